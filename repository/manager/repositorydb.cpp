@@ -11,6 +11,7 @@
 #include "util/db/dbconnparams.h"
 #include "util/db/sandoriandbcreator.h"
 #include "util/messagebox.h"
+#include "util/pathfs.h"
 
 #include <cstdio>
 #include <ctime>
@@ -138,12 +139,23 @@ void CRepositoryDB::CreateNewRepositoryFile(const std::string& path) {
         creator.CreateSqlDb(std::string(), catalog, std::string(), std::string(), base, true,
                             repSchema::RepositorySchema(), std::string());
     }
-    if (!OpenFile(path))
+    // The file is this call's own (the creator refuses an existing one): a
+    // repository that cannot be finished is not left to pass for one.
+    auto discard = [&] {
+        (void)Close();
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            (void)pathfs::Remove(NativePath::FromNative(path + suffix));
+    };
+    if (!OpenFile(path)) {
+        discard();
         ThrowSDExceptionFn(kSDErrorDatabase, "Failed to open new repository.", path.c_str(), "RepositoryDB", 365,
                            true);
-    if (!CompleteNewRepository())
+    }
+    if (!CompleteNewRepository()) {
+        discard();
         ThrowSDExceptionFn(kSDErrorDatabase, "Failed to create the repository's keys.", path.c_str(), __FILE__,
                            __LINE__, true);
+    }
 }
 
 bool CRepositoryDB::CompleteNewRepository() {

@@ -9,10 +9,12 @@
 #include "repository/firebird/sconnect.h"
 #include "binderdb/versionupgrade.h"
 #include "testsupport/tool.h"
+#include "platform/ado/ado_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -114,6 +116,37 @@ TEST_F(RepositoryFileTest, NewFileIsNeverMadeOverAnExistingOne) {
         e->Delete();
     }
     EXPECT_EQ(Sqlite(m_path, "SELECT count(*) FROM QVROLE"), "6\n");
+}
+
+// A statement failing at any point of a new file's making leaves either no
+// file or a whole repository with its keys, never a half-made one.
+TEST(RepositoryFileCreationTest, FailureMidwayLeavesNoFile) {
+    ASSERT_TRUE(qvtest::ToolOrSkip("sqlite3"));
+    qvtest::TempDir dir;
+    const std::string path = dir.Path() + "/faults.mdf";
+    bool clean = false;
+    for (int n = 0; n < 400 && !clean; n += 7) {
+        CRepositoryDBPtr db = new CRepositoryDB;
+        ado::testing::FailStatementAfter(n);
+        bool thrown = false;
+        try {
+            db->CreateNewRepositoryFile(path);
+        } catch (CSDException* e) {
+            thrown = true;
+            e->Delete();
+        }
+        clean = ado::testing::StatementFailurePending();
+        ado::testing::FailStatementAfter(-1);
+        (void)db->Close();
+        if (thrown) {
+            EXPECT_FALSE(std::filesystem::exists(path)) << "statement " << n;
+        } else {
+            EXPECT_EQ(Sqlite(path, "SELECT count(*) FROM pragma_foreign_key_list('QVQUARRELUSERROLE')"), "3\n")
+                << "statement " << n;
+            std::filesystem::remove(path);
+        }
+    }
+    EXPECT_TRUE(clean);
 }
 
 TEST_F(RepositoryFileTest, FailingStatementIsToldAndAnswersFalse) {
