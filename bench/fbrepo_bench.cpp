@@ -11,6 +11,9 @@
 // - a user's case list of 1,000 cases (through the user's quarrel), 20 times;
 // - logon by password, 1,000 times.
 //
+// Every look-up and logon is its own transaction on both sides, as the back
+// end's operations are: isql commits after each statement.
+//
 // The server is the tests' own (platform/ibpp's fb_fixture.sh): given through
 // its exec, or started for the run and stopped afterwards.
 #include "bench_report.h"
@@ -268,9 +271,9 @@ std::string FindScript(bool everything)
     const int n = everything ? kWorstLookups : kPrefixLookups;
     for (int i = 0; i < n; ++i) {
         s << "SELECT " << kCaseColumns << " FROM QVCase WHERE UPPER(c_name) LIKE '"
-          << (everything ? std::string() : Prefix(i)) << "%';\n";
+          << (everything ? std::string() : Prefix(i)) << "%';\nCOMMIT;\n";
     }
-    return s.str() + "COMMIT;\n";
+    return s.str();
 }
 
 void IsqlFind(benchmark::State& state, bool everything)
@@ -368,10 +371,10 @@ void BM_IsqlUserCases(benchmark::State& state)
         s << "SELECT DISTINCT " << kCaseColumns
           << " FROM QVCase, QVQuarrelUser, QVQuarrelCase WHERE c_uid = qc_cuid AND qu_quid = qc_quid AND qu_uuid = '"
           << kUserUid << "' UNION SELECT DISTINCT " << kCaseColumns
-          << " FROM QVCase WHERE BIN_AND(c_state, 2) <> 0;\n";
+          << " FROM QVCase WHERE BIN_AND(c_state, 2) <> 0;\nCOMMIT;\n";
     }
     const std::string script = g_scripts + "/usercases.sql";
-    if (!WriteFile(script, s.str() + "COMMIT;\n")) {
+    if (!WriteFile(script, s.str())) {
         state.SkipWithError("no script");
         return;
     }
@@ -412,10 +415,10 @@ void BM_IsqlLogon(benchmark::State& state)
     for (int i = 0; i < kLogons; ++i) {
         s << "SELECT u_uid, u_lastname, u_firstname, u_email, u_username, u_password, u_prompt, u_answer, u_message,"
              " u_language, u_country, u_variant, u_state, u_legacyguid FROM QVUser WHERE UPPER(u_username) = '"
-          << name << "' AND u_password = '" << db_encrypt(kPassword, eDbTextBase64) << "';\n";
+          << name << "' AND u_password = '" << db_encrypt(kPassword, eDbTextBase64) << "';\nCOMMIT;\n";
     }
     const std::string script = g_scripts + "/logon.sql";
-    if (!WriteFile(script, s.str() + "COMMIT;\n")) {
+    if (!WriteFile(script, s.str())) {
         state.SkipWithError("no script");
         return;
     }
