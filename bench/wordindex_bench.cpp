@@ -623,10 +623,21 @@ void BM_ProseQueryXapian(benchmark::State& state)
 // The first query after each index is opened, as a new session meets it:
 // ours a fresh engine over the built folder, FTS5 a fresh connection,
 // Xapian a fresh read-only database, the page cache warm for all three.
-// Only the query is timed (the open is not, on every side alike); the
+// Only the query is timed (the open is not, on every side alike: what each
+// open leaves to the first query, our tables' opening and FTS5's reading of
+// its schema, is timed with the query); the
 // three take turns within a pass, and the median of the passes is the
 // figure.
 constexpr int kFirstQueryPasses = 7;
+// QV_WORDINDEX_FIRST_PASSES=n runs n passes instead, for profiling.
+int FirstQueryPasses()
+{
+    static const int passes = [] {
+        const char* s = std::getenv("QV_WORDINDEX_FIRST_PASSES");
+        return s != nullptr && std::atoi(s) > 0 ? std::atoi(s) : kFirstQueryPasses;
+    }();
+    return passes;
+}
 std::map<std::string, std::vector<double>> g_firstQuery;  // ms by "<corpus>/<peer>/<kind>"
 
 template <class F>
@@ -644,7 +655,7 @@ void FirstQueries(benchmark::State& state, QueryIndexes& ix, const std::string& 
     const std::string key = "/" + std::to_string(k);
     for (auto _ : state) {
         state.PauseTiming();
-        for (int pass = 0; pass < kFirstQueryPasses; ++pass) {
+        for (int pass = 0; pass < FirstQueryPasses(); ++pass) {
             {
                 CSearchClient engine(ix.ours.delegate.get(), false);
                 if (engine.Open(ix.ours.base, false, nullptr) != ESCR_OK) {
@@ -663,7 +674,7 @@ void FirstQueries(benchmark::State& state, QueryIndexes& ix, const std::string& 
                 }
             }
             {
-                qvpeer::Fts5Index fts5(Root() + "/fts5-" + name + ".sqlite");
+                qvpeer::Fts5Index fts5(Root() + "/fts5-" + name + ".sqlite", true);
                 size_t hits = 0;
                 g_firstQuery[corpus + std::string("/fts5") + key].push_back(
                     Milliseconds([&] { hits = fts5.CountHits(q.fts5); }));
@@ -872,7 +883,7 @@ void Summary(const qvbench::SummaryReporter& r)
         }
         std::printf("%s, the first query after the open (open not timed), medians of %d passes in ms "
                     "(fastest-slowest):\n",
-                    *corpus ? "prose" : "generated", kFirstQueryPasses);
+                    *corpus ? "prose" : "generated", FirstQueryPasses());
         for (int k = 0; k < kQueryKinds; ++k) {
             const std::string at = std::string(corpus) + "/%s/" + std::to_string(k);
             auto figures = [&](const char* peer) {

@@ -115,7 +115,7 @@ bool CForeignKeyAppender::AppendSqlite(const SForeignKey& key, const std::string
         if (!ReadSqliteTableBody(*connection, table, body, error))
             return false;
         const std::string createSql = "CREATE TABLE " + d.QuoteIdentifier(rebuilt) + " (" + body + ", " +
-                                      ForeignKeyClause(key, name, d) + ")";
+                                      ForeignKeyClause(key, name, d, m_pDB) + ")";
         // The rebuild drops the table: with the checks on, that would run
         // the cascades of the keys that point at it.
         connection->Execute("PRAGMA foreign_keys=OFF", nullptr, ado::adExecuteNoRecords);
@@ -168,8 +168,8 @@ bool CForeignKeyAppender::AppendKey(const SForeignKey& key, IForeignKeyFormatter
     bool ok = false;
     const ado::Dialect& d = m_pDB->GetDialect();
     if (d.GetEngine() == ado::Engine::Postgres) {
-        ok = m_pDB->RunStatement("ALTER TABLE " + d.QuoteIdentifier(table) + " ADD " + ForeignKeyClause(key, name, d),
-                                 &error);
+        ok = m_pDB->RunStatement(
+            "ALTER TABLE " + d.QuoteIdentifier(table) + " ADD " + ForeignKeyClause(key, name, d, m_pDB), &error);
     } else {
         ok = AppendSqlite(key, name, &error);
     }
@@ -268,10 +268,24 @@ void BuildVersion2ForeignKeyList(CForeignKeyMgr& list) {
 }
 
 std::string ForeignKeyClause(const SForeignKey& key, const std::string& name, const ado::Dialect& d) {
+    return ForeignKeyClause(key, name, d, nullptr);
+}
+
+std::string ForeignKeyClause(const SForeignKey& key, const std::string& name, const ado::Dialect& d,
+                             CSandorianDB* db) {
+    // A database with a schema of its own names its keys' columns itself.
+    auto table = [db](int t) {
+        std::string text = db ? db->GetTableName(t) : std::string();
+        return text.empty() ? GetTableName(t) : text;
+    };
+    auto field = [db](int t, int f) {
+        std::string text = db ? db->GetFieldName(t, f) : std::string();
+        return text.empty() ? GetFieldName(t, f) : text;
+    };
     return "CONSTRAINT " + d.QuoteIdentifier(name) + " FOREIGN KEY (" +
-           d.QuoteIdentifier(GetFieldName(key.m_nTable, key.m_nColumn)) + ") REFERENCES " +
-           d.QuoteIdentifier(GetTableName(key.m_nRefTable)) + " (" +
-           d.QuoteIdentifier(GetFieldName(key.m_nRefTable, key.m_nRefColumn)) + ")" +
+           d.QuoteIdentifier(field(key.m_nTable, key.m_nColumn)) + ") REFERENCES " +
+           d.QuoteIdentifier(table(key.m_nRefTable)) + " (" +
+           d.QuoteIdentifier(field(key.m_nRefTable, key.m_nRefColumn)) + ")" +
            SDDBForeignKey::CForeignKeyAppender::GetConstraintOptions(key.m_eAction);
 }
 

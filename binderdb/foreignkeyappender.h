@@ -130,6 +130,10 @@ void BuildVersion2ForeignKeyList(SDDBForeignKey::CForeignKeyMgr& list);
 // REFERENCES "t" ("r") ON UPDATE ... ON DELETE ....
 std::string ForeignKeyClause(const SDDBForeignKey::SForeignKey& key, const std::string& name,
                              const ado::Dialect& dialect);
+// The same with db's table and column names (the case schema's where db
+// names none).
+std::string ForeignKeyClause(const SDDBForeignKey::SForeignKey& key, const std::string& name,
+                             const ado::Dialect& dialect, CSandorianDB* db);
 // Appends the list with the formatter (a CBinderForeignKeyFormatter when none).
 bool AddForeignKeyList(CSandorianDB* db, const SDDBForeignKey::CForeignKeyMgr& list,
                        SDDBForeignKey::IForeignKeyFormatter* formatter = nullptr);

@@ -7,7 +7,9 @@
 #include "util/pathfs.h"
 #include "util/xfilesys.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <chrono>
 #include <map>
@@ -372,6 +374,43 @@ bool CMemoryMapFile::OpenReadOnly(const std::string& name)
     return true;
 }
 
+bool CMemoryMapFile::OpenNative(const std::string& nativePath, bool mapped)
+{
+    Close();
+    errno = 0;
+    bool locked = false;  // a file system that keeps no locks: used as it is
+    const int fd = OpenLockedWithRetry(nativePath, O_RDONLY, LOCK_SH, locked);
+    if (fd < 0)
+        return false;
+    m_fd = fd;
+    uint32_t length = 0;
+    if (!GetFileSize32(length)) {
+        Close();
+        return false;
+    }
+    if (!mapped)
+        m_nSize = length;
+    else if (!Map(length, false))
+        return false;  // as OpenReadOnly: an empty file is an empty table
+    m_strName = nativePath;
+    return true;
+}
+
+bool CMemoryMapFile::OpenUnmapped(const std::string& name)
+{
+    Close();
+    if (!OpenFileWithRetry(name, EMode::ReadOnly))
+        return false;
+    uint32_t length = 0;
+    if (!GetFileSize32(length)) {
+        Close();
+        return false;
+    }
+    m_nSize = length;
+    m_strName = name;
+    return true;
+}
+
 bool CMemoryMapFile::OpenReadWrite(const std::string& name)
 {
     Close();
@@ -471,6 +510,24 @@ bool CMemoryMapFile::OpenAppend(const std::string& name, bool deleteOnClose)
     m_strName = name;
     m_bDeleteOnClose = deleteOnClose;
     return true;
+}
+
+uint32_t CMemoryMapFile::ReadAt(uint64_t offset, void* out, uint32_t count) const
+{
+    if ((m_pData == nullptr && !IsOpen()) || offset >= m_nSize)
+        return 0;
+    const uint32_t wanted = uint32_t(std::min<uint64_t>(count, m_nSize - offset));
+    // The view's bytes are the file's; an attached object has no file of
+    // its own, and a failed or short read falls back to the view.
+    if (m_fd >= 0 && !m_bWritableView) {
+        const ssize_t got = platform::fs::Current().ReadAt(m_fd, out, wanted, off_t(offset));
+        if (got == ssize_t(wanted))
+            return wanted;
+    }
+    if (m_pData == nullptr)
+        return 0;
+    std::memcpy(out, m_pData + offset, wanted);
+    return wanted;
 }
 
 uint32_t CMemoryMapFile::Append(const void* bytes, uint32_t count)
@@ -584,6 +641,7 @@ void CMemoryMapFile::Close()
         return;
     }
     Unmap();
+    m_nSize = 0;  // an unmapped open has a length and no view
     if (m_bScratch) {
         m_bScratch = false;
         if (IsOpen()) {

@@ -51,6 +51,18 @@ public:
     // An existing file mapped for reading. An empty file answers false with
     // GetStatus 0: callers take that as an empty table.
     virtual bool OpenReadOnly(const std::string& name);
+    // An existing file opened for reading (locked as OpenReadOnly) with no
+    // view: GetSize is its length, ReadAt reads it, GetData is null. For a
+    // table whose few rows are read where a view would cost more to map
+    // and fault in than the rows to read. False as OpenReadOnly; an empty
+    // file opens (size 0).
+    bool OpenUnmapped(const std::string& name);
+    // OpenReadOnly (mapped) or OpenUnmapped of a path in the system's own
+    // form, opened as it is written: a stored name's conversion first looks
+    // the whole path up, which costs an open as much again. A path that is
+    // not there answers false with errno ENOENT; every other false leaves
+    // errno 0 or the failed step's error.
+    bool OpenNative(const std::string& nativePath, bool mapped);
     // An existing file mapped for reading and writing; empty as above.
     virtual bool OpenReadWrite(const std::string& name);
     // An existing file set to size bytes (grown with zeros or cut) and
@@ -58,6 +70,12 @@ public:
     virtual bool OpenResize(const std::string& name, uint32_t size);
     // The first mapped byte; null when nothing is mapped.
     virtual uint8_t* GetData() const { return m_pData; }
+    // Copies up to count bytes of the view from offset, read from the file
+    // without touching the view: a few bytes a page apart cost a page fault
+    // each in a view just mapped (which maps the pages around too), and far
+    // less read. The bytes copied (fewer at the view's end; 0 past it, and
+    // 0 when an unmapped file cannot be read).
+    uint32_t ReadAt(uint64_t offset, void* out, uint32_t count) const;
     virtual uint32_t GetSize() const { return m_nSize; }
     // kMapStatusOk when nothing was ever recorded; kMapStatusOutOfMemory
     // after ERROR_NOT_ENOUGH_MEMORY or ERROR_OUTOFMEMORY; else

@@ -3,23 +3,38 @@
 #include "base/sdlogger.h"
 #include "search/enginehold.h"
 #include "search/indexfolder.h"
+#include "util/storedpath.h"
 
-namespace {
+#include <cerrno>
 
 // Opens one table of the active folder when it is still closed. A missing,
 // empty or unreadable file leaves an empty table, logged with message
 // (none: not logged).
 template <class Table>
-void OpenTable(std::unique_ptr<Table>& table, const std::string& folder, const char* file, const char* message)
+void CSearchClient::OpenTable(std::unique_ptr<Table>& table, const char* file, const char* message)
 {
     if (table)
         return;
     table = std::make_unique<Table>();
-    if (!table->OpenReadOnly(folder + file) && message != nullptr && SDLoggingAtLevel(1))
+    if (!OpenActiveFile(*table, file, true) && message != nullptr && SDLoggingAtLevel(1))
         SDLogPPInfo(message);
 }
 
-}  // namespace
+bool CSearchClient::OpenActiveFile(CMemoryMapFile& file, const std::string& name, bool mapped)
+{
+    CEngineHold hold(m_lock);
+    if (m_strNativeFolderOf != m_strActiveFolder || m_strNativeFolder.empty()) {
+        m_strNativeFolder = NativePath(StoredPath(m_strActiveFolder)).native();
+        if (!m_strNativeFolder.empty() && m_strNativeFolder.back() != '/')
+            m_strNativeFolder += '/';
+        m_strNativeFolderOf = m_strActiveFolder;
+    }
+    if (file.OpenNative(m_strNativeFolder + name, mapped))
+        return true;
+    if (errno != ENOENT)
+        return false;
+    return mapped ? file.OpenReadOnly(m_strActiveFolder + name) : file.OpenUnmapped(m_strActiveFolder + name);
+}
 
 CSearchClient::CSearchClient() : CSearchClient(new CDefaultSearchClientDBDelegate, true) {}
 
@@ -89,17 +104,16 @@ int32_t CSearchClient::InitSearch()
 {
     CEngineHold hold(m_lock);
     SDLogPPInfo("CSearchClient::InitSearch( )");
-    const std::string& folder = m_strActiveFolder;
-    OpenTable(m_pSpeechTable, folder, indexfiles::kPassages, "NO SPEECH FILE!");
-    OpenTable(m_pPageTable, folder, indexfiles::kPages, nullptr);
-    OpenTable(m_pNativePageTable, folder, indexfiles::kNativePages, nullptr);
-    OpenTable(m_pLookWordTable, folder, indexfiles::kLookWord, "NO WORD LOOKUP FILE!");
-    OpenTable(m_pLookSpeechTable, folder, indexfiles::kLookPassages, "NO SPEECH LOOKUP FILE!");
-    OpenTable(m_pLookPageTable, folder, indexfiles::kLookPages, "NO PAGE LOOKUP FILE!");
-    OpenTable(m_pLookNativePageTable, folder, indexfiles::kLookNativePages, "NO VT PAGE LOOKUP FILE!");
-    OpenTable(m_pLookDocTable, folder, indexfiles::kLookDoc, "NO DOCID LOOKUP FILE!");
-    OpenTable(m_pLookTextTable, folder, indexfiles::kLookText, "NO TEXT LOOKUP FILE!");
-    OpenTable(m_pTextTable, folder, indexfiles::kText, "NO TEXT WORD FILE!");
+    OpenTable(m_pSpeechTable, indexfiles::kPassages, "NO SPEECH FILE!");
+    OpenTable(m_pPageTable, indexfiles::kPages, nullptr);
+    OpenTable(m_pNativePageTable, indexfiles::kNativePages, nullptr);
+    OpenTable(m_pLookWordTable, indexfiles::kLookWord, "NO WORD LOOKUP FILE!");
+    OpenTable(m_pLookSpeechTable, indexfiles::kLookPassages, "NO SPEECH LOOKUP FILE!");
+    OpenTable(m_pLookPageTable, indexfiles::kLookPages, "NO PAGE LOOKUP FILE!");
+    OpenTable(m_pLookNativePageTable, indexfiles::kLookNativePages, "NO VT PAGE LOOKUP FILE!");
+    OpenTable(m_pLookDocTable, indexfiles::kLookDoc, "NO DOCID LOOKUP FILE!");
+    OpenTable(m_pLookTextTable, indexfiles::kLookText, "NO TEXT LOOKUP FILE!");
+    OpenTable(m_pTextTable, indexfiles::kText, "NO TEXT WORD FILE!");
     if (m_nMaxDocNumber == 0)
         m_nMaxDocNumber = GetMaxDocumentNumber();
     return ESCR_OK;
@@ -121,6 +135,8 @@ void CSearchClient::CloseSearch()
     m_pLookTextTable.reset();
     m_pTextTable.reset();
     m_queryBlocks.clear();
+    m_readBlocks.clear();
+    m_wordProbes.clear();
     DropWheelCopies();
 }
 

@@ -24,6 +24,7 @@
 #include "search/queryparser.h"
 #include "search/searchdelegate.h"
 #include "search/searchsd.h"
+#include "search/wheellines.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,7 +32,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The number of the word-index block file that holds a word: the native
@@ -234,7 +237,13 @@ protected:
     // order, and its rows on a page (image and native rows; the boxes of
     // image hits are counted over them). Stamped with the file it came from.
     struct SDocumentWheel {
+        SDocumentWheel() = default;
+        SDocumentWheel(const SDocumentWheel&) = delete;
+        SDocumentWheel& operator=(const SDocumentWheel&) = delete;
+        // The word positions in order where there is no line table; with
+        // one, none (the table and columns give them).
         std::vector<uint32_t> positions;
+        size_t count = 0;  // the positions, whether held or not
         std::vector<SWordWheelRow> pageRows;
         uint64_t device = 0, inode = 0, size = 0;
         int64_t modifiedNs = 0;
@@ -242,14 +251,24 @@ protected:
         // line: slot (page - firstPage) * linesPerPage + line), one past
         // the last, and each position's low byte: a query reads these few
         // bytes of a line, not the positions. Empty when the points spread
-        // too wide for a table.
-        std::vector<uint32_t> lineStarts;
-        std::vector<uint8_t> columns;
+        // too wide for a table. Made here or mapped from the line file.
+        std::span<const uint32_t> lineStarts;
+        std::span<const uint8_t> columns;
         uint32_t firstPage = 0, linesPerPage = 0;
         void IndexLines();
-        // Sorts the positions and makes the line table at once; false when
-        // the table is not made (the positions left as they were).
+        // Makes the line table in place of the positions; false when the
+        // table is not made (the positions left as they were).
         bool SortIntoLines();
+        // Takes the table from the line file beside the wheel file (whose
+        // status is wheel): false when there is none that fits it. Its
+        // counts and line starts are checked here, each line's columns when
+        // a query first reads them (CheckLine).
+        bool MapLines(const pathfs::FilePath& path, const struct stat& wheel);
+        // A mapped table's line of slot checked once: its columns ascend,
+        // else SLineFileRefused is thrown (the query starts again without
+        // the line file). Nothing to check in a table made here.
+        void CheckLine(size_t slot) const;
+        uint32_t docNumber = 0;
         // std::upper_bound and std::lower_bound over positions.
         size_t UpperBound(uint32_t value) const;
         size_t LowerBound(uint32_t value) const;
@@ -271,7 +290,25 @@ protected:
         // The slot holding position i.
         size_t SlotOf(size_t i, size_t hint) const;
         uint32_t SlotPoint(size_t slot) const;
+        // What lineStarts and columns show.
+        std::vector<uint32_t> m_starts;
+        std::vector<uint8_t> m_columns;
+        std::unique_ptr<const wheellines::CMappedLines> m_mapped;
+        // A bit a group of 64 mapped lines whose columns were found in
+        // order.
+        mutable std::vector<uint64_t> m_linesChecked;
     };
+    // Thrown by a query that found a mapped line out of order: the
+    // document's line file is passed over from then on and the query is
+    // evaluated again.
+    struct SLineFileRefused {
+        uint32_t docNumber;
+        uint64_t device, inode, size;
+        int64_t modifiedNs;
+    };
+    // The wheel copy of the document dropped and its line file, while it
+    // names the same wheel file, not taken again.
+    void RefuseLineFile(const SLineFileRefused& refused);
     // The engine's copy of a document's wheel, read and ordered once; read
     // again when the file changed. Empty when the document has no wheel.
     // Call CheckWheelFolder first in each query.
@@ -325,6 +362,29 @@ protected:
     // the next queries until CloseSearch (an empty table for an empty or
     // missing block); null when it could not be opened.
     std::shared_ptr<TLookupTable<SWordIndexRow>> QueryBlock(uint32_t wordId);
+    // Opens a file of the active folder read-only (mapped or not), by the
+    // folder's native form, made once, and the name as written; by the
+    // stored name when that is not there (a name in another case).
+    bool OpenActiveFile(CMemoryMapFile& file, const std::string& name, bool mapped);
+    template <class Table>
+    void OpenTable(std::unique_ptr<Table>& table, const char* file, const char* message);
+    // The block of a word as QueryBlock keeps it, when a query opened it
+    // already; null otherwise (nothing is opened).
+    TLookupTable<SWordIndexRow>* OpenQueryBlock(uint32_t wordId);
+    // The block of a word opened without a view, its rows read from the
+    // file, kept open as QueryBlock keeps its blocks; null when it could not
+    // be opened (an empty or missing block has size 0).
+    std::shared_ptr<CMemoryMapFile> ReadBlock(uint32_t wordId);
+    // A look-text row and its word's text, as the word look-ups compare it.
+    struct SWordProbe {
+        uint32_t wordId = 0;
+        std::string text;
+    };
+    // Row i (below the count) of the look-text table with its text, read
+    // from the files the first time and kept until CloseSearch: a binary
+    // search's probes lie pages apart, and in views just mapped each would
+    // cost a page fault. row: the row, read already with its neighbours.
+    const SWordProbe& WordProbe(uint32_t i, const SLookTextRow* row = nullptr);
     // The document number of a host document (docType, localId): 0 with
     // number set, or 14 when the host does not know it.
     int32_t FindDocNumber(uint16_t docType, uint32_t localId, uint32_t& number);
@@ -419,6 +479,8 @@ protected:
     };
     std::map<uint32_t, SWheelCopy> m_wheelCopies;
     std::optional<SFolderStamp> m_settledWheelFolder;  // as the query found it, when settled
+    std::optional<pathfs::FilePath> m_wheelFolderPath;  // the folder the query found, native
+    std::map<uint32_t, SLineFileRefused> m_refusedLineFiles;  // by document; dropped with the copies
     size_t m_nWheelCopyRows = 0;
     // By document number and word id; dropped with the wheel copies.
     std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<const SWordPlaces>> m_wordPlaces;
@@ -429,8 +491,14 @@ protected:
     std::set<std::pair<uint32_t, uint32_t>> m_wordPlacesAsked;
     // By word id; dropped with them.
     std::map<uint32_t, std::shared_ptr<const SWordRuns>> m_wordRuns;
+    // The active folder of which m_strNativeFolder is the native form.
+    std::string m_strNativeFolderOf, m_strNativeFolder;
+    // The look-text rows word look-ups have read, by row.
+    std::unordered_map<uint32_t, SWordProbe> m_wordProbes;
     // The blocks queries opened (block number, table), oldest first.
     std::vector<std::pair<uint32_t, std::shared_ptr<TLookupTable<SWordIndexRow>>>> m_queryBlocks;
+    // The blocks opened without a view (block number, file), oldest first.
+    std::vector<std::pair<uint32_t, std::shared_ptr<CMemoryMapFile>>> m_readBlocks;
     // The passage and line rows found last: hits looked up in position
     // order start from them.
     std::atomic<uint32_t> m_nPassageHint{0}, m_nLineHint{0};

@@ -187,16 +187,35 @@ void SortInRuns(SResultSetRow* rows, size_t count, Less less)
         }
     }
     starts.push_back(count);
+    // Merged through a buffer kept by the thread: an in-place merge takes
+    // and frees one of its own each time, for every document of a query.
+    thread_local std::vector<SResultSetRow> buffer;
     while (starts.size() > 2) {
         std::vector<size_t> merged{0};
         for (size_t r = 0; r + 2 < starts.size(); r += 2) {
-            std::inplace_merge(rows + starts[r], rows + starts[r + 1], rows + starts[r + 2], less);
+            SResultSetRow* const first = rows + starts[r];
+            SResultSetRow* const mid = rows + starts[r + 1];
+            SResultSetRow* const last = rows + starts[r + 2];
+            // The left run is copied aside and merged back with the right
+            // one, read where it stands (the merged rows never pass it);
+            // ties take the left first, as inplace_merge.
+            buffer.assign(first, mid);
+            const SResultSetRow* left = buffer.data();
+            const SResultSetRow* const leftEnd = left + buffer.size();
+            SResultSetRow* right = mid;
+            SResultSetRow* out = first;
+            while (left != leftEnd && right != last)
+                *out++ = less(*right, *left) ? *right++ : *left++;
+            while (left != leftEnd)
+                *out++ = *left++;
             merged.push_back(starts[r + 2]);
         }
         if (starts.size() % 2 == 0)
             merged.push_back(starts.back());
         starts.swap(merged);
     }
+    if (buffer.capacity() > (size_t(1) << 20))
+        std::vector<SResultSetRow>().swap(buffer);
 }
 
 // The first index in [from, end) whose element fails pred (pred holds for a
@@ -408,86 +427,97 @@ constexpr size_t kScannedColumns = 32;
 
 void CSearchClient::SDocumentWheel::IndexLines()
 {
-    lineStarts.clear();
-    columns.clear();
+    m_starts.clear();
+    m_columns.clear();
+    lineStarts = {};
+    columns = {};
     firstPage = linesPerPage = 0;
+    count = positions.size();
     if (positions.empty())
         return;
     // A transcript's line holds a few words; points spread wider (boxes,
     // offsets) would make a table far larger than the positions, and the
     // searches stand in.
-    constexpr uint64_t kSpareSlots = 4096;
     uint32_t maxLine = 0;
     for (uint32_t p : positions)
         maxLine = std::max(maxLine, (p >> 8) & 0xFFu);
     const uint32_t first = positions.front() >> 16, last = positions.back() >> 16;
     const uint64_t slots = uint64_t(last - first + 1) * (maxLine + 1);
-    if (slots > 2 * uint64_t(positions.size()) + kSpareSlots)
+    if (slots > 2 * uint64_t(positions.size()) + wheellines::kSpareSlots)
         return;
     firstPage = first;
     linesPerPage = maxLine + 1;
-    lineStarts.resize(size_t(slots) + 1);
-    columns.resize(positions.size());
+    m_starts.resize(size_t(slots) + 1);
+    m_columns.resize(positions.size());
     size_t s = 0;
     for (size_t i = 0; i < positions.size(); ++i) {
         const uint32_t p = positions[i];
         const size_t slot = size_t((p >> 16) - first) * linesPerPage + ((p >> 8) & 0xFFu);
         while (s <= slot)
-            lineStarts[s++] = uint32_t(i);
-        columns[i] = uint8_t(p);
+            m_starts[s++] = uint32_t(i);
+        m_columns[i] = uint8_t(p);
     }
-    while (s < lineStarts.size())
-        lineStarts[s++] = uint32_t(positions.size());
+    while (s < m_starts.size())
+        m_starts[s++] = uint32_t(positions.size());
+    lineStarts = m_starts;
+    columns = m_columns;
 }
 
-// A wheel's positions sorted and its line table made by counting, by column
-// then by line, where the table is made at all (the test IndexLines
-// applies). False leaves the positions as they were, to be sorted and
+// A wheel's line table made by counting, by column then by line, where the
+// table is made at all (the test IndexLines applies), in place of its
+// positions. False leaves the positions as they were, to be sorted and
 // indexed apart.
 bool CSearchClient::SDocumentWheel::SortIntoLines()
 {
-    if (positions.empty())
+    count = positions.size();
+    wheellines::SLines lines;
+    if (!wheellines::OrderByLines(positions, lines))
         return false;
-    constexpr uint64_t kSpareSlots = 4096;  // as IndexLines allows
-    uint32_t first = UINT32_MAX, lastPage = 0, maxLine = 0;
-    for (uint32_t p : positions) {
-        first = std::min(first, p >> 16);
-        lastPage = std::max(lastPage, p >> 16);
-        maxLine = std::max(maxLine, (p >> 8) & 0xFFu);
-    }
-    const uint64_t slots = uint64_t(lastPage - first + 1) * (maxLine + 1);
-    if (slots > 2 * uint64_t(positions.size()) + kSpareSlots)
-        return false;
-    const uint32_t lines = maxLine + 1;
-    auto slotOf = [&](uint32_t p) { return size_t((p >> 16) - first) * lines + ((p >> 8) & 0xFFu); };
-    std::vector<uint32_t>& starts = lineStarts;
-    starts.assign(size_t(slots) + 1, 0);
-    for (uint32_t p : positions)
-        ++starts[slotOf(p) + 1];
-    for (size_t k = 1; k < starts.size(); ++k)
-        starts[k] += starts[k - 1];
-    // Two stable passes: by column, then by line.
-    std::vector<uint32_t> byColumn(positions.size());
-    {
-        size_t at[257] = {};
-        for (uint32_t p : positions)
-            ++at[(p & 0xFFu) + 1];
-        for (size_t c = 1; c <= 256; ++c)
-            at[c] += at[c - 1];
-        for (uint32_t p : positions)
-            byColumn[at[p & 0xFFu]++] = p;
-    }
-    {
-        std::vector<uint32_t> next(starts.begin(), starts.end() - 1);
-        for (uint32_t p : byColumn)
-            positions[next[slotOf(p)]++] = p;
-    }
-    columns.resize(positions.size());
-    for (size_t i = 0; i < positions.size(); ++i)
-        columns[i] = uint8_t(positions[i]);
-    firstPage = first;
-    linesPerPage = lines;
+    // The table and columns give every position: the rows' order is not kept.
+    positions.clear();
+    positions.shrink_to_fit();
+    m_starts = std::move(lines.starts);
+    m_columns = std::move(lines.columns);
+    lineStarts = m_starts;
+    columns = m_columns;
+    firstPage = lines.firstPage;
+    linesPerPage = lines.linesPerPage;
     return true;
+}
+
+bool CSearchClient::SDocumentWheel::MapLines(const pathfs::FilePath& path, const struct stat& wheel)
+{
+    auto mapped = wheellines::CMappedLines::Open(path, wheel, sizeof(SWordWheelRow));
+    if (!mapped)
+        return false;
+    positions.clear();
+    pageRows.clear();
+    m_starts.clear();
+    m_columns.clear();
+    count = mapped->Count();
+    m_linesChecked.assign((mapped->Slots() + 64 * 64 - 1) / (64 * 64), 0);
+    lineStarts = {mapped->Starts(), mapped->Slots() + 1};
+    columns = {mapped->Columns(), mapped->Count()};
+    firstPage = mapped->FirstPage();
+    linesPerPage = mapped->LinesPerPage();
+    m_mapped = std::move(mapped);
+    return true;
+}
+
+void CSearchClient::SDocumentWheel::CheckLine(size_t slot) const
+{
+    if (m_linesChecked.empty())
+        return;
+    // Checked 64 lines at a time: a bit each group.
+    const size_t group = slot >> 6;
+    uint64_t& word = m_linesChecked[group >> 6];
+    const uint64_t bit = uint64_t(1) << (group & 63);
+    if ((word & bit) != 0)
+        return;
+    const size_t slots = lineStarts.size() - 1;
+    if (!wheellines::ColumnsAscend(lineStarts.data(), group << 6, std::min(slots, (group + 1) << 6), columns.data()))
+        throw SLineFileRefused{docNumber, device, inode, size, modifiedNs};
+    word |= bit;
 }
 
 inline bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo, size_t& hi) const
@@ -502,7 +532,7 @@ inline bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo,
     }
     const uint64_t pageSlot = uint64_t(page - firstPage) * linesPerPage;
     if (pageSlot >= slots) {
-        lo = hi = positions.size();
+        lo = hi = count;
         return true;
     }
     // A line past every line of the wheel's pages: the page's positions
@@ -511,6 +541,7 @@ inline bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo,
         lo = hi = lineStarts[size_t(pageSlot + linesPerPage)];
         return true;
     }
+    CheckLine(size_t(pageSlot + line));
     lo = lineStarts[size_t(pageSlot + line)];
     hi = lineStarts[size_t(pageSlot + line + 1)];
     return true;
@@ -518,7 +549,7 @@ inline bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo,
 
 inline size_t CSearchClient::SDocumentWheel::UpperBound(uint32_t value) const
 {
-    size_t lo = 0, hi = positions.size();
+    size_t lo = 0, hi = count;
     if (!LineRange(value, lo, hi))
         return size_t(std::upper_bound(positions.begin(), positions.end(), value) - positions.begin());
     // The line's positions differ in their low byte alone; a line of many
@@ -534,7 +565,7 @@ inline size_t CSearchClient::SDocumentWheel::UpperBound(uint32_t value) const
 
 inline size_t CSearchClient::SDocumentWheel::LowerBound(uint32_t value) const
 {
-    size_t lo = 0, hi = positions.size();
+    size_t lo = 0, hi = count;
     if (!LineRange(value, lo, hi))
         return size_t(std::lower_bound(positions.begin(), positions.end(), value) - positions.begin());
     const uint8_t column = uint8_t(value);
@@ -548,7 +579,7 @@ inline size_t CSearchClient::SDocumentWheel::LowerBound(uint32_t value) const
 
 inline void CSearchClient::SDocumentWheel::Bounds(uint32_t value, size_t& lower, size_t& upper) const
 {
-    size_t lo = 0, hi = positions.size();
+    size_t lo = 0, hi = count;
     if (!LineRange(value, lo, hi) || hi - lo > kScannedColumns) {
         lower = LowerBound(value);
         upper = UpperBound(value);
@@ -668,7 +699,7 @@ public:
             return;
         if (!term->wildcard) {
             uint32_t id = 0;
-            if (CIndexFileWriter::FindWordId(term->word, *lookText, *text, id))
+            if (FindWordId(term->word, lookText->Count(), id))
                 term->wordIds.push_back(id);
             return;
         }
@@ -680,7 +711,87 @@ public:
         pattern.text = term->word;
         pattern.length = prefix;
         pattern.wildcard = underscore != std::string::npos;
-        CIndexFileWriter::FindMatchingWordIds(pattern, *lookText, *text, term->wordIds);
+        FindMatchingWordIds(pattern, *lookText, *text, term->wordIds);
+    }
+
+    // The word look-ups of the writer (CIndexFileWriter::FindWordId and
+    // FindMatchingWordIds), their binary searches on the engine's probes.
+    bool FindWordId(const std::string& word, uint32_t count, uint32_t& id)
+    {
+        uint32_t low = 0, high = count;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            const CSearchClient::SWordProbe& probe = m_engine.WordProbe(mid);
+            const int c = CompareWordText(word, probe.text);
+            if (c == 0) {
+                id = probe.wordId;
+                return true;
+            }
+            if (c < 0)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        return false;
+    }
+    void FindMatchingWordIds(const SWordPattern& pattern, TLookupTable<SLookTextRow>& lookText, CMemoryMapFile& text,
+                             std::vector<uint32_t>& wordIds)
+    {
+        const uint32_t count = lookText.Count();
+        uint32_t low = 0, high = count;
+        bool found = false;
+        uint32_t match = 0;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            const int c = CompareWordPrefix(pattern.text, m_engine.WordProbe(mid).text, pattern.length, pattern.wildcard);
+            if (c == 0) {
+                found = true;
+                match = mid;
+                break;
+            }
+            if (c < 0)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        if (!found)
+            return;
+        // The run of matches around it: its rows lie together, their texts
+        // apart. The rows near the match are probed as the search's were;
+        // a long run goes on in the views, where its faults are shared.
+        constexpr uint32_t kProbedRows = 32;
+        const uint32_t nearFrom = match > kProbedRows ? match - kProbedRows : 0;
+        const uint32_t nearTo = std::min(count, match + kProbedRows);
+        // The near rows in one read; each text on its own.
+        SLookTextRow nearRows[2 * kProbedRows];
+        const uint32_t nearBytes = (nearTo - nearFrom) * uint32_t(sizeof(SLookTextRow));
+        const bool nearRead =
+            lookText.ReadAt(uint64_t(nearFrom) * sizeof(SLookTextRow), nearRows, nearBytes) == nearBytes;
+        const auto* rows = reinterpret_cast<const SLookTextRow*>(lookText.GetData());
+        const auto* texts = reinterpret_cast<const char*>(text.GetData());
+        const uint32_t size = texts != nullptr ? text.GetSize() : 0;
+        auto at = [&](uint32_t i, uint32_t& id) -> std::string_view {
+            if (i >= nearFrom && i < nearTo) {
+                const CSearchClient::SWordProbe& probe =
+                    m_engine.WordProbe(i, nearRead ? &nearRows[i - nearFrom] : nullptr);
+                id = probe.wordId;
+                return probe.text;
+            }
+            id = rows[i].wordId;
+            return WordTextAt(texts, size, rows[i].textOffset);
+        };
+        uint32_t id = 0;
+        auto compare = [&](uint32_t i) {
+            return CompareWordPrefix(pattern.text, at(i, id), pattern.length, pattern.wildcard);
+        };
+        while (match > 0 && compare(match - 1) == 0)
+            --match;
+        for (uint32_t i = match; i < count && compare(i) == 0; ++i) {
+            if (pattern.wildcard &&
+                CompareWordPrefix(pattern.text, at(i, id), pattern.text.size(), pattern.wildcard) != 0)
+                continue;
+            wordIds.push_back(id);
+        }
     }
 
     // The hits of a term or operator, ordered by word and row, each once.
@@ -805,6 +916,46 @@ private:
         return true;
     }
 
+    // Room for more hits: a reserve of the exact size word after word would
+    // copy the hits each time.
+    static void Reserve(std::vector<SQueryHit>& out, size_t more)
+    {
+        if (out.capacity() < out.size() + more)
+            out.reserve(std::max(out.size() + more, out.capacity() * 2));
+    }
+
+    // The in-scope rows of a word of a few rows read from its block's file,
+    // when no query holds the block mapped: a view costs its mapping and a
+    // page fault each few pages, where the rows are read at once. False
+    // when the block is mapped already, the word's rows are many (a view
+    // read again costs nothing) or they cannot be read so: the view then
+    // serves.
+    bool ReadTermRows(uint32_t id, const SLookWordRow& look, std::vector<SQueryHit>& out)
+    {
+        constexpr uint32_t kMaxReadRows = 4096;
+        if (look.lastRow - look.firstRow >= kMaxReadRows || m_engine.OpenQueryBlock(id) != nullptr)
+            return false;
+        const std::shared_ptr<CMemoryMapFile> file = m_engine.ReadBlock(id);
+        if (!file)
+            return false;
+        const uint64_t count = file->GetSize() / sizeof(SWordIndexRow);
+        if (count == 0)
+            return true;  // an empty or missing block has no rows
+        const uint64_t last = std::min<uint64_t>(look.lastRow, count - 1);
+        if (look.firstRow > last)
+            return true;
+        thread_local std::vector<SWordIndexRow> rows;
+        rows.resize(size_t(last - look.firstRow + 1));
+        const uint32_t bytes = uint32_t(rows.size() * sizeof(SWordIndexRow));
+        if (file->ReadAt(uint64_t(look.firstRow) * sizeof(SWordIndexRow), rows.data(), bytes) != bytes)
+            return false;
+        Reserve(out, rows.size());
+        for (size_t k = 0; k < rows.size(); ++k)
+            if (InScope(rows[k].docNumber))
+                out.push_back({id, uint32_t(look.firstRow + k), rows[k]});
+        return true;
+    }
+
     // The in-scope rows of each of the term's words.
     void TermHits(const CSearchTree& term, std::vector<SQueryHit>& out)
     {
@@ -815,9 +966,20 @@ private:
         // In id order, the words' rows come out ordered.
         std::vector<uint32_t> ids = term.wordIds;
         std::sort(ids.begin(), ids.end());
-        for (uint32_t id : ids) {
-            const SLookWordRow* look = lookWord->Seek(id);
+        // The look-up rows of a few words are read from the file: word ids
+        // lie apart, and each would cost a page fault in a view just mapped.
+        constexpr size_t kReadLookRows = 64;
+        for (size_t k = 0; k < ids.size(); ++k) {
+            const uint32_t id = ids[k];
+            SLookWordRow read{};
+            const SLookWordRow* look = k < kReadLookRows
+                                           ? (lookWord->ReadAt(uint64_t(id) * sizeof read, &read, sizeof read) == sizeof read
+                                                  ? &read
+                                                  : nullptr)
+                                           : lookWord->Seek(id);
             if (look == nullptr || look->lastRow < look->firstRow)
+                continue;
+            if (ReadTermRows(id, *look, out))
                 continue;
             TLookupTable<SWordIndexRow>* block = m_engine.QueryBlock(id).get();
             if (block == nullptr || block->Count() == 0)
@@ -825,7 +987,7 @@ private:
             const uint64_t last = std::min<uint64_t>(look->lastRow, block->Count() - 1);
             const auto* rows = reinterpret_cast<const SWordIndexRow*>(block->GetData());
             if (look->firstRow <= last)
-                out.reserve(out.size() + size_t(last - look->firstRow + 1));
+                Reserve(out, size_t(last - look->firstRow + 1));
             for (uint64_t i = look->firstRow; i <= last; ++i) {
                 const SWordIndexRow& row = rows[i];
                 if (InScope(row.docNumber))
@@ -891,7 +1053,6 @@ private:
         }
         return *m_wheel;
     }
-    const std::vector<uint32_t>& WheelPositions(uint32_t docNumber) { return Wheel(docNumber).positions; }
 
     // std::upper_bound over the wheel's positions: straight to the value's
     // line where the wheel has a line table, else looked for forward from
@@ -914,6 +1075,7 @@ private:
             wheel.Bounds(value, lower, upper);
             return {uint32_t(lower), uint32_t(upper)};
         }
+        wheel.CheckLine(size_t(slot));
         uint32_t lo = wheel.lineStarts[size_t(slot)];
         const uint32_t hi = wheel.lineStarts[size_t(slot) + 1];
         const uint8_t column = uint8_t(value);
@@ -984,7 +1146,9 @@ private:
     // its slot looked for from slot (left at it): the bytes a rank read.
     static uint32_t WheelPoint(const CSearchClient::SDocumentWheel& wheel, size_t i, size_t& slot)
     {
-        return wheel.LineFirstPoint(i, slot) | wheel.columns[i];
+        const uint32_t first = wheel.LineFirstPoint(i, slot);
+        wheel.CheckLine(slot);
+        return first | wheel.columns[i];
     }
 
     // Sides this dense are placed in the wheel whole (PairBySweep): below,
@@ -1016,10 +1180,15 @@ private:
     }
 
     // Words of the wheel strictly between two positions.
-    static size_t WordsBetween(const std::vector<uint32_t>& w, uint32_t a, uint32_t b)
+    static size_t WordsBetween(const CSearchClient::SDocumentWheel& wheel, uint32_t a, uint32_t b)
     {
         if (a > b)
             std::swap(a, b);
+        if (!wheel.lineStarts.empty()) {
+            const size_t lo = wheel.UpperBound(a), hi = wheel.LowerBound(b);
+            return hi > lo ? hi - lo : 0;
+        }
+        const std::vector<uint32_t>& w = wheel.positions;
         const auto lo = std::upper_bound(w.begin(), w.end(), a);
         const auto hi = std::lower_bound(w.begin(), w.end(), b);
         return hi > lo ? size_t(hi - lo) : 0;
@@ -1031,7 +1200,7 @@ private:
     {
         if (x.page != y.page)
             return false;
-        WheelPositions(x.docNumber);
+        Wheel(x.docNumber);
         const uint16_t xl = uint16_t(x.position), xt = uint16_t(x.position >> 16);
         const uint16_t yl = uint16_t(y.position), yt = uint16_t(y.position >> 16);
         const uint16_t h = uint16_t(uint16_t(x.position2 >> 16) - xt);
@@ -1569,7 +1738,7 @@ private:
         const SRank* rankD = nullptr;
         const SRank* rankO = nullptr;
         size_t rankFrom = 0, rankTo = 0;
-        const size_t wheelWords = ranked ? wheel->positions.size() : 0;
+        const size_t wheelWords = ranked ? wheel->count : 0;
         // First by lines alone: the other side's nearest hits after and
         // before a drive hit, n words away or more by their lines' words,
         // leave it no partner (the nearest is the closest in words). Where
@@ -1743,7 +1912,7 @@ private:
                     // position outside them is n words away or more.
                     wheel->Bounds(dpos, down, up);
                     size_t slot = wheel->SlotNear(dpos);
-                    if (up + n - 1 < w.size())
+                    if (up + n - 1 < wheel->count)
                         hi = wheel->LineLastPoint(up + n - 1, slot);
                     slot = wheel->SlotNear(dpos);
                     if (down >= n)
@@ -1854,19 +2023,33 @@ private:
             const bool image = IsImageHit(xo);
             bool matched = false;
             size_t from = 0, to = ys.size();
-            const std::vector<uint32_t>* wheel = nullptr;
+            const CSearchClient::SDocumentWheel* wheel = nullptr;
             if (!image && n > 0) {
                 // Only a window of the position-ordered copy can be
                 // fewer than n words away.
-                wheel = &WheelPositions(doc);
-                const auto& w = *wheel;
+                wheel = &Wheel(doc);
                 const uint32_t xpos = xo.position;
-                const size_t up = wheelAt = PlaceInWheel(Wheel(doc), wheelAt, xpos);
-                const size_t down = up > 0 && w[up - 1] == xpos
-                                        ? size_t(std::lower_bound(w.begin(), w.begin() + ptrdiff_t(up), xpos) - w.begin())
-                                        : up;
-                const uint32_t hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
-                const uint32_t lo = down >= n ? w[down - n] : 0;
+                uint32_t lo = 0, hi = UINT32_MAX;
+                if (!wheel->lineStarts.empty()) {
+                    // The lines of the wheel words n before and n after.
+                    size_t down = 0, up = 0;
+                    wheel->Bounds(xpos, down, up);
+                    size_t slot = wheel->SlotNear(xpos);
+                    if (up + n - 1 < wheel->count)
+                        hi = wheel->LineLastPoint(up + n - 1, slot);
+                    slot = wheel->SlotNear(xpos);
+                    if (down >= n)
+                        lo = wheel->LineFirstPoint(down - n, slot);
+                } else {
+                    const auto& w = wheel->positions;
+                    const size_t up = wheelAt = PlaceInWheel(*wheel, wheelAt, xpos);
+                    const size_t down =
+                        up > 0 && w[up - 1] == xpos
+                            ? size_t(std::lower_bound(w.begin(), w.begin() + ptrdiff_t(up), xpos) - w.begin())
+                            : up;
+                    hi = up + n - 1 < w.size() ? w[up + n - 1] : UINT32_MAX;
+                    lo = down >= n ? w[down - n] : 0;
+                }
                 from = size_t(std::lower_bound(ys.begin(), ys.end(), lo,
                                                [](const SPlaced& u, uint32_t v) { return u.hit->occ.position < v; }) -
                               ys.begin());
@@ -1962,8 +2145,19 @@ public:
             scope->swap(eval.m_filter);
             return ESCR_OK;
         }
-        hits = eval.Evaluate(root);
-        return ESCR_OK;
+        // A line file found out of order mid-query is passed over and the
+        // query evaluated again: results never depend on it.
+        for (;;) {
+            try {
+                hits = eval.Evaluate(root);
+                return ESCR_OK;
+            } catch (const CSearchClient::SLineFileRefused& refused) {
+                eval.m_wheel.reset();
+                eval.m_keptD.reset();
+                eval.m_keptO.reset();
+                engine.RefuseLineFile(refused);
+            }
+        }
     }
 };
 
@@ -2003,6 +2197,33 @@ void CSearchClient::DropWheelCopies()
     m_nWordPlaceRows = 0;
     m_wordPlacesAsked.clear();
     m_wordRuns.clear();
+    m_refusedLineFiles.clear();
+}
+
+namespace {
+
+// What a wheel copy counts for against the engine's bound: its positions
+// and line starts, and a share for the copy itself, so that the mapped
+// line files stay far fewer than a process may map.
+size_t WheelCopyRows(size_t positions, size_t lineStarts)
+{
+    constexpr size_t kRowsPerCopy = 2048;
+    return positions + lineStarts + kRowsPerCopy;
+}
+
+}  // namespace
+
+void CSearchClient::RefuseLineFile(const SLineFileRefused& refused)
+{
+    CEngineHold hold(m_lock);
+    SDLogPPDebugF("CSearchClient - the line file of document %u is out of order: its wheel is read",
+                  unsigned(refused.docNumber));
+    m_refusedLineFiles[refused.docNumber] = refused;
+    auto it = m_wheelCopies.find(refused.docNumber);
+    if (it != m_wheelCopies.end()) {
+        m_nWheelCopyRows -= WheelCopyRows(it->second.wheel->count, it->second.wheel->lineStarts.size());
+        m_wheelCopies.erase(it);
+    }
 }
 
 void CSearchClient::CheckWheelFolder()
@@ -2013,9 +2234,12 @@ void CSearchClient::CheckWheelFolder()
     constexpr int64_t kSettledNs = int64_t(2) * 1000000000;
     CEngineHold hold(m_lock);
     m_settledWheelFolder.reset();
+    m_wheelFolderPath.reset();
     struct stat st {};
-    if (pathfs::Stat(StoredPath(m_strBaseFolder + indexfiles::kWheelFolder), &st) != 0)
+    const pathfs::FilePath folder{StoredPath(m_strBaseFolder + indexfiles::kWheelFolder)};
+    if (pathfs::Stat(folder, &st) != 0)
         return;
+    m_wheelFolderPath = folder;
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
@@ -2041,15 +2265,85 @@ std::shared_ptr<TLookupTable<SWordIndexRow>> CSearchClient::QueryBlock(uint32_t 
             return m_queryBlocks.back().second;
         }
     auto table = std::make_shared<TLookupTable<SWordIndexRow>>();
-    const std::string name = m_strActiveFolder + indexfiles::WordIndexBlock(number);
     // An empty or missing block has no rows; a failed open is tried again
     // by the next query.
-    if (!table->OpenReadOnly(name) && table->GetStatus() != kMapStatusOk)
+    if (!OpenActiveFile(*table, indexfiles::WordIndexBlock(number), true) && table->GetStatus() != kMapStatusOk)
         return nullptr;
     if (m_queryBlocks.size() >= kKeptBlocks)
         m_queryBlocks.erase(m_queryBlocks.begin());
     m_queryBlocks.emplace_back(number, table);
     return table;
+}
+
+TLookupTable<SWordIndexRow>* CSearchClient::OpenQueryBlock(uint32_t wordId)
+{
+    CEngineHold hold(m_lock);
+    const uint32_t number = WordIndexBlockOf(wordId);
+    for (const auto& [n, table] : m_queryBlocks)
+        if (n == number)
+            return table.get();
+    return nullptr;
+}
+
+std::shared_ptr<CMemoryMapFile> CSearchClient::ReadBlock(uint32_t wordId)
+{
+    constexpr size_t kKeptBlocks = 64;  // as QueryBlock keeps
+    CEngineHold hold(m_lock);
+    const uint32_t number = WordIndexBlockOf(wordId);
+    for (auto it = m_readBlocks.begin(); it != m_readBlocks.end(); ++it)
+        if (it->first == number) {
+            std::rotate(it, it + 1, m_readBlocks.end());
+            return m_readBlocks.back().second;
+        }
+    auto file = std::make_shared<CMemoryMapFile>();
+    if (!OpenActiveFile(*file, indexfiles::WordIndexBlock(number), false))
+        return nullptr;  // tried again by the next query
+    if (m_readBlocks.size() >= kKeptBlocks)
+        m_readBlocks.erase(m_readBlocks.begin());
+    m_readBlocks.emplace_back(number, file);
+    return file;
+}
+
+namespace {
+
+// The text at offset in a "text.idx" table, as WordTextAt reads it from the
+// view, read from the file.
+std::string ReadWordText(const CMemoryMapFile& text, uint32_t offset)
+{
+    std::string out;
+    char chunk[64];
+    for (uint64_t at = offset;;) {
+        const uint32_t got = text.ReadAt(at, chunk, sizeof chunk);
+        const void* zero = std::memchr(chunk, 0, got);
+        out.append(chunk, zero != nullptr ? size_t(static_cast<const char*>(zero) - chunk) : got);
+        if (zero != nullptr || got < sizeof chunk)
+            return out;
+        at += got;
+    }
+}
+
+}  // namespace
+
+const CSearchClient::SWordProbe& CSearchClient::WordProbe(uint32_t i, const SLookTextRow* known)
+{
+    // Past this many the kept probes start again.
+    constexpr size_t kMaxProbes = size_t(1) << 15;
+    CEngineHold hold(m_lock);
+    if (auto it = m_wordProbes.find(i); it != m_wordProbes.end())
+        return it->second;
+    if (m_wordProbes.size() >= kMaxProbes)
+        m_wordProbes.clear();
+    SWordProbe probe;
+    SLookTextRow row{};
+    if (known != nullptr)
+        row = *known;
+    if (known != nullptr ||
+        (m_pLookTextTable && m_pLookTextTable->ReadAt(uint64_t(i) * sizeof row, &row, sizeof row) == sizeof row)) {
+        probe.wordId = row.wordId;
+        if (m_pTextTable)
+            probe.text = ReadWordText(*m_pTextTable, row.textOffset);
+    }
+    return m_wordProbes.emplace(i, std::move(probe)).first->second;
 }
 
 std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWheel(uint32_t docNumber)
@@ -2062,9 +2356,12 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
     if (it != m_wheelCopies.end() && m_settledWheelFolder && it->second.checkedUnder == m_settledWheelFolder)
         return it->second.wheel;
     const std::string path = m_strBaseFolder + indexfiles::kWheelFolder + indexfiles::WheelRows(docNumber);
+    // The folder as the query found it: its files by their own names.
+    const pathfs::FilePath native = m_wheelFolderPath ? m_wheelFolderPath->Child(indexfiles::WheelRows(docNumber))
+                                                      : pathfs::FilePath{StoredPath(path)};
     struct stat st {};
-    const bool found = pathfs::Stat(StoredPath(path), &st) == 0;
-    const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const bool found = pathfs::Stat(native, &st) == 0;
+    const int64_t modified = wheellines::ModifiedNs(st);
     if (it != m_wheelCopies.end()) {
         const SDocumentWheel& w = *it->second.wheel;
         if (found && w.device == uint64_t(st.st_dev) && w.inode == uint64_t(st.st_ino) &&
@@ -2072,12 +2369,21 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
             it->second.checkedUnder = m_settledWheelFolder;
             return it->second.wheel;
         }
-        m_nWheelCopyRows -= w.positions.size() + w.lineStarts.size();
+        m_nWheelCopyRows -= WheelCopyRows(w.count, w.lineStarts.size());
         m_wheelCopies.erase(it);
     }
     auto wheel = std::make_shared<SDocumentWheel>();
     TLookupTable<SWordWheelRow> table;
-    if (found && table.OpenReadOnly(path)) {
+    bool read = false;
+    const auto refused = m_refusedLineFiles.find(docNumber);
+    const bool lineFile = refused == m_refusedLineFiles.end() || refused->second.device != uint64_t(st.st_dev) ||
+                          refused->second.inode != uint64_t(st.st_ino) ||
+                          refused->second.size != uint64_t(st.st_size) || refused->second.modifiedNs != modified;
+    wheel->docNumber = docNumber;
+    if (found && st.st_size > 0 && lineFile && wheel->MapLines(wheellines::LineFileOf(native), st)) {
+        read = true;  // in line order already: only the lines queries touch are read
+    } else if (found && table.OpenReadOnly(path)) {
+        read = true;
         const uint32_t count = table.Count();
         const auto* rows = reinterpret_cast<const SWordWheelRow*>(table.GetData());
         wheel->positions.resize(count);
@@ -2090,6 +2396,8 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
             SortPositions(wheel->positions);
             wheel->IndexLines();
         }
+    }
+    if (read) {
         wheel->device = uint64_t(st.st_dev);
         wheel->inode = uint64_t(st.st_ino);
         wheel->size = uint64_t(st.st_size);
@@ -2097,7 +2405,7 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
     }
     if (!found || wheel->size == 0)
         return wheel;  // nothing to keep: a missing file is looked for again
-    const size_t rows = wheel->positions.size() + wheel->lineStarts.size();
+    const size_t rows = WheelCopyRows(wheel->count, wheel->lineStarts.size());
     if (m_nWheelCopyRows + rows > kMaxCopyRows) {
         m_wheelCopies.clear();
         m_nWheelCopyRows = 0;
@@ -2488,6 +2796,23 @@ void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, s
             ++perPage;
     }
     const uint32_t limit = m_context.lineContext;
+    auto guessOf = [&](uint32_t sought) {
+        return uint64_t(int64_t(sought >> 16) - firstPage) * perPage + uint64_t(int64_t((sought >> 8) & 0xFF) - firstLine);
+    };
+    // Hits spread over a table just mapped miss the cache and the TLB one
+    // by one: the line rows of the hits some way ahead are asked for early,
+    // so that their misses overlap.
+    constexpr size_t kAhead = 12;
+    auto prefetch = [&](size_t k) {
+        if (k < count && rows[k].page == 0) {
+            const uint64_t guess = guessOf(rows[k].position & ~0xFFu);
+            if (guess < lines.count)
+                __builtin_prefetch(lineRows + guess);
+        }
+    };
+    if (lineRows != nullptr)
+        for (size_t k = 0; k < kAhead; ++k)
+            prefetch(k);
     // The line found last: hits further on are looked for from it.
     size_t at = 0;
     uint32_t before = 0;
@@ -2495,10 +2820,11 @@ void CSearchClient::ComputeDocumentContexts(uint32_t doc, SResultSetRow* rows, s
         SResultSetRow& row = rows[k];
         uint32_t start = 0, end = 0;
         bool done = false;
+        if (lineRows != nullptr)
+            prefetch(k + kAhead);
         if (lineRows != nullptr && row.page == 0 && row.docType != 12) {
             const uint32_t sought = row.position & ~0xFFu;
-            const uint64_t guess = uint64_t(int64_t(sought >> 16) - firstPage) * perPage +
-                                   uint64_t(int64_t((sought >> 8) & 0xFF) - firstLine);
+            const uint64_t guess = guessOf(sought);
             if (sought >> 16 >= firstPage && guess < lines.count && lineRows[guess].lineStart == sought) {
                 at = size_t(guess);
             } else {

@@ -559,14 +559,166 @@ TEST_F(IndexWriterTest, WheelFilesAreFlushedTogetherBeforeTheCommit)
         ASSERT_TRUE(writer.FlushWrittenWheel());
     }
     ASSERT_EQ(flushed.size(), 5u);
-    for (size_t k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(flushed[k].rfind(N(staging), 0), 0u) << flushed[k];
-    EXPECT_EQ(qvtest::FolderNames(N(staging)).size(), 4u);
+        EXPECT_FALSE(flushed[k].ends_with(".lin")) << flushed[k];  // a cache, not the wheel
+    }
+    // Each document's pair and its line file.
+    EXPECT_EQ(qvtest::FolderNames(N(staging)).size(), 6u);
 
     ASSERT_TRUE(Store(Words({{"third", 3}}), 1, 1));
     FaultyFileSystem fs;
     fs.FailNth(Op::Flush, 2, EIO);
     EXPECT_FALSE(writer.FlushWrittenWheel());
+}
+
+// A line file read from its layout alone: the header's fields at their
+// offsets, then the line starts and the columns.
+struct LineFile {
+    std::string magic;
+    uint32_t version = 0, headerSize = 0;
+    uint64_t wheelSize = 0, wheelInode = 0, wheelDevice = 0;
+    int64_t wheelModifiedNs = 0;
+    uint32_t count = 0, slotCount = 0, firstPage = 0, linesPerPage = 0;
+    std::vector<uint32_t> points;  // from the table and columns, in file order
+    size_t size = 0;
+};
+
+LineFile ReadLineFile(const std::string& path)
+{
+    const std::string b = qvtest::ReadText(path);
+    LineFile f;
+    f.size = b.size();
+    if (b.size() < 64)
+        return f;
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, b.data() + at, 4);
+        return v;
+    };
+    auto u64 = [&](size_t at) {
+        uint64_t v;
+        std::memcpy(&v, b.data() + at, 8);
+        return v;
+    };
+    f.magic = b.substr(0, 8);
+    f.version = u32(8);
+    f.headerSize = u32(12);
+    f.wheelSize = u64(16);
+    f.wheelModifiedNs = int64_t(u64(24));
+    f.wheelInode = u64(32);
+    f.wheelDevice = u64(40);
+    f.count = u32(48);
+    f.slotCount = u32(52);
+    f.firstPage = u32(56);
+    f.linesPerPage = u32(60);
+    if (f.linesPerPage == 0 || b.size() != 64 + 4 * (uint64_t(f.slotCount) + 1) + f.count)
+        return f;
+    const size_t columns = 64 + 4 * (size_t(f.slotCount) + 1);
+    for (uint32_t slot = 0; slot < f.slotCount; ++slot)
+        for (uint32_t i = u32(64 + 4 * slot); i < u32(64 + 4 * (slot + 1)) && i < f.count; ++i)
+            f.points.push_back(((f.firstPage + slot / f.linesPerPage) << 16) | ((slot % f.linesPerPage) << 8) |
+                               uint8_t(b[columns + i]));
+    return f;
+}
+
+// Beside each wheel pair the store writes its points in line order, naming
+// the rows file it was made from: a document of several pages (one of them
+// missing), lines left empty, two words at one point, columns 0 and 255,
+// and a noise word, which the wheel leaves out.
+TEST_F(IndexWriterTest, LineFileHoldsTheWheelPointsInLineOrder)
+{
+    auto at = [](uint32_t page, uint32_t line, uint32_t column) { return (page << 16) | (line << 8) | column; };
+    Doc doc = Words({{"zeta", at(3, 25, 255)}, {"alpha", at(3, 1, 0)}, {"beta", at(1, 2, 7)}, {"the", at(1, 2, 3)}});
+    doc.words["alpha"].push_back({at(1, 2, 7), 0, 0});
+    doc.words["alpha"].push_back({at(1, 24, 9), 0, 0});
+    const CIndexNoiseWords noise = {"the"};
+    ASSERT_TRUE(Store(doc, 1, 1, 1, &noise));
+    const std::string wheel = N(base + "wheel/1.idx");
+    const LineFile f = ReadLineFile(N(base + "wheel/" + indexfiles::WheelLines(1)));
+    struct stat st {};
+    ASSERT_EQ(::stat(wheel.c_str(), &st), 0);
+    EXPECT_EQ(f.magic, "QVWLINES");
+    EXPECT_EQ(f.version, 1u);
+    EXPECT_EQ(f.headerSize, 64u);
+    EXPECT_EQ(f.wheelSize, uint64_t(st.st_size));
+    EXPECT_EQ(f.wheelModifiedNs, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+    EXPECT_EQ(f.wheelInode, uint64_t(st.st_ino));
+    EXPECT_EQ(f.wheelDevice, uint64_t(st.st_dev));
+    EXPECT_EQ(f.count, 5u);
+    EXPECT_EQ(f.firstPage, 1u);
+    EXPECT_EQ(f.linesPerPage, 26u);  // lines 0 to 25
+    EXPECT_EQ(f.slotCount, 3u * 26u);
+    EXPECT_EQ(f.points, (std::vector<uint32_t>{at(1, 2, 7), at(1, 2, 7), at(1, 24, 9), at(3, 1, 0), at(3, 25, 255)}));
+}
+
+// No line file where the points have no table (image rows, counted by
+// their boxes; points spread too wide); a document stored again so loses
+// the one it had, in place and through a staged wheel.
+TEST_F(IndexWriterTest, LineFileGoesWhereTheWheelHasNoLines)
+{
+    const std::string lines = N(base + "wheel/" + indexfiles::WheelLines(1));
+    ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"other", 0x10300}}), 1, 1));
+    ASSERT_TRUE(qvtest::Exists(lines));
+    ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"other", 0x10300}}, 2), 1, 1, 2));  // an image's boxes
+    EXPECT_FALSE(qvtest::Exists(lines));
+    ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"other", 0x10300}}), 1, 1));
+    ASSERT_TRUE(qvtest::Exists(lines));
+    ASSERT_TRUE(Store(Words({{"word", 0x00010200}, {"other", 0xFFFF0300}}), 1, 1));  // pages far apart
+    EXPECT_FALSE(qvtest::Exists(lines));
+
+    ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 1, 1));
+    ASSERT_TRUE(qvtest::Exists(lines));
+    const std::string staging = base + "wheel.stage\\";
+    ASSERT_EQ(::mkdir(N(staging).c_str(), 0700), 0);
+    writer.SetWheelStaging(staging);
+    ASSERT_TRUE(Store(Words({{"word", 0x00010200}, {"other", 0xFFFF0300}}), 1, 1));
+    EXPECT_TRUE(qvtest::Exists(lines));  // the wheel in use is untouched until the commit
+    ASSERT_TRUE(writer.CommitStagedWheel());
+    EXPECT_FALSE(qvtest::Exists(lines));
+    EXPECT_TRUE(qvtest::Exists(N(base + "wheel/1.idx")));
+}
+
+// A line file that cannot be written fails nothing and loses nothing: the
+// store succeeds with the wheel pair written, no temporary stays, and the
+// line file of the wheel before is gone rather than left to name it.
+TEST_F(IndexWriterTest, FailedLineFileFailsNothing)
+{
+    const std::string lines = N(base + "wheel/" + indexfiles::WheelLines(1));
+    ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 1, 1));
+    ASSERT_TRUE(qvtest::Exists(lines));
+    for (const Op op : {Op::Create, Op::Write, Op::Rename}) {
+        {
+            FaultyFileSystem fs([&](const platform::fs::Call& c) {
+                return c.op == op && c.path.find("1.lin") != std::string::npos ? platform::fs::Fault::Error(ENOSPC)
+                                                                              : platform::fs::Fault::None();
+            });
+            ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"new", 0x10400}}), 1, 1)) << platform::fs::OpName(op);
+        }
+        EXPECT_FALSE(qvtest::Exists(lines)) << platform::fs::OpName(op);
+        EXPECT_EQ(Rows<SWordWheelRow>(N(base + "wheel/1.idx")).size(), 2u) << platform::fs::OpName(op);
+        EXPECT_EQ(qvtest::ReadText(N(base + "wheel/1.wrd")), std::string("new\0word\0\0\0", 11));
+        for (const std::string& name : qvtest::FolderNames(N(base + "wheel")))
+            EXPECT_EQ(name.find(".lin."), std::string::npos) << name;
+        ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 1, 1));
+        ASSERT_TRUE(qvtest::Exists(lines));
+    }
+
+    // Staged: a line file that cannot be moved in is dropped, the pair is
+    // moved, the commit succeeds.
+    const std::string staging = base + "wheel.stage\\";
+    ASSERT_EQ(::mkdir(N(staging).c_str(), 0700), 0);
+    writer.SetWheelStaging(staging);
+    ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"new", 0x10400}}), 1, 1));
+    ASSERT_TRUE(qvtest::Exists(N(staging) + "1.lin"));
+    {
+        FaultyFileSystem fs;
+        fs.FailNth(Op::Rename, 1, EIO, "1.lin");
+        EXPECT_TRUE(writer.CommitStagedWheel());
+    }
+    EXPECT_FALSE(qvtest::Exists(lines));
+    EXPECT_EQ(Rows<SWordWheelRow>(N(base + "wheel/1.idx")).size(), 2u);
+    EXPECT_THAT(qvtest::FolderNames(N(staging)), IsEmpty());
 }
 
 // A raw block that cannot be opened fails the store (it used to drop the

@@ -68,6 +68,72 @@ TEST_F(MemoryMapFileTest, CreatedViewIsTheFile)
     EXPECT_EQ(qvtest::ReadText(Path("a.idx")), std::string(4, '\0'));
 }
 
+// ReadAt gives the view's bytes, read from the file: fewer at the view's
+// end, none past it; a failed read and an attached object copy the view.
+TEST_F(MemoryMapFileTest, ReadAtGivesTheViewsBytes)
+{
+    qvtest::WriteText(Path("r.idx"), "0123456789");
+    CMemoryMapFile file;
+    ASSERT_TRUE(file.OpenReadOnly(Path("r.idx")));
+    const struct {
+        uint64_t offset;
+        uint32_t count;
+        std::string bytes;
+    } cases[] = {
+        {0, 10, "0123456789"}, {3, 4, "3456"}, {8, 5, "89"}, {10, 1, ""}, {uint64_t(1) << 40, 1, ""}, {2, 0, ""},
+    };
+    for (const auto& c : cases) {
+        char out[16] = {};
+        const uint32_t got = file.ReadAt(c.offset, out, c.count);
+        EXPECT_EQ(std::string(out, got), c.bytes) << c.offset << " " << c.count;
+    }
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.FailNth(platform::fs::Op::Read, 1, EIO);
+        char out[4] = {};
+        ASSERT_EQ(file.ReadAt(6, out, 4), 4u);
+        EXPECT_EQ(std::string(out, 4), "6789");
+    }
+    CMemoryMapFile attached;
+    attached.Attach(file);
+    char out[3] = {};
+    ASSERT_EQ(attached.ReadAt(1, out, 3), 3u);
+    EXPECT_EQ(std::string(out, 3), "123");
+    CMemoryMapFile closed;
+    EXPECT_EQ(closed.ReadAt(0, out, 3), 0u);
+
+    // Opened without a view: the length, and the bytes read from the file.
+    CMemoryMapFile unmapped;
+    ASSERT_TRUE(unmapped.OpenUnmapped(Path("r.idx")));
+    EXPECT_EQ(unmapped.GetData(), nullptr);
+    EXPECT_EQ(unmapped.GetSize(), 10u);
+    ASSERT_EQ(unmapped.ReadAt(7, out, 3), 3u);
+    EXPECT_EQ(std::string(out, 3), "789");
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.FailNth(platform::fs::Op::Read, 1, EIO);
+        EXPECT_EQ(unmapped.ReadAt(0, out, 3), 0u);  // no view to fall back to
+    }
+    unmapped.Close();
+    EXPECT_EQ(unmapped.GetSize(), 0u);
+
+    // A native path, opened as written: mapped or not; a missing one says so.
+    CMemoryMapFile native;
+    ASSERT_TRUE(native.OpenNative(Path("r.idx"), true));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(native.GetData()), native.GetSize()), "0123456789");
+    ASSERT_TRUE(native.OpenNative(Path("r.idx"), false));
+    EXPECT_EQ(native.GetData(), nullptr);
+    EXPECT_EQ(native.GetSize(), 10u);
+    EXPECT_FALSE(native.OpenNative(Path("R.IDX"), true));
+    EXPECT_EQ(errno, ENOENT);
+    qvtest::WriteText(Path("empty.idx"), "");
+    EXPECT_FALSE(native.OpenNative(Path("empty.idx"), true));
+    EXPECT_EQ(errno, 0);
+    EXPECT_EQ(native.GetStatus(), kMapStatusOk);
+    EXPECT_EQ(unmapped.ReadAt(0, out, 3), 0u);
+    EXPECT_FALSE(unmapped.OpenUnmapped(Path("missing.idx")));
+}
+
 // Zero fill: 8-byte blocks, then single bytes, one write each.
 TEST_F(MemoryMapFileTest, ZeroFillWritesBlocksThenSingleBytes)
 {

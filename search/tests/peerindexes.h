@@ -100,8 +100,10 @@ struct Fts5Instance {
 
 class Fts5Index {
 public:
-    // path: the database file (made), or ":memory:".
-    explicit Fts5Index(const std::string& path)
+    // path: the database file (made), or ":memory:". existing: the table is
+    // there already and is not declared again, so that, as in any program
+    // opening its database, the schema is read at the first statement.
+    explicit Fts5Index(const std::string& path, bool existing = false)
     {
         if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK)
             throw std::runtime_error("sqlite3_open failed");
@@ -112,7 +114,8 @@ public:
         if (api->xCreateTokenizer(api, "qvtokens", nullptr, &tokenizer, nullptr) != SQLITE_OK ||
             api->xCreateFunction(api, "qvhits", nullptr, &Hits, nullptr) != SQLITE_OK)
             throw std::runtime_error("FTS5 registration failed");
-        Exec("CREATE VIRTUAL TABLE IF NOT EXISTS t USING fts5(body, tokenize='qvtokens', detail=full)");
+        if (!existing)
+            Exec("CREATE VIRTUAL TABLE IF NOT EXISTS t USING fts5(body, tokenize='qvtokens', detail=full)");
     }
     ~Fts5Index()
     {

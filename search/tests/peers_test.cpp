@@ -393,6 +393,7 @@ TEST_F(PeerCheckTest, BuildFilesPassTheFormatReader)
     const std::optional<std::string> report = RunChecker(s->nativeBase, s->engine.GetActiveBuildID());
     ASSERT_TRUE(report);
     EXPECT_NE(report->find("documents 6 "), std::string::npos) << *report;
+    EXPECT_NE(report->find("line files 6"), std::string::npos) << *report;
 }
 
 // The reader is no rubber stamp: each damage it is meant to see fails it.
@@ -439,6 +440,11 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
          [](std::string& b) { std::fill(b.end() - 4, b.end(), '\x7F'); }},
         {"a wheel word changed", native + "wheel/1.wrd", [](std::string& b) { b[0] = b[0] == 'q' ? 'x' : 'q'; }},
         {"a wheel row of another word", native + "wheel/2.idx", [](std::string& b) { b[0] = char(b[0] + 1); }},
+        // the wheel file untouched, so the line file still names it
+        {"a line file's columns out of order", native + "wheel/1.lin", [](std::string& b) {
+             std::reverse(b.end() - 8, b.end());
+         }},
+        {"a line file's table moved", native + "wheel/1.lin", [](std::string& b) { b[64 + 4] = char(b[64 + 4] + 1); }},
     };
     for (const auto& c : cases) {
         std::string bytes;

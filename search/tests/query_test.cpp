@@ -8,6 +8,7 @@
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
 #include "search/queryparser.h"
+#include "search/wordchars.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
 #include "testsupport/logwatch.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -98,6 +100,10 @@ protected:
         delegate.AddBuild(0, 1);
         AddDocuments();
         Build();
+        if (!KeepLineFiles())
+            RemoveLineFiles();
+        else
+            EXPECT_FALSE(LineFiles().empty());  // the first proximity query maps them
         NoiseWordList noise;
         noise.Insert("on");
         engine.GetNoiseWords().CopyFrom(noise);
@@ -140,6 +146,23 @@ protected:
     }
     // The documents' sort keys of the build (none: document order).
     virtual TLookupTable<SSortWordIndexRow>* SortKeys() { return nullptr; }
+    // Whether the wheels' line files the build wrote stay (else the wheel
+    // rows are read and ordered by the first query of each document).
+    virtual bool KeepLineFiles() const { return true; }
+    // The line files in the wheel folder.
+    std::vector<std::string> LineFiles() const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& name : qvtest::FolderNames(OnDisk(base + indexfiles::kWheelFolder)))
+            if (name.ends_with(".lin"))
+                lines.push_back(name);
+        return lines;
+    }
+    void RemoveLineFiles()
+    {
+        for (const std::string& name : LineFiles())
+            ASSERT_EQ(std::remove((OnDisk(base + indexfiles::kWheelFolder) + name).c_str()), 0) << name;
+    }
 
     int32_t Run(const std::string& query, std::vector<Hit>& hits)
     {
@@ -394,11 +417,13 @@ TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
     namespace pfs = platform::fs;
     AgedWheelFolderFileSystem fs;
     const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
-    // The steps taken on the wheel file, and its reads (opens).
+    const std::string lines = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelLines(1));
+    // The steps taken on the wheel file and its line file, and their reads
+    // (opens).
     auto fileSteps = [&](bool opensOnly) {
         const auto calls = fs.Calls();
         return std::count_if(calls.begin(), calls.end(), [&](const pfs::Call& c) {
-            return c.path == wheel && (!opensOnly || c.op == pfs::Op::Open);
+            return (c.path == wheel || c.path == lines) && (!opensOnly || c.op == pfs::Op::Open);
         });
     };
     std::vector<Hit> hits;
@@ -422,7 +447,254 @@ TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
     fs.ClearCalls();
     ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
     EXPECT_TRUE(hits.empty());
-    EXPECT_EQ(fileSteps(true), 1);
+    // The line file names the wheel file it replaced: the rows are read.
+    EXPECT_EQ(fileSteps(true), 2);
+}
+
+// The wheel file replaced after its line file was written, with as many
+// rows but other points ("sat" moved off the line): the line file names the
+// file before it, and the first query reads the rows.
+TEST_F(QueryTest, StaleLineFileIsPassedOver)
+{
+    const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
+    std::string bytes = qvtest::ReadText(wheel);
+    bool moved = false;
+    for (size_t at = 0; at + sizeof(SWordWheelRow) <= bytes.size(); at += sizeof(SWordWheelRow)) {
+        SWordWheelRow row;
+        std::memcpy(&row, bytes.data() + at, sizeof row);
+        if (row.position == Point(1, 1, 8)) {
+            row.position = Point(1, 3, 30);
+            std::memcpy(&bytes[at], &row, sizeof row);
+            moved = true;
+        }
+    }
+    ASSERT_TRUE(moved);
+    qvtest::WriteText(wheel + ".new", bytes);
+    ASSERT_EQ(std::rename((wheel + ".new").c_str(), wheel.c_str()), 0);
+    ASSERT_TRUE(qvtest::Exists(OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelLines(1))));
+    std::vector<Hit> hits;
+    ASSERT_EQ(Run("cat /2 mat", hits), ESCR_OK);  // only "the" between them now
+    EXPECT_EQ(hits, (std::vector<Hit>{kCat1, kMat}));
+}
+
+// A line file that does not hold together, or names another wheel file,
+// changes no result and is never read outside: each damage on a fresh copy,
+// read by the first queries after the tables open.
+TEST_F(QueryTest, DamagedLineFilesChangeNoResult)
+{
+    const char* const queries[] = {"cat /3 mat", "cat /2 mat", "\"the cat\"", "\"cat sat\"", "mat +6 cat",
+                                   "cat /s dog", "dog /1 cat"};
+    std::map<std::string, std::vector<Hit>> expected;
+    for (const char* q : queries)
+        ASSERT_EQ(Run(q, expected[q]), ESCR_OK) << q;
+    ASSERT_FALSE(expected["cat /3 mat"].empty());
+    const std::string path = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelLines(1));
+    const std::string good = qvtest::ReadText(path);
+    ASSERT_GT(good.size(), 64u);
+    auto get = [](const std::string& b, size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, b.data() + at, 4);
+        return v;
+    };
+    auto put = [](std::string& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    const uint32_t count = get(good, 48), slots = get(good, 52);
+    const size_t columns = 64 + 4 * (size_t(slots) + 1);
+    ASSERT_EQ(good.size(), columns + count);
+    // The first line of two points or more, on which two columns swap.
+    size_t line = 0;
+    while (line < slots && get(good, 64 + 4 * (line + 1)) - get(good, 64 + 4 * line) < 2)
+        ++line;
+    ASSERT_LT(line, slots);
+    const size_t first = columns + get(good, 64 + 4 * line);
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"empty", [](std::string& b) { b.clear(); }},
+        {"the header cut", [](std::string& b) { b.resize(40); }},
+        {"the last byte cut", [](std::string& b) { b.pop_back(); }},
+        {"a byte more", [](std::string& b) { b.push_back('\0'); }},
+        {"another kind", [](std::string& b) { b[0] = 'X'; }},
+        {"another version", [&](std::string& b) { put(b, 8, 2); }},
+        {"another header size", [&](std::string& b) { put(b, 12, 60); }},
+        {"another wheel size", [&](std::string& b) { put(b, 16, get(b, 16) + 18); }},
+        {"another modification time", [&](std::string& b) { put(b, 24, get(b, 24) ^ 1); }},
+        {"another inode", [&](std::string& b) { put(b, 32, get(b, 32) ^ 1); }},
+        {"another device", [&](std::string& b) { put(b, 40, get(b, 40) ^ 1); }},
+        {"a point more", [&](std::string& b) { put(b, 48, count + 1); b.push_back('\0'); }},
+        {"no points", [&](std::string& b) { put(b, 48, 0); b.resize(columns); }},
+        {"slots past the file", [&](std::string& b) { put(b, 52, 0x40000000u); }},
+        {"slots of part of a page", [&](std::string& b) { put(b, 52, slots - 1); b.erase(64, 4); }},
+        {"no lines a page", [&](std::string& b) { put(b, 60, 0); }},
+        {"257 lines a page", [&](std::string& b) { put(b, 60, 257); }},
+        {"pages past 65535", [&](std::string& b) { put(b, 56, 0x10000u); }},
+        {"the first start not 0", [&](std::string& b) { put(b, 64, 1); }},
+        {"the last start short", [&](std::string& b) { put(b, columns - 4, count - 1); }},
+        {"a start past the points", [&](std::string& b) { put(b, 64 + 4 * (line + 1), 0xFFFFFFF0u); }},
+        {"a start going back", [&](std::string& b) { put(b, 64 + 4 * (line + 1), get(b, 64 + 4 * line) - 1); }},
+        {"columns out of order", [&](std::string& b) { std::swap(b[first], b[first + 1]); }},
+        {"a line's first column its last", [&](std::string& b) { b[first] = char(0xFF); }},
+    };
+    for (const auto& c : cases) {
+        std::string damaged = good;
+        c.damage(damaged);
+        engine.CloseSearch();
+        qvtest::WriteText(path, damaged);
+        for (const char* q : queries) {
+            std::vector<Hit> hits;
+            ASSERT_EQ(Run(q, hits), ESCR_OK) << c.what << ": " << q;
+            EXPECT_EQ(hits, expected[q]) << c.what << ": " << q;
+        }
+    }
+}
+
+// Words of every length from 1 to 140 letters (the look-ups read a word's
+// text from its file 64 bytes at a time) and a few hundred short ones, so
+// that a look-up's binary search goes deep.
+class QueryWordLengthsTest : public QueryTest {
+protected:
+    static std::string LongWord(size_t n) { return "q" + std::string(n - 1, char('a' + n % 26)); }
+    void AddDocuments() override
+    {
+        Doc doc;
+        uint32_t line = 0;
+        auto add = [&](const std::string& word) {
+            doc.words[word].push_back({Point(1 + line / 250, 1 + line % 250, 0), 0, 0});
+            words.push_back(word);
+            ++line;
+        };
+        for (size_t n = 1; n <= 140; ++n)
+            add(LongWord(n));
+        for (uint32_t w = 0; w < 600; ++w) {
+            char word[16];
+            std::snprintf(word, sizeof word, "w%03u", unsigned(w));
+            add(word);
+        }
+        Add(101, std::move(doc));
+    }
+    std::vector<std::string> words;  // in line order from 0
+};
+
+// Every word is found, each at its own line, first query and again; a
+// prefix finds the words that start with it and no other.
+TEST_F(QueryWordLengthsTest, EveryWordIsFoundWhateverItsLength)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t k = 0; k < words.size(); ++k) {
+            std::vector<Hit> hits;
+            ASSERT_EQ(Run(words[k], hits), ESCR_OK) << words[k];
+            const uint32_t line = uint32_t(k);
+            EXPECT_EQ(hits, std::vector<Hit>({Hit{101, Point(1 + line / 250, 1 + line % 250, 0)}})) << words[k];
+        }
+        engine.CloseSearch();
+    }
+    for (const std::string prefix : {"w05", "w5", "qaa", LongWord(64).substr(0, 60).c_str(), "qz", "x"}) {
+        std::vector<Hit> hits, expected;
+        ASSERT_EQ(Run(prefix + "!", hits), ESCR_OK) << prefix;
+        for (size_t k = 0; k < words.size(); ++k)
+            if (words[k].starts_with(prefix)) {
+                const uint32_t line = uint32_t(k);
+                expected.push_back(Hit{101, Point(1 + line / 250, 1 + line % 250, 0)});
+            }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(hits, expected) << prefix;
+    }
+}
+
+// A word's rows read from its block's file, from the block's view once a
+// query mapped it, and from the view when the file cannot be read: the same
+// hits every way.
+TEST_F(QueryTest, TermRowsReadOrInPlaceGiveTheSameHits)
+{
+    const char* const queries[] = {"cat dog", "cat & dog", "dog % cat", "educat!", "colo*r"};
+    std::vector<std::vector<Hit>> first;
+    for (const char* q : queries) {
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run(q, hits), ESCR_OK) << q;
+        ASSERT_FALSE(hits.empty()) << q;
+        first.push_back(hits);
+    }
+    engine.CloseSearch();
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.SetRule([](const platform::fs::Call& c) {
+            return c.op == platform::fs::Op::Read && c.path.ends_with(".wix") ? platform::fs::Fault::Error(EIO)
+                                                                              : platform::fs::Fault::None();
+        });
+        for (size_t k = 0; k < std::size(queries); ++k) {
+            std::vector<Hit> hits;
+            ASSERT_EQ(Run(queries[k], hits), ESCR_OK) << queries[k];
+            EXPECT_EQ(hits, first[k]) << queries[k] << " (unreadable)";
+        }
+    }
+    engine.CloseSearch();
+    for (const char* word : {"cat", "dog", "education"}) {  // their blocks mapped
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run(word, hits), ESCR_OK);
+    }
+    for (size_t k = 0; k < std::size(queries); ++k) {
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run(queries[k], hits), ESCR_OK) << queries[k];
+        EXPECT_EQ(hits, first[k]) << queries[k] << " (mapped)";
+    }
+}
+
+// Words whose hits interleave in one document: a query of several of them
+// gives each document's rows by page and position, every hit once.
+class QueryInterleavedTest : public QueryTest {
+protected:
+    void AddDocuments() override
+    {
+        // Line l holds, in its order, the words of l's digits: "x3 x1 x4 ..."
+        Doc doc;
+        for (uint32_t line = 1; line <= 60; ++line)
+            for (uint32_t k = 0; k < 5; ++k) {
+                const std::string word = "x" + std::to_string((line * 7 + k * 3) % 9);
+                doc.words[word].push_back({Point(1 + line / 25, 1 + line % 25, 10 * k), 0, 0});
+            }
+        Add(101, std::move(doc));
+        Add(102, Transcript({"x1 x2", "x2 x1 x3"}));
+    }
+};
+
+TEST_F(QueryInterleavedTest, RowsOfSeveralWordsStandByPageAndPosition)
+{
+    for (const char* query : {"x1 x2", "x1 x2 x3 x4 x5 x6", "x!", "x1 x2 x3 x4 x5 x6 x7 x8 x0"}) {
+        const std::vector<SResultSetRow> rows = Rows(query);
+        std::set<std::tuple<uint32_t, uint32_t, uint32_t>> seen;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_TRUE(seen.insert({rows[k].localId, rows[k].page, rows[k].position}).second) << query << " " << k;
+            if (k > 0 && rows[k].localId == rows[k - 1].localId) {
+                EXPECT_TRUE(rows[k - 1].page < rows[k].page ||
+                            (rows[k - 1].page == rows[k].page && rows[k - 1].position < rows[k].position))
+                    << query << " row " << k;
+            }
+        }
+        std::vector<Hit> hits;
+        ASSERT_EQ(Run(query, hits), ESCR_OK);
+        EXPECT_EQ(hits.size(), rows.size()) << query;
+    }
+    EXPECT_EQ(Rows("x!").size(), 60u * 5 + 5);
+}
+
+// Index files whose names differ in case from the names the engine asks for
+// (a folder copied from a system that keeps no case) are still found.
+TEST_F(QueryTest, FilesNamedInAnotherCaseAreFound)
+{
+    auto contexts = [&](const char* query) {
+        std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> out;
+        for (const SResultSetRow& row : Rows(query))
+            out.emplace_back(row.position, row.contextStart, row.contextEnd);
+        return out;
+    };
+    const auto both = contexts("cat dog"), one = contexts("dog");
+    ASSERT_EQ(both.size(), 6u);
+    engine.CloseSearch();
+    const std::string folder = OnDisk(base) + "0/";
+    for (const char* name : {"text.idx", "page.idx", "lookpage.idx", "1.wix"})
+        ASSERT_EQ(std::rename((folder + name).c_str(), (folder + UpperWord(name)).c_str()), 0) << name;
+    EXPECT_EQ(contexts("cat dog"), both);
+    EXPECT_EQ(contexts("dog"), one);
 }
 
 // A document of many words of one prefix, more than a few blocks' worth
@@ -669,8 +941,10 @@ TEST_F(QueryTest, DamagedIndexRowsGiveNoHits)
 // Random transcripts: proximity and phrases as found by the sweep equal
 // every pair tried in turn (same or neighbouring line, order, fewer than n
 // indexed words between).
-class QuerySweepTest : public QueryTest {
+class QuerySweepTest : public QueryTest, public testing::WithParamInterface<bool> {
 protected:
+    bool KeepLineFiles() const override { return GetParam(); }
+
     void AddDocuments() override
     {
         static const char* vocabulary[] = {"ab", "cd", "ef", "gh", "on"};
@@ -739,7 +1013,7 @@ protected:
     }
 };
 
-TEST_F(QuerySweepTest, ProximityEqualsEveryPairTried)
+TEST_P(QuerySweepTest, ProximityEqualsEveryPairTried)
 {
     size_t found = 0;
     for (const char* a : {"ab", "cd", "ef"})
@@ -797,7 +1071,7 @@ protected:
     }
 };
 
-TEST_F(QueryLopsidedSweepTest, SweepFromEitherSideEqualsEveryPairTried)
+TEST_P(QueryLopsidedSweepTest, SweepFromEitherSideEqualsEveryPairTried)
 {
     size_t found = 0;
     const std::pair<const char*, const char*> pairs[] = {{"ab", "cd"}, {"cd", "ab"}, {"gh", "ab"}, {"cd", "gh"}};
@@ -825,8 +1099,10 @@ TEST_F(QueryLopsidedSweepTest, SweepFromEitherSideEqualsEveryPairTried)
 // word's side is read from its block rows in place, a side of several
 // words from hits made: both equal every pair tried (neighbouring lines
 // across page ends, order, fewer than n indexed words between).
-class QueryPagesSweepTest : public QueryTest {
+class QueryPagesSweepTest : public QueryTest, public testing::WithParamInterface<bool> {
 protected:
+    bool KeepLineFiles() const override { return GetParam(); }
+
     void AddDocuments() override
     {
         uint32_t seed = 4242;
@@ -925,7 +1201,7 @@ protected:
     std::set<std::pair<size_t, std::string>> notInWheel;
 };
 
-TEST_F(QueryPagesSweepTest, RowsInPlaceAndHitsMadeEqualEveryPairTried)
+TEST_P(QueryPagesSweepTest, RowsInPlaceAndHitsMadeEqualEveryPairTried)
 {
     ExpectEveryPairFound();
 }
@@ -964,7 +1240,7 @@ protected:
     }
 };
 
-TEST_F(QueryDenseSweepTest, DenseSidesEqualEveryPairTried)
+TEST_P(QueryDenseSweepTest, DenseSidesEqualEveryPairTried)
 {
     ExpectEveryPairFound();
 }
@@ -1003,7 +1279,7 @@ protected:
     }
 };
 
-TEST_F(QuerySparsePairsSweepTest, SidesJudgedByLinesEqualEveryPairTried)
+TEST_P(QuerySparsePairsSweepTest, SidesJudgedByLinesEqualEveryPairTried)
 {
     ExpectEveryPairFound();
 }
@@ -1053,7 +1329,7 @@ protected:
     }
 };
 
-TEST_F(QueryKeptPlacesTest, KeptPlacesEqualEveryPairTried)
+TEST_P(QueryKeptPlacesTest, KeptPlacesEqualEveryPairTried)
 {
     for (int ask = 0; ask < 3; ++ask)
         ExpectEveryPairFound();
@@ -1088,7 +1364,7 @@ TEST_F(QueryKeptPlacesTest, KeptPlacesEqualEveryPairTried)
 
 // Places kept for a phrase follow the wheel file: words put just after
 // the first document's "ab"s part most of its pairs.
-TEST_F(QueryKeptPlacesTest, KeptPlacesFollowTheWheelFile)
+TEST_P(QueryKeptPlacesTest, KeptPlacesFollowTheWheelFile)
 {
     const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
     const std::vector<Hit> before = Pairs("ab", "cd", 1, true);
@@ -1119,7 +1395,7 @@ TEST_F(QueryKeptPlacesTest, KeptPlacesFollowTheWheelFile)
 
 // What is kept of a word for one query serves the next whatever its
 // scope: a group of one document finds that document's pairs alone.
-TEST_F(QueryKeptPlacesTest, KeptPlacesServeEveryScope)
+TEST_P(QueryKeptPlacesTest, KeptPlacesServeEveryScope)
 {
     ASSERT_TRUE(delegate.AddGroupMember(7, 301, 1));
     const std::vector<Hit> all = Pairs("ab", "cd", 5, false);
@@ -1161,10 +1437,23 @@ protected:
     TLookupTable<SSortWordIndexRow> keys;
 };
 
-TEST_F(QueryPagesSortKeysTest, RowsOutOfDocumentOrderPairAlike)
+TEST_P(QueryPagesSortKeysTest, RowsOutOfDocumentOrderPairAlike)
 {
     ExpectEveryPairFound();
 }
+
+// Each of the suites above with the wheels' line files and without them.
+std::string LineFilesName(const testing::TestParamInfo<bool>& info)
+{
+    return info.param ? "WithLineFiles" : "WithoutLineFiles";
+}
+INSTANTIATE_TEST_SUITE_P(Wheel, QuerySweepTest, testing::Bool(), LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryLopsidedSweepTest, testing::Bool(), LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSweepTest, testing::Bool(), LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryDenseSweepTest, testing::Bool(), LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QuerySparsePairsSweepTest, testing::Bool(), LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryKeptPlacesTest, testing::Bool(), LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSortKeysTest, testing::Bool(), LineFilesName);
 
 // --- conflation ---
 

@@ -7,6 +7,7 @@
 #include "repository/firebird/database.h"
 #include "repository/firebird/dbhelpers.h"
 #include "repository/firebird/tests/isql.h"
+#include "repository/firebird/tests/repokit.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
 
@@ -14,27 +15,12 @@
 
 namespace {
 
+using qvdbtest::CatchRepository;
+using qvdbtest::Ident;
+
 using qvfbtest::FbRun;
 using qvfbtest::FbScratchDatabase;
 using qvfbtest::FbServer;
-
-QVDB::LExceptionImpl CatchRepo(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const QVDB::LExceptionImpl& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no repository exception";
-    return {};
-}
-
-QVFC::LIdent Ident(const char* hex)
-{
-    QVFC::LIdent id;
-    id.SetFromHex(hex);
-    return id;
-}
 
 // Stand-ins of the repository's procedures: each records its call in CALLS
 // and answers SUCCESS 0 when the second identifier is all zeros, no row when
@@ -188,7 +174,7 @@ TEST_F(QvdbServer, StoredProceduresAnswerFromTheirFirstRow)
 
     // A missing procedure is a database error named after the call.
     FbRun(scratch->db(), "DROP PROCEDURE sp_AddSessionUser");
-    const auto e = CatchRepo([&] { sp.AddSessionUser(a, b); });
+    const auto e = CatchRepository([&] { sp.AddSessionUser(a, b); });
     EXPECT_EQ(e.GetCategory(), 2);
     EXPECT_EQ(e.GetCode(), 8);
     EXPECT_LT(e.GetSubCode(), 0);
@@ -241,7 +227,7 @@ TEST_F(QvdbServer, BlobsUpToTheLimitAndDates)
     QVFC::LString text;
     read(1, text);
     EXPECT_EQ(std::string(text), exact);
-    const auto e = CatchRepo([&] { read(2, text); });
+    const auto e = CatchRepository([&] { read(2, text); });
     EXPECT_EQ(e.GetCode(), 3);
     EXPECT_EQ(std::string(e.GetWhere()), "db_blob2buffer");
     EXPECT_EQ(std::string(text), exact);  // nothing was read
@@ -269,7 +255,7 @@ TEST_F(QvdbServer, BlobsUpToTheLimitAndDates)
 TEST_F(QvdbServer, UnexpectedNullRollsTheOwnTransactionBack)
 {
     FbRun(scratch->db(), "INSERT INTO ITEMS (ID) VALUES (1)");
-    const auto e = CatchRepo([&] {
+    const auto e = CatchRepository([&] {
         QVDB::RunOperation(*db, "ICase", "Load", QVDB::TransKind::Write, [&](QVDB::DbOperation& op) {
             IBPP::Statement st = op.NewStatement();
             st->Execute("INSERT INTO ITEMS (ID, UID) VALUES (2, 'AA')");
@@ -297,7 +283,7 @@ TEST_F(QvdbServer, LockConflictsAndLoginsBecomeRepositoryCodes)
     QVDB::RunOperation(*other, "ICase", "Lock", QVDB::TransKind::Write, [](QVDB::DbOperation& op) {
         op.NewStatement()->Execute("UPDATE ITEMS SET UID = 'B' WHERE ID = 1");
     });
-    auto e = CatchRepo([&] {
+    auto e = CatchRepository([&] {
         QVDB::RunOperation(
             *db, "ICase", "Lock", QVDB::TransKind::Write,
             [](QVDB::DbOperation& op) { op.NewStatement()->Execute("UPDATE ITEMS SET UID = 'C' WHERE ID = 1"); },
@@ -309,14 +295,14 @@ TEST_F(QvdbServer, LockConflictsAndLoginsBecomeRepositoryCodes)
     mine->Rollback();
 
     QVFC::TPtr<QVDB::IDatabase> wrong = new QVDB::IDatabase(nullptr);
-    e = CatchRepo([&] {
+    e = CatchRepository([&] {
         wrong->Connect(fb.server, scratch->path(), fb.user, fb.password + "x", "IFactoryBuilder::Connect");
     });
     EXPECT_EQ(e.GetCode(), 12);
     EXPECT_EQ(e.GetSubCode(), -902);
     EXPECT_EQ(std::string(e.GetWhere()), "IFactoryBuilder::Connect");
     EXPECT_FALSE(wrong->IsConnected());
-    e = CatchRepo([&] {
+    e = CatchRepository([&] {
         wrong->Connect(fb.server, fb.data + "/missing.fdb", fb.user, fb.password, "IFactoryBuilder::Connect");
     });
     EXPECT_EQ(e.GetCode(), 21);

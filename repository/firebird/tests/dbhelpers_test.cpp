@@ -4,6 +4,7 @@
 #include "repository/firebird/database.h"
 #include "repository/firebird/dbhelpers.h"
 #include "repository/firebird/storedproc.h"
+#include "repository/firebird/tests/repokit.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,7 @@
 
 namespace {
 
-QVDB::LExceptionImpl CatchRepo(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const QVDB::LExceptionImpl& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no repository exception";
-    return {};
-}
+using qvdbtest::CatchRepository;
 
 QVFC::LIdent IdentOfBytes(std::initializer_list<uint8_t> bytes)
 {
@@ -87,7 +79,7 @@ TEST(QvdbDatabaseErrors, KitCodesMapToRepositoryCodes)
     for (const Case& c : cases) {
         EXPECT_EQ(QVDB::DatabaseErrorCode(c.sql, c.engine), c.code) << c.sql << " " << c.engine;
         const IBPP::SQLException kit("Statement::Execute", "the statement failed", c.sql, c.engine, "status text");
-        const auto e = CatchRepo([&] { QVDB::ThrowDatabaseEx("ICase::Store", kit); });
+        const auto e = CatchRepository([&] { QVDB::ThrowDatabaseEx("ICase::Store", kit); });
         EXPECT_EQ(e.GetCategory(), 2);
         EXPECT_EQ(e.GetCode(), c.code);
         EXPECT_EQ(e.GetSubCode(), c.sql);
@@ -100,7 +92,7 @@ TEST(QvdbDatabaseErrors, IdentityOfUnknownKind)
 {
     QVFC::TPtr<QVDB::IDatabase> db = new QVDB::IDatabase(nullptr);
     for (int32_t kind : {0, 4, -1}) {
-        const auto e = CatchRepo([&] { QVDB::db_identity(*db, kind); });
+        const auto e = CatchRepository([&] { QVDB::db_identity(*db, kind); });
         EXPECT_EQ(e.GetCategory(), 1);
         EXPECT_EQ(e.GetCode(), 13);
         EXPECT_EQ(std::string(e.GetWhere()), "db_identity");
@@ -120,7 +112,7 @@ TEST(QvdbOperation, FailuresBecomeRepositoryExceptionsAndReleaseTheLock)
         return free;
     };
     // Not connected: the kit's refusal, as any other database error.
-    auto e = CatchRepo([&] {
+    auto e = CatchRepository([&] {
         QVDB::RunOperation(*db, "ICase", "Store", QVDB::TransKind::Write, [](QVDB::DbOperation&) { return 1; });
     });
     EXPECT_EQ(e.GetCode(), 12);
@@ -131,7 +123,7 @@ TEST(QvdbOperation, FailuresBecomeRepositoryExceptionsAndReleaseTheLock)
     // given transaction is used as it is, so no server is needed.
     IBPP::Database client = IBPP::DatabaseFactory("", "/nowhere.fdb", "", "");
     IBPP::Transaction given = IBPP::TransactionFactory(client);
-    e = CatchRepo([&] {
+    e = CatchRepository([&] {
         QVDB::RunOperation(
             *db, "IUser", "Find", QVDB::TransKind::Read,
             [](QVDB::DbOperation&) -> int { throw std::runtime_error("odd"); }, given, QVDB::OpLog::Errors);
@@ -139,13 +131,13 @@ TEST(QvdbOperation, FailuresBecomeRepositoryExceptionsAndReleaseTheLock)
     EXPECT_EQ(e.GetCategory(), 4);
     EXPECT_EQ(e.GetCode(), 1);
     EXPECT_EQ(std::string(e.GetWhere()), "IUser::Find");
-    e = CatchRepo([&] {
+    e = CatchRepository([&] {
         QVDB::RunOperation(*db, "IUser", "Find", QVDB::TransKind::Read,
                            [](QVDB::DbOperation&) { QVDB::ThrowApplEx("elsewhere", 16, 0, nullptr); }, given);
     });
     EXPECT_EQ(e.GetCode(), 16);
     EXPECT_EQ(std::string(e.GetWhere()), "elsewhere");
-    e = CatchRepo([&] {
+    e = CatchRepository([&] {
         QVDB::RunOperation(
             *db, "IUser", "Find", QVDB::TransKind::Read,
             [](QVDB::DbOperation& op) { op.NewStatement()->Execute("SELECT 1 FROM RDB$DATABASE"); }, given);
@@ -162,7 +154,7 @@ TEST(QvdbOperation, ExternalTransactionWithoutAConnection)
     db->Commit();
     db->Rollback();
     EXPECT_EQ(db->GetState(), 0);
-    const auto e = CatchRepo([&] { db->Start(); });
+    const auto e = CatchRepository([&] { db->Start(); });
     EXPECT_EQ(e.GetCode(), 12);
     EXPECT_EQ(std::string(e.GetWhere()), "IDatabase::Start");
     EXPECT_EQ(db->GetState(), 0);

@@ -2,6 +2,7 @@
 // from a file, list output read back as rows of named values.
 #pragma once
 
+#include "repository/firebird/tests/rows.h"
 #include "testsupport/tool.h"
 
 #include <map>
@@ -11,12 +12,6 @@
 #include <vector>
 
 namespace qvdbtest {
-
-using Row = std::map<std::string, std::string>;
-using Rows = std::vector<Row>;
-
-// How isql shows NULL.
-inline const std::string kNull = "<null>";
 
 inline std::string Trim(const std::string& text)
 {

@@ -8,6 +8,7 @@
 #include "platform/ibpp/tests/fb_server.h"
 #include "repository/firebird/database.h"
 #include "repository/firebird/tests/isql.h"
+#include "repository/firebird/tests/repokit.h"
 #include "testsupport/env.h"
 
 #include <gtest/gtest.h>
@@ -18,23 +19,7 @@
 
 namespace qvdbtest {
 
-inline QVFC::LIdent Hex(const char* hex)
-{
-    QVFC::LIdent id;
-    id.SetFromHex(hex);
-    return id;
-}
-
-inline QVDB::LExceptionImpl CatchRepository(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const QVDB::LExceptionImpl& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no repository exception";
-    return {};
-}
+inline QVFC::LIdent Hex(const char* hex) { return Ident(hex); }
 
 class OrgRepository : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "repository/firebird/lcontent.h"
 #include "repository/firebird/ldocument.h"
 #include "repository/firebird/llog.h"
+#include "repository/firebird/tests/repokit.h"
 #include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
 
@@ -13,23 +14,9 @@
 
 namespace {
 
-QVFC::LIdent Hex(const char* hex)
-{
-    QVFC::LIdent id;
-    id.SetFromHex(hex);
-    return id;
-}
+using qvdbtest::CatchRepository;
 
-QVDB::LExceptionImpl CatchRepository(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const QVDB::LExceptionImpl& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no repository exception";
-    return {};
-}
+QVFC::LIdent Hex(const char* hex) { return qvdbtest::Ident(hex); }
 
 TEST(OrgDocument, GetContentsReadsAPieceOfTheFile)
 {

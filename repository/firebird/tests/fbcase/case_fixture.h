@@ -8,6 +8,7 @@
 #include "platform/ibpp/tests/fb_server.h"
 #include "repository/firebird/database.h"
 #include "repository/firebird/tests/isql.h"
+#include "repository/firebird/tests/repokit.h"
 #include "testsupport/env.h"
 
 #include <gtest/gtest.h>
@@ -21,40 +22,13 @@
 
 namespace qvcasetest {
 
-using Row = std::map<std::string, std::string>;
-using Rows = std::vector<Row>;
-inline const std::string kNull = "<null>";
-
-inline QVFC::LIdent Ident(const char* hex)
-{
-    QVFC::LIdent id;
-    id.SetFromHex(hex);
-    return id;
-}
-
+using qvdbtest::kNull;
+using qvdbtest::Row;
+using qvdbtest::Rows;
+using qvdbtest::Ident;
 // The identifier's bytes as upper-case hexadecimal digits.
-inline std::string Hex(const QVFC::LIdent& id)
-{
-    std::string text;
-    for (int32_t i = 0; i < id.GetLength(); ++i) {
-        char digits[3];
-        std::snprintf(digits, sizeof digits, "%02X", id.GetBytes()[i]);
-        text += digits;
-    }
-    return text;
-}
-
-// The repository exception an operation raised; a failure when none came.
-inline QVDB::LExceptionImpl CatchRepo(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const QVDB::LExceptionImpl& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no repository exception";
-    return {};
-}
+inline std::string Hex(const QVFC::LIdent& id) { return qvdbtest::HexText(id); }
+inline QVDB::LExceptionImpl CatchRepo(const std::function<void()>& f) { return qvdbtest::CatchRepository(f); }
 
 class RepositoryTest : public ::testing::Test {
 protected:
@@ -87,24 +61,7 @@ protected:
     // Runs each statement in a committed transaction of its own.
     void Run(const std::string& sql) { qvfbtest::FbRun(outside, sql); }
     // Every row of a query, each column as text ("<null>" for NULL).
-    Rows Query(const std::string& sql)
-    {
-        IBPP::Transaction tr = IBPP::TransactionFactory(outside, IBPP::AccessMode::Read);
-        tr->Start();
-        IBPP::Statement st = IBPP::StatementFactory(outside, tr);
-        st->Execute(sql);
-        Rows rows;
-        while (st->Fetch()) {
-            Row row;
-            for (int c = 1; c <= st->Columns(); ++c) {
-                std::string value;
-                row[st->ColumnName(c)] = st->Get(c, value) ? kNull : value;
-            }
-            rows.push_back(std::move(row));
-        }
-        tr->Commit();
-        return rows;
-    }
+    Rows Query(const std::string& sql) { return qvdbtest::CommittedRows(outside, sql); }
     // The one value of a one-row, one-column query.
     std::string Value(const std::string& sql)
     {

@@ -7,6 +7,7 @@
 #include "repository/firebird/fbrepo/getbuilder.h"
 #include "repository/firebird/interfaces.h"
 #include "repository/firebird/tests/isql.h"
+#include "repository/firebird/tests/repokit.h"
 #include "testsupport/env.h"
 
 #include <gtest/gtest.h>
@@ -51,12 +52,7 @@ inline Caught CatchRepo(const std::function<void()>& f)
     return c;
 }
 
-inline QVFC::LIdent Hex(const char* hex)
-{
-    QVFC::LIdent id;
-    id.SetFromHex(hex);
-    return id;
-}
+inline QVFC::LIdent Hex(const char* hex) { return Ident(hex); }
 
 class RepoTest : public ::testing::Test {
 protected:

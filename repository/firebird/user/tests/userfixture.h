@@ -14,6 +14,7 @@
 #include "repository/firebird/ifactorybuilder.h"
 #include "repository/firebird/irole.h"
 #include "repository/firebird/tests/isql.h"
+#include "repository/firebird/tests/repokit.h"
 #include "repository/firebird/user/luserfactoryimpl.h"
 #include "repository/firebird/user/luserimpl.h"
 #include "testsupport/env.h"
@@ -35,8 +36,8 @@ namespace fbusertest {
 using qvdbtest::Row;
 using qvdbtest::Rows;
 
-// How the outside reader shows NULL.
-inline const std::string kNull = "<null>";
+using qvdbtest::kNull;
+using qvdbtest::Ident;
 
 class StandInRole : public QVDB::IRole {
 public:
@@ -116,13 +117,6 @@ private:
     QVFC::TPtr<QVDB::IFactory> m_roles = new StandInRoleFactory;
 };
 
-inline QVFC::LIdent Ident(const char* hex)
-{
-    QVFC::LIdent id;
-    id.SetFromHex(hex);
-    return id;
-}
-
 // The repository every test starts from, made once by the creation script
 // through the server; empty when it could not be made.
 inline const std::string& TemplateRepository(const qvfbtest::FbServer& fb)
@@ -177,26 +171,7 @@ protected:
             Exec(sql);
     }
     // The committed rows of a query, every column as text, NULL as kNull.
-    Rows Query(const std::string& sql)
-    {
-        // A snapshot: it never waits for another connection's changes.
-        IBPP::Transaction tr = IBPP::TransactionFactory(outside, IBPP::AccessMode::Read,
-                                                        IBPP::Isolation::Concurrency);
-        tr->Start();
-        IBPP::Statement st = IBPP::StatementFactory(outside, tr);
-        st->Execute(sql);
-        Rows rows;
-        while (st->Fetch()) {
-            Row row;
-            for (int c = 1; c <= st->Columns(); ++c) {
-                std::string value;
-                row[st->ColumnName(c)] = st->Get(c, value) ? kNull : value;
-            }
-            rows.push_back(std::move(row));
-        }
-        tr->Commit();
-        return rows;
-    }
+    Rows Query(const std::string& sql) { return qvdbtest::CommittedRows(outside, sql); }
     // One value of the first row; kNull for NULL, "" without a row.
     std::string Value(const std::string& sql)
     {
@@ -238,16 +213,6 @@ protected:
     IBPP::Database outside;
 };
 
-// Runs f and gives the repository exception it raised.
-inline QVDB::LExceptionImpl CatchRepo(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const QVDB::LExceptionImpl& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no repository exception";
-    return {};
-}
+inline QVDB::LExceptionImpl CatchRepo(const std::function<void()>& f) { return qvdbtest::CatchRepository(f); }
 
 }  // namespace fbusertest

@@ -1,0 +1,254 @@
+#include "repository/business/builder.h"
+
+#include "base/sdexception.h"
+#include "base/sdlogger.h"
+#include "repository/business/factories.h"
+#include "repository/firebird/exception.h"
+#include "repository/manager/repositorydb.h"
+#include "util/db/sandoriandbcreator.h"
+#include "util/db/sqlserverpassword.h"
+
+#include <cstdio>
+
+namespace NGDB {
+
+namespace {
+
+void LogLocated(int level, const std::string& text, int line, const char* signature)
+{
+    if (SDLoggingAtLevel(level))
+        SDLogPP(level, SDLocatedText(text, ".\\builder", line, signature));
+}
+
+// What escaped, as a repository exception naming the operation.
+[[noreturn]] void Convert(const char* context)
+{
+    try {
+        throw;
+    } catch (const QVDB::Exception&) {
+        throw;
+    } catch (CSDException* e) {
+        const int type = e->GetType();
+        const std::string text = e->GetError();
+        e->Delete();
+        QVDB::ThrowSystemEx(context, 1, type, text.c_str());
+    } catch (CException* e) {
+        char message[2048] = {0};
+        e->GetErrorMessage(message, sizeof message);
+        e->Delete();
+        QVDB::ThrowSystemEx(context, 0, 0, message);
+    } catch (const QVFC::LException& e) {
+        QVDB::ThrowSystemEx(context, 0, 0, e.GetText().c_str());
+    } catch (...) {
+        QVDB::ThrowUnknownEx(context);
+    }
+}
+
+class ScopedLock {
+public:
+    explicit ScopedLock(QVFC::LMutex& lock) : m_lock(lock) { m_lock.Lock(); }
+    ~ScopedLock() { m_lock.Unlock(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    QVFC::LMutex& m_lock;
+};
+
+}  // namespace
+
+LFactoryBuilderImpl::LFactoryBuilderImpl(const QVDB::SConnect* connect, bool ensureDatabase)
+    : m_ensureDatabase(ensureDatabase), m_connect(QVDB::SConnectBase::eDirect)
+{
+    if (connect)
+        m_connect.Copy(*connect);
+    m_handle = new IDatabase(this);
+}
+
+LFactoryBuilderImpl::~LFactoryBuilderImpl()
+{
+    SDLOG_DEBUG("LFactoryBuilderImpl::~LFactoryBuilderImpl");
+    if (SDLoggingAtLevel(0)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "Destroying builder implementation @ 0x%08lx",
+                      static_cast<unsigned long>(reinterpret_cast<uintptr_t>(this)));
+        SDLogPPDebug(text);
+    }
+    m_factories.clear();
+    // Objects made from the handle may outlive the builder.
+    m_handle->ForgetBuilder();
+    m_repository = nullptr;
+    m_handle = nullptr;
+}
+
+QVFC::LString LFactoryBuilderImpl::ServerText(QVDB::SConnect& connect)
+{
+    // The default instance is the server's one installation: no instance
+    // part names it on this engine.
+    const bool defaultInstance = connect.instance == QVDB::SConnectBase::DefaultInstance();
+    QVFC::LString server = connect.GetFormattedHost(!defaultInstance, false);
+    if (connect.port != 0 && connect.port != QVDB::SConnectBase::kDefaultPort)
+        server += "," + std::to_string(connect.port);
+    return server;
+}
+
+bool LFactoryBuilderImpl::Init(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback,
+                               const char* configFile, bool)
+{
+    SDLOG_DEBUG("LFactoryBuilderImpl::Init");
+    try {
+        if (configFile) {
+            SDLogPPDebugF("Loading QVDB configuration from '%s'", configFile);
+            m_config.Open(configFile, false);
+        } else {
+            LogLocated(0, "LFactoryBuilderImpl::Init - Not using ini", __LINE__, __PRETTY_FUNCTION__);
+        }
+
+        const std::string server = ServerText(m_connect);
+        CSqlServerPasswordReader logins;
+        m_connect.user = logins.GetUserName(server);
+        m_connect.password.SetPlainText(logins.GetPassword(server).c_str());
+
+        if ((m_connect.database.empty() || m_connect.user.empty()) && configFile) {
+            m_connect.host = m_config.GetString("DB", "Host", "localhost");
+            m_connect.port = static_cast<uint16_t>(m_config.GetInt("DB", "Port", 3050));
+        }
+    } catch (...) {
+        Convert("IFactoryBuilder::Init");
+    }
+
+    SDLogPPDebug("LFactoryBuilderImpl::Init - attempting connection");
+    if (!Connect(nullptr)) {
+        SDLogPPDebug("LFactoryBuilderImpl::Init - connection failed");
+        return false;
+    }
+
+    try {
+        ScopedLock lock(m_lock);
+        SDLogPPDebug("LFactoryBuilderImpl::Init - attempting load repository");
+        if (!InitRepository(callback))
+            SDLogPPDebug("LFactoryBuilderImpl::Init - load repository failed");
+    } catch (...) {
+        Convert("IFactoryBuilder::Init");
+    }
+    return true;
+}
+
+bool LFactoryBuilderImpl::TestSConnect(const QVDB::SConnect* connect)
+{
+    SDLOG_DEBUG("LFactoryBuilderImpl::TestSConnect");
+    if (connect) {
+        SDLogPPDebug("LFactoryBuilderImpl::Connect - pConnect is not NULL");
+        m_connect.Copy(*connect);
+    }
+    if (!m_connect.database.empty() && !m_connect.user.empty())
+        return true;
+    SDLogPPErrorF("LFactoryBuilderImpl::Connect - DBName = %s", m_connect.database.c_str());
+    return false;
+}
+
+bool LFactoryBuilderImpl::Connect(const QVDB::SConnect* connect)
+{
+    SDLOG_DEBUG("LFactoryBuilderImpl::Connect");
+    if (!TestSConnect(connect))
+        return false;
+    return ConnectLocal();
+}
+
+bool LFactoryBuilderImpl::ConnectLocal()
+{
+    SDLOG_DEBUG("LFactoryBuilderImpl::ConnectLocal");
+    try {
+        DatabaseLock lock(*m_handle);
+        (void)Close();
+        QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
+        m_handle->SetDatabase(db);
+        const std::string server = ServerText(m_connect);
+        const std::string password = m_connect.password.GetPlainText();
+        if (m_ensureDatabase) {
+            std::string database = m_connect.database;
+            if (db->EnsureDB(m_connect.user, password, database, server) == NGRepos::CRepositoryDB::eFailed)
+                return false;
+            m_connect.database = database;
+        }
+        const std::string catalog = CSandorianDBCreator::EnsuredSQLCatalog(m_connect.database);
+        if (db->Open(m_connect.user, password, catalog, server, nullptr))
+            return true;
+        LogLocated(0, "Failed to open Repository DB", __LINE__, __PRETTY_FUNCTION__);
+        return false;
+    } catch (...) {
+        Convert("LFactoryBuilderImpl::ConnectLocal");
+    }
+}
+
+bool LFactoryBuilderImpl::Close()
+{
+    m_factories.clear();
+    if (CSandorianDB* db = m_handle->GetDB()) {
+        try {
+            (void)db->Close();
+        } catch (...) {
+            // A database that fails to close is left closed as far as we care.
+        }
+    }
+    return true;
+}
+
+QVFC::TPtr<QVDB::IFactory> LFactoryBuilderImpl::GetFactory(int32_t id)
+{
+    const auto cached = m_factories.find(id);
+    if (cached != m_factories.end())
+        return cached->second;
+    QVFC::TPtr<QVDB::IFactory> made;
+    switch (id) {
+    case QVDB::eIdentFactory:
+        made = new LIdentFactoryImpl(m_handle);
+        break;
+    case QVDB::eBusinessFactory:
+        made = new LBusinessFactoryImpl(m_handle);
+        break;
+    case QVDB::eCaseFactory:
+        made = new LCaseFactoryImpl(m_handle);
+        break;
+    default:
+        break;
+    }
+    if (made)
+        m_factories[id] = made;
+    return made;
+}
+
+bool LFactoryBuilderImpl::InitRepository(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>)
+{
+    // The repository object of this back end is not part of this build.
+    return static_cast<bool>(m_repository);
+}
+
+bool LFactoryBuilderImpl::StartTrans()
+{
+    if (CSandorianDB* db = m_handle->GetDB())
+        (void)db->BeginTransaction();
+    return true;
+}
+
+bool LFactoryBuilderImpl::Commit()
+{
+    if (CSandorianDB* db = m_handle->GetDB())
+        (void)db->CommitTransaction();
+    return true;
+}
+
+bool LFactoryBuilderImpl::Rollback()
+{
+    if (CSandorianDB* db = m_handle->GetDB())
+        db->RollbackTransaction();
+    return true;
+}
+
+bool LFactoryBuilderImpl::IsAvailable()
+{
+    CSandorianDB* db = m_handle->GetDB();
+    return db && db->IsConnected();
+}
+
+}  // namespace NGDB

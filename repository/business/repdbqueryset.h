@@ -1,0 +1,80 @@
+// CRepDBSimpleQuerySet: the one read-only query set every object of the SQL
+// Server repository back end embeds, on its database handle's connection.
+// Statements are built with the dialect's identifier quoting (the repository
+// tables are named in upper case) and the dialect's placeholders; values
+// from outside are always bound.
+//
+// Reads follow one pattern (ReadLocked): the handle's lock from before the
+// open until the last row is read, the set closed on every exit, and what
+// escapes turned into a repository exception naming the operation. A
+// failed open or execute logs one error line and answers false.
+//
+// Threads: one set per object; reads of all objects on a handle serialise
+// on its lock. Writes (Execute) take no lock.
+#pragma once
+
+#include "binderdb/openqueryset.h"
+#include "foundation/ldate.h"
+#include "foundation/lident.h"
+#include "foundation/lstring.h"
+#include "repository/business/database.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CRepDBSimpleQuerySet : public CSimpleQuerySet, public NGDB::DBImpl {
+public:
+    explicit CRepDBSimpleQuerySet(const QVFC::TPtr<NGDB::IDatabase>& db);
+    ~CRepDBSimpleQuerySet() override;
+
+    // Opens the statement with its bound values (closing first).
+    bool DoOpen(const std::string& sql, const std::vector<ado::Variant>& params = {});
+    // Runs a statement that returns no rows; affected receives the row count.
+    bool Execute(const std::string& sql, const std::vector<ado::Variant>& params = {}, int32_t* affected = nullptr);
+
+    // Readers of the current row by column name.
+    QVFC::LString ReadText(const std::string& column) const;
+    int32_t ReadLong(const std::string& column) const;
+    bool ReadFlag(const std::string& column) const;
+    // Calendar fields as local time; NULL or unreadable: time value -1.
+    QVFC::LDate ReadDate(const std::string& column) const;
+    // A numeric identifier column; 0 or NULL: the empty identifier.
+    QVFC::LIdent ReadIdent(const std::string& column) const;
+
+    // Runs body under the handle's lock and closes the set afterwards; a
+    // repository exception passes, a base-kit one becomes a system one with
+    // code 1 and its type as sub-code, a class-library or driver one a
+    // system one with code 0, anything else the unknown one, each naming
+    // context.
+    template <class Body>
+    void ReadLocked(const char* context, Body&& body)
+    {
+        try {
+            NGDB::DatabaseLock lock(*m_database);
+            body();
+        } catch (...) {
+            (void)Close();
+            Rethrow(context);
+        }
+        (void)Close();
+    }
+
+    // Statement pieces through the connection's dialect.
+    const ado::Dialect& Dialect() const;
+    std::string Name(std::string_view name) const;
+    std::string Names(std::initializer_list<std::string_view> names) const;
+    std::string P(int n) const;
+
+    // Statement values.
+    static ado::Variant IdentValue(const QVFC::LIdent& uid);
+    // The local calendar fields of the date; time value -1 is NULL.
+    static ado::Variant DateValue(const QVFC::LDate& date);
+
+private:
+    // Turns the exception in flight into a repository exception.
+    [[noreturn]] static void Rethrow(const char* context);
+    void LogFailure(const std::string& text, int line, const char* signature) const;
+};

@@ -1,0 +1,146 @@
+// The host's road on the PostgreSQL test server: a new repository made by
+// the repository database, a builder over a record and its stored login,
+// Init, GetFactory, and entities written and read back with psql.
+#include "repository/business/builder.h"
+
+#include "repofixture.h"
+#include "storedlogin.h"
+
+#include "repository/firebird/ibusiness.h"
+#include "repository/firebird/icase.h"
+#include "repository/manager/repositorydb.h"
+#include "util/db/sandoriandbcreator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace ngdbtest {
+namespace {
+
+class BuilderServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (Env("QV_TEST_PGHOST").empty())
+            GTEST_SKIP() << "no test server (run through ctest, fixture ado_pg)";
+        m_server = Env("QV_TEST_PGHOST") + "," + Env("QV_TEST_PGPORT");
+        CSandorianDBCreator::DetachSqlDb(m_server, m_name, "postgres", "", "", false, true);
+        QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
+        std::string name = m_name;
+        ASSERT_EQ(db->EnsureDB("postgres", "", name, m_server), NGRepos::CRepositoryDB::eCreated);
+        m_name = name;
+    }
+    void TearDown() override
+    {
+        if (!m_server.empty())
+            CSandorianDBCreator::DetachSqlDb(m_server, m_name, "postgres", "", "", false, true);
+    }
+
+    std::string Psql(const std::string& sql) const
+    {
+        const auto out = qvtest::RunToolText({"psql", "-h", Env("QV_TEST_PGHOST"), "-p", Env("QV_TEST_PGPORT"), "-U",
+                                              "postgres", "-d", m_name, "-X", "-A", "-t", "-F", "|", "-c", sql});
+        return out ? *out : "<failed>";
+    }
+
+    QVDB::SConnect Record() const
+    {
+        QVDB::SConnect record(QVDB::SConnectBase::eDirect);
+        record.host = Env("QV_TEST_PGHOST");
+        record.port = static_cast<uint16_t>(std::atoi(Env("QV_TEST_PGPORT").c_str()));
+        record.database = m_name;
+        return record;
+    }
+
+    ScopedRegistry m_registry;
+    std::string m_server;
+    std::string m_name = "ngdb_builder_repo";
+};
+
+TEST_F(BuilderServerTest, HostRoadFromInitToAStoredCase)
+{
+    m_registry.StoreLogin(m_server, "postgres", "");
+    const QVDB::SConnect record = Record();
+    QVFC::TPtr<QVDB::IFactoryBuilder> builder = new NGDB::LFactoryBuilderImpl(&record);
+    ASSERT_TRUE(builder->Init(nullptr, nullptr, false));
+    EXPECT_TRUE(builder->IsAvailable());
+
+    QVFC::TPtr<QVDB::IFactory> firms = builder->GetFactory(QVDB::eBusinessFactory);
+    auto* businesses = dynamic_cast<QVDB::IBusinessFactory*>(firms.get());
+    ASSERT_TRUE(businesses);
+    QVFC::TPtr<QVDB::IEntity> madeFirm = businesses->Create();
+    QVFC::TPtr<QVDB::IBusiness> firm(dynamic_cast<QVDB::IBusiness*>(madeFirm.get()));
+    ASSERT_TRUE(firm);
+    firm->name = "Firm";
+    firm->address1 = "1 Road";
+    firm->suburb = "S";
+    firm->city = "C";
+    firm->postcode = "1000";
+    firm->country = "AU";
+    firm->type = 'F';
+    const QVFC::LIdent firmUid = businesses->Add(firm, nullptr);
+    ASSERT_FALSE(firmUid.IsEmpty());
+
+    QVFC::TPtr<QVDB::IFactory> factory = builder->GetFactory(QVDB::eCaseFactory);
+    auto* cases = dynamic_cast<QVDB::ICaseFactory*>(factory.get());
+    ASSERT_TRUE(cases);
+    QVFC::TPtr<QVDB::IEntity> made = cases->Create();
+    QVFC::TPtr<QVDB::ICase> c(dynamic_cast<QVDB::ICase*>(made.get()));
+    ASSERT_TRUE(c);
+    c->beuid = firmUid;
+    c->number = "N-1";
+    c->name = "Road's end";
+    c->country = "AU";
+    c->estStart = QVFC::LDate(2026 - 1900, 5, 1, 10, 0, 0, -1);
+    const QVFC::LIdent uid = cases->Add(c, nullptr);
+    ASSERT_FALSE(uid.IsEmpty());
+
+    EXPECT_EQ(Psql("SELECT \"C_NUMBER\", \"C_NAME\", \"C_ESTSTART\", \"C_BEUID\" = " +
+                   std::to_string(firmUid.AsNumber()) + " FROM \"QVCASE\" WHERE \"C_UID\" = " +
+                   std::to_string(uid.AsNumber())),
+              "N-1|Road's end|2026-06-01 10:00:00|t\n");
+    QVFC::TPtr<QVDB::ICase> found = cases->FindByUID(uid);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name, "Road's end");
+    EXPECT_EQ(cases->CountWithState(0), 1);
+
+    // Close keeps the closed database in the handle; a new Connect opens a
+    // new one there, and the factory made before reads through it.
+    CSandorianDB* first = dynamic_cast<NGDB::LFactoryBuilderImpl&>(*builder).GetHandle()->GetDB();
+    EXPECT_TRUE(builder->Close());
+    EXPECT_FALSE(builder->IsAvailable());
+    ASSERT_TRUE(builder->Connect(nullptr));
+    EXPECT_NE(dynamic_cast<NGDB::LFactoryBuilderImpl&>(*builder).GetHandle()->GetDB(), first);
+    EXPECT_EQ(cases->Count(), 1);
+}
+
+TEST_F(BuilderServerTest, TheEnsureFlagMakesAMissingRepository)
+{
+    const std::string fresh = "ngdb_builder_ensured";
+    CSandorianDBCreator::DetachSqlDb(m_server, fresh, "postgres", "", "", false, true);
+    m_registry.StoreLogin(m_server, "postgres", "");
+    QVDB::SConnect record = Record();
+    record.database = fresh;
+    QVFC::TPtr<NGDB::LFactoryBuilderImpl> builder = new NGDB::LFactoryBuilderImpl(&record, true);
+    EXPECT_TRUE(builder->Init(nullptr, nullptr, false));
+    const std::string made = builder->GetConnect()->database;
+    auto* cases = dynamic_cast<QVDB::ICaseFactory*>(builder->GetFactory(QVDB::eCaseFactory).get());
+    ASSERT_TRUE(cases);
+    EXPECT_EQ(cases->Count(), 0) << "a new, empty repository";
+    builder = nullptr;
+    CSandorianDBCreator::DetachSqlDb(m_server, made, "postgres", "", "", false, true);
+}
+
+TEST_F(BuilderServerTest, AWrongLoginFailsTheConnection)
+{
+    m_registry.StoreLogin(m_server, "nobody_here", "x");
+    const QVDB::SConnect record = Record();
+    QVFC::TPtr<NGDB::LFactoryBuilderImpl> builder = new NGDB::LFactoryBuilderImpl(&record);
+    EXPECT_FALSE(builder->Init(nullptr, nullptr, false));
+    EXPECT_TRUE(builder->GetHandle()->GetDB()) << "the unopened database stays in the handle";
+    EXPECT_FALSE(builder->IsAvailable());
+}
+
+}  // namespace
+}  // namespace ngdbtest
