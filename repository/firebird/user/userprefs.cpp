@@ -84,7 +84,9 @@ std::vector<QVFC::LString> ChunkMyCases(const std::vector<QVFC::LIdent>& cases)
     QVFC::LString chunk;
     for (const QVFC::LIdent& id : cases) {
         const QVFC::LString item = id.ToCode() + " ";
-        if (item.size() + chunk.size() >= kMyCasesChunkLimit) {
+        // An item too long for any chunk gets one of its own: an empty
+        // chunk before it would end the list.
+        if (!chunk.empty() && item.size() + chunk.size() >= kMyCasesChunkLimit) {
             chunks.push_back(chunk);
             chunk.clear();
         }

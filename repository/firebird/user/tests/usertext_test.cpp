@@ -83,6 +83,27 @@ TEST(MyCasesText, ChunksStayUnderTheLimit)
     EXPECT_TRUE(QVDB::ChunkMyCases({}).empty());
 }
 
+TEST(MyCasesText, AnItemTooLongForAChunkGetsOneOfItsOwn)
+{
+    // Another client may store an identifier of any length; an empty chunk
+    // before it would end the list there.
+    QVFC::LIdent small;
+    small.SetFromHex("0102030405060708");
+    const std::vector<uint8_t> bytes(400, 0xAB);
+    QVFC::LIdent large;
+    large.SetBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_GE(large.ToCode().size(), QVDB::kMyCasesChunkLimit);
+    const std::vector<QVFC::LIdent> cases = {large, small, large};
+    const std::vector<QVFC::LString> chunks = QVDB::ChunkMyCases(cases);
+    ASSERT_EQ(chunks.size(), 3u);
+    std::vector<QVFC::LIdent> back;
+    for (const QVFC::LString& chunk : chunks) {
+        EXPECT_FALSE(chunk.empty());
+        QVDB::ParseMyCasesChunk(chunk, back);
+    }
+    EXPECT_EQ(back, cases);
+}
+
 TEST(LogonDomain, EverythingBeforeTheLastBackslash)
 {
     EXPECT_EQ(QVDB::LogonDomainOf("corp.example.com\\ann"), "corp.example.com");
