@@ -1078,21 +1078,11 @@ bool CIndexFileWriter::FindWordId(const std::string& word, TLookupTable<SLookTex
         return false;
     const auto* rows = reinterpret_cast<const SLookTextRow*>(lookText.GetData());
     const CTextAt at = TextOf(text);
-    uint32_t low = 0;
-    uint32_t high = count;
-    while (low < high) {
-        const uint32_t mid = low + (high - low) / 2;
-        const int c = CompareWordText(word, at(rows[mid]));
-        if (c == 0) {
-            wordId = rows[mid].wordId;
-            return true;
-        }
-        if (c < 0)
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    return false;
+    uint32_t row = 0;
+    if (!FindAnyRow(count, [&](uint32_t i) { return CompareWordText(word, at(rows[i])); }, row))
+        return false;
+    wordId = rows[row].wordId;
+    return true;
 }
 
 bool CIndexFileWriter::FindMatchingWordIds(const SWordPattern& pattern, TLookupTable<SLookTextRow>& lookText,
@@ -1104,24 +1094,8 @@ bool CIndexFileWriter::FindMatchingWordIds(const SWordPattern& pattern, TLookupT
     const auto* rows = reinterpret_cast<const SLookTextRow*>(lookText.GetData());
     const CTextAt at = TextOf(text);
     auto compare = [&](uint32_t i) { return CompareWordPrefix(pattern.text, at(rows[i]), pattern.length, pattern.wildcard); };
-    uint32_t low = 0;
-    uint32_t high = count;
-    bool found = false;
     uint32_t match = 0;
-    while (low < high) {
-        const uint32_t mid = low + (high - low) / 2;
-        const int c = compare(mid);
-        if (c == 0) {
-            found = true;
-            match = mid;
-            break;
-        }
-        if (c < 0)
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    if (!found)
+    if (!FindAnyRow(count, compare, match))
         return false;
     while (match > 0 && compare(match - 1) == 0)
         --match;

@@ -422,6 +422,26 @@ int CompareWordText(std::string_view a, std::string_view b);
 // as the sought text, its first "_" takes the word's character at that
 // place, and the whole texts are compared.
 int CompareWordPrefix(std::string_view sought, std::string_view word, size_t n, bool wildcard);
+// Some row i of count where compare(i) is 0, the rows in the order compare
+// follows (negative: the sought one stands before i); false without one.
+template <class Compare>
+bool FindAnyRow(uint32_t count, Compare compare, uint32_t& found)
+{
+    uint32_t low = 0, high = count;
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        const int c = compare(mid);
+        if (c == 0) {
+            found = mid;
+            return true;
+        }
+        if (c < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return false;
+}
 // The text at offset in a "text.idx" view (up to its zero byte, or the end).
 std::string_view WordTextAt(const char* text, uint32_t textSize, uint32_t offset);
 

@@ -718,43 +718,23 @@ public:
     // FindMatchingWordIds), their binary searches on the engine's probes.
     bool FindWordId(const std::string& word, uint32_t count, uint32_t& id)
     {
-        uint32_t low = 0, high = count;
-        while (low < high) {
-            const uint32_t mid = low + (high - low) / 2;
-            const CSearchClient::SWordProbe& probe = m_engine.WordProbe(mid);
-            const int c = CompareWordText(word, probe.text);
-            if (c == 0) {
-                id = probe.wordId;
-                return true;
-            }
-            if (c < 0)
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        return false;
+        uint32_t row = 0;
+        if (!FindAnyRow(count, [&](uint32_t i) { return CompareWordText(word, m_engine.WordProbe(i).text); }, row))
+            return false;
+        id = m_engine.WordProbe(row).wordId;
+        return true;
     }
     void FindMatchingWordIds(const SWordPattern& pattern, TLookupTable<SLookTextRow>& lookText, CMemoryMapFile& text,
                              std::vector<uint32_t>& wordIds)
     {
         const uint32_t count = lookText.Count();
-        uint32_t low = 0, high = count;
-        bool found = false;
         uint32_t match = 0;
-        while (low < high) {
-            const uint32_t mid = low + (high - low) / 2;
-            const int c = CompareWordPrefix(pattern.text, m_engine.WordProbe(mid).text, pattern.length, pattern.wildcard);
-            if (c == 0) {
-                found = true;
-                match = mid;
-                break;
-            }
-            if (c < 0)
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        if (!found)
+        if (!FindAnyRow(
+                count,
+                [&](uint32_t i) {
+                    return CompareWordPrefix(pattern.text, m_engine.WordProbe(i).text, pattern.length, pattern.wildcard);
+                },
+                match))
             return;
         // The run of matches around it: its rows lie together, their texts
         // apart. The rows near the match are probed as the search's were;

@@ -3,6 +3,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "repository/business/factories.h"
+#include "repository/business/repdbqueryset.h"
 #include "repository/firebird/exception.h"
 #include "repository/manager/repositorydb.h"
 #include "util/db/sandoriandbcreator.h"
@@ -20,28 +21,11 @@ void LogLocated(int level, const std::string& text, int line, const char* signat
         SDLogPP(level, SDLocatedText(text, ".\\builder", line, signature));
 }
 
-// What escaped, as a repository exception naming the operation.
+// What escaped, as a repository exception naming the operation: the
+// query sets' conversion.
 [[noreturn]] void Convert(const char* context)
 {
-    try {
-        throw;
-    } catch (const QVDB::Exception&) {
-        throw;
-    } catch (CSDException* e) {
-        const int type = e->GetType();
-        const std::string text = e->GetError();
-        e->Delete();
-        QVDB::ThrowSystemEx(context, 1, type, text.c_str());
-    } catch (CException* e) {
-        char message[2048] = {0};
-        e->GetErrorMessage(message, sizeof message);
-        e->Delete();
-        QVDB::ThrowSystemEx(context, 0, 0, message);
-    } catch (const QVFC::LException& e) {
-        QVDB::ThrowSystemEx(context, 0, 0, e.GetText().c_str());
-    } catch (...) {
-        QVDB::ThrowUnknownEx(context);
-    }
+    CRepDBSimpleQuerySet::Rethrow(context);
 }
 
 class ScopedLock {

@@ -2,6 +2,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "foundation/lexception.h"
 #include "platform/ado/variant.h"
 #include "repository/firebird/exception.h"
 #include "util/db/sandoriandb.h"
@@ -166,6 +167,8 @@ void CRepDBSimpleQuerySet::Rethrow(const char* context)
         QVDB::ThrowSystemEx(context, 0, 0, message);
     } catch (const ado::ComError& e) {
         QVDB::ThrowSystemEx(context, 0, 0, e.Description().c_str());
+    } catch (const QVFC::LException& e) {
+        QVDB::ThrowSystemEx(context, 0, 0, e.GetText().c_str());
     } catch (...) {
         QVDB::ThrowUnknownEx(context);
     }

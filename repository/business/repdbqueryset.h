@@ -73,8 +73,10 @@ public:
     // The local calendar fields of the date; time value -1 is NULL.
     static ado::Variant DateValue(const QVFC::LDate& date);
 
-private:
-    // Turns the exception in flight into a repository exception.
+    // Turns the exception in flight into a repository exception naming
+    // context (the builder's operations convert theirs with it too).
     [[noreturn]] static void Rethrow(const char* context);
+
+private:
     void LogFailure(const std::string& text, int line, const char* signature) const;
 };
