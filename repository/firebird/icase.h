@@ -58,7 +58,7 @@ public:
     virtual bool ResetUserFlags(const QVFC::LIdent& user, int32_t bits) = 0;
     virtual int32_t GetUserFlags(const QVFC::LIdent& user) = 0;
     // 24: the users whose case-user state has any of the bits; bits 0: the
-    // users of the case's quarrels and rows (every user for an open case).
+    // members of the case's quarrels (every user for a case open to all).
     virtual void GetUsers(std::vector<SUserEntry>& list, int32_t bits) = 0;
     // 25: the users with their details, of one quarrel when one is given.
     virtual void GetUsersEx(std::vector<SUserEntryEx>& list, const QVFC::LIdent* quarrel) = 0;
