@@ -2,6 +2,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "repository/business/contentfactories.h"
 #include "repository/business/factories.h"
 #include "repository/business/repdbqueryset.h"
 #include "repository/firebird/exception.h"
@@ -193,6 +194,15 @@ QVFC::TPtr<QVDB::IFactory> LFactoryBuilderImpl::GetFactory(int32_t id)
         break;
     case QVDB::eCaseFactory:
         made = new LCaseFactoryImpl(m_handle);
+        break;
+    case QVDB::eTranscriptFactory:
+        made = new LTranscriptFactoryImpl(m_handle);
+        break;
+    case QVDB::eDocumentFactory:
+        made = new LDocumentFactoryImpl(m_handle);
+        break;
+    case QVDB::eQuarrelFactory:
+        made = new LQuarrelFactoryImpl(m_handle);
         break;
     default:
         break;

@@ -5,6 +5,7 @@
 
 #include "storedlogin.h"
 
+#include "repository/business/contentfactories.h"
 #include "repository/business/factories.h"
 #include "repository/firebird/icase.h"
 #include "testsupport/logwatch.h"
@@ -80,6 +81,9 @@ TEST(LFactoryBuilderImplTest, FactoryTableAndCache)
     EXPECT_EQ(builder->GetFactory(QVDB::eCaseFactory).get(), cases.get()) << "cached";
     EXPECT_TRUE(dynamic_cast<QVDB::IBusinessFactory*>(builder->GetFactory(QVDB::eBusinessFactory).get()));
     EXPECT_TRUE(dynamic_cast<QVDB::IIdentFactory*>(builder->GetFactory(QVDB::eIdentFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::ITranscriptFactory*>(builder->GetFactory(QVDB::eTranscriptFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::IDocumentFactory*>(builder->GetFactory(QVDB::eDocumentFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::IQuarrelFactory*>(builder->GetFactory(QVDB::eQuarrelFactory).get()));
     EXPECT_TRUE(builder->Close());
     EXPECT_NE(builder->GetFactory(QVDB::eCaseFactory).get(), cases.get()) << "Close empties the cache";
 
