@@ -5,6 +5,7 @@
 #include "repository/business/contentfactories.h"
 #include "repository/business/factories.h"
 #include "repository/business/repdbqueryset.h"
+#include "repository/business/rolefactories.h"
 #include "repository/firebird/exception.h"
 #include "repository/manager/repositorydb.h"
 #include "util/db/sandoriandbcreator.h"
@@ -203,6 +204,18 @@ QVFC::TPtr<QVDB::IFactory> LFactoryBuilderImpl::GetFactory(int32_t id)
         break;
     case QVDB::eQuarrelFactory:
         made = new LQuarrelFactoryImpl(m_handle);
+        break;
+    case QVDB::eSearchFactory:
+        made = new LSearchFactoryImpl(m_handle);
+        break;
+    case QVDB::eGroupFactory:
+        made = new LGroupFactoryImpl(m_handle);
+        break;
+    case QVDB::eRoleFactory:
+        made = new LRoleFactoryImpl(m_handle);
+        break;
+    case QVDB::eDocTypeFactory:
+        made = new LDocTypeFactoryImpl(m_handle);
         break;
     default:
         break;

@@ -7,6 +7,7 @@
 
 #include "repository/business/contentfactories.h"
 #include "repository/business/factories.h"
+#include "repository/business/rolefactories.h"
 #include "repository/firebird/icase.h"
 #include "testsupport/logwatch.h"
 
@@ -84,6 +85,10 @@ TEST(LFactoryBuilderImplTest, FactoryTableAndCache)
     EXPECT_TRUE(dynamic_cast<QVDB::ITranscriptFactory*>(builder->GetFactory(QVDB::eTranscriptFactory).get()));
     EXPECT_TRUE(dynamic_cast<QVDB::IDocumentFactory*>(builder->GetFactory(QVDB::eDocumentFactory).get()));
     EXPECT_TRUE(dynamic_cast<QVDB::IQuarrelFactory*>(builder->GetFactory(QVDB::eQuarrelFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::IRoleFactory*>(builder->GetFactory(QVDB::eRoleFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::ISearchFactory*>(builder->GetFactory(QVDB::eSearchFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::IGroupFactory*>(builder->GetFactory(QVDB::eGroupFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::IDocTypeFactory*>(builder->GetFactory(QVDB::eDocTypeFactory).get()));
     EXPECT_TRUE(builder->Close());
     EXPECT_NE(builder->GetFactory(QVDB::eCaseFactory).get(), cases.get()) << "Close empties the cache";
 
