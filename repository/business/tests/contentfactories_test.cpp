@@ -5,6 +5,9 @@
 #include "repository/business/builder.h"
 #include "repository/business/contentfactories.h"
 #include "repository/firebird/exception.h"
+#include "testsupport/tool.h"
+
+#include <fstream>
 
 namespace ngdbtest {
 namespace {
@@ -52,6 +55,31 @@ TEST_P(RepoEngineTest, TranscriptAndDocumentFactoriesAnswerEmpty)
     QVFC::TPtr<QVDB::IEntity> doc = d.Create();
     ASSERT_TRUE(dynamic_cast<QVDB::IDocument*>(doc.get()));
     EXPECT_EQ(Outside("SELECT COUNT(*) FROM \"QVQUARREL\""), "0\n");
+}
+
+TEST_P(RepoEngineTest, DocumentReadsItsFileFromTheOffset)
+{
+    qvtest::TempDir dir("ngdb-doc-");
+    const std::string file = dir.Path() + "/doc.bin";
+    std::ofstream(file, std::ios::binary) << "0123456789";
+    NGDB::LDocumentFactoryImpl f(m_handle);
+    QVFC::TPtr<QVDB::IEntity> made = f.Create();
+    auto* doc = dynamic_cast<QVDB::IDocument*>(made.get());
+    ASSERT_TRUE(doc);
+    doc->path = file;
+    uint8_t bytes[8] = {};
+    QVDB::SDocBuffer buffer;
+    buffer.size = 8;
+    buffer.offset = 6;
+    buffer.data = bytes;
+    doc->GetContents(buffer);
+    ASSERT_EQ(buffer.size, 4) << "only what is left after the offset";
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), "6789");
+
+    doc->path = dir.Path() + "/missing.bin";
+    buffer.size = 8;
+    doc->GetContents(buffer);
+    EXPECT_EQ(buffer.size, 0);
 }
 
 TEST_P(RepoEngineTest, QuarrelListsAndCountLeaveImplicitQuarrelsOut)
