@@ -2,8 +2,10 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "repository/business/contentfactories.h"
 #include "repository/business/factories.h"
 #include "repository/business/repdbqueryset.h"
+#include "repository/business/rolefactories.h"
 #include "repository/firebird/exception.h"
 #include "repository/manager/repositorydb.h"
 #include "util/db/sandoriandbcreator.h"
@@ -193,6 +195,27 @@ QVFC::TPtr<QVDB::IFactory> LFactoryBuilderImpl::GetFactory(int32_t id)
         break;
     case QVDB::eCaseFactory:
         made = new LCaseFactoryImpl(m_handle);
+        break;
+    case QVDB::eTranscriptFactory:
+        made = new LTranscriptFactoryImpl(m_handle);
+        break;
+    case QVDB::eDocumentFactory:
+        made = new LDocumentFactoryImpl(m_handle);
+        break;
+    case QVDB::eQuarrelFactory:
+        made = new LQuarrelFactoryImpl(m_handle);
+        break;
+    case QVDB::eSearchFactory:
+        made = new LSearchFactoryImpl(m_handle);
+        break;
+    case QVDB::eGroupFactory:
+        made = new LGroupFactoryImpl(m_handle);
+        break;
+    case QVDB::eRoleFactory:
+        made = new LRoleFactoryImpl(m_handle);
+        break;
+    case QVDB::eDocTypeFactory:
+        made = new LDocTypeFactoryImpl(m_handle);
         break;
     default:
         break;

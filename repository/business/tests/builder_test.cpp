@@ -5,7 +5,9 @@
 
 #include "storedlogin.h"
 
+#include "repository/business/contentfactories.h"
 #include "repository/business/factories.h"
+#include "repository/business/rolefactories.h"
 #include "repository/firebird/icase.h"
 #include "testsupport/logwatch.h"
 
@@ -80,6 +82,13 @@ TEST(LFactoryBuilderImplTest, FactoryTableAndCache)
     EXPECT_EQ(builder->GetFactory(QVDB::eCaseFactory).get(), cases.get()) << "cached";
     EXPECT_TRUE(dynamic_cast<QVDB::IBusinessFactory*>(builder->GetFactory(QVDB::eBusinessFactory).get()));
     EXPECT_TRUE(dynamic_cast<QVDB::IIdentFactory*>(builder->GetFactory(QVDB::eIdentFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::ITranscriptFactory*>(builder->GetFactory(QVDB::eTranscriptFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::IDocumentFactory*>(builder->GetFactory(QVDB::eDocumentFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::IQuarrelFactory*>(builder->GetFactory(QVDB::eQuarrelFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::IRoleFactory*>(builder->GetFactory(QVDB::eRoleFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::ISearchFactory*>(builder->GetFactory(QVDB::eSearchFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::IGroupFactory*>(builder->GetFactory(QVDB::eGroupFactory).get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::IDocTypeFactory*>(builder->GetFactory(QVDB::eDocTypeFactory).get()));
     EXPECT_TRUE(builder->Close());
     EXPECT_NE(builder->GetFactory(QVDB::eCaseFactory).get(), cases.get()) << "Close empties the cache";
 
