@@ -82,18 +82,18 @@ TEST_P(RepoEngineTest, OptionsReadReplacedEncipheredAndNameStored)
     EXPECT_EQ(std::string(repo->GetOption("x' OR '1'='1")), "");
 
     ASSERT_TRUE(repo->AddOption("k", "O'Neil", false));
-    EXPECT_EQ(Outside("SELECT RO_KEY, RO_VALUE FROM QVREPOPTIONS ORDER BY RO_KEY"), "k|O'Neil\nother|x\n");
+    EXPECT_EQ(Outside("SELECT \"RO_KEY\", \"RO_VALUE\" FROM \"QVREPOPTIONS\" ORDER BY \"RO_KEY\""), "k|O'Neil\nother|x\n");
     ASSERT_TRUE(repo->AddOption("secret", "pw", true));
-    const std::string stored = Outside("SELECT RO_VALUE FROM QVREPOPTIONS WHERE RO_KEY = 'secret'");
+    const std::string stored = Outside("SELECT \"RO_VALUE\" FROM \"QVREPOPTIONS\" WHERE \"RO_KEY\" = 'secret'");
     ASSERT_FALSE(stored.empty());
     EXPECT_NE(stored, "pw\n");
     EXPECT_EQ(std::string(repo->GetOption("secret")) + "\n", stored);
     EXPECT_TRUE(repo->RemoveOption("secret"));
-    EXPECT_EQ(Outside("SELECT count(*) FROM QVREPOPTIONS WHERE RO_KEY = 'secret'"), "0\n");
+    EXPECT_EQ(Outside("SELECT count(*) FROM \"QVREPOPTIONS\" WHERE \"RO_KEY\" = 'secret'"), "0\n");
 
     repo->name = "Renamed";
     ASSERT_TRUE(repo->Store());
-    EXPECT_EQ(Outside("SELECT R_NAME FROM QVREPOSITORY"), "Renamed\n");
+    EXPECT_EQ(Outside("SELECT \"R_NAME\" FROM \"QVREPOSITORY\""), "Renamed\n");
     EXPECT_FALSE(repo->Delete());
 }
 
@@ -104,7 +104,7 @@ TEST_P(RepoEngineTest, SessionTimeoutAndSessionAccess)
     ASSERT_TRUE(repo->Init(nullptr));
     EXPECT_EQ(repo->GetSessionTimeout(), 600);
     ASSERT_TRUE(repo->SetSessionTimeout(900));
-    EXPECT_EQ(Outside("SELECT RO_VALUE FROM QVREPOPTIONS WHERE RO_KEY = 'SessionTimeoutInSeconds'"), "900\n");
+    EXPECT_EQ(Outside("SELECT \"RO_VALUE\" FROM \"QVREPOPTIONS\" WHERE \"RO_KEY\" = 'SessionTimeoutInSeconds'"), "900\n");
     EXPECT_EQ(repo->GetSessionTimeout(), 900);
     Run("UPDATE \"QVREPOPTIONS\" SET \"RO_VALUE\" = 'abc'");
     EXPECT_EQ(repo->GetSessionTimeout(), 0);
@@ -114,14 +114,14 @@ TEST_P(RepoEngineTest, SessionTimeoutAndSessionAccess)
     const std::string insert =
         "INSERT INTO \"QVWEBSESSION\" (\"WS_SESSIONID\", \"WS_USERID\", \"WS_CASEID\", \"WS_LASTUPDATED\", "
         "\"WS_ACCESSTOKEN\") VALUES ";
-    Run(insert + "('a', 1, 7, datetime('now', '-5 seconds'), NULL)");
+    Run(insert + "('a', 1, 7, " + Ago(5) + ", NULL)");
     EXPECT_TRUE(repo->CheckWebSessionAccess(Uid(7), Uid(1)));
-    Run(insert + "('b', 1, 7, datetime('now', '-5 seconds'), '')");
+    Run(insert + "('b', 1, 7, " + Ago(5) + ", '')");
     EXPECT_FALSE(repo->CheckWebSessionAccess(Uid(7), Uid(1)));
     // Sessions of another client or case do not count.
     repo->SetClientIdentity("me");
     EXPECT_TRUE(repo->CheckWebSessionAccess(Uid(7), Uid(1)));
-    Run(insert + "('c', 1, 8, datetime('now', '-5 seconds'), 'me'), ('d', 1, 7, datetime('now', '-5 seconds'), 'me')");
+    Run(insert + "('c', 1, 8, " + Ago(5) + ", 'me'), ('d', 1, 7, " + Ago(5) + ", 'me')");
     EXPECT_TRUE(repo->CheckWebSessionAccess(Uid(7), Uid(1)));
 }
 

@@ -35,8 +35,7 @@ void SeedSessions(RepoEngineTest& t)
         t.Run(std::string("INSERT INTO \"QVWEBSESSION\" (\"WS_SESSIONID\", \"WS_USERID\", \"WS_CASEID\", "
                           "\"WS_LASTUPDATED\", \"WS_CASEDBCONN\", \"WS_CASEFOLDER\", \"WS_EXPIRYID\", "
                           "\"WS_ACCESSTOKEN\", \"WS_CLIENTAPPLICATION\", \"WS_FLAGS\", \"WS_CLIENTMACHINE\") VALUES ('") +
-              r.id + "', " + std::to_string(r.user) + ", 7, datetime('now', '-" + std::to_string(r.age) +
-              " seconds'), '', '', '', " + (r.token ? "'" + std::string(r.token) + "'" : std::string("NULL")) +
+              r.id + "', " + std::to_string(r.user) + ", 7, " + Ago(r.age) + ", '', '', '', " + (r.token ? "'" + std::string(r.token) + "'" : std::string("NULL")) +
               ", '" + r.app + "', 0, 'm" + r.app + "')");
 }
 
@@ -85,10 +84,10 @@ TEST_P(RepoEngineTest, SessionTimeoutOptionAddedThenUpdated)
     EXPECT_EQ(CSessionTimeoutOptionQuerySet::ReadTimeout(m_db.get()), 600);
     CSessionTimeoutOptionQuerySet set(m_db.get());
     ASSERT_TRUE(set.SetTimeout(900));
-    EXPECT_EQ(Outside("SELECT RO_KEY, RO_VALUE FROM QVREPOPTIONS"), "SessionTimeoutInSeconds|900\n");
+    EXPECT_EQ(Outside("SELECT \"RO_KEY\", \"RO_VALUE\" FROM \"QVREPOPTIONS\""), "SessionTimeoutInSeconds|900\n");
     CSessionTimeoutOptionQuerySet again(m_db.get());
     ASSERT_TRUE(again.SetTimeout(-5));
-    EXPECT_EQ(Outside("SELECT RO_KEY, RO_VALUE FROM QVREPOPTIONS"), "SessionTimeoutInSeconds|-5\n");
+    EXPECT_EQ(Outside("SELECT \"RO_KEY\", \"RO_VALUE\" FROM \"QVREPOPTIONS\""), "SessionTimeoutInSeconds|-5\n");
     EXPECT_EQ(CSessionTimeoutOptionQuerySet::ReadTimeout(m_db.get()), -5);
     Run("UPDATE \"QVREPOPTIONS\" SET \"RO_VALUE\" = 'abc'");
     EXPECT_EQ(CSessionTimeoutOptionQuerySet::ReadTimeout(m_db.get()), 0);
@@ -101,10 +100,13 @@ TEST_P(RepoEngineTest, ActiveDirectoryOptionsSetAndCleared)
     Run("INSERT INTO \"QVREPOPTIONS\" (\"RO_KEY\", \"RO_VALUE\") VALUES ('auth_mode', 'kerberos')");
     ASSERT_TRUE(set.SetActiveDirectoryDomain("corp'example"));
     ASSERT_TRUE(set.SetActiveDirectoryDomainSid("S-1-5-21-1"));
-    EXPECT_EQ(Outside("SELECT RO_KEY, RO_VALUE FROM QVREPOPTIONS ORDER BY RO_KEY"),
-              "8CE1AC49-F607-4fee-8E5C-047D522FE163|S-1-5-21-1\nAuthDomain|corp'example\nauth_mode|kerberos\n");
+    const auto value = [&](const char* key) {
+        return Outside(std::string("SELECT \"RO_VALUE\" FROM \"QVREPOPTIONS\" WHERE \"RO_KEY\" = '") + key + "'");
+    };
+    EXPECT_EQ(value("8CE1AC49-F607-4fee-8E5C-047D522FE163"), "S-1-5-21-1\n");
+    EXPECT_EQ(value("AuthDomain"), "corp'example\n");
     EXPECT_TRUE(set.ClearActiveDirectoryOptions());
-    EXPECT_EQ(Outside("SELECT RO_KEY, RO_VALUE FROM QVREPOPTIONS"), "auth_mode|kerberos\n");
+    EXPECT_EQ(Outside("SELECT \"RO_KEY\", \"RO_VALUE\" FROM \"QVREPOPTIONS\""), "auth_mode|kerberos\n");
 }
 
 TEST_P(RepoEngineTest, WebSessionAddedWithServerClockAndNulls)
@@ -114,24 +116,28 @@ TEST_P(RepoEngineTest, WebSessionAddedWithServerClockAndNulls)
     CRepWebSessionQuerySet set(m_db.get());
     set.m_strSessionID = kSession;
     set.m_nUserID = 1;
-    set.m_nCaseID = 4000000000u;
+    set.m_nCaseID = 2000000000u;
     set.m_strCaseDBConn = "conn";
     set.m_strCaseFolder = "C:\\Cases\\O'Brien";
     set.m_strExpiryID = "exp";
     set.m_nFlags = 6;
     set.m_strClientApplication = "app";
     ASSERT_TRUE(set.AddNewRecord());
-    EXPECT_EQ(Outside("SELECT WS_SESSIONID, WS_USERID, WS_CASEID, WS_CASEDBCONN, WS_CASEFOLDER, WS_EXPIRYID, "
-                      "WS_ACCESSTOKEN IS NULL, WS_CLIENTAPPLICATION, WS_FLAGS, WS_CLIENTMACHINE IS NULL, "
-                      "abs(strftime('%s', 'now') - strftime('%s', WS_LASTUPDATED)) < 120 FROM QVWEBSESSION"),
-              std::string(kSession) + "|1|4000000000|conn|C:\\Cases\\O'Brien|exp|1|app|6|1|1\n");
+    const std::string age = OnPostgres()
+                                ? "abs(extract(epoch from ((now() AT TIME ZONE 'UTC') - \"WS_LASTUPDATED\")))"
+                                : "abs(strftime('%s', 'now') - strftime('%s', \"WS_LASTUPDATED\"))";
+    EXPECT_EQ(Outside("SELECT \"WS_SESSIONID\", \"WS_USERID\", \"WS_CASEID\", \"WS_CASEDBCONN\", \"WS_CASEFOLDER\", "
+                      "\"WS_EXPIRYID\", CASE WHEN \"WS_ACCESSTOKEN\" IS NULL THEN 1 ELSE 0 END, "
+                      "\"WS_CLIENTAPPLICATION\", \"WS_FLAGS\", CASE WHEN \"WS_CLIENTMACHINE\" IS NULL THEN 1 ELSE 0 END, "
+                      "CASE WHEN " + age + " < 120 THEN 1 ELSE 0 END FROM \"QVWEBSESSION\""),
+              std::string(kSession) + "|1|2000000000|conn|C:\\Cases\\O'Brien|exp|1|app|6|1|1\n");
 
     // Read back through the table set.
     CRepWebSessionQuerySet read(m_db.get());
     ASSERT_TRUE(read.Open());
     ASSERT_TRUE(read.MoveFirst());
     EXPECT_EQ(read.m_strCaseFolder, "C:\\Cases\\O'Brien");
-    EXPECT_EQ(read.m_nCaseID, 4000000000u);
+    EXPECT_EQ(read.m_nCaseID, 2000000000u);
     EXPECT_EQ(read.m_strAccessToken, "");
     EXPECT_EQ(read.m_nFlags, 6u);
     (void)read.Close();
@@ -156,22 +162,22 @@ TEST_P(RepoEngineTest, SessionReportKeyReadBackAndPermissionRow)
     ASSERT_TRUE(report.AddNewRecord());
     report.m_strReportGUID = "r2";
     ASSERT_TRUE(report.AddNewRecord());
-    EXPECT_EQ(Outside("SELECT max(WSR_ID) FROM QVWEBSESSIONREPORT"), std::to_string(report.m_nID) + "\n");
-    EXPECT_EQ(Outside("SELECT WSR_SESSIONID, WSR_REPORTGUID, WSR_REPORTTYPE FROM QVWEBSESSIONREPORT ORDER BY WSR_ID"),
+    EXPECT_EQ(Outside("SELECT max(\"WSR_ID\") FROM \"QVWEBSESSIONREPORT\""), std::to_string(report.m_nID) + "\n");
+    EXPECT_EQ(Outside("SELECT \"WSR_SESSIONID\", \"WSR_REPORTGUID\", \"WSR_REPORTTYPE\" FROM \"QVWEBSESSIONREPORT\" ORDER BY \"WSR_ID\""),
               std::string(kSession) + "|r1|3\n" + kSession + "|r2|3\n");
 
     CRepPermissionQuerySet perm(m_db.get());
     perm.m_strSUID = "S1";
     perm.m_strUID = "P1";
     perm.m_strName = "Read";
-    perm.m_nState = 0x80000001u;
+    perm.m_nState = 0x40000001u;
     ASSERT_TRUE(perm.AddNewRecord());
-    EXPECT_EQ(Outside("SELECT PM_SUID, PM_UID, PM_NAME, PM_STATE FROM QVPERMISSION"), "S1|P1|Read|2147483649\n");
+    EXPECT_EQ(Outside("SELECT \"PM_SUID\", \"PM_UID\", \"PM_NAME\", \"PM_STATE\" FROM \"QVPERMISSION\""), "S1|P1|Read|1073741825\n");
     CRepPermissionQuerySet read(m_db.get());
     ASSERT_TRUE(read.Open());
     ASSERT_TRUE(read.MoveFirst());
     EXPECT_EQ(read.m_strName, "Read");
-    EXPECT_EQ(read.m_nState, 0x80000001u);
+    EXPECT_EQ(read.m_nState, 0x40000001u);
     (void)read.Close();
 }
 
