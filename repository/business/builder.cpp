@@ -5,6 +5,7 @@
 #include "repository/business/contentfactories.h"
 #include "repository/business/factories.h"
 #include "repository/business/repdbqueryset.h"
+#include "repository/business/repository.h"
 #include "repository/business/rolefactories.h"
 #include "repository/firebird/exception.h"
 #include "repository/manager/repositorydb.h"
@@ -225,10 +226,14 @@ QVFC::TPtr<QVDB::IFactory> LFactoryBuilderImpl::GetFactory(int32_t id)
     return made;
 }
 
-bool LFactoryBuilderImpl::InitRepository(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>)
+bool LFactoryBuilderImpl::InitRepository(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback)
 {
-    // The repository object of this back end is not part of this build.
-    return static_cast<bool>(m_repository);
+    if (m_repository)
+        return true;
+    // Held even when its Init fails, so the caller can still read what it holds.
+    QVFC::TPtr<LRepositoryImpl> repository = new LRepositoryImpl(m_handle);
+    m_repository = repository.get();
+    return repository->Init(std::move(callback));
 }
 
 bool LFactoryBuilderImpl::StartTrans()

@@ -2,6 +2,7 @@
 // the repository database, a builder over a record and its stored login,
 // Init, GetFactory, and entities written and read back with psql.
 #include "repository/business/builder.h"
+#include "repository/business/repository.h"
 
 #include "repofixture.h"
 #include "storedlogin.h"
@@ -65,6 +66,12 @@ TEST_F(BuilderServerTest, HostRoadFromInitToAStoredCase)
     QVFC::TPtr<QVDB::IFactoryBuilder> builder = new NGDB::LFactoryBuilderImpl(&record);
     ASSERT_TRUE(builder->Init(nullptr, nullptr, false));
     EXPECT_TRUE(builder->IsAvailable());
+    // The repository record of a made repository passed its version check.
+    auto* repository = dynamic_cast<NGDB::LRepositoryImpl*>(builder->GetRepository().get());
+    ASSERT_TRUE(repository);
+    EXPECT_EQ(repository->GetVersion(), 1.0f);
+    EXPECT_EQ(repository->GetMinorVersion(), 12);
+    EXPECT_EQ(repository->GetAuthMode(), 1);
 
     QVFC::TPtr<QVDB::IFactory> firms = builder->GetFactory(QVDB::eBusinessFactory);
     auto* businesses = dynamic_cast<QVDB::IBusinessFactory*>(firms.get());

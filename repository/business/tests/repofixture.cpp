@@ -8,7 +8,7 @@ namespace ngdbtest {
 namespace {
 
 // Column kinds of the fixture's tables.
-enum Kind { kKey, kInt, kText, kDate, kBit };
+enum Kind { kKey, kInt, kText, kDate, kBit, kTextKey };
 
 struct Column {
     const char* name;
@@ -47,6 +47,17 @@ const std::vector<Table>& Tables()
           {"U_USERNAME", kText}, {"U_PASSWORD", kText}, {"U_STATE", kText}, {"U_LASTLOGIN", kDate},
           {"U_LOGGEDIN", kInt}}},
         {"QVCASEUSER", {{"CU_CUID", kInt}, {"CU_UUID", kInt}, {"CU_DATE", kInt}, {"CU_STATE", kInt}}},
+        {"QVPERMISSION", {{"PM_SUID", kText}, {"PM_UID", kText}, {"PM_NAME", kText}, {"PM_STATE", kInt}}},
+        {"QVREPOPTIONS", {{"RO_KEY", kText}, {"RO_VALUE", kText}}},
+        {"QVWEBSESSION",
+         {{"WS_SESSIONID", kTextKey}, {"WS_USERID", kInt}, {"WS_CASEID", kInt}, {"WS_LASTUPDATED", kDate},
+          {"WS_CASEDBCONN", kText}, {"WS_CASEFOLDER", kText}, {"WS_EXPIRYID", kText}, {"WS_ACCESSTOKEN", kText},
+          {"WS_CLIENTAPPLICATION", kText}, {"WS_FLAGS", kInt}, {"WS_CLIENTMACHINE", kText}}},
+        {"QVWEBSESSIONREPORT",
+         {{"WSR_ID", kKey}, {"WSR_SESSIONID", kText}, {"WSR_REPORTGUID", kText}, {"WSR_REPORTTYPE", kInt}}},
+        {"QVREPOSITORY",
+         {{"R_UID", kKey}, {"R_NAME", kText}, {"R_VERSION", kInt}, {"R_CODE", kText}, {"R_BEUID", kInt},
+          {"R_UUID", kInt}, {"R_CUID", kInt}, {"R_SNUID", kInt}, {"R_QVC_UID", kText}, {"R_MINORVERSION", kInt}}},
     };
     return tables;
 }
@@ -65,6 +76,8 @@ std::string TypeOf(const ado::Dialect& d, Kind kind)
         return d.ColumnType(ado::kColumnDateTime, 0);
     case kBit:
         return d.ColumnType(ado::kColumnBit, 0);
+    case kTextKey:
+        return d.ColumnType(ado::kColumnText, 1100) + " PRIMARY KEY";
     }
     return {};
 }

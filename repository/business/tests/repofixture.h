@@ -61,4 +61,14 @@ protected:
     QVFC::TPtr<NGDB::IDatabase> m_handle;
 };
 
+inline bool OnPostgres() { return std::string(RepoEngineTest::GetParam().name) == "postgres"; }
+
+// The server's UTC clock the given number of seconds ago, as a column value.
+inline std::string Ago(int seconds)
+{
+    const std::string s = std::to_string(seconds);
+    return OnPostgres() ? "(now() AT TIME ZONE 'UTC') - interval '" + s + " seconds'"
+                        : "datetime('now', '-" + s + " seconds')";
+}
+
 }  // namespace ngdbtest
