@@ -297,6 +297,27 @@ SRowRun DocumentRows(TRowTable<Look>& look, uint32_t docNumber, uint32_t rowCoun
     return {first, last - first + 1};
 }
 
+// Some row i of count where compare(i) is 0, the rows in the order compare
+// follows (negative: the sought one stands before i); false without one.
+template <class Compare>
+bool FindAnyRow(uint32_t count, Compare compare, uint32_t& found)
+{
+    uint32_t low = 0, high = count;
+    while (low < high) {
+        const uint32_t mid = low + (high - low) / 2;
+        const int c = compare(mid);
+        if (c == 0) {
+            found = mid;
+            return true;
+        }
+        if (c < 0)
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return false;
+}
+
 // The index of a row of the document that the key matches (compare: key
 // against row, negative when the key comes first), by binary search over
 // the document's run; none when no row matches.
@@ -308,21 +329,11 @@ bool FindDocumentRow(TRowTable<Row>& rows, TRowTable<Look>& look, uint32_t docNu
     if (run.count == 0)
         return false;
     const Row* base = rows.Seek(run.first);
-    uint32_t low = 0;
-    uint32_t high = run.count;
-    while (low < high) {
-        const uint32_t mid = low + (high - low) / 2;
-        const int c = compare(key, base[mid]);
-        if (c == 0) {
-            index = rows.IndexOf(base + mid);
-            return true;
-        }
-        if (c < 0)
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    return false;
+    uint32_t found = 0;
+    if (!FindAnyRow(run.count, [&](uint32_t i) { return compare(key, base[i]); }, found))
+        return false;
+    index = rows.IndexOf(base + found);
+    return true;
 }
 
 // As FindDocumentRow, starting from the row found for the key before
@@ -422,26 +433,6 @@ int CompareWordText(std::string_view a, std::string_view b);
 // as the sought text, its first "_" takes the word's character at that
 // place, and the whole texts are compared.
 int CompareWordPrefix(std::string_view sought, std::string_view word, size_t n, bool wildcard);
-// Some row i of count where compare(i) is 0, the rows in the order compare
-// follows (negative: the sought one stands before i); false without one.
-template <class Compare>
-bool FindAnyRow(uint32_t count, Compare compare, uint32_t& found)
-{
-    uint32_t low = 0, high = count;
-    while (low < high) {
-        const uint32_t mid = low + (high - low) / 2;
-        const int c = compare(mid);
-        if (c == 0) {
-            found = mid;
-            return true;
-        }
-        if (c < 0)
-            high = mid;
-        else
-            low = mid + 1;
-    }
-    return false;
-}
 // The text at offset in a "text.idx" view (up to its zero byte, or the end).
 std::string_view WordTextAt(const char* text, uint32_t textSize, uint32_t offset);
 

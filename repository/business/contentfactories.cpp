@@ -1,9 +1,9 @@
 #include "repository/business/contentfactories.h"
 
-#include "foundation/lfile.h"
 #include "foundation/ltrace.h"
 #include "repository/business/factories.h"
 #include "repository/firebird/entries.h"
+#include "repository/firebird/idocument.h"
 #include "repository/firebird/exception.h"
 #include "repository/manager/repositoryquerysets.h"
 
@@ -59,19 +59,8 @@ LDocumentImpl::~LDocumentImpl() = default;
 void LDocumentImpl::GetContents(QVDB::SDocBuffer& buffer)
 {
     QVFC::LTrace trace("NGDB::LDocumentImpl", "GetContents");
-    QVFC::LFile file(path.c_str(), 0);
-    if (!file.IsOpen()) {
+    if (!QVDB::ReadDocumentPiece(path.c_str(), buffer))
         trace.Error("%s: Unable to open file!", path.c_str());
-        buffer.size = 0;
-        return;
-    }
-    if (buffer.size <= 0 || !buffer.data) {
-        buffer.size = 0;
-        return;
-    }
-    file.Seek(buffer.offset, 0);
-    const int64_t got = file.Read(buffer.data, static_cast<uint32_t>(buffer.size));
-    buffer.size = got < 0 ? -1 : static_cast<int32_t>(got);
 }
 
 LDocumentFactoryImpl::LDocumentFactoryImpl(const QVFC::TPtr<IDatabase>& db) : CRepDBSimpleQuerySet(db) {}

@@ -21,6 +21,11 @@ struct SDocBuffer {
     uint8_t* data = nullptr;
 };
 
+// What every back end's GetContents does with the file at path: fills the
+// buffer from its offset (a negative size or no buffer reads nothing);
+// false, with size 0, when the file does not open.
+QVDB_EXPORT bool ReadDocumentPiece(const char* path, SDocBuffer& buffer);
+
 // One document type of IDocTypeFactory::GetTypes.
 struct SDocTypeEntry {
     QVFC::LIdent uid;

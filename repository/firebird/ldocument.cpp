@@ -40,20 +40,26 @@ bool LDocumentImpl::Delete()
 void LDocumentImpl::GetContents(SDocBuffer& buffer)
 {
     QVFC::LTrace trace("IDocument", "GetContents");
-    QVFC::LFile file(path.c_str(), 0);
-    if (!file.IsOpen()) {
+    if (!ReadDocumentPiece(path.c_str(), buffer))
         trace.Error("%s: Unable to open file!", path.c_str());
+}
+
+bool ReadDocumentPiece(const char* path, SDocBuffer& buffer)
+{
+    QVFC::LFile file(path, 0);
+    if (!file.IsOpen()) {
         buffer.size = 0;
-        return;
+        return false;
     }
     // A negative request or a missing buffer reads nothing.
     if (buffer.size <= 0 || !buffer.data) {
         buffer.size = 0;
-        return;
+        return true;
     }
     file.Seek(buffer.offset, 0);
     const int64_t got = file.Read(buffer.data, static_cast<uint32_t>(buffer.size));
     buffer.size = got < 0 ? -1 : static_cast<int32_t>(got);
+    return true;
 }
 
 LDocumentFactoryImpl::LDocumentFactoryImpl(const QVFC::TPtr<IDatabase>& database) : DBImpl(database) {}
