@@ -7,11 +7,16 @@
 
 namespace QVDB {
 
-QVFC::LString db_sql_ident(const QVFC::LIdent& id)
+QVFC::LString db_hex_ident(const QVFC::LIdent& id)
 {
     QVFC::LString hex = id.ToHex();
     hex.MakeUpper();
-    return "'" + hex + "'";
+    return hex;
+}
+
+QVFC::LString db_sql_ident(const QVFC::LIdent& id)
+{
+    return "'" + db_hex_ident(id) + "'";
 }
 
 QVFC::LString db_sql_number(const QVFC::LIdent& id)

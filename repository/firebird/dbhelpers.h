@@ -19,6 +19,9 @@ class IDatabase;
 
 // An identifier as its upper-case hexadecimal text in single quotes
 // ('0A1B2C3D'); the empty identifier as ''.
+// The identifier as upper-case hexadecimal text ("" when empty), as
+// identifier columns hold it and identifier parameters are bound.
+QVFC::LString db_hex_ident(const QVFC::LIdent& id);
 QVFC::LString db_sql_ident(const QVFC::LIdent& id);
 // A four-byte identifier of a numbered row (quarrels, roles) as its number
 // in decimal.

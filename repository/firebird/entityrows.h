@@ -6,19 +6,11 @@
 #include "foundation/lident.h"
 #include "foundation/lstring.h"
 #include "platform/ibpp/ibpp.h"
+#include "repository/firebird/dbhelpers.h"
 
 #include <string>
 
 namespace QVDB {
-
-// The upper-case hexadecimal text of an identifier, as identifier
-// parameters are bound.
-inline std::string HexParam(const QVFC::LIdent& id)
-{
-    QVFC::LString hex = id.ToHex();
-    hex.MakeUpper();
-    return hex;
-}
 
 // A column holding an identifier as hexadecimal text; NULL (or text that is
 // not hexadecimal) gives the empty identifier.

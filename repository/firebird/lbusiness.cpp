@@ -161,7 +161,7 @@ QVFC::LIdent LBusinessFactoryImpl::Add(QVFC::TPtr<IBusiness>& item, const QVFC::
         st->Prepare("INSERT INTO QVBusinessEntity (be_uid, be_name, be_address1, be_address2, be_suburb, be_city, "
                     "be_postcode, be_country, be_phone, be_fax, be_displayname, be_type, be_billable) "
                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);");
-        st->Set(1, HexParam(*uid));
+        st->Set(1, db_hex_ident(*uid));
         st->Set(2, b.GetName());
         st->Set(3, b.address1);
         st->Set(4, b.address2);
@@ -201,8 +201,8 @@ void LBusinessFactoryImpl::Replace(const QVFC::LIdent& oldUid, const QVFC::LIden
     // no identifier would strand its cases; neither moves anything.
     if (newUid.IsEmpty() || newUid.Compare(oldUid) == 0)
         return;
-    const std::string oldHex = HexParam(oldUid);
-    const std::string newHex = HexParam(newUid);
+    const std::string oldHex = db_hex_ident(oldUid);
+    const std::string newHex = db_hex_ident(newUid);
     RunOperation(*m_database, "LBusinessFactoryImpl", "Replace", TransKind::Write, [&](DbOperation& op) {
         // Each statement with its parameters: true for (new, old), false for (old).
         const struct {

@@ -61,16 +61,9 @@ void RowLockAttempt::Rollback()
     }
 }
 
-QVFC::LString UpperHex(const QVFC::LIdent& id)
-{
-    QVFC::LString hex = id.ToHex();
-    hex.MakeUpper();
-    return hex;
-}
-
 void BindIdent(const IBPP::Statement& st, int param, const QVFC::LIdent& id)
 {
-    st->Set(param, static_cast<const std::string&>(UpperHex(id)));
+    st->Set(param, static_cast<const std::string&>(db_hex_ident(id)));
 }
 
 void BindDate(const IBPP::Statement& st, int param, const QVFC::LDate& date)

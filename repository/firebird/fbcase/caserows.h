@@ -46,8 +46,6 @@ public:
     IBPP::Statement other;
 };
 
-// The identifier as upper-case hexadecimal text ("" when empty).
-QVFC::LString UpperHex(const QVFC::LIdent& id);
 // Binds the identifier, the date or the comment (NULL when empty, else a new
 // blob on the operation's transaction holding the text's bytes).
 void BindIdent(const IBPP::Statement& st, int param, const QVFC::LIdent& id);

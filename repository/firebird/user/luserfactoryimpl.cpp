@@ -22,7 +22,7 @@ constexpr char kUserColumns[] = "u_uid, u_lastname, u_firstname, u_email, u_user
 QVFC::TPtr<IUser> UserFromRow(const QVFC::TPtr<IDatabase>& db, const IBPP::Statement& st)
 {
     QVFC::TPtr<LUserImpl> user = new LUserImpl(db);
-    user->uid = HexIdent(st, "U_UID");
+    user->uid = ReadHexIdent(st, "U_UID");
     ReadText(st, "U_LASTNAME", user->lastName);
     ReadText(st, "U_FIRSTNAME", user->firstName);
     ReadText(st, "U_EMAIL", user->email);
@@ -98,7 +98,7 @@ QVFC::LIdent LUserFactoryImpl::Add(QVFC::TPtr<IUser>& item, const QVFC::LIdent* 
         IBPP::Statement st = op.NewStatement();
         st->Prepare("INSERT INTO QVUser (u_uid, u_lastname, u_firstname, u_email, u_username, u_password, u_state, "
                     "u_legacyguid) VALUES (?, ?, ?, ?, ?, ?, ?, ?);");
-        st->Set(1, UpperHex(*uid));
+        st->Set(1, db_hex_ident(*uid));
         st->Set(2, item->lastName);
         st->Set(3, item->firstName);
         st->Set(4, item->email);
@@ -121,7 +121,7 @@ void LUserFactoryImpl::GetUsers(std::vector<SUserEntry>& list)
         st->Execute("SELECT u_uid, u_lastname, u_firstname, u_email FROM QVUser;");
         while (st->Fetch()) {
             SUserEntry entry;
-            entry.uid = HexIdent(st, "U_UID");
+            entry.uid = ReadHexIdent(st, "U_UID");
             entry.name = FormDisplayName(Text(st, "U_FIRSTNAME"), Text(st, "U_LASTNAME"), Text(st, "U_EMAIL"));
             list.push_back(std::move(entry));
         }
@@ -145,7 +145,7 @@ void LUserFactoryImpl::GetUsersEx(std::vector<SUserEntryEx>& list, const QVFC::L
         st->Execute(sql);
         while (st->Fetch()) {
             SUserEntryEx entry;
-            entry.uid = HexIdent(st, "U_UID");
+            entry.uid = ReadHexIdent(st, "U_UID");
             ReadText(st, "U_LASTNAME", entry.lastName);
             ReadText(st, "U_FIRSTNAME", entry.firstName);
             ReadText(st, "U_EMAIL", entry.email);
@@ -169,7 +169,7 @@ QVFC::LIdent LUserFactoryImpl::MapToUID(const QVFC::LString& legacyGuid)
         st->Prepare("SELECT u_uid FROM QVUser WHERE u_legacyguid = ?;");
         st->Set(1, legacyGuid);
         st->Execute();
-        return st->Fetch() ? HexIdent(st, "U_UID") : QVFC::LIdent();
+        return st->Fetch() ? ReadHexIdent(st, "U_UID") : QVFC::LIdent();
     });
 }
 

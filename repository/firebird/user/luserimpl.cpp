@@ -39,7 +39,7 @@ bool LUserImpl::Store(int32_t /*option*/)
             st->SetNull(8);
         else
             st->Set(8, legacyGuid);
-        st->Set(9, UpperHex(uid));
+        st->Set(9, db_hex_ident(uid));
         st->Execute();
         return true;
     });
@@ -53,7 +53,7 @@ bool LUserImpl::Delete()
         IBPP::Statement st = op.NewStatement();
         st->Execute("DELETE FROM QVUserPref WHERE up_uuid = " + Lit(uid) + ";");
         st->Prepare("DELETE FROM QVUser WHERE u_uid = ?;");
-        st->Set(1, UpperHex(uid));
+        st->Set(1, db_hex_ident(uid));
         st->Execute();
     });
     return true;
@@ -85,7 +85,7 @@ void LUserImpl::GetBusinesses(std::vector<SBusinessEntry>& list)
         st->Execute(sql);
         while (st->Fetch()) {
             SBusinessEntry entry;
-            entry.uid = HexIdent(st, "BE_UID");
+            entry.uid = ReadHexIdent(st, "BE_UID");
             ReadText(st, "BE_DISPLAYNAME", entry.name);
             list.push_back(std::move(entry));
         }
@@ -216,7 +216,7 @@ void LUserImpl::GetSessions(bool includeClosed, std::vector<SSessionEntry>& list
         st->Execute(sql);
         while (st->Fetch()) {
             SSessionEntry entry;
-            entry.uid = HexIdent(st, "SN_UID");
+            entry.uid = ReadHexIdent(st, "SN_UID");
             ReadText(st, "SN_NAME", entry.name);
             list.push_back(std::move(entry));
         }

@@ -6,34 +6,18 @@
 #include "foundation/lstring.h"
 #include "platform/ibpp/ibpp.h"
 #include "repository/firebird/dbhelpers.h"
+#include "repository/firebird/entityrows.h"
 
 #include <stdexcept>
 #include <string>
 
 namespace QVDB::userdetail {
 
-// A text column; NULL leaves the text as it was.
-inline void ReadText(const IBPP::Statement& st, const char* column, QVFC::LString& text)
-{
-    std::string value;
-    if (!st->Get(column, value))
-        text = value;
-}
-
 inline QVFC::LString Text(const IBPP::Statement& st, const char* column)
 {
     QVFC::LString text;
     ReadText(st, column, text);
     return text;
-}
-
-// An identifier column holding hexadecimal text; text that is not valid
-// hexadecimal (or NULL) gives the empty identifier.
-inline QVFC::LIdent HexIdent(const IBPP::Statement& st, const char* column)
-{
-    QVFC::LIdent id;
-    id.SetFromHex(Text(st, column));
-    return id;
 }
 
 inline int32_t Int(const IBPP::Statement& st, const char* column, int32_t none = 0)
@@ -68,13 +52,6 @@ inline std::string Lit(const QVFC::LIdent& id)
 inline std::string Num(const QVFC::LIdent& id)
 {
     return db_sql_number(id);
-}
-
-inline std::string UpperHex(const QVFC::LIdent& id)
-{
-    QVFC::LString hex = id.ToHex();
-    hex.MakeUpper();
-    return hex;
 }
 
 }  // namespace QVDB::userdetail

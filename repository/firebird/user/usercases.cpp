@@ -83,7 +83,7 @@ void LUserImpl::ReadCases(const char* method, const QVFC::LString& sql, const st
         st->Execute();
         while (st->Fetch()) {
             SCaseEntry entry;
-            entry.uid = HexIdent(st, "C_UID");
+            entry.uid = ReadHexIdent(st, "C_UID");
             ReadText(st, "C_NUMBER", entry.number);
             ReadText(st, "C_NAME", entry.name);
             ReadText(st, "C_LOCATION", entry.location);
