@@ -588,7 +588,10 @@ TEST_F(QueryWordLengthsTest, EveryWordIsFoundWhateverItsLength)
         }
         engine.CloseSearch();
     }
-    for (const std::string prefix : {"w05", "w5", "qaa", LongWord(64).substr(0, 60).c_str(), "qz", "x"}) {
+    // Named first: a temporary's text in the loop's list would not outlive
+    // the list's making.
+    const std::vector<std::string> prefixes = {"w05", "w5", "qaa", LongWord(64).substr(0, 60), "qz", "x"};
+    for (const std::string& prefix : prefixes) {
         std::vector<Hit> hits, expected;
         ASSERT_EQ(Run(prefix + "!", hits), ESCR_OK) << prefix;
         for (size_t k = 0; k < words.size(); ++k)
