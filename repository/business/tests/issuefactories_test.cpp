@@ -3,6 +3,7 @@
 // the repository tables, what they write read back with the engine's tool.
 #include "repofixture.h"
 
+#include "repository/business/builder.h"
 #include "repository/business/contentfactories.h"
 #include "repository/business/issuefactories.h"
 #include "repository/business/moreentities.h"
@@ -269,6 +270,20 @@ TEST_P(RepoEngineTest, QuarrelMembersWithDetailsInABusiness)
     EXPECT_FALSE(bee.loggedIn);
     EXPECT_EQ(bee.roleName, "Clerk");
     EXPECT_EQ(bee.lastLogin.GetTime(), -1);
+}
+
+TEST(NGDBBuilderFactories, ContentAndPermissionNumbersAreServedAndCached)
+{
+    QVFC::TPtr<NGDB::LFactoryBuilderImpl> builder = new NGDB::LFactoryBuilderImpl();
+    EXPECT_TRUE(dynamic_cast<NGDB::LIssueFactoryImpl*>(builder->GetFactory(QVDB::eIssueFactory).get()));
+    EXPECT_TRUE(dynamic_cast<NGDB::LAnnotationFactoryImpl*>(builder->GetFactory(QVDB::eAnnotationFactory).get()));
+    EXPECT_TRUE(dynamic_cast<NGDB::LIssueMarkFactoryImpl*>(builder->GetFactory(QVDB::eIssueMarkFactory).get()));
+    EXPECT_TRUE(dynamic_cast<NGDB::LSessionFactoryImpl*>(builder->GetFactory(QVDB::eSessionFactory).get()));
+    EXPECT_TRUE(dynamic_cast<NGDB::LServiceFactoryImpl*>(builder->GetFactory(QVDB::eServiceFactory).get()));
+    EXPECT_TRUE(dynamic_cast<NGDB::LLogFactoryImpl*>(builder->GetFactory(QVDB::eLogFactory).get()));
+    const QVFC::TPtr<QVDB::IFactory> permissions = builder->GetFactory(QVDB::ePermissionFactory);
+    ASSERT_TRUE(dynamic_cast<NGDB::LPermissionFactoryImpl*>(permissions.get()));
+    EXPECT_EQ(builder->GetFactory(QVDB::ePermissionFactory).get(), permissions.get()) << "cached";
 }
 
 }  // namespace
