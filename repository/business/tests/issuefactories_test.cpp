@@ -284,6 +284,14 @@ TEST(NGDBBuilderFactories, ContentAndPermissionNumbersAreServedAndCached)
     const QVFC::TPtr<QVDB::IFactory> permissions = builder->GetFactory(QVDB::ePermissionFactory);
     ASSERT_TRUE(dynamic_cast<NGDB::LPermissionFactoryImpl*>(permissions.get()));
     EXPECT_EQ(builder->GetFactory(QVDB::ePermissionFactory).get(), permissions.get()) << "cached";
+
+    // Never connected: the catalogue cannot be read or written, and says so.
+    auto* catalogue = dynamic_cast<QVDB::IPermissionFactory*>(permissions.get());
+    EXPECT_EQ(catalogue->Count(), -1);
+    EXPECT_FALSE(catalogue->Add({"TM", "ADM", "Admin", 0}));
+    std::vector<QVDB::SPermissionEntry> list;
+    catalogue->GetServicePerms("TM", list);
+    EXPECT_TRUE(list.empty());
 }
 
 }  // namespace
