@@ -7,10 +7,10 @@ namespace NGDB {
 namespace {
 
 // The case-user state bit of a user who has the case offline.
-constexpr int32_t kCaseUserOfflineBit = 4;
+constexpr int32_t kOwnerOfflineStateBit = 4;
 
 // The user's case-user state in the case; 0 when there is no row.
-int32_t CaseUserState(CRepDBSimpleQuerySet& set, const char* context, const QVFC::LIdent& caseUid,
+int32_t OwnerCaseUserState(CRepDBSimpleQuerySet& set, const char* context, const QVFC::LIdent& caseUid,
                       const QVFC::LIdent& user)
 {
     int32_t state = 0;
@@ -34,7 +34,7 @@ LAnnotationImpl::~LAnnotationImpl() = default;
 int32_t LAnnotationImpl::Lock(QVFC::LIdent&)
 {
     SDLogPPDebug("int __thiscall NGDB::LAnnotationImpl::Lock(class QVFC::LIdent &)");
-    if ((CaseUserState(*this, "LAnnotationImpl::Lock", caseUid, ownerUid) & kCaseUserOfflineBit) == 0)
+    if ((OwnerCaseUserState(*this, "LAnnotationImpl::Lock", caseUid, ownerUid) & kOwnerOfflineStateBit) == 0)
         return eOwnerLockTaken;
     SDLogPPInfoF("The owner %s of annotation %s is marked as offline", ownerUid.ToCode().c_str(),
                  uid.ToHex().c_str());
@@ -48,7 +48,7 @@ LIssueMarkImpl::~LIssueMarkImpl() = default;
 
 int32_t LIssueMarkImpl::Lock(QVFC::LIdent&)
 {
-    return (CaseUserState(*this, "LIssueMarkImpl::Lock", caseUid, ownerUid) & kCaseUserOfflineBit) != 0
+    return (OwnerCaseUserState(*this, "LIssueMarkImpl::Lock", caseUid, ownerUid) & kOwnerOfflineStateBit) != 0
                ? eOwnerLockOffline
                : eOwnerLockTaken;
 }
