@@ -110,10 +110,4 @@ QVFC::LString LUserFactoryImpl::GetLogonDomainSid()
     return QVFC::GetDomainSidText();
 }
 
-QVFC::LString LogonDomainOf(const QVFC::LString& qualified)
-{
-    const auto slash = qualified.rfind('\\');
-    return slash == std::string::npos ? qualified : QVFC::LString(qualified.substr(0, slash));
-}
-
 }  // namespace QVDB
