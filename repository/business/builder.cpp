@@ -7,6 +7,7 @@
 #include "repository/business/repdbqueryset.h"
 #include "repository/business/repository.h"
 #include "repository/business/rolefactories.h"
+#include "repository/business/websession.h"
 #include "repository/firebird/exception.h"
 #include "repository/manager/repositorydb.h"
 #include "util/db/sandoriandbcreator.h"
@@ -217,6 +218,12 @@ QVFC::TPtr<QVDB::IFactory> LFactoryBuilderImpl::GetFactory(int32_t id)
         break;
     case QVDB::eDocTypeFactory:
         made = new LDocTypeFactoryImpl(m_handle);
+        break;
+    case QVDB::eWebSessionFactory:
+        made = new LWebSessionFactoryImpl(m_handle);
+        break;
+    case QVDB::eWebSessionReportFactory:
+        made = new LWebSessionReportFactoryImpl(m_handle);
         break;
     default:
         break;
