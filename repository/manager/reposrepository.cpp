@@ -529,8 +529,9 @@ bool CRepository::RemoveSettings()
         SDLogPPErrorF("This repository should not be removed [%s]", m_Id.ToCode().c_str());
         return false;
     }
-    CSecureReposINI entry(std::string(kSecureCasesKey) + "\\" + GetKeyName());
-    return entry.DeleteSettingsKey();
+    CCURepositoriesINI parent;
+    const reg::UniqueKey key(parent.OpenKey(parent.GetKeyName().c_str()));
+    return key && reg::DeleteTree(key.get(), GetKeyName()) == reg::ERROR_SUCCESS;
 }
 
 // ---- cases ------------------------------------------------------------------
