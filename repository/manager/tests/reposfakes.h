@@ -3,7 +3,9 @@
 // exception handler, and a fixture with a registry of its own.
 #pragma once
 
+#include "foundation/linifile.h"
 #include "platform/registry/registry.h"
+#include "repository/firebird/ifactorybuilder.h"
 #include "repository/firebird/icase.h"
 #include "repository/firebird/irepository.h"
 #include "repository/firebird/irole.h"
@@ -83,6 +85,66 @@ public:
 
     bool storeAnswer = true;
     int stores = 0;
+};
+
+// A case factory that finds the cases it holds, or raises what the test
+// gives it.
+class FakeCaseFactory : public QVDB::ICaseFactory {
+public:
+    QVFC::TPtr<QVDB::IEntity> Create() override { return nullptr; }
+    QVFC::TPtr<QVDB::ICase> FindByUID(const QVFC::LIdent& uid) override
+    {
+        if (throwOnFind)
+            throwOnFind();
+        for (const auto& held : cases)
+            if (held->uid == uid)
+                return held;
+        return nullptr;
+    }
+    void FindByName(QVFC::LString&, std::vector<QVDB::SCaseEntry>&) override {}
+    void FindByMatter(QVFC::LString&, std::vector<QVDB::SCaseEntry>&) override {}
+    void FindByNumber(QVFC::LString&, std::vector<QVDB::SCaseEntry>&) override {}
+    void FindByUser(const QVFC::LIdent&, std::vector<QVDB::SCaseEntry>&) override {}
+    QVFC::LIdent Add(QVFC::TPtr<QVDB::ICase>&, const QVFC::LIdent*) override { return {}; }
+    void GetCases(std::vector<QVDB::SCaseEntry>&) override {}
+    int32_t CountAssociated() override { return 0; }
+    int32_t CountWithState(int32_t) override { return 0; }
+
+    std::vector<QVFC::TPtr<FakeCase>> cases;
+    std::function<void()> throwOnFind;
+};
+
+// A builder that serves a case factory only.
+class FakeBuilder : public QVDB::IFactoryBuilder {
+public:
+    explicit FakeBuilder(QVFC::TPtr<FakeCaseFactory> cases, bool remote = false)
+        : m_cases(std::move(cases)), m_remote(remote)
+    {
+    }
+    bool Init(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback>, const char*, bool) override { return true; }
+    bool Close() override { return true; }
+    QVFC::LIniFile& GetConfig() override { return m_config; }
+    bool Connect(const QVDB::SConnect*) override { return true; }
+    QVFC::LString GetName() override { return "fake"; }
+    QVFC::TPtr<QVDB::IRepository> GetRepository() override { return nullptr; }
+    QVFC::TPtr<QVDB::IFactory> GetFactory(int32_t id) override
+    {
+        return id == QVDB::eCaseFactory ? QVFC::TPtr<QVDB::IFactory>(m_cases.get()) : nullptr;
+    }
+    void Reserved8(intptr_t) override {}
+    void Reserved9(intptr_t) override {}
+    bool StartTrans() override { return true; }
+    bool Commit() override { return true; }
+    bool Rollback() override { return true; }
+    QVDB::SConnect* GetConnect() override { return &m_connect; }
+    bool IsRemoteAccess() override { return m_remote; }
+    bool IsAvailable() override { return true; }
+
+private:
+    QVFC::TPtr<FakeCaseFactory> m_cases;
+    bool m_remote;
+    QVFC::LIniFile m_config;
+    QVDB::SConnect m_connect;
 };
 
 // A user whose answers the test sets.
@@ -230,12 +292,17 @@ public:
     };
     explicit FakeUI(std::vector<Shown>* shown, int* prompts = nullptr) : m_shown(shown), m_prompts(prompts) {}
     void MessageBox(const std::string& text, uint32_t style) override { m_shown->push_back({text, style}); }
-    bool PromptLogon(const std::string&, bool, bool, bool, std::string&, std::string&, bool&, intptr_t) override
+    bool PromptLogon(const std::string& display, bool, bool remote, bool unavailable, std::string&, std::string&,
+                     bool&, intptr_t extra) override
     {
         if (m_prompts)
             ++*m_prompts;
+        lastPrompt = display + (remote ? " remote" : "") + (unavailable ? " unavailable" : "") + " " +
+                     std::to_string(extra);
         return false;
     }
+
+    std::string lastPrompt;
     bool PromptPasswordChange(const std::string&, std::string&, bool, const std::string&) override { return false; }
 
 private:

@@ -77,7 +77,8 @@ protected:
     {
         CReposManagerInitializationRequirements requirements;
         requirements.m_pExceptionHandler = &m_handler;
-        requirements.m_pRepositoryUI = new FakeUI(&m_shown, &m_prompts);
+        m_ui = new FakeUI(&m_shown, &m_prompts);
+        requirements.m_pRepositoryUI = m_ui;
         requirements.m_strOfflineCasesFolder = "C:\\Offline";
         requirements.m_strRemoteCasesFolder = "C:\\Remote";
         requirements.m_pConnectionRules = rules;
@@ -90,6 +91,7 @@ protected:
     }
 
     FakeHandler m_handler;
+    FakeUI* m_ui = nullptr;
     std::vector<FakeUI::Shown> m_shown;
     int m_prompts = 0;
 };
@@ -669,6 +671,121 @@ TEST_F(ReposNetworkTest, SavingCaseInformationNeedsARepositoryUser)
     theCase.m_nFlags |= CCase::kOffline;
     EXPECT_FALSE(theCase.SaveInfo(info, error));
     EXPECT_EQ(error, "Unable to access offline repository.");
+}
+
+TEST_F(ReposNetworkTest, SavedCaseInformationReachesTheRepositoryAndEveryListing)
+{
+    LogOnline();
+    QVFC::TPtr<FakeCaseFactory> factory(new FakeCaseFactory);
+    QVFC::TPtr<FakeCase> stored(new FakeCase(1));
+    factory->cases.push_back(stored);
+    m_repository->Online().SetBuilder(new FakeBuilder(factory));
+    m_repository->MergeCases({Entry(1, "One")}, {}, {});
+    // The same repository listed once more, through the remote access server.
+    SRepositoryInfo remote;
+    remote.m_Id = Num(77);
+    remote.m_strName = "Firm over the web";
+    remote.m_Connect.host = "https://ras.example.com";
+    int32_t result = -1;
+    CRepository* other = m_manager->AddRepository(remote, result);
+    ASSERT_NE(other, m_repository);
+    other->MergeCases({Entry(1, "One")}, {}, {});
+
+    CCase* theCase = m_repository->FindCase(Num(1));
+    CUpdatableCaseInfo info;
+    info.m_strName = "One renamed";
+    info.m_strMatter = "M-9";
+    info.m_strComment = "short";
+    std::string error;
+    ASSERT_TRUE(theCase->SaveInfo(info, error)) << error;
+    EXPECT_EQ(stored->stores, 1);
+    EXPECT_EQ(stored->GetName(), "One renamed");
+    EXPECT_EQ(stored->clientRef, "M-9");
+    EXPECT_EQ(stored->comment, "short");
+    EXPECT_EQ(other->FindCase(Num(1))->m_strName, "One renamed") << "every listing of the repository";
+    EXPECT_EQ(theCase->m_strMatter, "M-9");
+
+    // Read back from the repository case.
+    stored->GetName() = "Fresh";
+    stored->comment = "from the server";
+    CUpdatableCaseInfo read;
+    theCase->GetCaseInfo(&read, true);
+    EXPECT_EQ(read.m_strName, "Fresh");
+    EXPECT_EQ(read.m_strComment, "from the server");
+    EXPECT_EQ(theCase->GetQVDBCase("S1").get(), stored.get());
+    theCase->ReleaseQVDBCase();
+    EXPECT_FALSE(theCase->m_pCase);
+}
+
+TEST_F(ReposNetworkTest, RefusedCaseSavesTellWhy)
+{
+    LogOnline();
+    QVFC::TPtr<FakeCaseFactory> factory(new FakeCaseFactory);
+    QVFC::TPtr<FakeCase> stored(new FakeCase(1));
+    stored->storeAnswer = false;
+    factory->cases.push_back(stored);
+    m_repository->Online().SetBuilder(new FakeBuilder(factory));
+    CCase theCase(m_repository, Entry(1, "One"));
+    CUpdatableCaseInfo info;
+    info.m_strName = "One";
+    std::string error;
+
+    info.m_strComment = std::string(80, 'c');
+    EXPECT_FALSE(theCase.SaveInfo(info, error));
+    EXPECT_TRUE(m_shown.empty()) << "a comment of 80 characters is not the reason";
+
+    info.m_strComment = std::string(81, 'c');
+    EXPECT_FALSE(theCase.SaveInfo(info, error));
+    EXPECT_EQ(error.rfind("Saving case information failed.\nIt is likely that you are using an older version", 0),
+              0u);
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0].text, error);
+    EXPECT_EQ(m_shown[0].style, kMessagePlain);
+
+    factory->throwOnFind = [] { throw TestException(QVDB::kCodeExists, "duplicate"); };
+    EXPECT_FALSE(theCase.SaveInfo(info, error));
+    EXPECT_TRUE(m_handler.handled.size() == 1 && m_handler.handled[0] == "CRepNetwork::GetCase: duplicate")
+        << "a look-up that fails is the connection's to report";
+    factory->throwOnFind = nullptr;
+    stored->storeAnswer = true;
+    struct ThrowingStore : FakeCase {
+        explicit ThrowingStore(int32_t code) : FakeCase(1), m_code(code) {}
+        bool Store(int32_t) override { throw TestException(m_code, "refused by the server"); }
+        int32_t m_code;
+    };
+    factory->cases = {new ThrowingStore(QVDB::kCodeExists)};
+    m_shown.clear();
+    EXPECT_FALSE(theCase.SaveInfo(info, error));
+    EXPECT_EQ(error, "The new case name you specified already exists.");
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0].text, "The new case name you specified already exists. Please select a different name.");
+
+    factory->cases = {new ThrowingStore(QVDB::kCodeDatabase)};
+    EXPECT_FALSE(theCase.SaveInfo(info, error));
+    EXPECT_EQ(error, "refused by the server");
+    EXPECT_EQ(m_handler.handled.back(), "CaseClass::WriteInfo: refused by the server");
+}
+
+TEST_F(ReposNetworkTest, LogonPromptCancelledDisconnectsBothConnections)
+{
+    m_repository->Online().SetBuilder(new FakeBuilder(new FakeCaseFactory));
+    EXPECT_FALSE(m_repository->IsRemoteAccess()) << "the builder's answer";
+    QVDB::SLoginRequirements requirements;
+    EXPECT_FALSE(m_repository->Connect(true, nullptr, &requirements, true, 42));
+    EXPECT_EQ(m_prompts, 1);
+    EXPECT_EQ(m_ui->lastPrompt, "Firm (dbhost) 42");
+    EXPECT_FALSE(m_repository->Online().IsConnected());
+    EXPECT_FALSE(m_repository->GetFactoryBuilder());
+    EXPECT_TRUE(m_shown.empty());
+    EXPECT_EQ(m_handler.suspends, 1);
+    EXPECT_EQ(m_handler.resumes, 1);
+
+    // Prompting not allowed: no prompt, and without a logon no success.
+    m_repository->Online().SetBuilder(new FakeBuilder(new FakeCaseFactory, true));
+    EXPECT_TRUE(m_repository->IsRemoteAccess());
+    EXPECT_FALSE(m_repository->Connect(true, nullptr, &requirements, false, 0));
+    EXPECT_EQ(m_prompts, 1);
+    EXPECT_FALSE(m_repository->IsAutoConnect());
 }
 
 // ---- the case user ----------------------------------------------------------
