@@ -398,6 +398,49 @@ TEST_P(RepoEngineTest, TokenLogonNeverLogsOn)
     }
 }
 
+// Offline-copy rules that let every upgrade through, and a callback whose
+// upgrade does nothing but succeed.
+class UpgradingOfflineRules : public NGRepos::CRepositoryDBUpgradeRulesForSecondaryOfflineClients {
+public:
+    IVersionUpgrade::ECanUpgradeResponse GetUpgradeResponse(IVersionUpgrade::EVersionCompare,
+                                                            std::string&) override
+    {
+        return IVersionUpgrade::eUpgradeSilently;
+    }
+};
+
+class SucceedingUpgrade : public IDatabaseUpgradeCallBack {
+public:
+    SucceedingUpgrade() : IDatabaseUpgradeCallBack(std::make_shared<UpgradingOfflineRules>()) {}
+    bool DoProcess(IVersionUpgrade::CUpgradableResource*) override { return true; }
+};
+
+TEST_P(RepoEngineTest, UpgradedOfflineCopyLearnsItsDomainSid)
+{
+    for (const bool found : {true, false}) {
+        SCOPED_TRACE(found ? "the SID is found" : "no SID to be had");
+        SetUp();
+        {
+            QVDB::SConnect record(QVDB::SConnectBase::eDirect);
+            record.host = "srv";
+            QVFC::TPtr<NGDB::LFactoryBuilderImpl> builder = new NGDB::LFactoryBuilderImpl(&record);
+            builder->GetHandle()->SetDatabase(m_db);
+            Run("INSERT INTO \"QVREPOSITORY\" (\"R_UID\", \"R_NAME\", \"R_VERSION\", \"R_MINORVERSION\") "
+                "VALUES (1, 'Offline', 1, 11)");
+            Run("INSERT INTO \"QVREPOPTIONS\" (\"RO_KEY\", \"RO_VALUE\") VALUES ('AuthDomain', '" +
+                Stored("CORP") + "')");
+            auto* factory = dynamic_cast<NGDB::LUserFactoryImpl*>(builder->GetFactory(QVDB::eUserFactory).get());
+            ASSERT_TRUE(factory);
+            factory->SetSidLookup([&](const QVFC::LString&) { return QVFC::LString(found ? "S-1-5-21-4-5-6" : ""); });
+            // A refused look-up is logged and does not stop the check.
+            EXPECT_TRUE(builder->InitRepository(std::make_shared<SucceedingUpgrade>()));
+            EXPECT_EQ(factory->GetAuthDomainSid(0), found ? "S-1-5-21-4-5-6" : "");
+            (void)builder->Close();
+        }
+        TearDown();
+    }
+}
+
 TEST(UserFactoryNtlm, DomainPasswordThroughTheNtlmExchange)
 {
     qvtest::TempFile users("ntlmusers");
