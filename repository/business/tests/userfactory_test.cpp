@@ -15,6 +15,8 @@
 #include "testsupport/tool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cctype>
 
 namespace ngdbtest {
@@ -156,6 +158,29 @@ TEST_P(RepoEngineTest, LogonComparesTheStoredFormOnly)
     EXPECT_FALSE(road.factory->LoginPassword(kRequirements, "Ann", std::string(NGDB::kIntegratedLogonMarker) + " ",
                                              true));
     EXPECT_EQ(checks, 2);
+}
+
+// Threads share the builder's one factory (the background thread's and the
+// user's): each read keeps the shared query set to itself.
+TEST_P(RepoEngineTest, ThreadsLogOnThroughOneFactoryAtOnce)
+{
+    SeedUsers(*this);
+    FactoryRoad road(*this, m_db, "");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const bool ann = (t + i) % 2 == 0;
+                QVFC::TPtr<QVDB::IUser> user =
+                    ann ? road.factory->LoginPassword(kRequirements, "Ann", "right", true) : road.factory->FindByUID(Uid(2));
+                if (!user || user->uid != Uid(ann ? 1 : 2))
+                    ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_P(RepoEngineTest, LogonWithoutARepositoryRecordGivesNoUser)
