@@ -39,7 +39,7 @@ struct Transfer {
     bool sentAll = false;
     bool receiving = false;
     bool refused = false;
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::pair<std::string, std::string>>* headers = nullptr;
 
     // Tells the callback a stage; its cancel request is kept.
     void Tell(uint32_t stage)
@@ -77,7 +77,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     const std::string line(data, size * count);
     if (line.compare(0, 5, "HTTP/") == 0) {
         // A new answer (after a redirect or an interim one) starts over.
-        t->headers.clear();
+        t->headers->clear();
         if (!t->receiving) {
             t->receiving = true;
             t->Tell(40);
@@ -85,7 +85,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     } else {
         const size_t colon = line.find(':');
         if (colon != std::string::npos)
-            t->headers.emplace_back(Lower(Trim(line.substr(0, colon))), Trim(line.substr(colon + 1)));
+            t->headers->emplace_back(Lower(Trim(line.substr(0, colon))), Trim(line.substr(colon + 1)));
     }
     return size * count;
 }
@@ -174,6 +174,7 @@ bool CDrxHttpFile::Send(uint64_t bodyLength, const BodyReader& body, const Reply
     t.reply = &reply;
     t.status = &status;
     t.cancel = &m_cancel;
+    t.headers = &m_headers;
     t.bodyLeft = body ? bodyLength : 0;
 
     curl_slist* headers = nullptr;
@@ -223,7 +224,6 @@ bool CDrxHttpFile::Send(uint64_t bodyLength, const BodyReader& body, const Reply
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
 
-    m_headers = std::move(t.headers);
     m_writeRefused = t.refused;
     if (m_cancel)
         m_error = uint32_t(DrxHttpError::Cancelled);

@@ -60,7 +60,8 @@ public:
     // The error number of the last Send (DrxHttpError; 0 when none).
     uint32_t GetError() const { return m_error; }
     bool WriteRefused() const { return m_writeRefused; }
-    // The value of the reply's header of that name (any case), "" without.
+    // The value of the reply's header of that name (any case), "" without;
+    // good from the first block the writer is given on.
     std::string GetHeader(const std::string& name) const;
     const std::string& GetUrl() const { return m_url; }
 
