@@ -121,7 +121,7 @@ def field(request, name):
 
 def answer(page, request):
     """The server's own answer to a well-formed request."""
-    name = request.tag
+    name = request.tag if request is not None else ""
     if page == "Locate.aspx":
         return xml_reply("LocateOK", [
             ("RepositoryLocation", "standin"), ("RepositoryName", "Stand-in repository"),
