@@ -17,6 +17,9 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <chrono>
+#include <algorithm>
 
 using NGRepos::CWebCopy;
 using NGRepos::CWebFile;
@@ -1029,5 +1032,247 @@ bool CRASClient::ReadTaskProgress(const std::string& taskId, int32_t& percent, s
         percent = Decimal(reply.GetNodeText(p));
         progress = reply.GetNodeText(s);
     }
+    return true;
+}
+
+// ---------------------------------------------------- search and reports
+
+std::string CRASClient::GetContentType(int32_t docType)
+{
+    static const char* const kNames[] = {
+        "NoType",         "FilePTX",       "DocumentOCR",       "ResearchVT",         "PleadingVT",
+        "DocumentVT",     "PleadingOCR",   "ResearchOCR",       nullptr,              nullptr,
+        nullptr,          "FileRTX",       "AnnotationPTX",     "AnnotationDoc",      "AnnotationDoc",
+        "AnnotationPleading", "AnnotationResearch", "AnnotationKeyFact", nullptr, nullptr,
+        nullptr,          nullptr,         nullptr,             nullptr,              nullptr,
+        nullptr,          "CharacterTX",   "CharacterDoc",      "CharacterPleading",  "CharacterKeyFact",
+    };
+    if (docType >= 0 && docType < int32_t(std::size(kNames)) && kNames[docType] != nullptr)
+        return kNames[docType];
+    m_nError = int32_t(RASError::NotSupported);
+    m_strError = "The file type specified is not supported";
+    SD_LOG_LOCATED(3, "Unknown file type " + std::to_string(docType));
+    return {};
+}
+
+void CRASClient::PollSleep(uint32_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void CRASClient::PollTask(const std::string& taskId)
+{
+    uint32_t pause = 0;
+    for (;;) {
+        int32_t percent = 0;
+        std::string text;
+        if (!ReadTaskProgress(taskId, percent, text) || percent == 100)
+            return;
+        pause = std::min<uint32_t>(pause + 50, 500);
+        PollSleep(pause);
+    }
+}
+
+ado::RecordsetPtr CRASClient::Search(const CReportFilters& filters, CBinderDB* caseDb)
+{
+    m_bCancel = false;
+    if (caseDb == nullptr)
+        return nullptr;
+    CDataGroup group = filters.dataGroup;
+    CWebMemFile request("<Search>" + Session(m_strSessionId) + Element("Terms", Esc(filters.strSearchText)) +
+                        rasxml::DataGroupXml(caseDb, group) + "</Search>");
+    CWebMemFile reply;
+    if (!PostStream(15, &request, &reply))
+        return nullptr;
+    return GetRecordset();
+}
+
+bool CRASClient::GetSearchResultCount(const CReportFilters& filters, CBinderDB* caseDb, uint32_t& count)
+{
+    m_bCancel = false;
+    const std::string options = rasxml::ReportOptionsXml(CReportOptionsEx(7), 7, false);
+    CWebMemFile request("<SearchCount>" + Session(m_strSessionId) +
+                        "<OptionsFiltersXML><![CDATA[<OptionsFilters>" + options +
+                        rasxml::ReportFiltersXml(filters, caseDb) +
+                        "</OptionsFilters>]]></OptionsFiltersXML></SearchCount>");
+    CWebMemFile reply;
+    if (!PostStream(32, &request, &reply))
+        return false;
+    XMLDoc document;
+    if (!LoadReply(reply, document)) {
+        SDLOG_WARN("CRASClient::GetSearchResultCount - Unable to create response doc");
+        return false;
+    }
+    const XMLNodePtr field = HasRoot(document, "GetSearchCountOK") ? Field(document, "SearchCount") : nullptr;
+    if (field == nullptr) {
+        SDLOG_ERROR("CRASClient::GetSearchResultCount - unexpected reply");
+        return false;
+    }
+    count = uint32_t(Decimal(document.GetNodeText(field)));
+    return true;
+}
+
+bool CRASClient::GenerateReport(int32_t reportType, CBinderDB* caseDb, const std::string& reportGuid,
+                                const CReportOptionsEx& options, const CReportFilters& filters, bool conflate)
+{
+    m_bCancel = false;
+    if (caseDb == nullptr)
+        return true;
+    XMLDoc reply;
+    return PostXml(25,
+                   "<GenerateReport>" + Session(m_strSessionId) + Element("ReportType", std::to_string(reportType)) +
+                       Element("ReportGuid", Esc(reportGuid)) + "<OptionsFiltersXML><![CDATA[<OptionsFilters>" +
+                       rasxml::ReportOptionsXml(options, reportType, conflate) +
+                       rasxml::ReportFiltersXml(filters, caseDb) +
+                       "</OptionsFilters>]]></OptionsFiltersXML></GenerateReport>",
+                   reply, "GenerateReportOK");
+}
+
+bool CRASClient::StartGetReportURL(const std::string& reportGuid, int32_t reportType, CBinderDB* caseDb,
+                                   const CReportOptionsEx& options, int32_t startId, int32_t endId,
+                                   int32_t itemsPerPage, int32_t zoomFactor, bool conflate, std::string& url)
+{
+    if (caseDb == nullptr)
+        return true;
+    XMLDoc reply;
+    if (!PostXml(27,
+                 "<StartGetReportURL>" + Session(m_strSessionId) + Element("ReportGuid", Esc(reportGuid)) +
+                     Element("StartId", std::to_string(startId)) + Element("EndId", std::to_string(endId)) +
+                     Element("ItemsPerPage", std::to_string(itemsPerPage)) +
+                     Element("ZoomFactor", std::to_string(zoomFactor)) +
+                     "<OptionsFiltersXML><![CDATA[<OptionsFilters>" +
+                     rasxml::ReportOptionsXml(options, reportType, conflate) +
+                     rasxml::ReportFiltersXml(CReportFilters(), caseDb) +
+                     "</OptionsFilters>]]></OptionsFiltersXML></StartGetReportURL>",
+                 reply, "StartGetReportURLOK"))
+        return false;
+    const XMLNodePtr task = Field(reply, "TaskID");
+    const XMLNodePtr page = Field(reply, "URL");
+    if (task == nullptr || page == nullptr)
+        return false;
+    const std::string pageText = reply.GetNodeText(page).substr(0, 2048);
+    PollTask(reply.GetNodeText(task));
+    const uint16_t standard = m_secure ? 443 : 80;
+    url = std::string(m_secure ? "https" : "http") + "://" + m_host.substr(0, 256);
+    if (m_port != 0 && m_port != standard)
+        url += ":" + std::to_string(m_port);
+    url += (m_basePath.empty() ? "" : "/" + m_basePath) + pageText;
+    return true;
+}
+
+bool CRASClient::GetReportNavPane(XMLDoc& document, const std::string& reportGuid, uint32_t issueColor,
+                                  uint32_t autoTagColor, uint32_t quickMarkColor, int32_t navType, bool conflate,
+                                  int32_t documentType, int32_t documentId, int32_t issueId, int32_t groupIndex,
+                                  int32_t annotationType, bool showIssueNumbering)
+{
+    m_bCancel = false;
+    return PostXml(18,
+                   "<GetReportNavPane>" + Session(m_strSessionId) + Element("ReportGuid", Esc(reportGuid)) +
+                       Element("IssueId", std::to_string(issueId)) + Element("ReportNavType", std::to_string(navType)) +
+                       Element("DocumentType", std::to_string(documentType)) +
+                       Element("DocID", std::to_string(documentId)) +
+                       Element("GroupIndex", std::to_string(groupIndex)) +
+                       Element("AnnotType", std::to_string(annotationType)) + "<Colors Issue=\"" +
+                       std::to_string(issueColor) + "\" AutoTag=\"" + std::to_string(autoTagColor) +
+                       "\" QuickMark=\"" + std::to_string(quickMarkColor) + "\"></Colors>" +
+                       Element("ConflateFlag", conflate ? "1" : "0") +
+                       Element("ShowIssueNumbering", showIssueNumbering ? "1" : "0") + "</GetReportNavPane>",
+                   document, {});
+}
+
+bool CRASClient::GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& p)
+{
+    const auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+    const ExcerptLocation& l = p.location;
+    char location[200];
+    std::snprintf(location, sizeof location,
+                  "<Loc Raw1=\"%d\" Raw2=\"%d\" Raw3=\"%d\" Raw4=\"%d\" DispLoc=\"%d\" />", int(l.Raw1), int(l.Raw2),
+                  int(l.Raw3), int(l.Raw4), int(l.DispLoc));
+    std::string body = "<GetContentExcerpt>" + Session(m_strSessionId) + "<File Type=\"" +
+                       GetContentType(p.nDocType) + "\">" + std::to_string(p.nContentId) + "</File>" + location +
+                       Element("AnnotID", std::to_string(p.nAnnotId)) + Element("LineBreaks", flag(p.bLineBreaks)) +
+                       Element("Outline", flag(p.bOutline)) +
+                       Element("PageLineNumStyle", std::to_string(p.nPageLineNumStyle)) +
+                       Element("IncludeSource", flag(p.bIncludeSource)) + Element("IsSmartTag", flag(p.bSmartTag)) +
+                       "<ReportOptionsXML><![CDATA[";
+    if (p.pReportOptions != nullptr)
+        body += "<ReportOptions>" + rasxml::ReportOptionsXml(*p.pReportOptions, 0, false) + "</ReportOptions>";
+    body += "]]></ReportOptionsXML></GetContentExcerpt>";
+
+    std::string path;
+    XFileSys files;
+    if (!files.MakeUniqueTempFile("qvce", path, "jpg")) {
+        m_strError = "Unable to create temp file for return data.";
+        return false;
+    }
+    // The file is the caller's only as an image; otherwise it goes.
+    struct Remover {
+        std::string path;
+        ~Remover()
+        {
+            if (!path.empty())
+                std::remove(path.c_str());
+        }
+    } remover{path};
+    NGRepos::CWebFileWriteEx reply;
+    if (!reply.Open(path)) {
+        char text[600];
+        std::snprintf(text, sizeof text, "Failed to open %s (errno=%d)", path.c_str(), errno);
+        m_strError = text;
+        return false;
+    }
+    CWebMemFile request(body);
+    if (!Post(26, &request, &reply))
+        return false;
+    reply.Close();
+    const auto fail = [this](const char* message) {
+        m_strError = message;
+        SDLOG_ERROR(message);
+        return false;
+    };
+    XMLDoc document;
+    if (reply.GetText().empty() || !document.LoadXML(reply.GetText()))
+        return fail("Failed to create XML doc from return XML.");
+    if (!HasRoot(document, "GetContentExcerptOK"))
+        return fail("Unexpected return XML (expecting GetContentExcerptOK).");
+    const XMLNodePtr title = Field(document, "Title");
+    if (title == nullptr)
+        return fail("'Title' node not found.");
+    const XMLNodePtr image = Field(document, "IsImage");
+    if (image == nullptr)
+        return fail("'IsImage' node not found.");
+    const XMLNodePtr loc = Field(document, "Loc");
+    if (loc == nullptr)
+        return fail("'Loc' node not found.");
+    int32_t raw[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        const std::string name = "Raw" + std::to_string(i + 1);
+        // A reply without one of them is refused, not thrown out of here.
+        if (!document.HasAttribute(loc, name))
+            return fail("XML attribute not found");
+        raw[i] = Decimal(document.GetAttributeValue(loc, name));
+    }
+    p.strTitle = document.GetNodeText(title);
+    p.bImage = SameNoCase(document.GetNodeText(image), "true");
+    p.location.Raw1 = raw[0];
+    p.location.Raw2 = raw[1];
+    p.location.Raw3 = raw[2];
+    p.location.Raw4 = raw[3];
+    if (p.bImage) {
+        p.strText = path;
+        remover.path.clear();
+        return true;
+    }
+    CWebFileReadStd data;
+    p.strText.clear();
+    if (data.Open(path)) {
+        char block[2048];
+        for (uint32_t n; (n = data.Read(block, sizeof block)) > 0;)
+            p.strText.append(block, n);
+        data.Close();
+    }
+    remover.path.clear();
+    if (std::remove(path.c_str()) != 0)
+        SDLogPPWarnF("Failed to delete temp file %s (%d)", path.c_str(), errno);
     return true;
 }

@@ -33,6 +33,7 @@
 
 #include "repository/firebird/sconnect.h"
 #include "repository/manager/httptransfer.h"
+#include "repository/manager/rasreportxml.h"
 
 #include "platform/ado/recordset.h"
 
@@ -60,6 +61,31 @@ IRASNetworkErrorHandler* SetRASNetworkErrorHandler(IRASNetworkErrorHandler* hand
 struct SRASContentId {
     int32_t dataType = 0;
     std::string id;
+};
+
+// The in and out record of GetContentExcerpt.
+struct ExcerptLocation {
+    int32_t Raw1 = 0;
+    int32_t Raw2 = 0;
+    int32_t Raw3 = 0;
+    int32_t Raw4 = 0;
+    int32_t DispLoc = 0;
+};
+
+struct CONTEXT_EXCERPT_PARAMS {
+    uint32_t nContentId = 0;
+    int32_t nDocType = 0;
+    ExcerptLocation location;  // Raw1 to Raw4 replaced from the reply
+    uint32_t nAnnotId = 0;
+    bool bLineBreaks = false;
+    bool bOutline = false;
+    bool bSmartTag = false;
+    const CReportOptionsEx* pReportOptions = nullptr;
+    int32_t nPageLineNumStyle = 0;
+    bool bIncludeSource = false;
+    bool bImage = false;        // out
+    std::string strText;        // out: the excerpt, or the image file's path
+    std::string strTitle;       // out
 };
 
 // The codes the client sets or reads.
@@ -140,6 +166,8 @@ public:
     virtual bool GetFileAnnotationNav(int32_t dataType, const SRASContentId& content, XMLDoc& document);
     virtual bool GetFileTxExhibitNav(int32_t dataType, const SRASContentId& content, XMLDoc& document);
     virtual bool GetKeyFacts(XMLDoc& document);
+    // Full-text search over the filters' text and data group; none on failure.
+    virtual ado::RecordsetPtr Search(const CReportFilters& filters, CBinderDB* caseDb);
     virtual bool GetSearchNav(int32_t dataType, int32_t contentId, uint32_t issueColor, uint32_t autoTagColor,
                               uint32_t quickMarkColor, XMLDoc& document);
     virtual bool UpdateSearchIndex(bool build);
@@ -149,6 +177,18 @@ public:
                          const std::string& digest, bool gzip);
     virtual bool RemoveFile(int32_t dataType, const std::string& fileName);
     virtual bool FileExists(int32_t dataType, const std::string& fileName);
+    // Report requests; without a case database they answer true at once.
+    virtual bool GenerateReport(int32_t reportType, CBinderDB* caseDb, const std::string& reportGuid,
+                                const CReportOptionsEx& options, const CReportFilters& filters, bool conflate);
+    virtual bool StartGetReportURL(const std::string& reportGuid, int32_t reportType, CBinderDB* caseDb,
+                                   const CReportOptionsEx& options, int32_t startId, int32_t endId,
+                                   int32_t itemsPerPage, int32_t zoomFactor, bool conflate, std::string& url);
+    virtual bool GetReportNavPane(XMLDoc& document, const std::string& reportGuid, uint32_t issueColor,
+                                  uint32_t autoTagColor, uint32_t quickMarkColor, int32_t navType, bool conflate,
+                                  int32_t documentType, int32_t documentId, int32_t issueId, int32_t groupIndex,
+                                  int32_t annotationType, bool showIssueNumbering);
+    virtual bool GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& params);
+    virtual bool GetSearchResultCount(const CReportFilters& filters, CBinderDB* caseDb, uint32_t& count);
     // Marks the running or next request as cancelled.
     virtual void Cancel() { m_bCancel = true; }
     virtual int32_t Reserved1(int32_t, int32_t) { return 0; }
@@ -167,6 +207,8 @@ public:
     // The file type code of a data type ("" for none or unknown; unknown
     // sets error 1220).
     std::string GetFileType(int32_t dataType);
+    // The name of a document type ("" for none; sets error 1220).
+    std::string GetContentType(int32_t docType);
 
     void SetLogoutOnDestroy(bool logout) { m_bLogoutOnDestroy = logout; }
     const std::string& GetSessionId() const { return m_strSessionId; }
@@ -193,6 +235,10 @@ protected:
     // Moves a downloaded temporary file onto destination (gunzipped when
     // gzip is set).
     bool PlaceDownload(const std::string& temp, const std::string& destination, bool gzip);
+    // Waits for a server task: polls its progress until 100 or a failure.
+    void PollTask(const std::string& taskId);
+    // One pause of the poll.
+    virtual void PollSleep(uint32_t ms);
 
 private:
     bool Send(int command, NGRepos::CWebCopy& transfer, NGRepos::CWebFile* body, NGRepos::CWebFile* reply,
