@@ -308,6 +308,12 @@ private:
 
 }  // namespace
 
+bool ReadRASRecordset(const std::vector<uint8_t>& bytes, ado::RecordsetPtr& rs, std::string& reason)
+{
+    RecordsetReader reader(bytes);
+    return reader.Read(rs, reason);
+}
+
 IRASNetworkErrorHandler* SetRASNetworkErrorHandler(IRASNetworkErrorHandler* handler)
 {
     std::lock_guard<std::mutex> lock(g_suspendedMutex);
@@ -761,8 +767,7 @@ ado::RecordsetPtr CRASClient::GetRecordset()
     m_stream->GetStream().SetPosition(0);
     ado::RecordsetPtr rs;
     std::string reason;
-    RecordsetReader reader(m_stream->GetStream().GetBytes());
-    if (!reader.Read(rs, reason)) {
+    if (!ReadRASRecordset(m_stream->GetStream().GetBytes(), rs, reason)) {
         SDLogPPInfoF("CRASClient::GetRecordset(): %s", reason.c_str());
         m_strError = reason;
         m_nError = int32_t(RASError::Recordset);

@@ -41,8 +41,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class XMLDoc;
+
+// Reads a binary result-set stream (the format above) into a recordset;
+// false, with the reason, for anything else.
+bool ReadRASRecordset(const std::vector<uint8_t>& bytes, ado::RecordsetPtr& rs, std::string& reason);
 
 // The process-wide handler of network errors that the case-open wizard
 // registers; asked on the thread of the failing request.

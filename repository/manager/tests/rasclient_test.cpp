@@ -453,3 +453,37 @@ TEST_F(RASClientTest, OnlyPlainHostsAreContacted)
 }
 
 }  // namespace
+
+namespace {
+
+// Cancels from inside the request, as another thread would while it runs.
+class CancellingClient : public TestClient {
+public:
+    using TestClient::TestClient;
+    void NoteActivity() override { Cancel(); }
+};
+
+TEST_F(RASClientTest, CancelAndLogoutOnDestroy)
+{
+    {
+        CancellingClient client(rastest::Host(), m_ns, false, rastest::Port());
+        std::string v[7];
+        EXPECT_FALSE(client.Locate(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
+        EXPECT_EQ(client.m_strError, "Operation Canceled.");
+    }
+    {
+        SRASConnectionInfo record;
+        record.host = rastest::Host();
+        record.port = rastest::Port();
+        record.path = m_ns;
+        record.sessionId = "to-end";
+        TestClient kept(record);
+        TestClient ended(record);
+        ended.SetLogoutOnDestroy(true);
+    }
+    const auto seen = Seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].body, "<Logout><SessionID>to-end</SessionID></Logout>");
+}
+
+}  // namespace
