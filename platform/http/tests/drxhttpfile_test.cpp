@@ -191,3 +191,40 @@ TEST_F(DrxHttpFileTest, NoServerIsCannotConnect)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrxHttpFileTest, RedirectsStayOnHttp)
+{
+    std::string location;
+    CHttpStandIn server([&location](const Request& r) {
+        Response response;
+        if (r.target == "/moved") {
+            response.status = 302;
+            response.reason = "Found";
+            response.headers = {"Location: " + location};
+            response.body = "elsewhere";
+        } else {
+            response.body = "landed " + r.method;
+        }
+        return response;
+    });
+    for (const char* target : {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/"}) {
+        location = target;
+        CDrxHttpFile file("a");
+        ASSERT_TRUE(file.Open("127.0.0.1", uint16_t(server.Port()), false, "/moved"));
+        Reply reply;
+        EXPECT_FALSE(file.Send(0, {}, reply.Writer())) << target;
+        EXPECT_EQ(file.GetError(), uint32_t(DrxHttpError::UnrecognizedScheme)) << target;
+        EXPECT_TRUE(reply.bytes.empty());
+    }
+    location = "http://127.0.0.1:" + std::to_string(server.Port()) + "/there";
+    CDrxHttpFile file("a");
+    ASSERT_TRUE(file.Open("127.0.0.1", uint16_t(server.Port()), false, "/moved"));
+    Reply reply;
+    ASSERT_TRUE(file.Send(0, {}, reply.Writer()));
+    EXPECT_EQ(file.GetStatus(), 200u);
+    EXPECT_EQ(reply.bytes.rfind("landed ", 0), 0u);
+}
+
+}  // namespace
