@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +124,29 @@ TEST_F(RASFilesTest, GetFileDownloadsPlainAndGzipped)
     EXPECT_NE(seen[1].body.find("GZip=\"True\""), std::string::npos);
     EXPECT_NE(seen[2].body.find("<Hash>" + CCreateHash::CreateFileHash(local) + "</Hash></GetFile>"),
               std::string::npos);
+}
+
+TEST_F(RASFilesTest, DestinationThatCannotBeReplaced)
+{
+    rastest::Script(m_ns, {Reply{"GetFile.aspx", 200, {}, Gzipped("zipped"), {}},
+                           Reply{"GetFile.aspx", 200, {}, "plain", {}},
+                           Reply{"GetFile.aspx", 200, {}, "not gzip at all", {}}});
+    // A folder with something in it is never deleted to make room.
+    const std::string folder = Path("busy");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    std::ofstream(folder + "/inside") << "x";
+    std::string destination = folder;
+    EXPECT_FALSE(m_client->GetFile(0, {0, "1"}, destination, nullptr, true));
+    EXPECT_EQ(m_client->m_nError, 5);
+    EXPECT_EQ(m_client->m_strError, "Unable to delete destination file: " + folder);
+    EXPECT_EQ(FileText(folder + "/inside"), "x");
+    std::string nowhere = Path("no/such/folder/file");
+    EXPECT_FALSE(m_client->GetFile(0, {0, "1"}, nowhere, nullptr, false));
+    EXPECT_EQ(m_client->m_nError, 5);
+    // A reply that is not gzip passes through the decompression unchanged.
+    std::string plain = Path("plain");
+    ASSERT_TRUE(m_client->GetFile(0, {0, "1"}, plain, nullptr, true));
+    EXPECT_EQ(FileText(plain), "not gzip at all");
 }
 
 TEST_F(RASFilesTest, GetPexFileSendsTheCrcAsSigned)
