@@ -246,15 +246,20 @@ bool CQVDataSqlServer::ReadXml(const XMLDoc& doc, _xmlNode* element, const std::
     m_catalog = doc.GetAttributeValue(element, "Catalog");
     m_bLocal = IsYes(doc.GetAttributeValue(element, "Local"));
     m_server = doc.GetAttributeValue(element, "Server");
+    std::string file;
     if (m_bLocal && version != 1) {
-        const std::string file = projectpath::ResolveBelow(projectpath::FolderOf(projectPath), m_catalog);
-        if (file.empty()) {
+        file = projectpath::ResolveBelow(projectpath::FolderOf(projectPath), m_catalog);
+        if (file.empty())
             m_catalog.clear();
-        } else {
-            m_databaseFile = WithMdfExtension(file);
-            // The name the case creator gave the file's database.
-            m_catalog = CSandorianDBCreator::EnsuredSQLCatalog(NativePath(StoredPath(m_databaseFile)).native());
-        }
+    } else if (m_bLocal && m_catalog.empty()) {
+        // A version 1 file names no catalog for a local case (nor does one
+        // written in that version): its database lies beside the project.
+        file = projectPath;
+    }
+    if (!file.empty()) {
+        m_databaseFile = WithMdfExtension(file);
+        // The name the case creator gave the file's database.
+        m_catalog = CSandorianDBCreator::EnsuredSQLCatalog(NativePath(StoredPath(m_databaseFile)).native());
     }
     return IsValid();
 }

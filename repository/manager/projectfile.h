@@ -27,6 +27,9 @@
 #pragma once
 
 #include "binderdb/binderdb.h"
+// Declares the global names of the same spelling first, so that a later
+// "using namespace NGRepos" cannot turn that header ambiguous.
+#include "binderdb/casecreation.h"
 #include "util/oledate.h"
 
 #include <cstdint>
@@ -72,7 +75,9 @@ public:
     // source of a version other than 1 names its database file relative to
     // the project file's folder: the file (with ".mdf") is resolved and the
     // catalog becomes CSandorianDBCreator::EnsuredSQLCatalog of it; a path
-    // that leaves the folder leaves the catalog empty. IsValid afterwards.
+    // that leaves the folder leaves the catalog empty. A local source
+    // without a catalog in a version 1 file has its database beside the
+    // project file (the project path with ".mdf"). IsValid afterwards.
     virtual bool ReadXml(const XMLDoc& doc, _xmlNode* element, const std::string& projectPath, int32_t version);
     // A new "SqlServer" element appended below parent: "Catalog" (not
     // local: the catalog; local of version 1: none; local otherwise: the

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
+// Inside the namespace, so that the case database layer's interface of the
+// same name (binderdb/casecreation.h) is not meant.
+namespace NGRepos {
 namespace {
-
-using NGRepos::CQVDataSqlServer;
-using NGRepos::CQVProjectFile;
 
 // Every element of the file in document order, one line each: the name,
 // then its attributes in the order the file holds them; the declaration's
@@ -161,9 +161,10 @@ TEST_F(ProjectFileTest, DataDirectoryOutsideTheFolderIsWrittenWhole) {
     EXPECT_EQ(again.GetDataDirectory(), elsewhere.Path());
 }
 
-// The local database's catalog: none in a version 1 file, the database
-// file relative to the project in later ones; read back as the catalog the
-// case creator gives that file.
+// The local database's catalog: none in a version 1 file (whose database
+// is the one beside the project), the database file relative to the
+// project in later ones; read back as the catalog the case creator gives
+// that file.
 TEST_F(ProjectFileTest, LocalCatalogFollowsTheVersion) {
     ASSERT_TRUE(qvtest::ToolOrSkip("xmllint"));
     const std::string mdf = m_folder + "/Smith.mdf";
@@ -181,13 +182,14 @@ TEST_F(ProjectFileTest, LocalCatalogFollowsTheVersion) {
         EXPECT_EQ(XPath(m_project, "string(/QuovellaProject/DataBase/SqlServer/@Local)"), "Yes");
         if (version == 2) {
             EXPECT_EQ(XPath(m_project, "string(/QuovellaProject/DataBase/SqlServer/@Catalog)"), "./Smith.mdf");
-            CQVProjectFile again;
-            ASSERT_TRUE(again.Load(m_project));
-            auto* read = dynamic_cast<CQVDataSqlServer*>(again.GetDataSource());
-            ASSERT_NE(read, nullptr);
-            EXPECT_EQ(read->GetDatabaseFile(), mdf);
-            EXPECT_EQ(read->GetCatalog(), CSandorianDBCreator::EnsuredSQLCatalog(mdf));
         }
+        // Version 1 names no file: the database beside the project is meant.
+        CQVProjectFile again;
+        ASSERT_TRUE(again.Load(m_project));
+        auto* read = dynamic_cast<CQVDataSqlServer*>(again.GetDataSource());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GetDatabaseFile(), mdf);
+        EXPECT_EQ(read->GetCatalog(), CSandorianDBCreator::EnsuredSQLCatalog(mdf));
     }
 }
 
@@ -434,7 +436,7 @@ TEST_F(ProjectFileTest, OpenRefusesWithoutADatabase) {
 }
 
 TEST(ProjectPathTest, RelativeFormsBelowAFolder) {
-    using namespace NGRepos::projectpath;
+    using namespace projectpath;
     EXPECT_EQ(FolderOf("C:\\Cases\\Smith.qvp"), "C:\\Cases");
     EXPECT_EQ(FolderOf("C:\\Smith.qvp"), "C:\\");
     EXPECT_EQ(FolderOf("/Smith.qvp"), "/");
@@ -451,3 +453,4 @@ TEST(ProjectPathTest, RelativeFormsBelowAFolder) {
 }
 
 }  // namespace
+}  // namespace NGRepos
