@@ -2,6 +2,7 @@
 #include "repository/manager/projectfile.h"
 
 #include "base/sdlogger.h"
+#include "binderdb/localbinderdb.h"
 #include "platform/codepage/codepage.h"
 #include "platform/registry/registry.h"
 #include "util/nativepath.h"
@@ -99,6 +100,14 @@ bool CCaseLocations::IsInCasesFolder(const std::string& path) {
     }
     // "Cases\..\elsewhere" begins with the folder but leaves it.
     return !projectpath::HasParentName(path);
+}
+
+void InstallPreferredCaseFolder() {
+    CLocalBinderDB::SetPreferredCaseFolderSource([] {
+        std::string folder;
+        (void)CCaseLocations().GetCasesFolder(folder);
+        return NativePath(StoredPath(folder)).native();
+    });
 }
 
 }  // namespace NGRepos

@@ -62,4 +62,9 @@ private:
     static std::string ReadMachineValue(const char* name);
 };
 
+// Makes the cases folder (as a native path; the default when none is set)
+// the local case database's preferred case folder, asked each time (the
+// program calls it once at start-up).
+void InstallPreferredCaseFolder();
+
 }  // namespace NGRepos

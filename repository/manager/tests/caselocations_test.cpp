@@ -2,6 +2,7 @@
 // test), their fallbacks with their log lines, and the cases-folder test.
 #include "repository/manager/caselocations.h"
 
+#include "binderdb/localbinderdb.h"
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
 #include "testsupport/logwatch.h"
@@ -131,6 +132,13 @@ TEST_F(CaseLocationsTest, NoUsableValueGivesTheDefault) {
         EXPECT_EQ(locations.GetUpgradeBackupFolder(), fallback + "/Upgrade Backup");
         EXPECT_FALSE(locations.IsInCasesFolder(fallback + "/Smith.qvp"));
     }
+}
+
+TEST_F(CaseLocationsTest, PreferredCaseFolderIsTheCasesFolder) {
+    MachineValues({{"Cases", m_data.Path() + "\\Cases"}});
+    NGRepos::InstallPreferredCaseFolder();
+    EXPECT_EQ(CLocalBinderDB::GetPreferredCaseFolder(), m_data.Path() + "/Cases");
+    CLocalBinderDB::SetPreferredCaseFolderSource(nullptr);
 }
 
 }  // namespace
