@@ -10,6 +10,7 @@
 #include "testsupport/tool.h"
 #include "testsupport/writerconformance.h"
 #include "util/db/sandoriandbcreator.h"
+#include "util/nativepath.h"
 
 #include <gtest/gtest.h>
 
