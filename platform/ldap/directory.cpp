@@ -137,6 +137,49 @@ bool ParsePath(const std::string& path, ParsedPath* parsed) {
     return true;
 }
 
+// The first scheme of the connection's URI list, lower-cased.
+std::string Scheme(LDAP* ld) {
+    char* uri = nullptr;
+    std::string scheme;
+    if (ldap_get_option(ld, LDAP_OPT_URI, &uri) == LDAP_OPT_SUCCESS && uri) {
+        std::string text(uri);
+        ldap_memfree(uri);
+        const size_t colon = text.find("://");
+        if (colon != std::string::npos)
+            scheme = text.substr(0, colon);
+        for (char& c : scheme)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return scheme;
+}
+
+// A protected channel for a simple bind's password: ldaps and ldapi have
+// one already, ldap gets StartTLS with the server's certificate verified.
+HRESULT ProtectChannel(Session& session, const BindSettings& settings, std::string* diagnostic) {
+    LDAP* ld = session.Get();
+    const std::string scheme = Scheme(ld);
+    if (scheme == "ldaps" || scheme == "ldapi")
+        return S_OK;
+    const int demand = LDAP_OPT_X_TLS_DEMAND;
+    const int newContext = 0;
+    if (ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS ||
+        (!settings.caCertFile.empty() &&
+         ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, settings.caCertFile.c_str()) != LDAP_OPT_SUCCESS) ||
+        ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &newContext) != LDAP_OPT_SUCCESS) {
+        *diagnostic = "TLS could not be set up";
+        return HRESULT_DS_CONFIDENTIALITY_REQUIRED;
+    }
+    const int rc = ldap_start_tls_s(ld, nullptr, nullptr);
+    if (rc == LDAP_SUCCESS)
+        return S_OK;
+    *diagnostic = "StartTLS failed, password not sent: " + session.Diagnostic(rc);
+    // An unreachable server stays that; any other failure (no TLS offered,
+    // a certificate not trusted) means no protected channel.
+    if (rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT)
+        return FromLdapResult(rc);
+    return HRESULT_DS_CONFIDENTIALITY_REQUIRED;
+}
+
 // GSSAPI takes its identity from the ticket and asks nothing.
 int QuietInteraction(LDAP*, unsigned, void*, void*) { return LDAP_SUCCESS; }
 
@@ -163,6 +206,9 @@ HRESULT Bind(Session& session, const BindSettings& settings, std::string* diagno
             *diagnostic = "a simple bind needs a DN and a password";
             return HRESULT_LOGON_FAILURE;
         }
+        HRESULT hr = ProtectChannel(session, settings, diagnostic);
+        if (Failed(hr))
+            return hr;
         berval credentials;
         credentials.bv_val = const_cast<char*>(settings.password.data());
         credentials.bv_len = settings.password.size();

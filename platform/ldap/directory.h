@@ -50,6 +50,8 @@ inline constexpr HRESULT HRESULT_TIMEOUT = HR(0x800705B4);
 inline constexpr HRESULT HRESULT_DS_STRONG_AUTH_REQUIRED = HR(0x80072028);
 inline constexpr HRESULT HRESULT_DS_INAPPROPRIATE_AUTH = HR(0x80072029);
 inline constexpr HRESULT HRESULT_DS_AUTH_UNKNOWN = HR(0x8007202A);
+// A simple bind found no protected channel; the password was not sent.
+inline constexpr HRESULT HRESULT_DS_CONFIDENTIALITY_REQUIRED = HR(0x8007202D);
 inline constexpr HRESULT HRESULT_DS_NO_SUCH_OBJECT = HR(0x80072030);
 inline constexpr HRESULT HRESULT_DS_UNWILLING_TO_PERFORM = HR(0x80072035);
 inline constexpr HRESULT HRESULT_DS_SERVER_DOWN = HR(0x8007203A);  // not reachable
@@ -69,12 +71,18 @@ HRESULT FromLdapResult(int ldapResult);
 //    gives SEC_E_NO_CREDENTIALS. Gssapi and Simple force one of the two.
 //  - A simple bind with an empty password is refused (HRESULT_LOGON_FAILURE)
 //    before anything is sent: servers take it as an anonymous bind.
+//  - A simple bind sends the password only over TLS: ldaps, or StartTLS on
+//    ldap (the server's certificate verified against caCertFile, or
+//    libldap's own TLS_CACERT when that is empty), or over ldapi (a local
+//    socket). Without it the bind fails with
+//    HRESULT_DS_CONFIDENTIALITY_REQUIRED.
 struct BindSettings {
     enum class Mechanism { Automatic, Gssapi, Simple };
     std::string uri;
     Mechanism mechanism = Mechanism::Automatic;
     std::string bindDn;
     std::string password;
+    std::string caCertFile;
     // Bounds connecting and each request, so an unreachable server fails.
     int timeoutSeconds = 15;
 };

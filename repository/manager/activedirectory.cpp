@@ -50,6 +50,7 @@ dir::BindSettings CActiveDirectory::LoadBindSettings() {
     dir::BindSettings settings;
     settings.uri = ReadSetting(kUriValue);
     settings.bindDn = codepage::TextToUtf8(ReadSetting(kBindDnValue));
+    settings.caCertFile = ReadSetting(kCACertFileValue);
     const std::string stored = ReadSetting(kBindPasswordValue);
     if (!stored.empty())
         settings.password = QVFC::LPassword(stored, true).GetPlainText();

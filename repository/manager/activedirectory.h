@@ -8,7 +8,10 @@
 // is empty, libldap's own configuration (ldap.conf, ~/.ldaprc, LDAPURI);
 // the user's Kerberos ticket when there is one (SASL GSSAPI), otherwise a
 // simple bind as "BindDN" with "BindPassword", which the registry holds only
-// in the enciphered form of QVFC::LPassword. The password is never logged.
+// in the enciphered form of QVFC::LPassword. A simple bind goes over TLS
+// only (ldaps, or StartTLS with the server's certificate checked against
+// "CACertFile", or libldap's own TLS_CACERT when that is empty). The
+// password is never logged.
 //
 // Texts in and out are the system's ANSI texts (Windows-1252; UTF-8 where a
 // text does not fit the page), converted at the directory's edge.
@@ -35,6 +38,7 @@ inline constexpr const char* kSettingsKey = "SOFTWARE\\Quovella\\Harl Quovella\\
 inline constexpr const char* kUriValue = "Uri";
 inline constexpr const char* kBindDnValue = "BindDN";
 inline constexpr const char* kBindPasswordValue = "BindPassword";
+inline constexpr const char* kCACertFileValue = "CACertFile";
 
 class CActiveDirectory {
 public:

@@ -25,6 +25,7 @@ dir::BindSettings Reader() {
     settings.mechanism = dir::BindSettings::Mechanism::Simple;
     settings.bindDn = Env("QV_TEST_LDAP_BINDDN");
     settings.password = Env("QV_TEST_LDAP_PASSWORD");
+    settings.caCertFile = Env("QV_TEST_LDAP_CACERT");
     settings.timeoutSeconds = 10;
     return settings;
 }
@@ -172,4 +173,18 @@ TEST_F(DirectoryServer, HostInThePathIsUsed) {
               dir::S_OK);
     ASSERT_TRUE(object);
     EXPECT_EQ(object->DistinguishedName(), Env("QV_TEST_LDAP_BASE"));
+}
+
+// The password travels only inside TLS: a server whose certificate is not
+// the trusted one gets no bind at all.
+TEST_F(DirectoryServer, SimpleBindNeedsATrustedTlsChannel) {
+    dir::BindSettings untrusted = Reader();
+    untrusted.caCertFile = Env("QV_TEST_LDAP_OTHERCERT");
+    std::unique_ptr<dir::DirectoryObject> object;
+    std::string why;
+    EXPECT_EQ(dir::DirectoryObject::Open(BasePath(), untrusted, &object, &why),
+              dir::HRESULT_DS_CONFIDENTIALITY_REQUIRED);
+    EXPECT_FALSE(object);
+    EXPECT_NE(why.find("StartTLS"), std::string::npos) << why;
+    EXPECT_EQ(why.find(Env("QV_TEST_LDAP_PASSWORD")), std::string::npos);
 }

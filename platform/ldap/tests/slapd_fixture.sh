@@ -11,8 +11,11 @@
 # domain of data/directory.ldif under the schema data/directory.schema.
 # Anonymous clients read only the root entry; the account
 # "cn=reader,ou=Users,dc=quovella,dc=test" (password "qv(reader)*pw")
-# reads the rest. exec runs the command with QV_TEST_LDAP_URI,
-# QV_TEST_LDAP_BASE, QV_TEST_LDAP_BINDDN and QV_TEST_LDAP_PASSWORD set.
+# reads the rest. StartTLS is offered with a self-signed certificate for
+# 127.0.0.1 (cert.pem); other.pem is one the server does not use. exec runs
+# the command with QV_TEST_LDAP_URI, QV_TEST_LDAP_BASE, QV_TEST_LDAP_BINDDN,
+# QV_TEST_LDAP_PASSWORD, QV_TEST_LDAP_CACERT (cert.pem) and
+# QV_TEST_LDAP_OTHERCERT (other.pem) set.
 set -eu
 action=${1:-}
 dir=${2:-}
@@ -78,6 +81,11 @@ start)
   mkdir "$server/db"
   cp /etc/ldap/schema/core.schema /etc/ldap/schema/cosine.schema "$here/data/directory.schema" \
     "$here/data/rootdse.ldif" "$server/"
+  for name in cert other; do
+    openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=127.0.0.1" \
+      -addext "subjectAltName=IP:127.0.0.1" -keyout "$server/$name-key.pem" -out "$server/$name.pem" \
+      >>"$server/openssl.log" 2>&1
+  done
   hash=$(slappasswd -n -s "$password")
   sed "s|@READER_PASSWORD@|$hash|" "$here/data/directory.ldif" >"$server/directory.ldif"
   cat >"$server/slapd.conf" <<CONF
@@ -89,6 +97,8 @@ argsfile $server/slapd.args
 modulepath /usr/lib/ldap
 moduleload back_mdb
 rootDSE $server/rootdse.ldif
+TLSCertificateFile $server/cert.pem
+TLSCertificateKeyFile $server/cert-key.pem
 access to dn.base="" by * read
 access to dn.base="cn=Subschema" by * read
 database mdb
@@ -134,7 +144,8 @@ exec)
     exit 1
   fi
   QV_TEST_LDAP_URI=$(cat "$server/uri") QV_TEST_LDAP_BASE=$base QV_TEST_LDAP_BINDDN=$binddn \
-    QV_TEST_LDAP_PASSWORD=$password exec "$@"
+    QV_TEST_LDAP_PASSWORD=$password QV_TEST_LDAP_CACERT="$server/cert.pem" \
+    QV_TEST_LDAP_OTHERCERT="$server/other.pem" exec "$@"
   ;;
 *)
   usage

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(FixtureValue("QV_TEST_LDAP_URI").empty()) << "run through slapd_fixture.sh exec";
         m_registry.Store(FixtureValue("QV_TEST_LDAP_URI"), FixtureValue("QV_TEST_LDAP_BINDDN"),
-                         FixtureValue("QV_TEST_LDAP_PASSWORD"));
+                         FixtureValue("QV_TEST_LDAP_PASSWORD"), FixtureValue("QV_TEST_LDAP_CACERT"));
     }
     adtest::DirectoryRegistry m_registry;
 };
@@ -82,7 +82,8 @@ TEST_F(ActiveDirectoryServer, AnAccountWithoutSidRaises) {
 
 TEST_F(ActiveDirectoryServer, AWrongPasswordIsNotAvailable) {
     const std::string wrong = "wrong(pw)*of-the-reader";
-    m_registry.Store(FixtureValue("QV_TEST_LDAP_URI"), FixtureValue("QV_TEST_LDAP_BINDDN"), wrong);
+    m_registry.Store(FixtureValue("QV_TEST_LDAP_URI"), FixtureValue("QV_TEST_LDAP_BINDDN"), wrong,
+                     FixtureValue("QV_TEST_LDAP_CACERT"));
     qvtest::LogWatch log(0);
     CActiveDirectory directory;
     EXPECT_FALSE(directory.IsAvailable());

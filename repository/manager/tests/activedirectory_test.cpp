@@ -41,11 +41,12 @@ const char kSecret[] = "s3cret(pw)*never-logged";
 
 TEST(ActiveDirectorySettings, ReadFromTheRegistryWithThePasswordDeciphered) {
     adtest::DirectoryRegistry registry;
-    registry.Store("ldap://dc1.example.test", "cn=reader,dc=example,dc=test", kSecret);
+    registry.Store("ldap://dc1.example.test", "cn=reader,dc=example,dc=test", kSecret, "/etc/quovella/dc-ca.pem");
     const dir::BindSettings settings = CActiveDirectory::LoadBindSettings();
     EXPECT_EQ(settings.uri, "ldap://dc1.example.test");
     EXPECT_EQ(settings.bindDn, "cn=reader,dc=example,dc=test");
     EXPECT_EQ(settings.password, kSecret);
+    EXPECT_EQ(settings.caCertFile, "/etc/quovella/dc-ca.pem");
     EXPECT_EQ(settings.mechanism, dir::BindSettings::Mechanism::Automatic);
 
     // The hive holds no clear password.

@@ -28,7 +28,8 @@ public:
     DirectoryRegistry& operator=(const DirectoryRegistry&) = delete;
 
     // The password is stored enciphered, as the settings keep it.
-    void Store(const std::string& uri, const std::string& bindDn, const std::string& password)
+    void Store(const std::string& uri, const std::string& bindDn, const std::string& password,
+               const std::string& caCertFile = {})
     {
         namespace reg = platform::registry;
         reg::HKEY key = nullptr;
@@ -40,6 +41,7 @@ public:
         ASSERT_EQ(reg::SetString(key, ActiveDirectory::kUriValue, uri), reg::ERROR_SUCCESS);
         ASSERT_EQ(reg::SetString(key, ActiveDirectory::kBindDnValue, bindDn), reg::ERROR_SUCCESS);
         ASSERT_EQ(reg::SetString(key, ActiveDirectory::kBindPasswordValue, stored.GetText()), reg::ERROR_SUCCESS);
+        ASSERT_EQ(reg::SetString(key, ActiveDirectory::kCACertFileValue, caCertFile), reg::ERROR_SUCCESS);
     }
 
 private:
