@@ -188,3 +188,13 @@ TEST_F(DirectoryServer, SimpleBindNeedsATrustedTlsChannel) {
     EXPECT_NE(why.find("StartTLS"), std::string::npos) << why;
     EXPECT_EQ(why.find(Env("QV_TEST_LDAP_PASSWORD")), std::string::npos);
 }
+
+// A local socket is a protected channel of its own: no TLS, no CA needed.
+TEST_F(DirectoryServer, SimpleBindOverTheLocalSocketNeedsNoTls) {
+    dir::BindSettings local = Reader();
+    local.uri = Env("QV_TEST_LDAP_SOCKET_URI");
+    local.caCertFile = Env("QV_TEST_LDAP_OTHERCERT");
+    std::unique_ptr<dir::DirectoryObject> object;
+    std::string why;
+    EXPECT_EQ(dir::DirectoryObject::Open(BasePath(), local, &object, &why), dir::S_OK) << why;
+}

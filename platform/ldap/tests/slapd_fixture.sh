@@ -15,7 +15,8 @@
 # 127.0.0.1 (cert.pem); other.pem is one the server does not use. exec runs
 # the command with QV_TEST_LDAP_URI, QV_TEST_LDAP_BASE, QV_TEST_LDAP_BINDDN,
 # QV_TEST_LDAP_PASSWORD, QV_TEST_LDAP_CACERT (cert.pem) and
-# QV_TEST_LDAP_OTHERCERT (other.pem) set.
+# QV_TEST_LDAP_OTHERCERT (other.pem) set, and QV_TEST_LDAP_SOCKET_URI, the
+# server's local socket (ldapi).
 set -eu
 action=${1:-}
 dir=${2:-}
@@ -112,11 +113,14 @@ CONF
   as_owner slapadd -q -f "$server/slapd.conf" -l "$server/directory.ldif" >"$server/slapd.log" 2>&1
   # A port another process takes between choosing and listening makes
   # slapd fail before it detaches: try another.
+  # A local socket as well, for binds that need no TLS there.
+  socket_uri="ldapi://$(printf '%s' "$server/ldapi" | sed 's|/|%2F|g')"
+  echo "$socket_uri" >"$server/socket_uri"
   started=
   for attempt in 1 2 3 4 5; do
     port=$(free_port)
     uri="ldap://127.0.0.1:$port"
-    if as_owner slapd -f "$server/slapd.conf" -h "$uri/" >>"$server/slapd.log" 2>&1; then
+    if as_owner slapd -f "$server/slapd.conf" -h "$uri/ $socket_uri" >>"$server/slapd.log" 2>&1; then
       started=$uri
       break
     fi
@@ -145,7 +149,7 @@ exec)
   fi
   QV_TEST_LDAP_URI=$(cat "$server/uri") QV_TEST_LDAP_BASE=$base QV_TEST_LDAP_BINDDN=$binddn \
     QV_TEST_LDAP_PASSWORD=$password QV_TEST_LDAP_CACERT="$server/cert.pem" \
-    QV_TEST_LDAP_OTHERCERT="$server/other.pem" exec "$@"
+    QV_TEST_LDAP_OTHERCERT="$server/other.pem" QV_TEST_LDAP_SOCKET_URI=$(cat "$server/socket_uri") exec "$@"
   ;;
 *)
   usage
