@@ -90,9 +90,22 @@ int32_t Decimal(const std::string& text)
     return int32_t(value);
 }
 
+// A text for an element's content. A carriage return travels as a
+// character reference: a parser turns a bare one into a line feed, and a
+// statement would no longer match its digest.
 std::string Esc(const std::string& text)
 {
-    return XMLEscape(text);
+    const std::string escaped = XMLEscape(text);
+    if (escaped.find('\r') == std::string::npos)
+        return escaped;
+    std::string out;
+    for (char c : escaped) {
+        if (c == '\r')
+            out += "&#xD;";
+        else
+            out += c;
+    }
+    return out;
 }
 
 std::string Element(const char* name, const std::string& value)

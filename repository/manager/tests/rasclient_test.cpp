@@ -487,3 +487,26 @@ TEST_F(RASClientTest, CancelAndLogoutOnDestroy)
 }
 
 }  // namespace
+
+namespace {
+
+// The stand-in checks each statement against its digest, so a statement
+// that arrives changed in any byte is refused (518).
+TEST_F(RASClientTest, StatementsArriveIntact)
+{
+    TestClient client = Client();
+    const std::string statements[] = {
+        "select * from QVUSER where U_NAME = 'O''Brien' and U_NOTE <> '<b>&amp;</b>'",
+        "select 1 -- \"quoted\" \t tab",
+        "select '\xe9\x80\x9f'",
+        "select 1\r\nfrom QVCASE\rwhere 1 = 1\n",
+        "select '" + std::string(200, 'y') + "'",
+    };
+    for (const std::string& sql : statements) {
+        ado::RecordsetPtr rs;
+        EXPECT_TRUE(client.SqlCmd(sql, rs, false)) << sql << ": " << client.m_nError << " " << client.m_strError;
+        EXPECT_TRUE(rs) << sql;
+    }
+}
+
+}  // namespace

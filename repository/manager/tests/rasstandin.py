@@ -101,6 +101,72 @@ def recordset(fields, rows):
     return bytes(out)
 
 
+# The fingerprint the client sends with a statement: RIPEMD-160's
+# compression over a fixed leading block, the data in 64-byte blocks (a
+# short last block over the start of the previous one) and a final block of
+# 0x80 and zeros, without the length.
+_LEAD = [0x51564631, 0x2d524d44, 0x2d464950, 0x52494e54, 0x9e3779b9, 0x7f4a7c15, 0xf39cc060, 0x5cedc834,
+         0x1082276b, 0xf3a27251, 0xf86c6a11, 0xd0c18e95, 0x2767f0b1, 0x53d27b3f, 0x3c6ef372, 0xa54ff53a]
+_RL = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 7, 4, 13, 1, 10, 6, 15, 3, 12, 0, 9, 5, 2, 14,
+       11, 8, 3, 10, 14, 4, 9, 15, 8, 1, 2, 7, 0, 6, 13, 11, 5, 12, 1, 9, 11, 10, 0, 8, 12, 4, 13, 3, 7, 15,
+       14, 5, 6, 2, 4, 0, 5, 9, 7, 12, 2, 10, 14, 1, 3, 8, 11, 6, 15, 13]
+_RR = [5, 14, 7, 0, 9, 2, 11, 4, 13, 6, 15, 8, 1, 10, 3, 12, 6, 11, 3, 7, 0, 13, 5, 10, 14, 15, 8, 12, 4, 9,
+       1, 2, 15, 5, 1, 3, 7, 14, 6, 9, 11, 8, 12, 2, 10, 0, 4, 13, 8, 6, 4, 1, 3, 11, 15, 0, 5, 12, 2, 13,
+       9, 7, 10, 14, 12, 15, 10, 4, 1, 5, 8, 7, 6, 2, 13, 14, 0, 3, 9, 11]
+_SL = [11, 14, 15, 12, 5, 8, 7, 9, 11, 13, 14, 15, 6, 7, 9, 8, 7, 6, 8, 13, 11, 9, 7, 15, 7, 12, 15, 9, 11,
+       7, 13, 12, 11, 13, 6, 7, 14, 9, 13, 15, 14, 8, 13, 6, 5, 12, 7, 5, 11, 12, 14, 15, 14, 15, 9, 8, 9,
+       14, 5, 6, 8, 6, 5, 12, 9, 15, 5, 11, 6, 8, 13, 12, 5, 12, 13, 14, 11, 8, 5, 6]
+_SR = [8, 9, 9, 11, 13, 15, 15, 5, 7, 7, 8, 11, 14, 14, 12, 6, 9, 13, 15, 7, 12, 8, 9, 11, 7, 7, 12, 7, 6,
+       15, 13, 11, 9, 7, 15, 11, 8, 6, 6, 14, 12, 13, 5, 14, 13, 13, 7, 5, 15, 5, 8, 11, 14, 14, 6, 14, 6,
+       9, 12, 9, 12, 5, 15, 8, 8, 5, 12, 9, 12, 5, 14, 6, 8, 13, 6, 5, 15, 13, 11, 11]
+_KL = [0x00000000, 0x5a827999, 0x6ed9eba1, 0x8f1bbcdc, 0xa953fd4e]
+_KR = [0x50a28be6, 0x5c4dd124, 0x6d703ef3, 0x7a6d76e9, 0x00000000]
+_M = 0xffffffff
+
+
+def _f(j, x, y, z):
+    if j == 0:
+        return x ^ y ^ z
+    if j == 1:
+        return (x & y) | (~x & z)
+    if j == 2:
+        return (x | ~y) ^ z
+    if j == 3:
+        return (x & z) | (y & ~z)
+    return x ^ (y | ~z)
+
+
+def _rol(x, n):
+    return ((x << n) | (x >> (32 - n))) & _M
+
+
+def _compress(h, x):
+    al, bl, cl, dl, el = h
+    ar, br, cr, dr, er = h
+    for j in range(80):
+        r = j // 16
+        t = _rol((al + (_f(r, bl, cl, dl) & _M) + x[_RL[j]] + _KL[r]) & _M, _SL[j])
+        t = (t + el) & _M
+        al, el, dl, cl, bl = el, dl, _rol(cl, 10), bl, t
+        t = _rol((ar + (_f(4 - r, br, cr, dr) & _M) + x[_RR[j]] + _KR[r]) & _M, _SR[j])
+        t = (t + er) & _M
+        ar, er, dr, cr, br = er, dr, _rol(cr, 10), br, t
+    t = (h[1] + cl + dr) & _M
+    return [t, (h[2] + dl + er) & _M, (h[3] + el + ar) & _M, (h[4] + al + br) & _M, (h[0] + bl + cr) & _M]
+
+
+def fingerprint(data):
+    h = [0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0]
+    block = bytearray(struct.pack("<16I", *_LEAD))
+    h = _compress(h, _LEAD)
+    for at in range(0, len(data), 64):
+        piece = data[at:at + 64]
+        block[:len(piece)] = piece
+        h = _compress(h, list(struct.unpack("<16I", bytes(block))))
+    h = _compress(h, [0x80] + [0] * 15)
+    return "".join("%08X" % w for w in h)
+
+
 def xml_reply(root, fields):
     element = ET.Element(root)
     for name, value in fields:
@@ -141,6 +207,8 @@ def answer(page, request):
         return xml_reply("GetKeyFactsOK", [("KeyFact", "The first fact")])
     if page == "SqlCmd.aspx":
         sql = field(request, "Sql")
+        if field(request, "Hash") != fingerprint(sql.encode("cp1252")):
+            return dev_error(518, "The statement does not match its hash")
         if not sql.lstrip().lower().startswith("select"):
             return dev_error(521, "The statement returned no result set")
         body = recordset([("ID", 3, 4), ("NAME", 200, 50)], [[1, "first"], [2, "it's"]])
