@@ -33,6 +33,7 @@ namespace {
 std::mutex g_suspendedMutex;
 std::set<std::string> g_suspended;
 IRASNetworkErrorHandler* g_handler = nullptr;
+IRASReportFiles* g_reportFiles = nullptr;
 
 bool Suspended(const std::string& sessionId)
 {
@@ -325,6 +326,14 @@ bool ReadRASRecordset(const std::vector<uint8_t>& bytes, ado::RecordsetPtr& rs, 
 {
     RecordsetReader reader(bytes);
     return reader.Read(rs, reason);
+}
+
+IRASReportFiles* SetRASReportFiles(IRASReportFiles* files)
+{
+    std::lock_guard<std::mutex> lock(g_suspendedMutex);
+    IRASReportFiles* previous = g_reportFiles;
+    g_reportFiles = files;
+    return previous;
 }
 
 IRASNetworkErrorHandler* SetRASNetworkErrorHandler(IRASNetworkErrorHandler* handler)
@@ -1196,6 +1205,77 @@ bool CRASClient::GetReportNavPane(XMLDoc& document, const std::string& reportGui
                        Element("ConflateFlag", conflate ? "1" : "0") +
                        Element("ShowIssueNumbering", showIssueNumbering ? "1" : "0") + "</GetReportNavPane>",
                    document, {});
+}
+
+bool CRASClient::StartGetReportFile(const std::string& reportGuid, int32_t reportType, CBinderDB* caseDb,
+                                    int32_t saveFileType, const CReportOptionsEx& options,
+                                    const std::string& destination, const CReportDelimiters* delimiters,
+                                    bool conflate, bool saveAsCsv, bool useOutlineImages)
+{
+    if (caseDb == nullptr)
+        return true;
+    IRASReportFiles* files = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_suspendedMutex);
+        files = g_reportFiles;
+    }
+    const std::string delimitersXml = files != nullptr ? files->DelimitersXml(delimiters) : std::string();
+    XMLDoc started;
+    if (!PostXml(28,
+                 "<StartGetReportFile>" + Session(m_strSessionId) + Element("ReportGuid", Esc(reportGuid)) +
+                     "<OptionsFiltersXML><![CDATA[<OptionsFilters>" +
+                     rasxml::ReportOptionsXml(options, reportType, conflate) +
+                     rasxml::ReportFiltersXml(CReportFilters(), caseDb) +
+                     "</OptionsFilters>]]></OptionsFiltersXML><ReportDelimitersXML><![CDATA[" + delimitersXml +
+                     "]]></ReportDelimitersXML>" + Element("FileType", std::to_string(saveFileType)) +
+                     Element("UseOutlineImagesFlag", useOutlineImages ? "1" : "0") + "</StartGetReportFile>",
+                 started, "StartGetReportFileOK"))
+        return false;
+    const XMLNodePtr task = Field(started, "TaskID");
+    if (task == nullptr)
+        return false;
+    const std::string taskId = started.GetNodeText(task);
+    PollTask(taskId);
+
+    CTempFile temp;
+    CWebFileWriteStd reply;
+    if (temp.IsFailed() || temp.GetFileName().empty() || !reply.Open(temp.GetFileName())) {
+        m_strError = "Unable to create temp file";
+        return false;
+    }
+    CWebMemFile request("<GetReportFile>" + Session(m_strSessionId) + Element("ReportGuid", Esc(reportGuid)) +
+                        Element("TaskID", Esc(taskId)) + Element("IsXML", saveFileType == 6 ? "1" : "0") +
+                        "</GetReportFile>");
+    if (!Post(29, &request, &reply))
+        return false;
+    reply.Close();
+    if (saveFileType == 1 || saveAsCsv) {
+        if (files == nullptr) {
+            m_nError = int32_t(RASError::NotSupported);
+            m_strError = "The file type specified is not supported";
+            return false;
+        }
+        if (saveFileType == 1) {
+            struct stat st {};
+            if (::lstat(destination.c_str(), &st) == 0) {
+                ::chmod(destination.c_str(), S_IRUSR | S_IWUSR);
+                if (std::remove(destination.c_str()) != 0) {
+                    m_strError = "Unable to delete destination file: " + destination;
+                    m_nError = int32_t(RASError::LocalFile);
+                    return false;
+                }
+            }
+        }
+        // A report that was not written is a failure, not a success.
+        const bool written = saveFileType == 1 ? files->ExtractZipToClientHTMLPath(temp.GetFileName(), destination)
+                                               : files->SaveCSVReport(destination, temp.GetFileName());
+        if (!written) {
+            m_strError = "Unable to write the report file: " + destination;
+            m_nError = int32_t(RASError::LocalFile);
+        }
+        return written;
+    }
+    return PlaceDownload(temp.GetFileName(), destination, false);
 }
 
 bool CRASClient::GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& p)

@@ -62,6 +62,23 @@ public:
 // Registers the handler (null: none); the previous one is given back.
 IRASNetworkErrorHandler* SetRASNetworkErrorHandler(IRASNetworkErrorHandler* handler);
 
+// What the reports library does with a report file the server made: the
+// XML of the CSV delimiters (a default set for none), unzipping an HTML
+// report to its folder and writing a CSV report from the downloaded file.
+// Installed by the reports library; without it those report files fail.
+class CReportDelimiters;
+class IRASReportFiles {
+public:
+    virtual ~IRASReportFiles() = default;
+    virtual std::string DelimitersXml(const CReportDelimiters* delimiters) = 0;
+    virtual bool ExtractZipToClientHTMLPath(const std::string& zipFile, const std::string& destination) = 0;
+    virtual bool SaveCSVReport(const std::string& destination, const std::string& sourceFile) = 0;
+};
+
+// Installs the report file services (null: none); the previous ones are
+// given back.
+IRASReportFiles* SetRASReportFiles(IRASReportFiles* files);
+
 // A content item of a case: its data type number and its id text.
 struct SRASContentId {
     int32_t dataType = 0;
@@ -192,6 +209,13 @@ public:
                                   uint32_t autoTagColor, uint32_t quickMarkColor, int32_t navType, bool conflate,
                                   int32_t documentType, int32_t documentId, int32_t issueId, int32_t groupIndex,
                                   int32_t annotationType, bool showIssueNumbering);
+    // Has the server make a report file and stores it at destination:
+    // type 1 (zipped HTML) unzipped there, a CSV written from it, anything
+    // else copied.
+    virtual bool StartGetReportFile(const std::string& reportGuid, int32_t reportType, CBinderDB* caseDb,
+                                    int32_t saveFileType, const CReportOptionsEx& options,
+                                    const std::string& destination, const CReportDelimiters* delimiters,
+                                    bool conflate, bool saveAsCsv, bool useOutlineImages);
     virtual bool GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& params);
     virtual bool GetSearchResultCount(const CReportFilters& filters, CBinderDB* caseDb, uint32_t& count);
     // Marks the running or next request as cancelled.

@@ -280,3 +280,81 @@ TEST_F(RASReportsTest, ContentExcerpts)
 }
 
 }  // namespace
+
+namespace {
+
+class ReportFiles : public IRASReportFiles {
+public:
+    std::string DelimitersXml(const CReportDelimiters* d) override { return d ? "<Given/>" : "<Default/>"; }
+    bool ExtractZipToClientHTMLPath(const std::string& zip, const std::string& destination) override
+    {
+        unzipped = ReadAll(zip) + " -> " + destination;
+        return unzipOk;
+    }
+    bool SaveCSVReport(const std::string& destination, const std::string& source) override
+    {
+        std::ofstream(destination) << "csv:" << ReadAll(source);
+        return true;
+    }
+    static std::string ReadAll(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::string unzipped;
+    bool unzipOk = true;
+};
+
+struct Installed {
+    explicit Installed(IRASReportFiles* f) { SetRASReportFiles(f); }
+    ~Installed() { SetRASReportFiles(nullptr); }
+};
+
+TEST_F(RASReportsTest, ReportFiles)
+{
+    const auto started = Xml("StartGetReportFile.aspx", "<StartGetReportFileOK><TaskID>K1</TaskID></StartGetReportFileOK>");
+    const auto done = Xml("CheckQvWebTaskProgress.aspx", "<TaskProgressOK><ProgressPercent>100</ProgressPercent>"
+                                                          "<ProgressString>done</ProgressString></TaskProgressOK>");
+    rastest::Script(m_ns, {started, done, Reply{"GetReportFile.aspx", 200, {}, "<Report/>", {}},
+                           started, done, Reply{"GetReportFile.aspx", 200, {}, "zipbytes", {}},
+                           started, done, Reply{"GetReportFile.aspx", 200, {}, "a,b", {}},
+                           started, done, Reply{"GetReportFile.aspx", 200, {}, "zipbytes", {}},
+                           started, done, Reply{"GetReportFile.aspx", 200, {}, "zipbytes", {}}});
+    char name[] = "/tmp/qvreportXXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::string dir = name;
+    ReportFiles files;
+    {
+        Installed installed(&files);
+        ASSERT_TRUE(m_client->StartGetReportFile("{F}", 2, &m_db, 6, CReportOptionsEx(), dir + "/r.xml", nullptr,
+                                                 false, false, true));
+        EXPECT_EQ(ReportFiles::ReadAll(dir + "/r.xml"), "<Report/>");
+        ASSERT_TRUE(m_client->StartGetReportFile("{F}", 2, &m_db, 1, CReportOptionsEx(), dir + "/html", nullptr,
+                                                 false, false, false));
+        EXPECT_EQ(files.unzipped, "zipbytes -> " + dir + "/html");
+        ASSERT_TRUE(m_client->StartGetReportFile("{F}", 2, &m_db, 3, CReportOptionsEx(), dir + "/r.csv", nullptr,
+                                                 false, true, false));
+        EXPECT_EQ(ReportFiles::ReadAll(dir + "/r.csv"), "csv:a,b");
+        files.unzipOk = false;
+        EXPECT_FALSE(m_client->StartGetReportFile("{F}", 2, &m_db, 1, CReportOptionsEx(), dir + "/html", nullptr,
+                                                  false, false, false));
+        EXPECT_EQ(m_client->m_nError, 5);
+    }
+    // Without the reports library a zipped HTML report cannot be placed.
+    EXPECT_FALSE(m_client->StartGetReportFile("{F}", 2, &m_db, 1, CReportOptionsEx(), dir + "/html", nullptr, false,
+                                              false, false));
+    EXPECT_EQ(m_client->m_nError, 1220);
+    std::system(("rm -rf '" + dir + "'").c_str());
+
+    const auto seen = Seen();
+    ASSERT_EQ(seen.size(), 15u);
+    EXPECT_NE(seen[0].body.find("<ReportDelimitersXML><![CDATA[<Default/>]]></ReportDelimitersXML><FileType>6"
+                                "</FileType><UseOutlineImagesFlag>1</UseOutlineImagesFlag></StartGetReportFile>"),
+              std::string::npos)
+        << seen[0].body;
+    EXPECT_EQ(seen[2].body, "<GetReportFile><SessionID></SessionID><ReportGuid>{F}</ReportGuid><TaskID>K1</TaskID>"
+                            "<IsXML>1</IsXML></GetReportFile>");
+    EXPECT_NE(seen[5].body.find("<IsXML>0</IsXML>"), std::string::npos);
+}
+
+}  // namespace
