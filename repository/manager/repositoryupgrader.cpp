@@ -166,7 +166,7 @@ bool MakeFolders(const std::string& folder) {
 
 }  // namespace upgrader_detail
 
-using namespace upgrader_detail;
+namespace ud = upgrader_detail;
 
 CRepositoryUpgrader::CRepositoryUpgrader(ISDCloneProgress* progress, CRepositoryDB* db,
                                          IVersionUpgrade::IVersionUpgradeCallback* callback)
@@ -203,7 +203,7 @@ bool CRepositoryUpgrader::Upgrade(uint32_t major, uint32_t minor, std::string* e
     };
     Progress([](ISDCloneProgress& p) { p.StartProgress(4); });
     if (!m_pDB) {
-        text = kStepFailed;
+        text = ud::kStepFailed;
         return end(false);
     }
     if ((!m_pCallback || m_pCallback->GetRulesOption4()) && !BackUp(major, minor, &text))
@@ -213,7 +213,7 @@ bool CRepositoryUpgrader::Upgrade(uint32_t major, uint32_t minor, std::string* e
         p.SetStatus("Performing Upgrade...");
     });
     if (!UpgradeFrom1xTo2Dot0(major, minor)) {
-        text = kStepFailed;
+        text = ud::kStepFailed;
         explain();
         SDLogPPError("Failed to upgrade repository from 1.x to 2.0 format");
         return end(false);
@@ -257,8 +257,8 @@ bool CRepositoryUpgrader::BackUp(uint32_t major, uint32_t minor, std::string* er
     std::string path;
     bool ok = false;
     if (catalog.empty()) {
-        SDLogPPErrorF("%s(%d)", kNoCatalog, params ? 2 : 1);
-        backupError = kNoCatalog;
+        SDLogPPErrorF("%s(%d)", ud::kNoCatalog, params ? 2 : 1);
+        backupError = ud::kNoCatalog;
     } else {
         if (name.empty()) {
             const std::time_t now = std::time(nullptr);
@@ -274,7 +274,7 @@ bool CRepositoryUpgrader::BackUp(uint32_t major, uint32_t minor, std::string* er
             const std::string folder = !file                      ? SDDB_SQL_PROC::GetCaseBackupFolder()
                                        : slash == std::string::npos ? std::string(".")
                                                                     : dataSource.substr(0, slash);
-            if (!file && !MakeFolders(folder))
+            if (!file && !ud::MakeFolders(folder))
                 SDLogPPErrorF("The backup folder %s could not be made.", folder.c_str());
             path = folder + "/" + name;
         }
@@ -305,21 +305,21 @@ bool CRepositoryUpgrader::UpgradeFrom1xTo2Dot0(uint32_t major, uint32_t minor) {
         minor = 0;
     m_nSubSteps = 0;
     Progress([](ISDCloneProgress& p) {
-        p.StartSubTask(kSubSteps);
+        p.StartSubTask(ud::kSubSteps);
         p.SetSubTaskStatus("Upgrading version 1.0...");
     });
     if (!SchemaSteps(minor))
         return false;
     if (minor < 8)
         AddWebSessionKeys();
-    while (m_nSubSteps < kSubSteps)
+    while (m_nSubSteps < ud::kSubSteps)
         SubStep();
     return true;
 }
 
 bool CRepositoryUpgrader::SchemaSteps(uint32_t minor) {
     using namespace repSchema;
-    CSqliteKeysOff keysOff(*m_pDB, minor < 11);
+    ud::CSqliteKeysOff keysOff(*m_pDB, minor < 11);
     CTransaction transaction(m_pDB);
     if (!transaction.IsBegun())
         return Fail("the upgrade's transaction could not be begun");
@@ -336,7 +336,8 @@ bool CRepositoryUpgrader::SchemaSteps(uint32_t minor) {
                                     "Failed to ensure the web session table has an access token column.") ||
             !EnsureWebSessionColumn(WebSession::WS_CLIENTAPPLICATION,
                                     "Failed to ensure the web session table has an client application column.") ||
-            !EnsureWebSessionColumn(WebSession::WS_FLAGS, "Failed to ensure the web session table has an flags column.") ||
+            !EnsureWebSessionColumn(WebSession::WS_FLAGS,
+                                    "Failed to ensure the web session table has an flags column.") ||
             !EnsureWebSessionColumn(WebSession::WS_CLIENTMACHINE,
                                     "Failed to ensure the web session table has a client machine column."))
             return false;
@@ -357,7 +358,7 @@ bool CRepositoryUpgrader::CreateWebSessionTable(int table) {
     }
     // The key the web-session keys refer to; a table that had rows breaking
     // it keeps working without it.
-    if (!UnderSavepoint(*m_pDB, [&] { return m_pDB->AddUniqueKey(table); }))
+    if (!ud::UnderSavepoint(*m_pDB, [&] { return m_pDB->AddUniqueKey(table); }))
         SDLogPPErrorF("The unique key of %s could not be made.", name.c_str());
     return true;
 }
@@ -372,19 +373,19 @@ bool CRepositoryUpgrader::EnsureWebSessionColumn(int column, const char* failure
 
 void CRepositoryUpgrader::WidenAccessToken() {
     using namespace repSchema;
-    SDLogPPInfoF("Ensuring that Access Token column is %d characters in WebSession table.", kAccessTokenWidth);
+    SDLogPPInfoF("Ensuring that Access Token column is %d characters in WebSession table.", ud::kAccessTokenWidth);
     std::string error;
-    const bool ok = UnderSavepoint(*m_pDB, [&] {
-        if (IsSqlite(*m_pDB))
+    const bool ok = ud::UnderSavepoint(*m_pDB, [&] {
+        if (ud::IsSqlite(*m_pDB))
             return WidenSqliteColumn(kWebSession, WebSession::WS_ACCESSTOKEN, &error);
-        return m_pDB->RunStatement("ALTER TABLE " + QuotedTable(*m_pDB, kWebSession) + " ALTER COLUMN " +
-                                       QuotedColumn(*m_pDB, kWebSession, WebSession::WS_ACCESSTOKEN) + " TYPE " +
-                                       m_pDB->GetDialect().ColumnType(ado::kColumnText, kAccessTokenWidth),
+        return m_pDB->RunStatement("ALTER TABLE " + ud::QuotedTable(*m_pDB, kWebSession) + " ALTER COLUMN " +
+                                       ud::QuotedColumn(*m_pDB, kWebSession, WebSession::WS_ACCESSTOKEN) + " TYPE " +
+                                       m_pDB->GetDialect().ColumnType(ado::kColumnText, ud::kAccessTokenWidth),
                                    &error);
     });
     if (!ok)
         SDLogPPErrorF("Failed to ensure WS_ACCESSTOKEN column is %d characters in QVWEBSESSION table: %s",
-                      kAccessTokenWidth, error.c_str());
+                      ud::kAccessTokenWidth, error.c_str());
 }
 
 bool CRepositoryUpgrader::WidenSqliteColumn(int table, int column, std::string* error) {
@@ -398,16 +399,16 @@ bool CRepositoryUpgrader::WidenSqliteColumn(int table, int column, std::string* 
     const ado::Dialect& d = m_pDB->GetDialect();
     const std::string tableName = repSchema::TableName(table);
     const std::string columnName = repSchema::ColumnName(table, column);
-    const std::string wanted = d.ColumnType(ado::kColumnText, kAccessTokenWidth);
+    const std::string wanted = d.ColumnType(ado::kColumnText, ud::kAccessTokenWidth);
     try {
         std::string body;
         if (!SDDBForeignKey::ReadSqliteTableBody(*connection, tableName, body, error))
             return false;
-        std::vector<std::string> parts = TopLevelParts(body);
+        std::vector<std::string> parts = ud::TopLevelParts(body);
         bool found = false;
         bool changed = false;
         for (std::string& part : parts) {
-            const size_t named = NamedLength(part, columnName);
+            const size_t named = ud::NamedLength(part, columnName);
             if (!named)
                 continue;
             found = true;
@@ -420,7 +421,7 @@ bool CRepositoryUpgrader::WidenSqliteColumn(int table, int column, std::string* 
             std::string declared = part.substr(named, close + 1 - named);
             const size_t b = declared.find_first_not_of(" \t\r\n");
             declared = b == std::string::npos ? std::string() : declared.substr(b);
-            if (!EqualsNoCase(declared, wanted)) {
+            if (!ud::EqualsNoCase(declared, wanted)) {
                 part = part.substr(0, named) + " " + wanted + part.substr(close + 1);
                 changed = true;
             }
@@ -437,7 +438,7 @@ bool CRepositoryUpgrader::WidenSqliteColumn(int table, int column, std::string* 
             *error = "the table " + tableName + " cannot be rebuilt while its keys are enforced";
             return false;
         }
-        const IndexList indexes = SqliteIndexes(*connection, tableName);
+        const ud::IndexList indexes = ud::SqliteIndexes(*connection, tableName);
         const std::string rebuilt = d.QuoteIdentifier("qv_rebuild_" + tableName);
         std::string columns;
         for (size_t i = 0; i < parts.size(); ++i)
@@ -448,7 +449,7 @@ bool CRepositoryUpgrader::WidenSqliteColumn(int table, int column, std::string* 
         connection->Execute("DROP TABLE " + d.QuoteIdentifier(tableName), nullptr, ado::adExecuteNoRecords);
         connection->Execute("ALTER TABLE " + rebuilt + " RENAME TO " + d.QuoteIdentifier(tableName), nullptr,
                             ado::adExecuteNoRecords);
-        RestoreSqliteIndexes(*connection, indexes);
+        ud::RestoreSqliteIndexes(*connection, indexes);
         return true;
     } catch (const ado::ComError& e) {
         *error = e.Description();
@@ -469,10 +470,11 @@ void CRepositoryUpgrader::AddWebSessionKeys() {
         const SDDBForeignKey::SForeignKey& key = keys.Get(i);
         const std::string table = repSchema::TableName(key.m_nTable);
         try {
-            const IndexList indexes = IsSqlite(*m_pDB) ? SqliteIndexes(*connection, table) : IndexList();
+            const ud::IndexList indexes =
+                ud::IsSqlite(*m_pDB) ? ud::SqliteIndexes(*connection, table) : ud::IndexList();
             if (!appender.AppendKey(key, formatter))
                 SDLogPPErrorF("The key %s could not be added.", formatter.FormatName(key).c_str());
-            RestoreSqliteIndexes(*connection, indexes);
+            ud::RestoreSqliteIndexes(*connection, indexes);
         } catch (const ado::ComError& e) {
             SDLogPPErrorF("The indexes of %s could not be kept: %s", table.c_str(), e.Description().c_str());
             connection->GetErrors().Clear();
@@ -499,10 +501,11 @@ bool CRepositoryUpgrader::FinalizeUpgrade(std::string* error) {
     if (!why)
         return true;
     SDLogPPError(why);
-    Fail(why);
+    if (m_strFailure.empty())
+        m_strFailure = why;
     if (error)
-        *error = kFinalizeFailed;
-    SDLogPPError(kFinalizeFailed);
+        *error = ud::kFinalizeFailed;
+    SDLogPPError(ud::kFinalizeFailed);
     return false;
 }
 

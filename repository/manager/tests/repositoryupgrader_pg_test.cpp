@@ -108,8 +108,8 @@ TEST_F(PgRepositoryUpgradeTest, OlderRepositoriesReachTheCurrentLayoutAndTheirBa
         EXPECT_EQ(Sql("SELECT character_maximum_length FROM information_schema.columns WHERE table_name = "
                       "'QVWEBSESSION' AND column_name = 'WS_ACCESSTOKEN'"),
                   "512\n");
-        EXPECT_EQ(Sql("SELECT string_agg(conname || ':' || confdeltype::text, ',' ORDER BY conname COLLATE \"C\") FROM pg_constraint "
-                      "WHERE contype = 'f'"),
+        EXPECT_EQ(Sql("SELECT string_agg(conname || ':' || confdeltype::text, ',' ORDER BY conname COLLATE \"C\") "
+                      "FROM pg_constraint WHERE contype = 'f'"),
                   "FK_QVWEBSESSIONREPORT_QVWEBSESSION_On_WSR_SESSIONID:c,FK_QVWEBSESSION_QVUSER_On_WS_USERID:c\n");
         if (minor == 10) {
             EXPECT_EQ(Sql("SELECT \"WS_ACCESSTOKEN\" || ':' || \"WSR_REPORTGUID\" FROM \"QVWEBSESSION\" JOIN "

@@ -171,8 +171,8 @@ TEST_F(RepositoryUpgraderTest, EachOlderVersionReachesTheCurrentLayout) {
         // The backup beside the file holds the repository as it was.
         const std::vector<std::string> backups = Backups();
         ASSERT_EQ(backups.size(), 1u);
-        EXPECT_EQ(std::filesystem::path(backups[0]).filename().string().rfind("repo_1_" + std::to_string(minor) + "_", 0),
-                  0u);
+        const std::string backupName = std::filesystem::path(backups[0]).filename().string();
+        EXPECT_EQ(backupName.rfind("repo_1_" + std::to_string(minor) + "_", 0), 0u) << backupName;
         EXPECT_EQ(repotest::Sqlite(backups[0], "SELECT R_VERSION || '.' || R_MINORVERSION FROM QVREPOSITORY"),
                   "1." + std::to_string(minor) + "\n");
     }
@@ -241,7 +241,8 @@ TEST_F(RepositoryUpgraderTest, FailedBackupStopsBeforeAnySchemaChange) {
 }
 
 TEST_F(RepositoryUpgraderTest, SecondRepositoryRowFailsTheFinalisation) {
-    Make(OlderLayout(9) + "INSERT INTO QVREPOSITORY (R_NAME, R_VERSION, R_CODE, R_MINORVERSION) VALUES ('Other', 1, '', 9);");
+    Make(OlderLayout(9) +
+         "INSERT INTO QVREPOSITORY (R_NAME, R_VERSION, R_CODE, R_MINORVERSION) VALUES ('Other', 1, '', 9);");
     std::string message;
     EXPECT_FALSE(UpgradeFrom(9, &message));
     (void)m_db->Close();
@@ -272,7 +273,8 @@ TEST_F(RepositoryUpgraderTest, WithoutCallbackOrProgressTheBackupIsNamedHere) {
 TEST_F(RepositoryUpgraderTest, NoBackupWhenTheRulesClearIt) {
     Make(OlderLayout(11));
     // A callback whose rules clear the backup: the upgrader makes none.
-    CRepositoryDBUpgradeCallBack_NoUI callback(std::make_shared<CRepositoryDBUpgradeRulesForSecondaryOfflineClients>());
+    CRepositoryDBUpgradeCallBack_NoUI callback(
+        std::make_shared<CRepositoryDBUpgradeRulesForSecondaryOfflineClients>());
     callback.SetRulesOption4(false);
     CProgressRecorder progress;
     CRepositoryUpgrader upgrader(&progress, m_db.get(), &callback);
