@@ -240,6 +240,50 @@ TEST_F(RepositoryUpgraderTest, FailedBackupStopsBeforeAnySchemaChange) {
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"repo.mdf"});
 }
 
+// A callback whose user agreed to go on without a backup.
+class CProceedingCallback : public CRepositoryDBUpgradeCallBack_NoUI {
+public:
+    using CRepositoryDBUpgradeCallBack_NoUI::CRepositoryDBUpgradeCallBack_NoUI;
+    bool ConfirmNoBackup(const std::string& error, const std::string& /*name*/) override {
+        m_strAsked = error;
+        return true;
+    }
+    std::string m_strAsked;
+};
+
+TEST_F(RepositoryUpgraderTest, AgreeingToGoOnWithoutBackupUpgrades) {
+    Make(OlderLayout(8));
+    auto rules = std::make_shared<CRepositoryDBUpgradeRulesForSecondaryOfflineClients>();
+    rules->SetResourceName("repo_1_8_2026354101010.bak");
+    CProceedingCallback callback(rules);
+    CProgressRecorder progress;
+    std::string error;
+    {
+        platform::fs::FaultyFileSystem fs([](const platform::fs::Call& c) {
+            return c.op == platform::fs::Op::Rename && c.target.find(".bak") != std::string::npos
+                       ? platform::fs::Fault::Error(EIO)
+                       : platform::fs::Fault::None();
+        });
+        CRepositoryUpgrader upgrader(&progress, m_db.get(), &callback);
+        ASSERT_TRUE(upgrader.Upgrade(1, 8, &error)) << error;
+    }
+    (void)m_db->Close();
+    EXPECT_NE(callback.m_strAsked.find("could not be put in place"), std::string::npos) << callback.m_strAsked;
+    EXPECT_EQ(Version(), "1.12\n");
+    EXPECT_EQ(Sql("SELECT group_concat(name) FROM pragma_table_info('QVWEBSESSION')"), kAllSessionColumns);
+    EXPECT_TRUE(Backups().empty());
+    const std::vector<std::string> statuses = [&] {
+        std::vector<std::string> found;
+        for (const std::string& c : progress.m_calls)
+            if (c.rfind("SetStatus ", 0) == 0 || c.rfind("StartProgress", 0) == 0 || c == "FinishProgress")
+                found.push_back(c);
+        return found;
+    }();
+    EXPECT_EQ(statuses, (std::vector<std::string>{"StartProgress 4", "SetStatus Creating Database Backup...",
+                                                  "SetStatus Performing Upgrade...", "SetStatus Finalizing Upgrade...",
+                                                  "FinishProgress"}));
+}
+
 TEST_F(RepositoryUpgraderTest, SecondRepositoryRowFailsTheFinalisation) {
     Make(OlderLayout(9) +
          "INSERT INTO QVREPOSITORY (R_NAME, R_VERSION, R_CODE, R_MINORVERSION) VALUES ('Other', 1, '', 9);");
