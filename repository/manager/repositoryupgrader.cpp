@@ -153,6 +153,14 @@ size_t NamedLength(const std::string& part, const std::string& column) {
     return 0;
 }
 
+// A name with every folder separator made an underscore.
+std::string FileNameOnly(std::string name) {
+    for (char& c : name)
+        if (c == '/' || c == '\\')
+            c = '_';
+    return name;
+}
+
 // The folder and its missing parents, private to the user.
 bool MakeFolders(const std::string& folder) {
     for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
@@ -260,24 +268,23 @@ bool CRepositoryUpgrader::BackUp(uint32_t major, uint32_t minor, std::string* er
         SDLogPPErrorF("%s(%d)", ud::kNoCatalog, params ? 2 : 1);
         backupError = ud::kNoCatalog;
     } else {
-        if (name.empty()) {
+        // The name is one file name in the backup folder: a separator in it
+        // (a catalog may hold one) never reaches another folder.
+        name = ud::FileNameOnly(name);
+        if (name.empty() || name == "." || name == "..") {
             const std::time_t now = std::time(nullptr);
             struct tm local {};
             localtime_r(&now, &local);
-            name = CRepositoryDB::BuildUpgradeBackupName(catalog, major, minor, local);
+            name = ud::FileNameOnly(CRepositoryDB::BuildUpgradeBackupName(catalog, major, minor, local));
         }
-        // A bare name goes beside a repository file, or into the server's
-        // backup folder.
-        path = name;
-        if (name.find('/') == std::string::npos) {
-            const size_t slash = dataSource.find_last_of('/');
-            const std::string folder = !file                      ? SDDB_SQL_PROC::GetCaseBackupFolder()
-                                       : slash == std::string::npos ? std::string(".")
-                                                                    : dataSource.substr(0, slash);
-            if (!file && !ud::MakeFolders(folder))
-                SDLogPPErrorF("The backup folder %s could not be made.", folder.c_str());
-            path = folder + "/" + name;
-        }
+        // Beside a repository file, or in the server's backup folder.
+        const size_t slash = dataSource.find_last_of('/');
+        const std::string folder = !file                        ? SDDB_SQL_PROC::GetCaseBackupFolder()
+                                   : slash == std::string::npos ? std::string(".")
+                                                                : dataSource.substr(0, slash);
+        if (!file && !ud::MakeFolders(folder))
+            SDLogPPErrorF("The backup folder %s could not be made.", folder.c_str());
+        path = folder + "/" + name;
         ok = m_pDB->Backup(catalog, path, &backupError, true);
         if (!ok)
             SDLogPPErrorF("Failed to create backup for %s @ %s: %s", catalog.c_str(), path.c_str(),

@@ -7,8 +7,8 @@
 // The backup: a SQLite repository is copied with SQLite's backup API into a
 // file beside it; a server repository is dumped with pg_dump (run from an
 // argument vector) into the server's backup folder
-// (SDDB_SQL_PROC::GetCaseBackupFolder). A name with a folder is used as it
-// stands. The backup is never removed: it is the way back from an upgrade
+// (SDDB_SQL_PROC::GetCaseBackupFolder); the name is one file name there
+// (a separator in it becomes "_"). The backup is never removed: it is the way back from an upgrade
 // that went wrong, and nothing restores it on its own.
 //
 // The schema statements of the versions in between run in one transaction:

@@ -314,6 +314,19 @@ TEST_F(RepositoryUpgraderTest, WithoutCallbackOrProgressTheBackupIsNamedHere) {
     EXPECT_EQ(std::filesystem::path(backups[0]).filename().string().rfind("repo_1_10_", 0), 0u);
 }
 
+TEST_F(RepositoryUpgraderTest, BackupNameStaysInTheBackupFolder) {
+    Make(OlderLayout(11), "inner");
+    auto rules = std::make_shared<CRepositoryDBUpgradeRulesForSecondaryOfflineClients>();
+    rules->SetResourceName("../escape.bak");
+    CRepositoryDBUpgradeCallBack_NoUI callback(rules);
+    CRepositoryUpgrader upgrader(nullptr, m_db.get(), &callback);
+    std::string error;
+    ASSERT_TRUE(upgrader.Upgrade(1, 11, &error)) << error;
+    EXPECT_EQ(upgrader.GetBackupPath(), m_folder + "/.._escape.bak");
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() + "/escape.bak"));
+    EXPECT_EQ(Backups(), std::vector<std::string>{m_folder + "/.._escape.bak"});
+}
+
 TEST_F(RepositoryUpgraderTest, NoBackupWhenTheRulesClearIt) {
     Make(OlderLayout(11));
     // A callback whose rules clear the backup: the upgrader makes none.
