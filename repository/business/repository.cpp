@@ -66,8 +66,7 @@ bool LRepositoryImpl::AddOption(const QVFC::LString& key, const QVFC::LString& v
 
 QVFC::TPtr<QVDB::IUserSessionManager> LRepositoryImpl::GetUserSessionManager()
 {
-    // The session manager of this back end is not part of this build.
-    return {};
+    return m_database ? m_database->GetUserSessionManager() : nullptr;
 }
 
 bool LRepositoryImpl::CheckWebSessionAccess(const QVFC::LIdent& caseId, const QVFC::LIdent& user)
