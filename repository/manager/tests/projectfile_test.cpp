@@ -8,6 +8,7 @@
 #include "binderdb/versionupgrade.h"
 #include "repository/business/tests/storedlogin.h"
 #include "testsupport/files.h"
+#include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
 #include "testsupport/writerconformance.h"
 #include "util/db/sandoriandbcreator.h"
@@ -198,7 +199,10 @@ TEST_F(ProjectFileTest, LocalCatalogFollowsTheVersion) {
 TEST_F(ProjectFileTest, LocalCatalogGetsTheDatabaseExtension) {
     WriteProject(Minimal("Smith.dir", "2", "Catalog=\"sub\\Smith.db\" Local=\"yes\" Server=\".\\HARLQUOVELLA\""));
     CQVProjectFile file;
+    qvtest::LogWatch log(0);
     ASSERT_TRUE(file.Load(m_project));
+    EXPECT_NE(log.Text().find("QVProjectFile '" + m_project + "' Read Successfully DataDir:" + m_data),
+              std::string::npos);
     auto* source = dynamic_cast<CQVDataSqlServer*>(file.GetDataSource());
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->IsLocal());
