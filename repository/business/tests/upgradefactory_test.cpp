@@ -3,6 +3,8 @@
 // engine's own tool.
 #include "repofixture.h"
 
+#include "repository/business/builder.h"
+#include "repository/business/iwebsession.h"
 #include "repository/business/upgradefactory.h"
 #include "testsupport/logwatch.h"
 
@@ -151,6 +153,24 @@ TEST_P(RepoEngineTest, WritesWithoutTheTablesFailAndSaySo)
                              "Unable to append role to db map.", "Unable to append case to db map.",
                              "LUpgradeFactoryImpl::MarkCaseFailed failed"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
+}
+
+TEST_P(RepoEngineTest, TheBuilderServesTheUpgradeAndSessionFactories)
+{
+    QVFC::TPtr<NGDB::LFactoryBuilderImpl> builder = new NGDB::LFactoryBuilderImpl();
+    builder->GetHandle()->SetDatabase(m_db);
+    QVFC::TPtr<QVDB::IFactory> upgrade = builder->GetFactory(QVDB::eUpgradeFactory);
+    QVFC::TPtr<QVDB::IFactory> sessions = builder->GetFactory(QVDB::eWebSessionFactory);
+    QVFC::TPtr<QVDB::IFactory> reports = builder->GetFactory(QVDB::eWebSessionReportFactory);
+    EXPECT_TRUE(dynamic_cast<QVDB::IUpgradeFactory*>(upgrade.get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::IWebSessionFactory*>(sessions.get()));
+    EXPECT_TRUE(dynamic_cast<QVDB::IWebSessionReportFactory*>(reports.get()));
+    EXPECT_EQ(upgrade->GetFactoryId(), 22);
+    EXPECT_EQ(sessions->GetFactoryId(), 23);
+    EXPECT_EQ(reports->GetFactoryId(), 24);
+    EXPECT_EQ(builder->GetFactory(QVDB::eWebSessionFactory).get(), sessions.get());
+    EXPECT_FALSE(builder->GetFactory(25));
+    (void)builder->Close();
 }
 
 }  // namespace
