@@ -74,17 +74,28 @@ LWebSessionImpl::~LWebSessionImpl() = default;
 
 bool LWebSessionImpl::Store(int32_t)
 {
-    const std::string sql = "UPDATE " + Name("QVWEBSESSION") + " SET " + Name("WS_USERID") + " = " + P(1) + ", " +
-                            Name("WS_CASEID") + " = " + P(2) + ", " + Name("WS_LASTUPDATED") + " = " +
-                            UtcNowSql(m_database ? m_database->GetDB() : nullptr) + ", " + Name("WS_CASEDBCONN") +
-                            " = " + P(3) + ", " + Name("WS_CASEFOLDER") + " = " + P(4) + ", " + Name("WS_EXPIRYID") +
-                            " = " + P(5) + ", " + Name("WS_ACCESSTOKEN") + " = " + P(6) + ", " +
-                            Name("WS_CLIENTAPPLICATION") + " = " + P(7) + ", " + Name("WS_FLAGS") + " = " + P(8) +
-                            ", " + Name("WS_CLIENTMACHINE") + " = " + P(9) + " WHERE " + Name("WS_SESSIONID") +
-                            " = " + P(10);
-    return Execute(sql, {SessionBits(userId), SessionBits(caseId), SessionText(caseDBConn), SessionText(caseFolder), SessionText(expiryId),
-                         SessionTextOrNull(accessToken), SessionTextOrNull(clientApplication), SessionBits(flags),
-                         SessionTextOrNull(clientMachine), SessionText(GetSessionId())});
+    const std::pair<const char*, ado::Variant> fields[] = {
+        {"WS_USERID", SessionBits(userId)},
+        {"WS_CASEID", SessionBits(caseId)},
+        {"WS_CASEDBCONN", SessionText(caseDBConn)},
+        {"WS_CASEFOLDER", SessionText(caseFolder)},
+        {"WS_EXPIRYID", SessionText(expiryId)},
+        {"WS_ACCESSTOKEN", SessionTextOrNull(accessToken)},
+        {"WS_CLIENTAPPLICATION", SessionTextOrNull(clientApplication)},
+        {"WS_FLAGS", SessionBits(flags)},
+        {"WS_CLIENTMACHINE", SessionTextOrNull(clientMachine)},
+    };
+    // The stamp is the server's clock, not the object's field.
+    std::string sql = "UPDATE " + Name("QVWEBSESSION") + " SET " + Name("WS_LASTUPDATED") + " = " +
+                      UtcNowSql(m_database ? m_database->GetDB() : nullptr);
+    std::vector<ado::Variant> params;
+    for (const auto& [column, value] : fields) {
+        params.push_back(value);
+        sql += ", " + Name(column) + " = " + P(static_cast<int>(params.size()));
+    }
+    params.push_back(SessionText(GetSessionId()));
+    sql += " WHERE " + Name("WS_SESSIONID") + " = " + P(static_cast<int>(params.size()));
+    return Execute(sql, params);
 }
 
 bool LWebSessionImpl::Delete()
