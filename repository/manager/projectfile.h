@@ -93,7 +93,10 @@ public:
     // stored path; empty: the catalog is taken as the file's path).
     void SetCatalog(const std::string& catalog, const std::string& databaseFile = {});
     const std::string& GetServer() const { return m_server; }
-    void SetServer(const std::string& server) { m_server = server; }
+    void SetServer(const std::string& server) {
+        m_server = server;
+        m_description.clear();
+    }
     bool IsLocal() const { return m_bLocal; }
     void SetLocal(bool local) { m_bLocal = local; }
     // The database file a local source names (empty when not known).

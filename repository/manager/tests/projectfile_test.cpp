@@ -5,8 +5,10 @@
 #include "repository/manager/projectfile.h"
 
 #include "base/sdexception.h"
+#include "binderdb/versionupgrade.h"
 #include "repository/business/tests/storedlogin.h"
 #include "testsupport/files.h"
+#include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
 #include "testsupport/writerconformance.h"
 #include "util/db/sandoriandbcreator.h"
@@ -197,7 +199,10 @@ TEST_F(ProjectFileTest, LocalCatalogFollowsTheVersion) {
 TEST_F(ProjectFileTest, LocalCatalogGetsTheDatabaseExtension) {
     WriteProject(Minimal("Smith.dir", "2", "Catalog=\"sub\\Smith.db\" Local=\"yes\" Server=\".\\HARLQUOVELLA\""));
     CQVProjectFile file;
+    qvtest::LogWatch log(0);
     ASSERT_TRUE(file.Load(m_project));
+    EXPECT_NE(log.Text().find("QVProjectFile '" + m_project + "' Read Successfully DataDir:" + m_data),
+              std::string::npos);
     auto* source = dynamic_cast<CQVDataSqlServer*>(file.GetDataSource());
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->IsLocal());
@@ -429,11 +434,39 @@ TEST_F(ProjectFileTest, DetachAnswers) {
     EXPECT_NE(shown[0].find("properly formatted"), std::string::npos);
 }
 
-TEST_F(ProjectFileTest, OpenRefusesWithoutADatabase) {
+// The case database's open as the data source calls it.
+class RecordingDB : public CBinderDB {
+public:
+    bool Open(const std::string& user, const std::string& password, const std::string& catalog,
+              const std::string& server, bool attach, const std::string& projectPath, const std::string& caseName,
+              bool checkVersion, UpgradeCallbackPtr& callback) override {
+        call = user + "|" + password + "|" + catalog + "|" + server + "|" + (attach ? "attach" : "server") + "|" +
+               projectPath + "|" + caseName + "|" + (checkVersion ? "check" : "no check");
+        hadCallback = callback != nullptr;
+        return true;
+    }
+    void MarkConnected() { m_nConnected = 1; }
+    std::string call;
+    bool hadCallback = false;
+};
+
+TEST_F(ProjectFileTest, OpenHandsTheStoredLoginAndValuesThrough) {
+    m_registry.StoreLogin(".\\HARLQUOVELLA", "local-user", "local-secret");
     CQVDataSqlServer source;
-    source.SetCatalog("c");
-    source.SetServer("s");
+    source.SetCatalog("SmithCat");
+    source.SetServer(".\\HARLQUOVELLA");
+    source.SetLocal(true);
     EXPECT_FALSE(source.Open(nullptr, m_project, "Smith", nullptr));
+    RecordingDB db;
+    auto callback = std::make_shared<IDatabaseUpgradeCallBackDefault>(nullptr);
+    ASSERT_TRUE(source.Open(&db, m_project, "Smith", callback));
+    EXPECT_EQ(db.call, "local-user|local-secret|SmithCat|.\\HARLQUOVELLA|attach|" + m_project + "|Smith|check");
+    EXPECT_TRUE(db.hadCallback);
+    // A database that is open already is not opened again.
+    RecordingDB open;
+    open.MarkConnected();
+    EXPECT_FALSE(source.Open(&open, m_project, "Smith", nullptr));
+    EXPECT_EQ(open.call, "");
 }
 
 TEST(ProjectPathTest, RelativeFormsBelowAFolder) {
