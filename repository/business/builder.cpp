@@ -4,9 +4,11 @@
 #include "base/sdlogger.h"
 #include "repository/business/contentfactories.h"
 #include "repository/business/factories.h"
+#include "repository/business/issuefactories.h"
 #include "repository/business/repdbqueryset.h"
 #include "repository/business/repository.h"
 #include "repository/business/rolefactories.h"
+#include "repository/business/upgradefactory.h"
 #include "repository/business/userfactory.h"
 #include "repository/business/websession.h"
 #include "repository/firebird/exception.h"
@@ -211,17 +213,41 @@ QVFC::TPtr<QVDB::IFactory> LFactoryBuilderImpl::GetFactory(int32_t id)
     case QVDB::eQuarrelFactory:
         made = new LQuarrelFactoryImpl(m_handle);
         break;
+    case QVDB::eIssueFactory:
+        made = new LIssueFactoryImpl(m_handle);
+        break;
+    case QVDB::eAnnotationFactory:
+        made = new LAnnotationFactoryImpl(m_handle);
+        break;
+    case QVDB::eIssueMarkFactory:
+        made = new LIssueMarkFactoryImpl(m_handle);
+        break;
+    case QVDB::eSessionFactory:
+        made = new LSessionFactoryImpl(m_handle);
+        break;
+    case QVDB::eServiceFactory:
+        made = new LServiceFactoryImpl(m_handle);
+        break;
     case QVDB::eSearchFactory:
         made = new LSearchFactoryImpl(m_handle);
         break;
     case QVDB::eGroupFactory:
         made = new LGroupFactoryImpl(m_handle);
         break;
+    case QVDB::eLogFactory:
+        made = new LLogFactoryImpl(m_handle);
+        break;
+    case QVDB::ePermissionFactory:
+        made = new LPermissionFactoryImpl(m_handle);
+        break;
     case QVDB::eRoleFactory:
         made = new LRoleFactoryImpl(m_handle);
         break;
     case QVDB::eDocTypeFactory:
         made = new LDocTypeFactoryImpl(m_handle);
+        break;
+    case QVDB::eUpgradeFactory:
+        made = new LUpgradeFactoryImpl(m_handle);
         break;
     case QVDB::eWebSessionFactory:
         made = new LWebSessionFactoryImpl(m_handle);

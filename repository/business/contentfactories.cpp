@@ -153,6 +153,40 @@ bool LQuarrelImpl::RemoveCase(const QVFC::LIdent& caseUid)
                    {IdentValue(caseUid), IdentValue(uid)});
 }
 
+void LQuarrelImpl::GetUsersEx(std::vector<QVDB::SUserEntryEx>& list, const QVFC::LIdent* business)
+{
+    if (!business)
+        return;
+    // The users' table has no count of clients, so none is read.
+    const std::string sql =
+        "SELECT " +
+        Names({"U_UID", "U_LASTNAME", "U_FIRSTNAME", "U_EMAIL", "U_USERNAME", "U_STATE", "U_LASTLOGIN", "U_LOGGEDIN",
+               "RL_NAME"}) +
+        " FROM " + Names({"QVUSER", "QVQUARRELUSER", "QVBUSINESSENTITYUSER", "QVBUSINESSUSERROLE", "QVROLE"}) +
+        " WHERE " + Name("BEU_UUID") + " = " + Name("U_UID") + " AND " + Name("BUR_UUID") + " = " + Name("U_UID") +
+        " AND " + Name("BUR_BEUID") + " = " + Name("BEU_BEUID") + " AND " + Name("QU_UUID") + " = " + Name("U_UID") +
+        " AND " + Name("RL_UID") + " = " + Name("BUR_RLUID") + " AND " + Name("RL_TYPE") + " = 0 AND " +
+        Name("BEU_BEUID") + " = " + P(1) + " AND " + Name("QU_QUID") + " = " + P(2);
+    ReadLocked("LQuarrelImpl::GetUsersEx", [&] {
+        if (!DoOpen(sql, {IdentValue(*business), IdentValue(uid)}) || !MoveFirst())
+            return;
+        do {
+            QVDB::SUserEntryEx e;
+            e.uid = ReadIdent("U_UID");
+            e.lastName = ReadText("U_LASTNAME");
+            e.firstName = ReadText("U_FIRSTNAME");
+            e.email = ReadText("U_EMAIL");
+            e.userName = ReadText("U_USERNAME");
+            e.state = QVDB::FirstCharacter(ReadText("U_STATE"));
+            e.lastLogin = ReadDate("U_LASTLOGIN");
+            e.loggedIn = ReadFlag("U_LOGGEDIN");
+            e.roleName = ReadText("RL_NAME");
+            e.name = QVDB::FormDisplayName(e.firstName, e.lastName, e.email);
+            list.push_back(std::move(e));
+        } while (MoveNext());
+    });
+}
+
 void LQuarrelImpl::GetUserRoles(const QVFC::LIdent& user, std::vector<uint32_t>& roles)
 {
     const std::string sql = "SELECT " + Name("QUR_RLUID") + " FROM " + Name("QVQUARRELUSERROLE") + " WHERE " +
