@@ -16,6 +16,7 @@
 #pragma once
 
 #include "binderdb/versionupgrade.h"
+#include "repository/firebird/icase.h"
 #include "repository/firebird/ifactorybuilder.h"
 #include "repository/firebird/irepository.h"
 #include "repository/firebird/iuser.h"
