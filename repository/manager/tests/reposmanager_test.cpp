@@ -11,6 +11,7 @@
 #include "platform/fs/fs.h"
 #include "platform/registry/registry_testing.h"
 #include "repository/manager/binderuser.h"
+#include "repository/manager/projectfile.h"
 #include "repository/manager/reposini.h"
 #include "repository/manager/tests/reposfakes.h"
 #include "testsupport/logwatch.h"
@@ -858,6 +859,39 @@ TEST_F(ReposNetworkTest, CaseUserFromTheRepositoryUser)
         m_user->caseRole = new FakeRole(roleType);
         EXPECT_EQ(theCase.GetBinderUser("S1")->GetUserType(), userType) << roleType;
     }
+}
+
+TEST_F(ReposManagerTest, LocalCaseInformationComesFromItsProjectFile)
+{
+    const std::string project = m_dir.Path() + "/Smith.qvp";
+    ASSERT_EQ(platform::fs::Current().MakeFolder((m_dir.Path() + "/Smith.dir").c_str(), 0700), 0);
+    {
+        NGRepos::CQVProjectFile file(project);
+        auto* source = new NGRepos::CQVDataSqlServer;
+        source->SetCatalog("SmithCat");
+        source->SetServer("DBHOST");
+        file.SetDataSource(source);
+        file.SetCaseName("Smith v Jones");
+        file.SetClientMatter("CM-7");
+        file.SetComments("from the project");
+        file.SetDateCreated(COleDateTime(2011, 2, 3, 14, 5, 9));
+        ASSERT_TRUE(file.Save(project, false));
+    }
+    const std::string local = "SOFTWARE\\Quovella\\Harl Quovella\\Settings\\LocalCases";
+    Put(local + "\\2", {{"Name", "Listed"}, {"Matter", "L-1"}, {"Path", project}});
+    Put(local + "\\3", {{"Name", "No project"}, {"Matter", "L-3"}, {"Path", m_dir.Path() + "/none.qvp"}});
+    auto manager = MakeManager();
+    ASSERT_TRUE(manager->Initialize(nullptr, false));
+    CRepository& repository = *manager->m_Repositories.front();
+    CUpdatableCaseInfo info;
+    repository.FindCase(Num(2))->GetCaseInfo(&info, false);
+    EXPECT_EQ(info.m_strName, "Smith v Jones");
+    EXPECT_EQ(info.m_strMatter, "CM-7");
+    EXPECT_EQ(info.m_strComment, "from the project");
+    EXPECT_EQ(GetOleDateYear(info.m_Date), 2011);
+    repository.FindCase(Num(3))->GetCaseInfo(&info, false);
+    EXPECT_EQ(info.m_strName, "No project") << "an unreadable project file keeps the list entry";
+    EXPECT_EQ(info.m_strMatter, "L-3");
 }
 
 // ---- the road ---------------------------------------------------------------
