@@ -933,6 +933,17 @@ TEST_F(ReposManagerTest, RoadFromConstructionToDeInitializationWithALocalCase)
     EXPECT_EQ(Stored("4", "Name"), "Smith v Jones (appeal)");
     EXPECT_EQ(Stored("4", "Matter"), "SJ-2");
     EXPECT_EQ(Stored("4", "Path"), database);
+    EXPECT_EQ(theCase->GetName(), "Smith v Jones (appeal)");
+
+    // A save that fails midway says so and leaves the entry as it was.
+    info.m_strName = "Lost";
+    reg::testing::FailWriteStatementAfter(1);
+    const bool saved = theCase->SaveInfo(info, error);
+    reg::testing::FailWriteStatementAfter(-1);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, "Unable to save the case information.");
+    EXPECT_EQ(Stored("4", "Name"), "Smith v Jones (appeal)");
+    EXPECT_EQ(Stored("4", "Matter"), "SJ-2");
 
     ASSERT_TRUE(db.Close());
     repository.CloseRepositoryCase(theCase, "Default");
