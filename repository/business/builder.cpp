@@ -8,6 +8,7 @@
 #include "repository/business/repdbqueryset.h"
 #include "repository/business/repository.h"
 #include "repository/business/rolefactories.h"
+#include "repository/business/userfactory.h"
 #include "repository/business/websession.h"
 #include "repository/firebird/exception.h"
 #include "repository/manager/repositorydb.h"
@@ -195,6 +196,9 @@ QVFC::TPtr<QVDB::IFactory> LFactoryBuilderImpl::GetFactory(int32_t id)
         break;
     case QVDB::eBusinessFactory:
         made = new LBusinessFactoryImpl(m_handle);
+        break;
+    case QVDB::eUserFactory:
+        made = new LUserFactoryImpl(m_handle);
         break;
     case QVDB::eCaseFactory:
         made = new LCaseFactoryImpl(m_handle);
