@@ -59,7 +59,8 @@ std::string Describe(NGRepos::CQVProjectFile& file)
     for (const std::string* part : {&file.GetCaseName(), &file.GetClientMatter(), &file.GetComments(),
                                     &file.GetRepositoryUID(), &file.GetCaseUID()})
         text += "|" + (IsAscii(*part) ? *part : std::string("?"));
-    if (file.GetDateCreated().GetStatus() == COleDateTime::valid)
+    // A date the fields do not make is written as none, and none reads as 0.
+    if (file.GetDateCreated().GetStatus() == COleDateTime::valid && file.GetDateCreated().GetDate() != 0.0)
         text += "|" + std::to_string(file.GetDateCreated().GetDate());
     auto* source = dynamic_cast<NGRepos::CQVDataSqlServer*>(file.GetDataSource());
     if (!source)
@@ -94,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string copy = folder.Path() + "/Copy.qvp";
     NGRepos::CQVProjectFile again;
     try {
-        file.Save(copy, true);
+        if (!file.Save(copy, true))
+            return 0;
         again.Load(copy);
     } catch (CSDException*) {
         std::abort();

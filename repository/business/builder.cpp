@@ -8,6 +8,7 @@
 #include "repository/business/repdbqueryset.h"
 #include "repository/business/repository.h"
 #include "repository/business/rolefactories.h"
+#include "repository/business/upgradefactory.h"
 #include "repository/business/userfactory.h"
 #include "repository/business/websession.h"
 #include "repository/firebird/exception.h"
@@ -244,6 +245,9 @@ QVFC::TPtr<QVDB::IFactory> LFactoryBuilderImpl::GetFactory(int32_t id)
         break;
     case QVDB::eDocTypeFactory:
         made = new LDocTypeFactoryImpl(m_handle);
+        break;
+    case QVDB::eUpgradeFactory:
+        made = new LUpgradeFactoryImpl(m_handle);
         break;
     case QVDB::eWebSessionFactory:
         made = new LWebSessionFactoryImpl(m_handle);

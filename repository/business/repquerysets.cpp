@@ -216,7 +216,10 @@ bool CRepWebSessionReportQuerySet::SetDataToRecordset() {
     using namespace WebSessionReport;
     if (m_bWriteKey)
         SetFieldULong(m_nID, kWebSessionReport, WSR_ID);
-    SetFieldGUIDString(m_strSessionID, kWebSessionReport, WSR_SESSIONID);
+    // The session as its own row names it: a GUID column of the server
+    // reads either form, but a text one (the embedded engine) only matches
+    // the same text, and the key to the session row would refuse a braced one.
+    SetFieldString(m_strSessionID, kWebSessionReport, WSR_SESSIONID);
     SetFieldString(m_strReportGUID, kWebSessionReport, WSR_REPORTGUID);
     SetFieldULong(m_nReportType, kWebSessionReport, WSR_REPORTTYPE);
     return true;

@@ -99,7 +99,7 @@ public:
     bool SetDataToRecordset() override;
 
     uint32_t m_nID = 0;
-    std::string m_strSessionID;  // written braced
+    std::string m_strSessionID;  // written as the session row holds it
     std::string m_strReportGUID;
     uint32_t m_nReportType = 0;
 

@@ -42,24 +42,6 @@ ado::Variant SessionText(const QVFC::LString& text) { return ado::Variant(std::s
 // as their bit pattern.
 ado::Variant SessionBits(uint32_t value) { return ado::Variant(static_cast<int32_t>(value)); }
 
-// The form in which a report row names its session.
-std::string BracedSessionId(const QVFC::LString& id)
-{
-    std::string text = id;
-    if (text.empty() || text.back() != '}')
-        text += "}";
-    if (text.front() != '{')
-        text.insert(text.begin(), '{');
-    return text;
-}
-
-QVFC::LString UnbracedSessionId(QVFC::LString text)
-{
-    if (text.size() >= 2 && text.front() == '{' && text.back() == '}')
-        return QVFC::LString(text.substr(1, text.size() - 2));
-    return text;
-}
-
 // A date column holding UTC, as a point in time (time value -1 for NULL).
 QVFC::LDate ReadUtcDate(const CRepDBSimpleQuerySet& set, const std::string& column)
 {
@@ -92,17 +74,28 @@ LWebSessionImpl::~LWebSessionImpl() = default;
 
 bool LWebSessionImpl::Store(int32_t)
 {
-    const std::string sql = "UPDATE " + Name("QVWEBSESSION") + " SET " + Name("WS_USERID") + " = " + P(1) + ", " +
-                            Name("WS_CASEID") + " = " + P(2) + ", " + Name("WS_LASTUPDATED") + " = " +
-                            UtcNowSql(m_database ? m_database->GetDB() : nullptr) + ", " + Name("WS_CASEDBCONN") +
-                            " = " + P(3) + ", " + Name("WS_CASEFOLDER") + " = " + P(4) + ", " + Name("WS_EXPIRYID") +
-                            " = " + P(5) + ", " + Name("WS_ACCESSTOKEN") + " = " + P(6) + ", " +
-                            Name("WS_CLIENTAPPLICATION") + " = " + P(7) + ", " + Name("WS_FLAGS") + " = " + P(8) +
-                            ", " + Name("WS_CLIENTMACHINE") + " = " + P(9) + " WHERE " + Name("WS_SESSIONID") +
-                            " = " + P(10);
-    return Execute(sql, {SessionBits(userId), SessionBits(caseId), SessionText(caseDBConn), SessionText(caseFolder), SessionText(expiryId),
-                         SessionTextOrNull(accessToken), SessionTextOrNull(clientApplication), SessionBits(flags),
-                         SessionTextOrNull(clientMachine), SessionText(GetSessionId())});
+    const std::pair<const char*, ado::Variant> fields[] = {
+        {"WS_USERID", SessionBits(userId)},
+        {"WS_CASEID", SessionBits(caseId)},
+        {"WS_CASEDBCONN", SessionText(caseDBConn)},
+        {"WS_CASEFOLDER", SessionText(caseFolder)},
+        {"WS_EXPIRYID", SessionText(expiryId)},
+        {"WS_ACCESSTOKEN", SessionTextOrNull(accessToken)},
+        {"WS_CLIENTAPPLICATION", SessionTextOrNull(clientApplication)},
+        {"WS_FLAGS", SessionBits(flags)},
+        {"WS_CLIENTMACHINE", SessionTextOrNull(clientMachine)},
+    };
+    // The stamp is the server's clock, not the object's field.
+    std::string sql = "UPDATE " + Name("QVWEBSESSION") + " SET " + Name("WS_LASTUPDATED") + " = " +
+                      UtcNowSql(m_database ? m_database->GetDB() : nullptr);
+    std::vector<ado::Variant> params;
+    for (const auto& [column, value] : fields) {
+        params.push_back(value);
+        sql += ", " + Name(column) + " = " + P(static_cast<int>(params.size()));
+    }
+    params.push_back(SessionText(GetSessionId()));
+    sql += " WHERE " + Name("WS_SESSIONID") + " = " + P(static_cast<int>(params.size()));
+    return Execute(sql, params);
 }
 
 bool LWebSessionImpl::Delete()
@@ -141,7 +134,7 @@ bool LWebSessionReportImpl::Store(int32_t)
     return Execute("UPDATE " + Name("QVWEBSESSIONREPORT") + " SET " + Name("WSR_SESSIONID") + " = " + P(1) + ", " +
                        Name("WSR_REPORTGUID") + " = " + P(2) + ", " + Name("WSR_REPORTTYPE") + " = " + P(3) +
                        " WHERE " + Name("WSR_ID") + " = " + P(4),
-                   {ado::Variant(BracedSessionId(sessionId)), SessionText(reportGuid), ado::Variant(reportType),
+                   {SessionText(sessionId), SessionText(reportGuid), ado::Variant(reportType),
                     IdentValue(uid)});
 }
 
@@ -329,7 +322,7 @@ void LWebSessionReportFactoryImpl::ReadEntries(const char* context, const std::s
         if (!DoOpen(sql, params) || !MoveFirst())
             return;
         do {
-            list.push_back({ReadIdent("WSR_ID"), UnbracedSessionId(ReadText("WSR_SESSIONID")),
+            list.push_back({ReadIdent("WSR_ID"), ReadText("WSR_SESSIONID"),
                             ReadText("WSR_REPORTGUID"), ReadLong("WSR_REPORTTYPE")});
         } while (MoveNext());
     });
@@ -342,7 +335,7 @@ void LWebSessionReportFactoryImpl::FindBySessionAndType(std::vector<QVDB::SWebSe
                 "SELECT " + Names({"WSR_ID", "WSR_SESSIONID", "WSR_REPORTGUID", "WSR_REPORTTYPE"}) + " FROM " +
                     Name("QVWEBSESSIONREPORT") + " WHERE " + Name("WSR_SESSIONID") + " = " + P(1) + " AND " +
                     Name("WSR_REPORTTYPE") + " = " + P(2),
-                {ado::Variant(BracedSessionId(sessionId)), ado::Variant(reportType)}, list);
+                {SessionText(sessionId), ado::Variant(reportType)}, list);
 }
 
 int32_t LWebSessionReportFactoryImpl::GetReportType(const QVFC::LString& sessionId, const QVFC::LString& reportGuid)
@@ -351,7 +344,7 @@ int32_t LWebSessionReportFactoryImpl::GetReportType(const QVFC::LString& session
     const std::string sql = "SELECT " + Name("WSR_REPORTTYPE") + " FROM " + Name("QVWEBSESSIONREPORT") + " WHERE " +
                             Name("WSR_SESSIONID") + " = " + P(1) + " AND " + Name("WSR_REPORTGUID") + " = " + P(2);
     ReadLocked("LWebSessionReportFactoryImpl::GetReportType", [&] {
-        if (DoOpen(sql, {ado::Variant(BracedSessionId(sessionId)), SessionText(reportGuid)}) && MoveFirst())
+        if (DoOpen(sql, {SessionText(sessionId), SessionText(reportGuid)}) && MoveFirst())
             type = ReadLong("WSR_REPORTTYPE");
     });
     return type;
@@ -363,13 +356,13 @@ void LWebSessionReportFactoryImpl::FindBySession(std::vector<QVDB::SWebSessionRe
     ReadEntries("LWebSessionReportFactoryImpl::FindBySession",
                 "SELECT " + Names({"WSR_ID", "WSR_SESSIONID", "WSR_REPORTGUID", "WSR_REPORTTYPE"}) + " FROM " +
                     Name("QVWEBSESSIONREPORT") + " WHERE " + Name("WSR_SESSIONID") + " = " + P(1),
-                {ado::Variant(BracedSessionId(sessionId))}, list);
+                {SessionText(sessionId)}, list);
 }
 
 void LWebSessionReportFactoryImpl::DeleteBySession(const QVFC::LString& sessionId)
 {
     (void)Execute("DELETE FROM " + Name("QVWEBSESSIONREPORT") + " WHERE " + Name("WSR_SESSIONID") + " = " + P(1),
-                  {ado::Variant(BracedSessionId(sessionId))});
+                  {SessionText(sessionId)});
 }
 
 }  // namespace NGDB

@@ -6,9 +6,7 @@
 //
 // Dates of the session table hold UTC: a found session's last update is
 // turned into local time, and every store stamps the server's UTC clock.
-// A report row names its session in braces (the report query set writes it
-// so); the look-ups compare in that form, which both engines' GUID columns
-// accept.
+// A report row names its session as the session row does.
 //
 // Ownership: every object holds the builder's database handle. Threads:
 // reads hold the handle's lock; writes and the sweep take none. Failure:

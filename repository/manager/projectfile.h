@@ -93,7 +93,10 @@ public:
     // stored path; empty: the catalog is taken as the file's path).
     void SetCatalog(const std::string& catalog, const std::string& databaseFile = {});
     const std::string& GetServer() const { return m_server; }
-    void SetServer(const std::string& server) { m_server = server; }
+    void SetServer(const std::string& server) {
+        m_server = server;
+        m_description.clear();
+    }
     bool IsLocal() const { return m_bLocal; }
     void SetLocal(bool local) { m_bLocal = local; }
     // The database file a local source names (empty when not known).
@@ -133,7 +136,7 @@ public:
     // Writes the project file at path. True; throws without a valid data
     // source or data directory, for an existing file without overwrite,
     // and when the file cannot be written (the old one then stays).
-    bool Save(const std::string& path, bool overwrite);
+    [[nodiscard]] bool Save(const std::string& path, bool overwrite);
     // Takes ownership; the previous source is deleted unless it is the same.
     void SetDataSource(CQVProjectDataSource* source);
     // Loads the file at path and detaches its database; see EDetachResult.

@@ -5,8 +5,10 @@
 #include "repository/manager/projectfile.h"
 
 #include "base/sdexception.h"
+#include "binderdb/versionupgrade.h"
 #include "repository/business/tests/storedlogin.h"
 #include "testsupport/files.h"
+#include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
 #include "testsupport/writerconformance.h"
 #include "util/db/sandoriandbcreator.h"
@@ -197,7 +199,10 @@ TEST_F(ProjectFileTest, LocalCatalogFollowsTheVersion) {
 TEST_F(ProjectFileTest, LocalCatalogGetsTheDatabaseExtension) {
     WriteProject(Minimal("Smith.dir", "2", "Catalog=\"sub\\Smith.db\" Local=\"yes\" Server=\".\\HARLQUOVELLA\""));
     CQVProjectFile file;
+    qvtest::LogWatch log(0);
     ASSERT_TRUE(file.Load(m_project));
+    EXPECT_NE(log.Text().find("QVProjectFile '" + m_project + "' Read Successfully DataDir:" + m_data),
+              std::string::npos);
     auto* source = dynamic_cast<CQVDataSqlServer*>(file.GetDataSource());
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->IsLocal());
@@ -348,24 +353,24 @@ TEST_F(ProjectFileTest, DateCreatedEmptyStaysZero) {
 TEST_F(ProjectFileTest, SaveRefusals) {
     const std::string cannot = "Cannot write project file \"" + m_project + "\".\n";
     CQVProjectFile none(m_project);
-    EXPECT_EQ(Raised([&] { none.Save(m_project, false); }).second, cannot);
+    EXPECT_EQ(Raised([&] { (void)none.Save(m_project, false); }).second, cannot);
     auto invalid = Prepared();
     auto* noServer = new CQVDataSqlServer;
     noServer->SetCatalog("c");
     invalid->SetDataSource(noServer);
-    EXPECT_EQ(Raised([&] { invalid->Save(m_project, false); }).second, cannot);
+    EXPECT_EQ(Raised([&] { (void)invalid->Save(m_project, false); }).second, cannot);
     auto noData = Prepared();
     noData->SetDataDirectory("");
-    EXPECT_EQ(Raised([&] { noData->Save(m_project, false); }).second, cannot);
+    EXPECT_EQ(Raised([&] { (void)noData->Save(m_project, false); }).second, cannot);
     EXPECT_FALSE(qvtest::Exists(m_project));
 
     // An existing file stays without overwrite; a folder is never replaced.
     qvtest::WriteText(m_project, "old");
-    EXPECT_EQ(Raised([&] { Prepared()->Save(m_project, false); }),
+    EXPECT_EQ(Raised([&] { (void)Prepared()->Save(m_project, false); }),
               std::make_pair(int(kSDErrorFile), "Cannot write project file \"" + m_project +
                                                     "\". File already exists.\n"));
     EXPECT_EQ(qvtest::ReadText(m_project), "old");
-    EXPECT_EQ(Raised([&] { Prepared()->Save(m_data, true); }).second, "Failed to update project file.\n");
+    EXPECT_EQ(Raised([&] { (void)Prepared()->Save(m_data, true); }).second, "Failed to update project file.\n");
     EXPECT_TRUE(qvtest::IsFolder(m_data));
 }
 
@@ -390,7 +395,7 @@ TEST_F(ProjectFileTest, FailedOverwriteKeepsTheOldFile) {
             source->SetCatalog("Second");
             source->SetServer("DBHOST");
             file.SetDataSource(source);
-            const auto [type, text] = Raised([&] { file.Save(path, true); });
+            const auto [type, text] = Raised([&] { (void)file.Save(path, true); });
             if (type == -1)
                 return true;
             EXPECT_EQ(text, "Cannot write project file \"" + path + "\". Error during file save.\n");
@@ -429,11 +434,39 @@ TEST_F(ProjectFileTest, DetachAnswers) {
     EXPECT_NE(shown[0].find("properly formatted"), std::string::npos);
 }
 
-TEST_F(ProjectFileTest, OpenRefusesWithoutADatabase) {
+// The case database's open as the data source calls it.
+class RecordingDB : public CBinderDB {
+public:
+    bool Open(const std::string& user, const std::string& password, const std::string& catalog,
+              const std::string& server, bool attach, const std::string& projectPath, const std::string& caseName,
+              bool checkVersion, UpgradeCallbackPtr& callback) override {
+        call = user + "|" + password + "|" + catalog + "|" + server + "|" + (attach ? "attach" : "server") + "|" +
+               projectPath + "|" + caseName + "|" + (checkVersion ? "check" : "no check");
+        hadCallback = callback != nullptr;
+        return true;
+    }
+    void MarkConnected() { m_nConnected = 1; }
+    std::string call;
+    bool hadCallback = false;
+};
+
+TEST_F(ProjectFileTest, OpenHandsTheStoredLoginAndValuesThrough) {
+    m_registry.StoreLogin(".\\HARLQUOVELLA", "local-user", "local-secret");
     CQVDataSqlServer source;
-    source.SetCatalog("c");
-    source.SetServer("s");
+    source.SetCatalog("SmithCat");
+    source.SetServer(".\\HARLQUOVELLA");
+    source.SetLocal(true);
     EXPECT_FALSE(source.Open(nullptr, m_project, "Smith", nullptr));
+    RecordingDB db;
+    auto callback = std::make_shared<IDatabaseUpgradeCallBackDefault>(nullptr);
+    ASSERT_TRUE(source.Open(&db, m_project, "Smith", callback));
+    EXPECT_EQ(db.call, "local-user|local-secret|SmithCat|.\\HARLQUOVELLA|attach|" + m_project + "|Smith|check");
+    EXPECT_TRUE(db.hadCallback);
+    // A database that is open already is not opened again.
+    RecordingDB open;
+    open.MarkConnected();
+    EXPECT_FALSE(source.Open(&open, m_project, "Smith", nullptr));
+    EXPECT_EQ(open.call, "");
 }
 
 TEST(ProjectPathTest, RelativeFormsBelowAFolder) {
