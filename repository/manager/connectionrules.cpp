@@ -64,7 +64,9 @@ int32_t ProcessSession()
     const std::string text = ReadFirstLine("/proc/self/sessionid");
     if (text.empty())
         return 0;
-    return static_cast<int32_t>(std::strtoul(text.c_str(), nullptr, 10));
+    const unsigned long session = std::strtoul(text.c_str(), nullptr, 10);
+    // The kernel's "no session" is all bits set.
+    return session >= 0xFFFFFFFFul ? 0 : static_cast<int32_t>(session);
 }
 
 QVDB::SLoginRequirements& FillRequirements(QVDB::SLoginRequirements& requirements, const char* application)

@@ -4,6 +4,7 @@
 #include "base/sdlogger.h"
 #include "repository/firebird/irole.h"
 #include "repository/manager/binderuser.h"
+#include "repository/manager/projectfile.h"
 #include "repository/manager/reposrepository.h"
 #include "util/nativepath.h"
 
@@ -111,7 +112,20 @@ std::string CCase::GetOfflinePath(const std::string& sessionId) const
 void CCase::GetCaseInfo(CUpdatableCaseInfo* info, bool force)
 {
     if (m_bStale || force) {
-        if (!IsLocal()) {
+        if (IsLocal()) {
+            CQVProjectFile project(m_strPath);
+            try {
+                project.Load(m_strPath);
+                m_strName = project.GetCaseName();
+                m_strMatter = project.GetClientMatter();
+                m_strComment = project.GetComments();
+                m_Date = project.GetDateCreated();
+            } catch (CSDException* exception) {
+                // A case whose project file cannot be read keeps what its
+                // list entry says.
+                LogSDException(exception, __FILE__, __LINE__, true);
+            }
+        } else {
             const QVFC::TPtr<QVDB::ICase> repositoryCase =
                 m_pOwner ? m_pOwner->GetRepositoryCase(this, kDefaultSessionId) : QVFC::TPtr<QVDB::ICase>();
             if (repositoryCase) {
@@ -122,8 +136,6 @@ void CCase::GetCaseInfo(CUpdatableCaseInfo* info, bool force)
                 m_Date = time > 0 ? COleDateTime(25569.0 + time / 86400.0) : COleDateTime();
             }
         }
-        // A local case keeps what its list entry says until its project
-        // file is read by the case locations.
         m_bStale = false;
     }
     if (info != nullptr) {

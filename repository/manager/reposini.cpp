@@ -59,13 +59,13 @@ void ReadMyCasesPreferences(QVDB::IUser& user, std::vector<QVFC::LIdent>& list)
     }
 }
 
-void WriteNameMatter(const QVFC::LIdent& caseId, CDrxSettingsKey& settings, const std::string& name,
+bool WriteNameMatter(const QVFC::LIdent& caseId, CDrxSettingsKey& settings, const std::string& name,
                      const std::string& matter)
 {
     CDrxSettingsKey entry(QVFC::LString::MakeFormatted("%s\\%d", settings.GetKeyName().c_str(),
                                                        static_cast<int32_t>(caseId.AsNumber())));
-    if (!entry.Write("Name", name) || !entry.Write("Matter", matter))
-        SDLogPPErrorF("Unable to write the name and matter of local case %u", caseId.AsNumber());
+    const bool named = entry.Write("Name", name);
+    return entry.Write("Matter", matter) && named;
 }
 
 void CLocalReposINI::LoadCases(CRepository& repository)
@@ -90,16 +90,20 @@ void CLocalReposINI::LoadCases(CRepository& repository)
     }
 }
 
-void CLocalReposINI::SaveCase(const CCase& theCase, const CUpdatableCaseInfo* info)
+bool CLocalReposINI::SaveCase(const CCase& theCase, const CUpdatableCaseInfo* info)
 {
     if (theCase.m_bRemoved)
         SDLOG_ERROR("Cases which have been removed should not be saved to the registry");
-    WriteNameMatter(theCase.m_Id, *this, info ? info->m_strName : theCase.m_strName,
-                    info ? info->m_strMatter : theCase.m_strMatter);
+    SettingsBatch batch;
+    bool written = WriteNameMatter(theCase.m_Id, *this, info ? info->m_strName : theCase.m_strName,
+                                   info ? info->m_strMatter : theCase.m_strMatter);
     CDrxSettingsKey entry(QVFC::LString::MakeFormatted("%s\\%d", GetKeyName().c_str(),
                                                        static_cast<int32_t>(theCase.m_Id.AsNumber())));
-    if (!entry.Write("Path", theCase.m_strPath))
-        SDLogPPErrorF("Unable to write the path of local case %u", theCase.m_Id.AsNumber());
+    written = entry.Write("Path", theCase.m_strPath) && written;
+    if (written && batch.Commit())
+        return true;
+    SDLogPPErrorF("Unable to write the entry of local case %u", theCase.m_Id.AsNumber());
+    return false;
 }
 
 }  // namespace NGRepos

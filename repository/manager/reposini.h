@@ -45,8 +45,9 @@ public:
     // Appends the listed local cases to the repository: every subkey with a
     // "Path", marked 8 when its number is in "MyCases".
     void LoadCases(CRepository& repository);
-    // Writes the case's "Name", "Matter" (from info when given) and "Path".
-    void SaveCase(const CCase& theCase, const CUpdatableCaseInfo* info);
+    // Writes the case's "Name", "Matter" (from info when given) and "Path",
+    // all or none; false when they could not be written.
+    bool SaveCase(const CCase& theCase, const CUpdatableCaseInfo* info);
 };
 
 class CCURepositoriesINI : public CDrxSettingsKey {
@@ -60,8 +61,8 @@ public:
 };
 
 // Writes "Name" and "Matter" of the case numbered by caseId below settings'
-// key ("%s\%d").
-void WriteNameMatter(const QVFC::LIdent& caseId, CDrxSettingsKey& settings, const std::string& name,
+// key ("%s\%d"); false when a write failed.
+bool WriteNameMatter(const QVFC::LIdent& caseId, CDrxSettingsKey& settings, const std::string& name,
                      const std::string& matter);
 // Splits text at blanks, "|", ",", ".", ";" and ":"; each token as a number
 // (numeric) or an identifier text; empty identifiers are dropped.

@@ -529,8 +529,9 @@ bool CRepository::RemoveSettings()
         SDLogPPErrorF("This repository should not be removed [%s]", m_Id.ToCode().c_str());
         return false;
     }
-    CSecureReposINI entry(std::string(kSecureCasesKey) + "\\" + GetKeyName());
-    return entry.DeleteSettingsKey();
+    CCURepositoriesINI parent;
+    const reg::UniqueKey key(parent.OpenKey(parent.GetKeyName().c_str()));
+    return key && reg::DeleteTree(key.get(), GetKeyName()) == reg::ERROR_SUCCESS;
 }
 
 // ---- cases ------------------------------------------------------------------
@@ -632,8 +633,15 @@ bool CRepository::SaveCase(CCase* theCase, const CUpdatableCaseInfo* info, std::
         return false;
     }
     if (m_bLocal) {
-        if (!theCase->m_bRemoved)
-            CLocalReposINI().SaveCase(*theCase, info);
+        if (!theCase->m_bRemoved && !CLocalReposINI().SaveCase(*theCase, info)) {
+            error = "Unable to save the case information.";
+            return false;
+        }
+        // The list shows what was saved.
+        theCase->m_strName = info->m_strName;
+        theCase->m_strMatter = info->m_strMatter;
+        theCase->m_strComment = info->m_strComment;
+        theCase->m_Date = info->m_Date;
         return true;
     }
 

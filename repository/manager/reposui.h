@@ -7,6 +7,7 @@
 #pragma once
 
 #include "binderdb/versionupgrade.h"
+#include "foundation/lident.h"
 #include "repository/firebird/exception.h"
 
 #include <cstdint>
