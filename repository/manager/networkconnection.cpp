@@ -44,50 +44,11 @@ CRepNetwork::~CRepNetwork()
     }
 }
 
-bool CRepNetwork::Connect(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> /*callback*/,
-                          const QVDB::SLoginRequirements* /*requirements*/, bool /*showMessages*/)
-{
-    SDLOG_DEBUG("CRepNetwork::Connect");
-    if (m_Builder) {
-        SDLogPPInfo("CRepNetwork::Connect - connection already established.");
-        return true;
-    }
-    if (!RepositoryDatabaseExists()) {
-        SDLogPPInfo("CRepNetwork::Connect - The repository db does not exist.");
-        return false;
-    }
-    // The factory builder of a network repository is not made here yet.
-    SDLogPPInfo("CRepNetwork::Connect - Unable to establish repository connection.");
-    return false;
-}
-
 bool CRepNetwork::Disconnect()
 {
     Logoff(kDefaultSessionId);
     m_Builder = nullptr;
     return true;
-}
-
-int32_t CRepNetwork::ADCheck(const std::string& /*userName*/, std::string& message)
-{
-    if (!m_Builder) {
-        SDLOG_ERROR("CRepNetwork::ADCheck - not connected");
-        message = "Active Directory check failed as the repository is not connected.";
-        return 2;
-    }
-    message = "Active Directory check failed as unable to query repository.";
-    return 2;
-}
-
-QVDB::SLoginResult CRepNetwork::Logon(const QVDB::SLoginRequirements* /*requirements*/, bool /*followsOnline*/,
-                                      bool /*autoConnect*/, std::string* /*sessionId*/,
-                                      QVFC::TPtr<QVDB::IUser> /*user*/)
-{
-    SDLOG_DEBUG("CRepNetwork::Logon");
-    if (!m_Builder)
-        SDLogPPInfo("CRepNetwork::Logon failed - m_Builder == NULL");
-    SetLastResult(eLogonNotConnected);
-    return m_LastResult;
 }
 
 bool CRepNetwork::Logoff(const std::string& sessionId)
@@ -185,12 +146,6 @@ bool CRepNetwork::ActiveDirectoryEnabled()
     QVFC::TPtr<QVDB::IFactory> factory = m_Builder->GetFactory(QVDB::eUserFactory);
     auto* users = dynamic_cast<QVDB::IUserFactory*>(factory.get());
     return users != nullptr && !users->GetAuthDomain(0).empty();
-}
-
-void CRepNetwork::SetSessionFlag(const std::string& /*sessionId*/)
-{
-    // The web-session factory of a network builder is not reached here yet.
-    SDLOG_ERROR("Failed to get web session factory");
 }
 
 bool CRepNetwork::RepositoryDatabaseExists()

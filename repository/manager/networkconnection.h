@@ -1,18 +1,22 @@
 // CRepNetwork: one connection of a network repository to its repository
 // database: the online one (the repository server) or the offline one (the
 // offline copy on the local server). It holds the factory builder, logs
-// users on (one user session per logon, kept by session identifier) and
-// hands out the users, their session managers and the repository's cases.
+// users on (by password, trusted, or by the integrated-logon marker; one
+// user session per logon, kept alive by the background thread and kept
+// here by session identifier), checks the machine's Windows logon against
+// the repository's directory settings, and hands out the users, their
+// session managers and the repository's cases.
 //
-// Served here: the session map with its "Default" look-up, Disconnect and
-// Logoff, the case look-up through a connected builder and the offline
-// database test. Not served yet: making and initialising the builder
-// (Connect answers false), the directory check and the logon itself (they
-// answer "not connected").
+// The builder comes from the maker that the layer above installs
+// (SetFactoryBuilderMaker): this library does not know the back ends.
+// Without one, Connect fails as when no builder can be made.
 //
 // Threads: the user-interface thread. Ownership: the repository makes and
 // deletes both of its connections; users, session managers and the builder
 // are counted.
+// Failure: results (the logon result record, the directory check's code and
+// message); repository exceptions never leave Connect, Logon, Logoff or
+// GetCase.
 #pragma once
 
 #include "binderdb/versionupgrade.h"
@@ -21,9 +25,12 @@
 #include "repository/firebird/irepository.h"
 #include "repository/firebird/iuser.h"
 #include "repository/firebird/sconnect.h"
+#include "foundation/wsspi/lsid.h"
+#include "repository/firebird/exception.h"
 #include "repository/manager/loginresult.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,6 +42,12 @@ class CReposManager;
 
 // The session identifier of the repository's own calls.
 inline constexpr const char* kDefaultSessionId = "Default";
+
+// Passed in place of a password to ask for integrated Windows logon; the
+// user factory compares it case-sensitively and in full.
+inline constexpr const char kIntegratedLogonMarker[] =
+    "~~~{8D3C52A4-6F0B-4E71-9A2E-5C7D1B3F0E96}~~~{2B7E9F14-A3C6-4D58-8E01-F6A4C9D2B753}~~~";
+static_assert(sizeof(kIntegratedLogonMarker) == 86);
 
 class CRepNetwork {
 public:
@@ -63,6 +76,26 @@ public:
         QVFC::TPtr<QVDB::IUserSessionManager> m_pSessionManager;
         QVFC::TPtr<QVDB::IUser> m_pUser;
     };
+
+    // Makes the (not yet initialised) builder for a connection record; an
+    // empty answer means no builder could be made.
+    using FactoryBuilderMaker = std::function<QVFC::TPtr<QVDB::IFactoryBuilder>(const QVDB::SConnect& connect)>;
+    // Installs the maker every connection uses from then on (the case
+    // library's start-up, or a test); an empty one removes it.
+    static void SetFactoryBuilderMaker(FactoryBuilderMaker maker);
+
+    // What the logon asks of this machine beyond the user factory's logon
+    // names: whether the directory can be reached, the SID the directory
+    // gives an account name (none when it knows none; what it throws counts
+    // as none) and the process user's SID. Defaults: the Active Directory
+    // look-ups and the platform's process SID.
+    struct SMachineLogon {
+        std::function<bool()> directoryAvailable;
+        std::function<QVFC::LSid(const std::string& account)> findAccountSid;
+        std::function<QVFC::LSid()> processUserSid;
+    };
+    static SMachineLogon DefaultMachineLogon();
+    void SetMachineLogon(SMachineLogon machine) { m_Machine = std::move(machine); }
 
     CRepNetwork(CRepository* repository, bool offline, CReposManager* manager);
     // Disconnect, repository exceptions swallowed.
@@ -118,6 +151,23 @@ public:
     CReposManager* m_Manager;
 
 private:
+    QVDB::IUserFactory* UserFactory(QVFC::TPtr<QVDB::IFactory>& hold);
+    // The session manager of a new logon, its keep-alive started; empty
+    // (result 10) when it cannot be made.
+    QVFC::TPtr<QVDB::IUserSessionManager> CreateUserSessionManager(QVFC::TPtr<QVDB::IUser> user,
+                                                                    const QVDB::SLoginRequirements* requirements);
+    bool PostLogonFinalization(QVFC::TPtr<QVDB::IUser> user, QVFC::TPtr<QVDB::IUserSessionManager> manager);
+    // The first business of the repository into m_BusinessId and _Name.
+    bool GetBusiness();
+    // Whether this machine's Windows logon is the repository user's in the
+    // repository's domain (strict: the directory's SID of the account is the
+    // process user's).
+    bool IsMachineUserAccepted(const std::string& userName, bool strict);
+    void SetLastResultFromException(const QVDB::Exception& exception);
+    bool SkipExistingLogonCheck() const;
+
+    SMachineLogon m_Machine = DefaultMachineLogon();
+
     // The entry of a session identifier, nullptr when none.
     std::shared_ptr<CUserInfo> Find(const std::string& sessionId) const;
     void SetLastResult(int32_t code, const QVFC::LString& message = QVFC::LString());

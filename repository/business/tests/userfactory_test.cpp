@@ -296,6 +296,12 @@ TEST_P(RepoEngineTest, UserAddWritesNewRowsOnly)
         EXPECT_EQ(std::string(e.GetMessage()), "A user with the username 'dee' already exists.");
     }
     EXPECT_EQ(Outside("SELECT COUNT(*) FROM \"QVUSER\""), "4\n");
+
+    // A user without a state code stores none.
+    QVFC::TPtr<QVDB::IUser> eve = factory.NewUser().get();
+    eve->userName = "eve";
+    ASSERT_FALSE(factory.Add(eve, nullptr).IsEmpty());
+    EXPECT_EQ(Outside("SELECT COALESCE(LENGTH(\"U_STATE\"), 0) FROM \"QVUSER\" WHERE \"U_USERNAME\" = 'eve'"), "0\n");
 }
 
 TEST_P(RepoEngineTest, DirectoryLogonSwitchesEveryStoredPassword)
