@@ -102,6 +102,13 @@ protected:
         info.m_Connect.database = "repo";
         int32_t result = -1;
         m_repo = m_manager->AddRepository(info, result);
+        // The sessions' keep-alive is the thread's own tests' business. Its
+        // handlers read the repository on their thread while a logon here
+        // writes it on the same connection, which SQLite answers with
+        // "database is locked": a stopped thread keeps them apart.
+        NGRepos::LBGThread* thread = m_manager->GetBackgroundThread();
+        thread->Stop();
+        thread->Wait();
     }
     void TearDown() override
     {
