@@ -43,7 +43,7 @@ bool COptionSettings::WriteFields(const OptionFields& fields)
                              field.target) &&
                   written;
     }
-    const bool stored = batch.Commit() && written;
+    const bool stored = written && batch.Commit();
     if (!stored)
         SDLOG_ERROR("The options of \"" + GetKeyName() + "\" could not be stored.");
     return stored;
