@@ -116,9 +116,11 @@ TEST(CommentExcerpt, RunsFromTheHitToTheNextDelimiter) {
         {"Fraud was plain.", 6, "was"},
         {"one\ntwo three", 0x100, "two"},
         {"one\ntwo three", 0x104, "three"},       // the last word runs to the end
-        {"one\ntwo", 0x500, "two"},               // more line feeds than the text has: from its end
-        {"abc", 3, "c"},                          // beyond the end: the last character
-        {"word.", 4, "word."},                    // at the delimiter: empty, so the first word and it
+        {"one\ntwo", 0x500, "one\n"},  // more line feeds than the text has: empty, so the first word
+        {"abc", 3, "abc"},             // at the end: empty, and a first word without a delimiter
+        {"abc", 5, "c"},               // beyond the end: from the last character
+        {"word.", 4, "."},             // a delimiter as the last character is kept
+        {"a, b", 1, "a,"},             // at a delimiter: empty, so the first word with its delimiter
         {"", 0, ""},
     };
     for (const Case& c : cases)

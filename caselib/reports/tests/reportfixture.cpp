@@ -42,8 +42,12 @@ bool WellFormed(const std::string& xml) {
 }
 
 std::optional<std::string> XPath(const std::string& xml, const std::string& expression) {
-    return qvtest::RunToolText({"xmllint", "--nonet", "--xpath", expression, "-"},
-                               qvtest::Bytes(xml.begin(), xml.end()));
+    auto out = qvtest::RunToolText({"xmllint", "--nonet", "--xpath", expression, "-"},
+                                   qvtest::Bytes(xml.begin(), xml.end()));
+    // xmllint ends its answer with a line feed of its own.
+    if (out && !out->empty() && out->back() == '\n')
+        out->pop_back();
+    return out;
 }
 
 }  // namespace reptest

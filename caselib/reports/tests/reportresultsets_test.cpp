@@ -100,17 +100,19 @@ TEST_F(ResultSetTest, DetailsByTypeWritesItsTypeConditionsAsTheListAsks) {
     EXPECT_NE(sqlOf({}, 2).find(" = RP.ItemID WHERE RP.GroupIndex = ?1 AND RP.ReportGUID = ?2"), std::string::npos);
     EXPECT_NE(sqlOf({}, -1).find(" = RP.ItemID AND RP.ReportGUID = ?1 GROUP BY"), std::string::npos);
 
-    // With no types and no group the GUID joins the join condition, and the
-    // run's items of that table still come.
-    for (auto types : {std::vector<int32_t>{}, std::vector<int32_t>{12}}) {
-        CReportResultSetDetailsByType set(&Db(), "R1", types, bndSchema::kTranscript, false);
-        using D = std::tuple<int, int, std::string, std::string, bool>;
-        auto rows = Rows(set, [](auto& s) {
-            return D(s.m_nItemID, s.m_nFirstIndex, s.GetName(), s.GetGuid(),
-                     s.m_date.GetStatus() == COleDateTime::valid);
-        });
-        EXPECT_EQ(rows, (std::vector<D>{{1, 1, "Smith & Co <depo>", "tg1", true}, {2, 4, "Jones", "tg2", false}}));
-    }
+    // The run's transcripts by their first row.
+    CReportResultSetDetailsByType set(&Db(), "R1", {12}, bndSchema::kTranscript, false);
+    using D = std::tuple<int, int, std::string, std::string, bool>;
+    auto rows = Rows(set, [](auto& s) {
+        return D(s.m_nItemID, s.m_nFirstIndex, s.GetName(), s.GetGuid(), s.m_date.GetStatus() == COleDateTime::valid);
+    });
+    EXPECT_EQ(rows, (std::vector<D>{{1, 1, "Smith & Co <depo>", "tg1", true}, {2, 4, "Jones", "tg2", false}}));
+    // With no types and no group the GUID joins the join condition: the
+    // run's rows still come, every type whose id names a transcript.
+    CReportResultSetDetailsByType untyped(&Db(), "R1", {}, bndSchema::kTranscript, false);
+    using U = std::pair<int, int>;
+    EXPECT_EQ(Rows(untyped, [](auto& s) { return U(s.m_nItemID, s.m_nItemType); }),
+              (std::vector<U>{{1, 12}, {1, 14}, {2, 12}, {2, 14}}));
     CReportResultSetDetailsByType documents(&Db(), "R1", {14, 13}, bndSchema::kDocument, false);
     using I = std::pair<int, bool>;
     EXPECT_EQ(Rows(documents, [](auto& s) { return I(s.m_nItemID, s.m_bIsImage); }),
