@@ -4,8 +4,14 @@
 #include "binderdb/binderschema.h"
 #include "binderdb/casequeryset.h"
 #include "binderdb/charactersets.h"
+#include "binderdb/localbinderdb.h"
+#include "binderdb/transcriptsets.h"
 #include "caselib/reports/reportresultsets.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/txfile.h"
 #include "util/xmldoc.h"
+
+#include <algorithm>
 
 #include <cstdio>
 #include <set>
@@ -315,12 +321,175 @@ void CNavPaneXmlStream::WriteCData(const std::string& text) {
     CStreamHelper::Write(text.substr(from));
 }
 
+namespace {
+
+constexpr int32_t kGrey = 14540253;
+
+// A transcript file held open through its session manager.
+class CSessionLines : public ITxLineText {
+public:
+    CSessionLines(CTXSessionMgr* sessions, CTXFile* file) : m_pSessions(sessions), m_pFile(file) {}
+    ~CSessionLines() override {
+        if (!m_pSessions->CloseSession(m_pFile))
+            SDLOG_WARN("A transcript could not be given back to its session manager.");
+    }
+    std::string GetLineText(uint32_t page, uint32_t line) override {
+        std::string text;
+        m_pFile->GetLineText(text, page, line, 0, page, line, 255, false);
+        return text;
+    }
+
+private:
+    CTXSessionMgr* m_pSessions;
+    CTXFile* m_pFile;
+};
+
+std::string TabsToSpaces(std::string text) {
+    for (char& c : text)
+        if (c == '\t')
+            c = ' ';
+    return text;
+}
+
+// The index of the last character of the text's first word; -1 for none.
+int32_t FirstWordEnd(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    const size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t')
+        ++i;
+    return i == start ? -1 : static_cast<int32_t>(i) - 1;
+}
+
+}  // namespace
+
+std::shared_ptr<ITxLineText> CNavPaneXmlStream::OpenTranscriptLines(int32_t transcriptId, bool realtime) {
+    CTranscriptInfo info;
+    auto* local = dynamic_cast<CLocalBinderDB*>(m_pDB);
+    if (!m_pSessions || !local || !GetTranscriptInfoById(m_pDB, static_cast<uint32_t>(transcriptId), info))
+        return nullptr;
+    CTXFile* file = nullptr;
+    if (realtime) {
+        file = local->GetTxFile(info.m_strGUID, 0, m_pSessions);
+    } else {
+        const std::string path = local->GetTranscriptPath(info.m_strGUID, false);
+        file = path.empty() ? nullptr : m_pSessions->OpenSession(path);
+    }
+    if (!file)
+        return nullptr;
+    return std::make_shared<CSessionLines>(m_pSessions, file);
+}
+
+std::vector<CTranscriptRange> CNavPaneXmlStream::AddWordRanges(ITxLineText& lines, const std::vector<uint32_t>& points) {
+    std::vector<CTranscriptRange> ranges;
+    if (points.empty())
+        return ranges;
+    const CTranscriptPoint first(points.front());
+    const CTranscriptPoint lineEnd(first.GetPage(), first.GetLine(), 255);
+    const std::string line = lines.GetLineText(first.GetPage(), first.GetLine());
+    for (uint32_t packed : points) {
+        const CTranscriptPoint point(packed);
+        if (point > lineEnd)
+            break;
+        if (point.GetPage() != first.GetPage() || point.GetLine() != first.GetLine())
+            continue;
+        const std::string rest = point.GetColumn() < line.size() ? line.substr(point.GetColumn()) : std::string();
+        const int32_t end = rest.empty() ? -1 : FirstWordEnd(rest);
+        if (end < 0)
+            continue;
+        ranges.emplace_back(point, CTranscriptPoint(point.GetPage(), point.GetLine(),
+                                                    point.GetColumn() + static_cast<uint32_t>(end) + 1));
+    }
+    return ranges;
+}
+
+void CNavPaneXmlStream::WriteTranscriptHit(ITxLineText& lines, const CTranscriptRange& range, int32_t reportId,
+                                           const CTranscriptPoint& position, bool quickMark, int32_t colour) {
+    const CTranscriptPoint& start = range.GetStart();
+    const CTranscriptPoint& end = range.GetEnd();
+    const std::string line = lines.GetLineText(start.GetPage(), start.GetLine());
+    const bool sameLine = end.GetPage() == start.GetPage() && end.GetLine() == start.GetLine();
+    const size_t hitStart = std::min<size_t>(start.GetColumn(), line.size());
+    size_t hitEnd = sameLine ? end.GetColumn() : line.size();
+    if (m_nReportType == 10) {
+        WriteFormat("<ReportItem ReportID=\"%d\" AnnotID=\"%d\" Page=\"%d\" Line=\"%d\" IsQuickMark=\"%d\" "
+                    "StartPos=\"%d\" EndPos=\"%d\" Color=\"%d\"><Text><![CDATA[",
+                    reportId, 0, static_cast<int32_t>(position.GetPage()), static_cast<int32_t>(position.GetLine()),
+                    quickMark ? 1 : 0, static_cast<int32_t>(hitStart), static_cast<int32_t>(hitEnd), colour);
+        WriteCData(XMLEscape("summary item"));
+        CStreamHelper::Write("]]></Text></ReportItem>\n");
+        return;
+    }
+    hitEnd = std::max(hitStart, std::min(hitEnd, line.size()));
+    const std::string before = hitStart > 0 ? TabsToSpaces(line.substr(0, hitStart)) : std::string();
+    const std::string hit = TabsToSpaces(line.substr(hitStart, hitEnd - hitStart));
+    const std::string after = hitEnd < line.size() ? TabsToSpaces(line.substr(hitEnd)) : std::string();
+    const std::string escBefore = XMLEscape(before);
+    const std::string escHit = XMLEscape(hit);
+    const int32_t startPos = static_cast<int32_t>(escBefore.size() + hitStart - before.size());
+    const int32_t endPos =
+        static_cast<int32_t>(escHit.size() + escBefore.size() + hitEnd - hit.size() - before.size());
+    WriteFormat("<ReportItem ReportID=\"%d\" AnnotID=\"%d\" Page=\"%d\" Line=\"%d\" IsQuickMark=\"%d\" "
+                "StartPos=\"%d\" EndPos=\"%d\" Color=\"%d\"><Text><![CDATA[",
+                reportId, 0, static_cast<int32_t>(position.GetPage()), static_cast<int32_t>(position.GetLine()),
+                quickMark ? 1 : 0, startPos, endPos, colour);
+    WriteCData(escBefore + escHit + XMLEscape(after));
+    CStreamHelper::Write(" ]]></Text></ReportItem>\n");
+}
+
 void CNavPaneXmlStream::GetTranscriptHitsXML(int32_t documentType, int32_t transcriptId, int32_t groupIndex) {
     if (documentType == 8) {
         GetAnnotationHitsXML(transcriptId, m_nAnnotType, groupIndex);
         return;
     }
-    SDLOG_ERROR("The hits of a transcript are not available in this version.");
+    std::shared_ptr<ITxLineText> lines = OpenTranscriptLines(transcriptId, true);
+    if (!lines) {
+        SDLOG_ERROR("No Transcript found in CRptTranscriptFolder::Expand");
+        return;
+    }
+    const bool annotationReport = m_nReportType == 1 || m_nReportType == 2 || m_nReportType == 3 || m_nReportType == 10;
+    CReportResultSetItemsByType set(m_pDB, m_strReportGuid, documentType, transcriptId, m_bConflate, annotationReport,
+                                    bndSchema::kQVReportResultItems, groupIndex);
+    if (!set.Open() || set.IsEOF())
+        return;
+    const bool wordHits = m_nReportType == 4 || m_nReportType == 7 || m_nReportType == 8;
+    CStreamHelper::Write("<ReportItems>");
+    for (bool row = true; row && !set.IsEOF(); row = set.MoveNext()) {
+        const SReportResultRow& r = set.Row();
+        if (m_bIssuesReport && r.nGroupIndex != m_nIssueId)
+            continue;
+        const uint32_t position = annotationReport && set.HasAnnotationData()
+                                      ? static_cast<uint32_t>(set.m_nDisplayLocation)
+                                      : static_cast<uint32_t>(m_nReportType == 11 ? r.nPage : r.nLocation2);
+        const int32_t reportId = ConflatedReportId() ? r.nConflateNdx : r.nReportItemIndex;
+        const bool quickMark = set.HasAnnotationData() && set.m_bIsQuickMark;
+        int32_t colour = static_cast<int32_t>(quickMark ? m_nQuickMarkColor : m_nIssueColor);
+        std::vector<CTranscriptRange> ranges;
+        if (wordHits) {
+            std::vector<uint32_t> points;
+            if (m_bConflate) {
+                CReportResultSetConflated group(m_pDB, m_strReportGuid, r.nConflateNdx, true);
+                if (group.Open())
+                    for (bool more = !group.IsEOF(); more && !group.IsEOF(); more = group.MoveNext())
+                        points.push_back(static_cast<uint32_t>(group.Row().nLocation1));
+            } else {
+                points.push_back(static_cast<uint32_t>(r.nLocation1));
+            }
+            ranges = AddWordRanges(*lines, points);
+            colour = m_nReportType == 8 ? m_nAutoTagColor : kGrey;
+        } else {
+            ranges.emplace_back(CTranscriptPoint(static_cast<uint32_t>(r.nLocation1)),
+                                CTranscriptPoint(static_cast<uint32_t>(r.nLocation2)));
+            if (m_nReportType == 11)
+                colour = kGrey;
+            else if (set.HasAnnotationData() && !set.m_bIssueColorNull)
+                colour = set.m_nIssueColor;
+        }
+        for (const CTranscriptRange& range : ranges)
+            WriteTranscriptHit(*lines, range, reportId, CTranscriptPoint(position), quickMark, colour);
+    }
+    CStreamHelper::Write("</ReportItems>");
 }
 
 void CNavPaneXmlStream::GetDocumentHitsXML(int32_t groupIndex, int32_t documentType, int32_t documentId) {
@@ -331,6 +500,28 @@ void CNavPaneXmlStream::GetDocumentHitsXML(int32_t groupIndex, int32_t documentT
     SDLOG_ERROR("The hits of a document are not available in this version.");
 }
 
-void CNavPaneXmlStream::GetTxSummaryHitsXML(int32_t /*transcriptId*/) {
-    SDLOG_ERROR("The summary hits of a transcript are not available in this version.");
+void CNavPaneXmlStream::GetTxSummaryHitsXML(int32_t transcriptId) {
+    if (!OpenTranscriptLines(transcriptId, false)) {
+        SDLOG_ERROR("No Transcript found in CRptTranscriptFolder::Expand");
+        return;
+    }
+    CReportResultsTxSummaries set(m_pDB, m_strReportGuid, transcriptId);
+    if (!set.Open() || set.IsEOF())
+        return;
+    CStreamHelper::Write("<ReportItems>");
+    const bool wordHits = m_nReportType == 4 || m_nReportType == 7 || m_nReportType == 8;
+    for (bool row = true; !wordHits && row && !set.IsEOF(); row = set.MoveNext()) {
+        const SReportResultRow& r = set.Row();
+        const CTranscriptPoint from(static_cast<uint32_t>(r.nLocation3));
+        const CTranscriptPoint to(static_cast<uint32_t>(r.nLocation4));
+        WriteFormat("<ReportItem ReportID=\"%d\" AnnotID=\"%d\" Page=\"%d\" Line=\"%d\" IsQuickMark=\"%d\" "
+                    "StartPos=\"%d\" EndPos=\"%d\" Color=\"%d\"><Text><![CDATA[",
+                    ConflatedReportId() ? r.nConflateNdx : r.nReportItemIndex, 0,
+                    static_cast<int32_t>(from.GetPage()), static_cast<int32_t>(from.GetLine()), 0,
+                    static_cast<int32_t>(to.GetPage()), static_cast<int32_t>(to.GetLine()),
+                    static_cast<int32_t>(m_nIssueColor));
+        WriteCData(XMLEscape(set.GetSubject()));
+        CStreamHelper::Write("]]></Text></ReportItem>\n");
+    }
+    CStreamHelper::Write("</ReportItems>");
 }

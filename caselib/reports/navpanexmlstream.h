@@ -11,11 +11,16 @@
 
 #include "binderdb/keyfactxmlstream.h"
 #include "binderdb/rasclient.h"
+#include "binderdb/usersets.h"
+#include "transcript/txpoint.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class CBinderDB;
+class CTXSessionMgr;
 
 class CNavPaneXmlStream : public CStreamHelper {
 public:
@@ -27,6 +32,9 @@ public:
     ~CNavPaneXmlStream() override;
 
     void SetShowIssueNumbering(bool show) { m_bShowIssueNumbering = show; }
+    // The session manager transcripts are opened through for their hits
+    // (the realtime form gives running realtime files too); not owned.
+    void SetTranscriptSessions(CTXSessionMgr* sessions) { m_pSessions = sessions; }
 
     // Stores the request's fields with the report's kind (the remote
     // server knows it from the GUID) and writes the reply they choose; true.
@@ -45,12 +53,24 @@ public:
     // The excerpt of an annotation comment at a place whose line byte
     // counts line feeds and whose column byte counts characters after them.
     static std::string CommentExcerpt(const std::string& comment, uint32_t location);
+    // The ranges of the words at the points that lie on the first point's
+    // line; stops at the first point beyond that line.
+    static std::vector<CTranscriptRange> AddWordRanges(ITxLineText& lines, const std::vector<uint32_t>& points);
+
+protected:
+    // The lines of the transcript of the id, open until the result goes;
+    // null when it cannot be found or opened.
+    virtual std::shared_ptr<ITxLineText> OpenTranscriptLines(int32_t transcriptId, bool realtime);
 
 private:
     void WriteCData(const std::string& text);
     bool ConflatedReportId() const { return m_bConflate && (m_nReportType == 4 || m_nReportType == 7 || m_nReportType == 8); }
 
+    void WriteTranscriptHit(ITxLineText& lines, const CTranscriptRange& range, int32_t reportId,
+                            const CTranscriptPoint& position, bool quickMark, int32_t colour);
+
     CBinderDB* m_pDB;
+    CTXSessionMgr* m_pSessions = nullptr;
     std::string m_strReportGuid;
     int32_t m_nIssueId = -1;
     int32_t m_nDocId = -1;

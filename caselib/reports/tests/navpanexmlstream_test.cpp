@@ -3,6 +3,7 @@
 
 #include "caselib/reports/tests/reportdata.h"
 #include "caselib/reports/tests/reportfixture.h"
+#include "testsupport/logwatch.h"
 
 namespace {
 
@@ -142,4 +143,93 @@ TEST_F(NavPaneTest, AnnotationHitsQuoteTheCommentInCData) {
     EXPECT_EQ(XPath(xml, "string(//ReportItem[3]/@ReportID)"), "4");
     // The document's annotation alone.
     EXPECT_EQ(XPath(Reply(4, "S1", 2, -1, 1, 8, 12), "string(//ReportItem/@AnnotID)"), "2");
+}
+
+namespace {
+
+class FixedLines : public ITxLineText {
+public:
+    std::string GetLineText(uint32_t page, uint32_t line) override {
+        return page == 5 && line == 3 ? "Smith & Jones\tsaid it" : "";
+    }
+};
+
+// Transcript 1 is open with fixed lines; any other cannot be found.
+class FixedTranscriptNavPane : public CNavPaneXmlStream {
+public:
+    using CNavPaneXmlStream::CNavPaneXmlStream;
+
+protected:
+    std::shared_ptr<ITxLineText> OpenTranscriptLines(int32_t id, bool) override {
+        return id == 1 || id == 2 ? std::make_shared<FixedLines>() : nullptr;
+    }
+};
+
+class TranscriptHitsTest : public NavPaneTest {
+protected:
+    void SetUp() override {
+        NavPaneTest::SetUp();
+        Sqlite("INSERT INTO QVReportResultItems VALUES"
+               " (1, 'H1', 12, 1, 0, 328448, 328448, 0, 0, 0, 1, 1, NULL),"
+               " (2, 'H1', 12, 1, 0, 328454, 328454, 0, 0, 0, 0, 1, NULL),"
+               " (1, 'H3', 12, 1, 1, 328454, 328461, 0, 0, 0, 1, 1, 1),"
+               " (1, 'U1', 24, 2, 9, 0, 0, 262656, 264448, 0, 1, 1, NULL);"
+               "INSERT INTO TranscriptSummary VALUES (9, 2, 'Cross & redirect', '', 0, 0, 0, 0, 7);");
+    }
+    std::string Hits(int32_t reportType, const std::string& guid, int32_t docId, bool conflate) {
+        FixedTranscriptNavPane writer(&Db(), 111, 222, 333, conflate);
+        SRASReportNavRequest request;
+        request.strReportGuid = guid;
+        request.nReportNavType = 1;
+        request.nDocId = docId;
+        request.nDocumentType = 12;
+        auto out = reptest::NewStream();
+        EXPECT_TRUE(writer.Write(out, request, reportType));
+        if (!out->Text().empty()) {
+            EXPECT_TRUE(reptest::WellFormed(out->Text())) << out->Text();
+        }
+        return out->Text();
+    }
+};
+
+}  // namespace
+
+TEST_F(TranscriptHitsTest, SearchHitsAreTheWordsAtTheirPointsWithEscapedPositions) {
+    const std::string xml = Hits(4, "H1", 1, false);
+    EXPECT_EQ(XPath(xml, "count(//ReportItem)"), "2");
+    // A hit at column 0 has no text before it.
+    EXPECT_EQ(XPath(xml, "string(//ReportItem[1]/@StartPos)"), "0");
+    EXPECT_EQ(XPath(xml, "string(//ReportItem[1]/@EndPos)"), "5");
+    EXPECT_EQ(XPath(xml, "string(//ReportItem[1]/@Color)"), "14540253");
+    EXPECT_EQ(XPath(xml, "string(//ReportItem[1]/Text)"), "Smith &amp; Jones said it ");
+    // The hit "&" is escaped: its end moves by the four extra characters.
+    EXPECT_EQ(XPath(xml, "string(//ReportItem[2]/@StartPos)"), "6");
+    EXPECT_EQ(XPath(xml, "string(//ReportItem[2]/@EndPos)"), "11");
+    EXPECT_EQ(XPath(xml, "string(//ReportItem[2]/@Page)"), "5");
+    EXPECT_EQ(XPath(xml, "string(//ReportItem[2]/@Line)"), "3");
+
+    // Conflating, the representative row gives the words of its whole group.
+    const std::string conflated = Hits(4, "H1", 1, true);
+    EXPECT_EQ(XPath(conflated, "count(//ReportItem)"), "2");
+    EXPECT_EQ(XPath(conflated, "string(//ReportItem[2]/@ReportID)"), "1");
+    EXPECT_EQ(XPath(conflated, "string(//ReportItem[2]/@EndPos)"), "11");
+}
+
+TEST_F(TranscriptHitsTest, AnnotationHitsSpanTheirRangeInTheirIssuesColour) {
+    const std::string xml = Hits(1, "H3", 1, false);
+    EXPECT_EQ(XPath(xml, "count(//ReportItem)"), "1");
+    EXPECT_EQ(XPath(xml, "string(//ReportItem/@StartPos)"), "6");
+    EXPECT_EQ(XPath(xml, "string(//ReportItem/@EndPos)"), "17");
+    EXPECT_EQ(XPath(xml, "string(//ReportItem/@Color)"), "255");
+    EXPECT_EQ(XPath(xml, "string(//ReportItem/@Line)"), "3");
+}
+
+TEST_F(TranscriptHitsTest, SummaryHitsAndAMissingTranscript) {
+    const std::string summaries = Hits(10, "U1", 2, false);
+    EXPECT_EQ(summaries, "<ReportItems><ReportItem ReportID=\"1\" AnnotID=\"0\" Page=\"4\" Line=\"2\" IsQuickMark=\"0\" "
+                         "StartPos=\"4\" EndPos=\"9\" Color=\"111\"><Text><![CDATA[Cross &amp; redirect]]></Text>"
+                         "</ReportItem>\n</ReportItems>");
+    qvtest::LogWatch log;
+    EXPECT_EQ(Hits(4, "H1", 3, false), "");
+    EXPECT_NE(log.Text().find("No Transcript found in CRptTranscriptFolder::Expand"), std::string::npos);
 }
