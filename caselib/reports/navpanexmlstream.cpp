@@ -1,9 +1,15 @@
 #include "caselib/reports/navpanexmlstream.h"
 
+#include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/casequeryset.h"
 #include "binderdb/charactersets.h"
+#include "binderdb/contentfiles.h"
+#include "binderdb/openqueryset.h"
+#include "bundle/pexfile.h"
+#include "docviewer/viewertechpageinfo.h"
+#include "docviewer/viewertechwordinfo.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/transcriptsets.h"
 #include "caselib/reports/reportresultsets.h"
@@ -62,6 +68,13 @@ int ContentTableOfNavType(int32_t navType) {
 bool IsExcerptDelimiter(char c) { return c == ' ' || c == '\n' || c == '\r' || c == ',' || c == '.'; }
 
 }  // namespace
+
+struct CNavPaneXmlStream::SDocumentCache {
+    int32_t documentId = -1;
+    std::unique_ptr<CReaderPEX> reader;
+    std::unique_ptr<CViewerTechPageInfo> pages;
+    std::unique_ptr<CViewerTechWordInfo> words;
+};
 
 CNavPaneXmlStream::CNavPaneXmlStream(CBinderDB* db, uint32_t issueColor, int32_t autoTagColor,
                                      uint32_t quickMarkColor, bool conflate)
@@ -492,12 +505,185 @@ void CNavPaneXmlStream::GetTranscriptHitsXML(int32_t documentType, int32_t trans
     CStreamHelper::Write("</ReportItems>");
 }
 
+namespace {
+
+// The table of a document type's content (documents, research, pleadings);
+// null for a type that is none of them.
+const char* ItemTableOfDocType(int32_t documentType, const char** idColumn, int32_t* dataType) {
+    switch (documentType) {
+    case 2: case 13: case 14: case 27:
+        *idColumn = "DocumentId";
+        *dataType = 12;
+        return "Document";
+    case 3: case 7: case 16:
+        *idColumn = "ResearchId";
+        *dataType = 20;
+        return "Research";
+    case 4: case 6: case 15: case 28:
+        *idColumn = "PleadingId";
+        *dataType = 19;
+        return "Pleading";
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+bool CNavPaneXmlStream::IsImageDocument(int32_t documentType, int32_t documentId) {
+    const char* idColumn = nullptr;
+    int32_t dataType = 0;
+    const char* table = ItemTableOfDocType(documentType, &idColumn, &dataType);
+    if (!table || !m_pDB)
+        return false;
+    CSimpleQuerySet set(m_pDB);
+    bool image = false;
+    return set.Open(std::string("SELECT IsImage FROM ") + table + " WHERE " + idColumn + " = " +
+                        m_pDB->GetDialect().Placeholder(1),
+                    {ado::Variant(documentId)}) &&
+           !set.IsEOF() && set.GetFieldBool("IsImage", image) == 1 && image;
+}
+
+bool CNavPaneXmlStream::OpenDocumentWordInfo(int32_t documentType, int32_t documentId) {
+    if (m_pCache && m_pCache->documentId == documentId)
+        return m_pCache->words != nullptr;
+    m_pCache = std::make_unique<SDocumentCache>();
+    m_pCache->documentId = documentId;
+    const char* idColumn = nullptr;
+    int32_t dataType = 0;
+    const char* table = ItemTableOfDocType(documentType, &idColumn, &dataType);
+    auto* files = dynamic_cast<CBinderContentFiles*>(m_pDB);
+    if (!table || !files)
+        return false;
+    CSimpleQuerySet set(m_pDB);
+    std::string guid;
+    if (!set.Open(std::string("SELECT GUID FROM ") + table + " WHERE " + idColumn + " = " +
+                      m_pDB->GetDialect().Placeholder(1),
+                  {ado::Variant(documentId)}) ||
+        set.IsEOF() || set.GetFieldString("GUID", guid) != 1)
+        return false;
+    const std::string path = files->GetContentPath(dataType, guid);
+    auto reader = std::make_unique<CReaderPEX>();
+    std::string pageML;
+    std::string ocr;
+    if (path.empty() || !reader->Open(path) || !reader->ExtractPageML(pageML) || !reader->ExtractOcr(ocr))
+        return false;
+    auto pages = std::make_unique<CViewerTechPageInfo>();
+    if (!pages->Open(pageML, false) || pages->GetPageCount() == 0)
+        return false;
+    auto words = std::make_unique<CViewerTechWordInfo>();
+    if (!words->OpenOffsetXML(ocr, pages.get(), false))
+        return false;
+    m_pCache->reader = std::move(reader);
+    m_pCache->pages = std::move(pages);
+    m_pCache->words = std::move(words);
+    return true;
+}
+
+std::string CNavPaneXmlStream::CutDocumentText(const std::string& text) {
+    if (text.size() < 51)
+        return text;
+    for (size_t i = 49; i >= 1; --i) {
+        if (IsExcerptDelimiter(text[i]))
+            return i >= 2 ? text.substr(0, i) : text.substr(0, 50);
+    }
+    return text.substr(0, 50);
+}
+
 void CNavPaneXmlStream::GetDocumentHitsXML(int32_t groupIndex, int32_t documentType, int32_t documentId) {
     if (documentType == 8) {
         GetAnnotationHitsXML(documentId, m_nAnnotType, groupIndex);
         return;
     }
-    SDLOG_ERROR("The hits of a document are not available in this version.");
+    const bool annotationReport = m_nReportType == 1 || m_nReportType == 3;
+    CReportResultSetItemsByType set(m_pDB, m_strReportGuid, documentType, documentId, m_bConflate, annotationReport,
+                                    bndSchema::kQVReportResultItems, groupIndex);
+    if (!set.Open() || set.IsEOF())
+        return;
+    const bool wordHits = m_nReportType == 4 || m_nReportType == 7 || m_nReportType == 8;
+    const bool greyHits = m_nReportType == 4 || m_nReportType == 7 || m_nReportType == 11;
+    const bool image = IsImageDocument(documentType, documentId);
+    CStreamHelper::Write("<ReportItems>");
+    for (bool row = true; row && !set.IsEOF(); row = set.MoveNext()) {
+        const SReportResultRow& r = set.Row();
+        if (m_bIssuesReport && r.nGroupIndex != m_nIssueId)
+            continue;
+        const int32_t reportId = ConflatedReportId() ? r.nConflateNdx : r.nReportItemIndex;
+        int32_t colour = static_cast<int32_t>(m_nIssueColor);
+        if (set.HasAnnotationData() && !set.m_bIssueColorNull && set.m_nPrimaryIssue != 0)
+            colour = set.m_nIssueColor;
+        if (greyHits)
+            colour = kGrey;
+        else if (m_nReportType == 8)
+            colour = m_nAutoTagColor;
+        if (image) {
+            WriteFormat("<ReportItem ReportID=\"%d\" AnnotID=\"%d\" Page=\"%d\" Color=\"%d\" StartPos=\"%d\" "
+                        "EndPos=\"%d\"><Text>%s</Text></ReportItem>\n",
+                        reportId, 0, r.nPage, colour, 0, 7, "[Image]");
+            continue;
+        }
+        std::vector<uint32_t> locations;
+        if (greyHits && m_bConflate) {
+            CReportResultSetConflated group(m_pDB, m_strReportGuid, r.nConflateNdx, true);
+            if (group.Open())
+                for (bool more = !group.IsEOF(); more && !group.IsEOF(); more = group.MoveNext())
+                    locations.push_back(static_cast<uint32_t>(group.Row().nLocation1));
+        }
+        const uint32_t first = static_cast<uint32_t>(r.nLocation1);
+        std::string text;
+        int32_t startPos = 0;
+        int32_t endPos = 0;
+        const bool open = OpenDocumentWordInfo(documentType, documentId);
+        CViewerTechWordInfo* words = open ? m_pCache->words.get() : nullptr;
+        if (words) {
+            // The word information raises for a place it has no word at.
+            try {
+                if (wordHits || m_nReportType == 11) {
+                    std::string before, word, after;
+                    words->GetWordWithContext(first, 12, before, word, after);
+                    text = before + word + after;
+                    startPos = static_cast<int32_t>(before.size());
+                    endPos = m_nReportType == 11 ? startPos + (r.nLocation2 - r.nLocation1)
+                                                 : startPos + static_cast<int32_t>(word.size());
+                } else {
+                    words->GetText(first, static_cast<uint32_t>(r.nLocation2), text, 0, false, false);
+                    text = CutDocumentText(text);
+                    endPos = static_cast<int32_t>(text.size());
+                }
+            } catch (CSDException* e) {
+                e->Delete();
+                text = "error!";
+                startPos = 0;
+                endPos = wordHits || m_nReportType == 11 ? 0 : static_cast<int32_t>(text.size());
+                locations.clear();
+            }
+        }
+        const int32_t page = words ? m_pCache->pages->GetPage(first) : r.nPage;
+        text = TabsToSpaces(text);
+        auto writeItem = [&](int32_t from, int32_t to) {
+            WriteFormat("<ReportItem ReportID=\"%d\" AnnotID=\"%d\" Page=\"%s\" Color=\"%d\" StartPos=\"%d\" "
+                        "EndPos=\"%d\"><Text><![CDATA[",
+                        reportId, 0, std::to_string(page).c_str(), colour, from, to);
+            WriteCData(XMLEscape(text));
+            CStreamHelper::Write("]]></Text></ReportItem>\n");
+        };
+        writeItem(startPos, endPos);
+        for (size_t i = 1; words && i < locations.size(); ++i) {
+            const int32_t from = startPos + static_cast<int32_t>(locations[i]) - static_cast<int32_t>(first);
+            if (from >= static_cast<int32_t>(text.size()))
+                break;
+            std::string word;
+            try {
+                words->GetWord(locations[i], word);
+            } catch (CSDException* e) {
+                e->Delete();
+                break;
+            }
+            writeItem(from, from + static_cast<int32_t>(word.size()));
+        }
+    }
+    CStreamHelper::Write("</ReportItems>");
+    m_pCache.reset();
 }
 
 void CNavPaneXmlStream::GetTxSummaryHitsXML(int32_t transcriptId) {

@@ -50,6 +50,10 @@ public:
     void GetDocumentHitsXML(int32_t groupIndex, int32_t documentType, int32_t documentId);
     void GetTxSummaryHitsXML(int32_t transcriptId);
 
+    // A document hit's text of 51 characters or more, cut at the last
+    // blank, line end, comma or full stop before index 50 (from index 2 on),
+    // else to 50 characters.
+    static std::string CutDocumentText(const std::string& text);
     // The excerpt of an annotation comment at a place whose line byte
     // counts line feeds and whose column byte counts characters after them.
     static std::string CommentExcerpt(const std::string& comment, uint32_t location);
@@ -66,6 +70,11 @@ private:
     void WriteCData(const std::string& text);
     bool ConflatedReportId() const { return m_bConflate && (m_nReportType == 4 || m_nReportType == 7 || m_nReportType == 8); }
 
+    struct SDocumentCache;
+    // The cached document's word information, opened for the id unless it
+    // is the cached one; false when it cannot be opened.
+    bool OpenDocumentWordInfo(int32_t documentType, int32_t documentId);
+    bool IsImageDocument(int32_t documentType, int32_t documentId);
     void WriteTranscriptHit(ITxLineText& lines, const CTranscriptRange& range, int32_t reportId,
                             const CTranscriptPoint& position, bool quickMark, int32_t colour);
 
@@ -84,4 +93,5 @@ private:
     uint32_t m_nIssueColor;
     int32_t m_nAutoTagColor;
     uint32_t m_nQuickMarkColor;
+    std::unique_ptr<SDocumentCache> m_pCache;
 };

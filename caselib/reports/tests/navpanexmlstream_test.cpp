@@ -3,7 +3,13 @@
 
 #include "caselib/reports/tests/reportdata.h"
 #include "caselib/reports/tests/reportfixture.h"
+#include "bundle/pexauxdata.h"
+#include "bundle/pexfile.h"
+#include "docviewer/tests/vtfixture.h"
+#include "testsupport/files.h"
 #include "testsupport/logwatch.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -232,4 +238,87 @@ TEST_F(TranscriptHitsTest, SummaryHitsAndAMissingTranscript) {
     qvtest::LogWatch log;
     EXPECT_EQ(Hits(4, "H1", 3, false), "");
     EXPECT_NE(log.Text().find("No Transcript found in CRptTranscriptFolder::Expand"), std::string::npos);
+}
+
+TEST(DocumentHitText, LongTextsAreCutAtAWordBoundary) {
+    const std::string thirty(30, 'x');
+    EXPECT_EQ(CNavPaneXmlStream::CutDocumentText(thirty + " " + std::string(29, 'y')), thirty);
+    EXPECT_EQ(CNavPaneXmlStream::CutDocumentText(std::string(50, 'z')), std::string(50, 'z'));
+    EXPECT_EQ(CNavPaneXmlStream::CutDocumentText(std::string(60, 'z')), std::string(50, 'z'));
+    EXPECT_EQ(CNavPaneXmlStream::CutDocumentText("a " + std::string(58, 'z')), "a " + std::string(48, 'z'));
+    EXPECT_EQ(CNavPaneXmlStream::CutDocumentText("ab," + std::string(57, 'z')), "ab");
+}
+
+namespace {
+
+class DocumentHitsTest : public NavPaneTest {
+protected:
+    static constexpr const char* kText = "one two three four five six seven eight nine ten eleven twelve & thirteen";
+    void SetUp() override {
+        NavPaneTest::SetUp();
+        const std::string pex = Db().GetExhibitPath("dg2");
+        std::filesystem::create_directories(std::filesystem::path(pex).parent_path());
+        const auto doc = vtfixture::MakeDocument({{{kText}, "", ""}}, 1);
+        const std::string native = m_dir.Path() + "/memo.txt", pages = m_dir.Path() + "/pages.xml",
+                          words = m_dir.Path() + "/words.xml";
+        qvtest::WriteText(native, kText);
+        qvtest::WriteText(pages, doc.pageXml);
+        qvtest::WriteText(words, doc.wordXml);
+        CPexAuxData aux;
+        ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, native, 1, &aux, pages, words), kPexBuildOk);
+        // A search (D1) whose first hit, "seven", stands for a group of four;
+        // an annotation report (D2) over "five six seven"; an image hit.
+        Sqlite("INSERT INTO QVReportResultItems VALUES"
+               " (1, 'D1', 14, 2, 0, 29, 0, 0, 0, 0, 1, 1, NULL),"
+               " (2, 'D1', 14, 2, 0, 35, 0, 0, 0, 0, 0, 1, NULL),"
+               " (3, 'D1', 14, 2, 0, 41, 0, 0, 0, 0, 0, 1, NULL),"
+               " (4, 'D1', 14, 2, 0, 900, 0, 0, 0, 0, 0, 1, NULL),"
+               " (1, 'D2', 14, 2, 4, 20, 34, 0, 0, 0, 1, 1, NULL),"
+               " (1, 'D3', 14, 1, 2, 0, 0, 0, 0, 3, 1, 1, NULL);");
+    }
+    std::string DocHits(int32_t reportType, const std::string& guid, int32_t docId, bool conflate) {
+        return Reply(reportType, guid, 2, -1, docId, 14, 35, conflate);
+    }
+    static std::string Marked(const std::string& xml, int item) {
+        const std::string at = "//ReportItem[" + std::to_string(item) + "]";
+        const std::string text = XPath(xml, "string(" + at + "/Text)").value_or("");
+        const int start = std::stoi(XPath(xml, "string(" + at + "/@StartPos)").value_or("0"));
+        const int end = std::stoi(XPath(xml, "string(" + at + "/@EndPos)").value_or("0"));
+        return start < 0 || end < start || static_cast<size_t>(end) > text.size() ? "?" : text.substr(start, end - start);
+    }
+};
+
+}  // namespace
+
+TEST_F(DocumentHitsTest, SearchHitsCarryTheirWordInContextAndTheGroupsOtherWords) {
+    const std::string single = DocHits(4, "D1", 2, false);
+    EXPECT_EQ(XPath(single, "count(//ReportItem)"), "4");
+    EXPECT_EQ(Marked(single, 1), "seven");
+    EXPECT_EQ(Marked(single, 2), "eight");
+    EXPECT_EQ(XPath(single, "string(//ReportItem[1]/@Page)"), "1");
+    EXPECT_EQ(XPath(single, "string(//ReportItem[1]/@Color)"), "14540253");
+    EXPECT_EQ(XPath(single, "string(//ReportItem[4]/Text)"), "error!");
+
+    // Conflated: the representative row, then each further word of its
+    // group at its distance from the first, until one lies beyond the text.
+    const std::string conflated = DocHits(4, "D1", 2, true);
+    EXPECT_EQ(XPath(conflated, "count(//ReportItem)"), "3");
+    EXPECT_EQ(Marked(conflated, 1), "seven");
+    EXPECT_EQ(Marked(conflated, 2), "eight");
+    EXPECT_EQ(Marked(conflated, 3), "nine");
+    EXPECT_EQ(XPath(conflated, "string(//ReportItem[3]/@ReportID)"), "1");
+}
+
+TEST_F(DocumentHitsTest, AnnotationHitsSpanTheirTextAndImagesSayImage) {
+    const std::string xml = DocHits(1, "D2", 2, false);
+    EXPECT_EQ(XPath(xml, "count(//ReportItem)"), "1");
+    EXPECT_EQ(XPath(xml, "string(//ReportItem/@StartPos)"), "0");
+    EXPECT_EQ(XPath(xml, "string(//ReportItem/Text)").value_or("").rfind("five six seven", 0), 0u);
+    EXPECT_EQ(XPath(xml, "string(//ReportItem/@EndPos)"),
+              std::to_string(XPath(xml, "string(//ReportItem/Text)").value_or("").size()));
+    EXPECT_EQ(XPath(xml, "string(//ReportItem/@Color)"), "111");
+
+    EXPECT_EQ(DocHits(1, "D3", 1, false),
+              "<ReportItems><ReportItem ReportID=\"1\" AnnotID=\"0\" Page=\"3\" Color=\"111\" StartPos=\"0\" "
+              "EndPos=\"7\"><Text>[Image]</Text></ReportItem>\n</ReportItems>");
 }
