@@ -83,6 +83,12 @@ public:
     // Installs the maker every connection uses from then on (the case
     // library's start-up, or a test); an empty one removes it.
     static void SetFactoryBuilderMaker(FactoryBuilderMaker maker);
+    // Adds flag bits to the web session of an identifier through the
+    // builder's web-session factory (whose interface is the back end's);
+    // false when the builder serves none. Installed with the maker.
+    using SessionFlagSetter =
+        std::function<bool(QVDB::IFactoryBuilder& builder, const std::string& sessionId, uint32_t bits)>;
+    static void SetSessionFlagSetter(SessionFlagSetter setter);
 
     // What the logon asks of this machine beyond the user factory's logon
     // names: whether the directory can be reached, the SID the directory
@@ -127,6 +133,7 @@ public:
     // the manager's exception handler).
     QVFC::TPtr<QVDB::ICase> GetCase(const QVFC::LIdent& caseId);
     bool ActiveDirectoryEnabled();
+    // Marks the session's web session row with flag bit 1.
     void SetSessionFlag(const std::string& sessionId);
     // True online; offline, whether the offline database file exists.
     bool RepositoryDatabaseExists();

@@ -29,12 +29,16 @@ enum ENetworkExceptionCode : int32_t {
     eExConnectMessage = 31,
 };
 
+// The web session's flag that SetSessionFlag adds.
+constexpr uint32_t kSessionFlag = 1;
+
 // The repository object's mode of an offline copy.
 constexpr int32_t kOfflineRepositoryMode = 4;
 
 struct SBuilderMaker {
     std::mutex mutex;
     CRepNetwork::FactoryBuilderMaker maker;
+    CRepNetwork::SessionFlagSetter sessionFlag;
 };
 
 SBuilderMaker& BuilderMaker()
@@ -98,6 +102,13 @@ void CRepNetwork::SetFactoryBuilderMaker(FactoryBuilderMaker maker)
     SBuilderMaker& holder = BuilderMaker();
     std::lock_guard<std::mutex> lock(holder.mutex);
     holder.maker = std::move(maker);
+}
+
+void CRepNetwork::SetSessionFlagSetter(SessionFlagSetter setter)
+{
+    SBuilderMaker& holder = BuilderMaker();
+    std::lock_guard<std::mutex> lock(holder.mutex);
+    holder.sessionFlag = std::move(setter);
 }
 
 CRepNetwork::SMachineLogon CRepNetwork::DefaultMachineLogon()
@@ -185,7 +196,8 @@ bool CRepNetwork::Connect(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallba
             const std::string stored = repository->GetName();
             if (stored != m_Repository->GetDisplayName(false)) {
                 m_Repository->SetName(stored);
-                m_Repository->SaveSettings();
+                if (!m_Repository->SaveSettings())
+                    SDLogPPInfo("CRepNetwork::Connect - the repository's new name was not saved");
             }
         }
         // A remote builder knows the business only after the logon.
@@ -482,11 +494,16 @@ bool CRepNetwork::PostLogonFinalization(QVFC::TPtr<QVDB::IUser> user, QVFC::TPtr
     return true;
 }
 
-void CRepNetwork::SetSessionFlag(const std::string& /*sessionId*/)
+void CRepNetwork::SetSessionFlag(const std::string& sessionId)
 {
-    // The web-session interface belongs to the back end, above this
-    // library; the host marks its sessions through the back end itself.
-    SDLOG_ERROR("Failed to get web session factory");
+    SessionFlagSetter setter;
+    {
+        SBuilderMaker& holder = BuilderMaker();
+        std::lock_guard<std::mutex> lock(holder.mutex);
+        setter = holder.sessionFlag;
+    }
+    if (!m_Builder || !setter || !setter(*m_Builder, sessionId, kSessionFlag))
+        SDLOG_ERROR("Failed to get web session factory");
 }
 
 }  // namespace NGRepos

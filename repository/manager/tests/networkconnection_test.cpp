@@ -16,6 +16,7 @@
 #include "repository/firebird/ibusiness.h"
 #include "repository/firebird/user/logonnames.h"
 #include "repository/manager/connectionrules.h"
+#include "repository/manager/ras/rasbuilder.h"
 #include "repository/manager/reposmanager.h"
 #include "repository/manager/reposrepository.h"
 #include "testsupport/logwatch.h"
@@ -152,6 +153,7 @@ protected:
         m_manager->DeInitialize();
         m_manager.reset();
         CRepNetwork::SetFactoryBuilderMaker(nullptr);
+        CRepNetwork::SetSessionFlagSetter(nullptr);
         NGRepos::LBGThread::SetDefaultTiming(nullptr, 1000);
     }
 
@@ -450,6 +452,24 @@ TEST_F(NetConnTest, TheDefaultSessionIsOnlyTheOnlyOne)
               std::string::npos);
     EXPECT_TRUE(Online().User("another"));
     (void)second;
+}
+
+TEST_F(NetConnTest, TheSessionFlagMarksTheSessionsRow)
+{
+    ASSERT_TRUE(Online().Connect(nullptr, nullptr, true));
+    AddUser("ann", "pw");
+    std::string sessionId;
+    ASSERT_EQ(Logon("ann", "pw", false, &sessionId).m_nCode, CRepNetwork::eLogonOK);
+    const std::string flags = "SELECT \"WS_FLAGS\" FROM \"QVWEBSESSION\" WHERE \"WS_SESSIONID\" = '" + sessionId + "'";
+    {
+        qvtest::LogWatch watch;
+        Online().SetSessionFlag(sessionId);
+        EXPECT_NE(watch.Text().find("Failed to get web session factory"), std::string::npos) << "nothing installed";
+    }
+    ASSERT_EQ(Sql("UPDATE \"QVWEBSESSION\" SET \"WS_FLAGS\" = 4"), "");
+    CRepNetwork::SetSessionFlagSetter(NGDBRAS::SetWebSessionFlag);
+    Online().SetSessionFlag(sessionId);
+    EXPECT_EQ(Sql(flags), "5\n") << "bit 1 added to what was there";
 }
 
 TEST_F(NetConnTest, TheIntegratedLogonMarkerIsTheUserFactorysOwn)
