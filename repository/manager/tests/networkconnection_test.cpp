@@ -357,6 +357,25 @@ TEST_F(NetConnTest, ADirectoryRepositoryNeedsThisMachinesLogonOrAPassword)
     EXPECT_EQ(Logon("ann", "Tr0ub4dor", false).m_nCode, CRepNetwork::eLogonOK);
 }
 
+TEST_F(NetConnTest, ARemoteAccessTargetLogsOnWithTheIntegratedLogonMarker)
+{
+    ASSERT_TRUE(Online().Connect(nullptr, nullptr, true));
+    AddUser("ann", "Tr0ub4dor");
+    SetDomain("corp.example", "S-1-5-21-1-2-3");
+    m_machine = {"someone", "other.example", "S-1-5-21-7-7-7"};
+    Online().SetMachineLogon({[] { return false; }, nullptr, nullptr});
+    Online().m_Connect.host = "https://ras.example/hqvras";
+    // The marker stands for the password: the server vouches for the user.
+    EXPECT_EQ(Logon("ann", "", true).m_nCode, CRepNetwork::eLogonOK);
+
+    // The directory check of such a target does not ask for the directory.
+    std::string message;
+    m_machine = {"bob", "corp.example", "S-1-5-21-1-2-3"};
+    Online().Logoff(NGRepos::kDefaultSessionId);
+    EXPECT_EQ(Online().ADCheck("ann", message), 3);
+    EXPECT_EQ(message.rfind("It is recommended that users login to the machine", 0), 0u) << message;
+}
+
 TEST_F(NetConnTest, TheMachinesOwnAccountLogsOnTrusted)
 {
     ASSERT_TRUE(Online().Connect(nullptr, nullptr, true));
