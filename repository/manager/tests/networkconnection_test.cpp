@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -132,12 +133,16 @@ protected:
         CRepNetwork::SetFactoryBuilderMaker([this](const QVDB::SConnect& connect) {
             ++m_made;
             m_lastRecord = QVDB::SConnect(connect).GetFormattedHost(true, false);
-            return QVFC::TPtr<QVDB::IFactoryBuilder>(new NetSqliteBuilder(connect, m_path, m_machine, m_throwCode));
+            // The offline copy lives on the local server.
+            const bool offline = connect.host == ".\\HARLQUOVELLA";
+            return QVFC::TPtr<QVDB::IFactoryBuilder>(
+                new NetSqliteBuilder(connect, offline ? m_offlinePath : m_path, m_machine, m_throwCode));
         });
         NGRepos::CReposManagerInitializationRequirements requirements;
         requirements.m_pExceptionHandler = &m_handler;
         requirements.m_pRepositoryUI = new NetUI(m_shown);
         requirements.m_pConnectionRules = new NGRepos::CPublisherConnectionRules;
+        requirements.m_strOfflineCasesFolder = m_dir.Path() + "/offline";
         m_manager = std::make_unique<NGRepos::CReposManager>(requirements);
         NGRepos::SRepositoryInfo info;
         info.m_Id.SetNumber(77);
@@ -198,6 +203,7 @@ protected:
     qvtest::TempDir m_dir;
     ngdbtest::ScopedRegistry m_registry;
     std::string m_path;
+    std::string m_offlinePath;
     std::shared_ptr<bgtest::ManualTimers> m_timers = std::make_shared<bgtest::ManualTimers>();
     NetMachine m_machine;
     int32_t m_throwCode = 0;
@@ -471,6 +477,51 @@ TEST_F(NetConnTest, TheDefaultSessionIsOnlyTheOnlyOne)
               std::string::npos);
     EXPECT_TRUE(Online().User("another"));
     (void)second;
+}
+
+TEST_F(NetConnTest, TheOfflineCopyFollowsTheOnlineLogon)
+{
+    // The offline copy: a repository file where the repository keeps it,
+    // holding an older record of the same user.
+    const std::string folder = m_dir.Path() + "/offline/{" + std::string(m_repo->GetId().ToCode()) + "}";
+    std::filesystem::create_directories(folder);
+    m_offlinePath = folder + "/" + std::string(QVDB::SConnectBase::DefaultDatabase()) + ".mdf";
+    {
+        QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
+        db->CreateNewRepositoryFile(m_offlinePath);
+    }
+    ASSERT_TRUE(m_repo->Offline().Connect(nullptr, nullptr, true));
+    {
+        QVFC::TPtr<QVDB::IFactory> hold = m_repo->Offline().GetBuilder()->GetFactory(QVDB::eUserFactory);
+        auto* users = dynamic_cast<QVDB::IUserFactory*>(hold.get());
+        ASSERT_TRUE(users);
+        QVFC::TPtr<QVDB::IEntity> made = users->Create();
+        QVFC::TPtr<QVDB::IUser> old(dynamic_cast<QVDB::IUser*>(made.get()));
+        old->firstName = "Old";
+        old->lastName = "ann";
+        old->userName = "ann";
+        old->password.SetPlainText("old password");
+        old->state = 'P';
+        ASSERT_FALSE(users->Add(old, nullptr).IsEmpty());
+    }
+
+    ASSERT_TRUE(Online().Connect(nullptr, nullptr, true));
+    AddUser("ann", "Tr0ub4dor");
+    ASSERT_EQ(Logon("ann", "Tr0ub4dor").m_nCode, CRepNetwork::eLogonOK);
+    const QVFC::TPtr<QVDB::IUser> onlineUser = Online().User(NGRepos::kDefaultSessionId);
+    const QVDB::SLoginRequirements requirements(1, "Net test", "token-9", "net-host");
+    std::string offlineSession;
+    m_repo->m_strPassword.clear();  // the offline logon needs none
+    const QVDB::SLoginResult result =
+        m_repo->Offline().Logon(&requirements, true, false, &offlineSession, onlineUser);
+    EXPECT_EQ(result.m_nCode, CRepNetwork::eLogonOK);
+    EXPECT_FALSE(offlineSession.empty());
+    // The online record was copied over the offline one.
+    EXPECT_EQ(repotest::Sqlite(m_offlinePath, "SELECT \"U_FIRSTNAME\", \"U_STATE\", \"U_PASSWORD\" FROM \"QVUSER\""),
+              "First|A|" + std::string(db_encrypt("Tr0ub4dor", eDbTextBase64)) + "\n");
+    EXPECT_EQ(repotest::Sqlite(m_offlinePath, "SELECT count(*) FROM \"QVWEBSESSION\""), "1\n");
+    ASSERT_TRUE(ThreadIdle());
+    EXPECT_EQ(m_manager->GetBackgroundThread()->SessionCount(), 2u);
 }
 
 TEST_F(NetConnTest, TheSessionFlagMarksTheSessionsRow)
