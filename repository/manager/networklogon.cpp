@@ -196,8 +196,9 @@ bool CRepNetwork::Connect(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallba
             const std::string stored = repository->GetName();
             if (stored != m_Repository->GetDisplayName(false)) {
                 m_Repository->SetName(stored);
-                if (!m_Repository->SaveSettings())
-                    SDLogPPInfo("CRepNetwork::Connect - the repository's new name was not saved");
+                // The connection stands whether or not the entry could be
+                // saved; a failure is logged by the save.
+                (void)m_Repository->SaveSettings();
             }
         }
         // A remote builder knows the business only after the logon.

@@ -61,7 +61,7 @@ public:
     // Reads the information again when it is stale or force is set; copies
     // it to info when given.
     void GetCaseInfo(CUpdatableCaseInfo* info, bool force);
-    bool SaveInfo(const CUpdatableCaseInfo& info, std::string& error);
+    [[nodiscard]] bool SaveInfo(const CUpdatableCaseInfo& info, std::string& error);
     QVFC::TPtr<QVDB::ICase> GetQVDBCase(const std::string& sessionId);
     void ReleaseQVDBCase();
     // A new case user record the caller owns, or none.

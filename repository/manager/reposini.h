@@ -33,7 +33,7 @@ public:
     std::string GetKeyName() const override { return m_strKeyPath; }
     // The value, or the empty text (at most 255 characters).
     std::string Read(const char* name);
-    bool Write(const char* name, const std::string& text) { return WriteString(name, text); }
+    [[nodiscard]] bool Write(const char* name, const std::string& text) { return WriteString(name, text); }
 
 private:
     std::string m_strKeyPath;
@@ -47,7 +47,7 @@ public:
     void LoadCases(CRepository& repository);
     // Writes the case's "Name", "Matter" (from info when given) and "Path",
     // all or none; false when they could not be written.
-    bool SaveCase(const CCase& theCase, const CUpdatableCaseInfo* info);
+    [[nodiscard]] bool SaveCase(const CCase& theCase, const CUpdatableCaseInfo* info);
 };
 
 class CCURepositoriesINI : public CDrxSettingsKey {
@@ -62,7 +62,7 @@ public:
 
 // Writes "Name" and "Matter" of the case numbered by caseId below settings'
 // key ("%s\%d"); false when a write failed.
-bool WriteNameMatter(const QVFC::LIdent& caseId, CDrxSettingsKey& settings, const std::string& name,
+[[nodiscard]] bool WriteNameMatter(const QVFC::LIdent& caseId, CDrxSettingsKey& settings, const std::string& name,
                      const std::string& matter);
 // Splits text at blanks, "|", ",", ".", ";" and ":"; each token as a number
 // (numeric) or an identifier text; empty identifiers are dropped.

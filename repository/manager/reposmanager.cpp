@@ -186,7 +186,9 @@ CRepository* CReposManager::AddRepository(const SRepositoryInfo& info, int32_t& 
         return found;
     }
     auto repository = std::make_unique<CRepository>(this, info);
-    repository->SaveSettings();
+    // Listed even when its entry could not be saved (logged there): the
+    // user sees it for this run.
+    (void)repository->SaveSettings();
     m_Repositories.push_back(std::move(repository));
     return m_Repositories.back().get();
 }

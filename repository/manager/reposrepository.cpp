@@ -188,7 +188,8 @@ void CRepository::SetAutoConnect(bool autoConnect, bool save)
         m_strUserName.clear();
         m_strPassword.clear();
     }
-    SaveSettings();
+    // A refused or failed save is logged there; the flag holds for this run.
+    (void)SaveSettings();
 }
 
 // ---- connect and logon ------------------------------------------------------
@@ -379,7 +380,8 @@ bool CRepository::Connect(bool showMessages, IUpgradeCallbackManager* callbacks,
             m_bActiveDirectory = m_pOffline->ActiveDirectoryEnabled();
             m_pOffline->SetSessionFlag(offlineSession);
         }
-        SaveSettings();
+        // The logon stands whether or not the entry could be saved (logged there).
+        (void)SaveSettings();
     }
 
     const QVFC::TPtr<QVDB::IUser> offlineUser = m_pOffline->User(offlineKey);

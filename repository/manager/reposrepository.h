@@ -77,11 +77,11 @@ public:
     // False when the key cannot be opened or created.
     bool LoadSettings(const std::string* keyPath = nullptr);
     // False (nothing written) when the connection rules forbid saving.
-    bool SaveSettings(const std::string* keyPath = nullptr);
+    [[nodiscard]] bool SaveSettings(const std::string* keyPath = nullptr);
     // True when the key was deleted; a machine-wide entry is refused.
     bool RemoveSettings();
     bool ReadSettings(CDrxSettingsKey& settings);
-    bool WriteSettings(CDrxSettingsKey& settings);
+    [[nodiscard]] bool WriteSettings(CDrxSettingsKey& settings);
 
     // ---- cases ----
     bool LoadCases(QVFC::TPtr<QVDB::IUser> onlineUser, QVFC::TPtr<QVDB::IUser> offlineUser, bool keepExisting);
@@ -90,7 +90,7 @@ public:
                     const std::vector<QVFC::LIdent>& myCases);
     CCase* FindCase(const QVFC::LIdent& id) const;
     CCase* FindCaseById(const std::string& idText) const;
-    bool SaveCase(CCase* theCase, const CUpdatableCaseInfo* info, std::string& error);
+    [[nodiscard]] bool SaveCase(CCase* theCase, const CUpdatableCaseInfo* info, std::string& error);
     int32_t OpenRepositoryCase(CCase* theCase, QVFC::TPtr<QVDB::IUser> user, QVFC::TPtr<QVDB::ICase> repositoryCase);
     void CloseRepositoryCase(CCase* theCase, const std::string& sessionId);
     QVFC::TPtr<QVDB::ICase> GetRepositoryCase(const CCase* theCase, const std::string& sessionId);

@@ -443,6 +443,9 @@ TEST_F(ReposManagerTest, EntriesBecomeRepositoriesIdentifiedByTheirKeyName)
     EXPECT_EQ(manager->m_Repositories.size(), 2u);
     EXPECT_EQ(Stored(Code(11), "Name"), "") << "the entry is gone";
     EXPECT_FALSE(manager->RemoveRepository(reinterpret_cast<CRepository*>(&servers), false)) << "not listed";
+    ASSERT_TRUE(manager->RemoveRepository(&remote, true));
+    EXPECT_EQ(Stored(Code(12) + "|https://ras.example.com", "Name"), "");
+    EXPECT_EQ(manager->m_Repositories.size(), 1u);
 }
 
 TEST_F(ReposManagerTest, AddingAListedRepositoryAnswersItAndWritesNothing)
@@ -787,6 +790,65 @@ TEST_F(ReposNetworkTest, LogonPromptCancelledDisconnectsBothConnections)
     EXPECT_FALSE(m_repository->Connect(true, nullptr, &requirements, false, 0));
     EXPECT_EQ(m_prompts, 1);
     EXPECT_FALSE(m_repository->IsAutoConnect());
+}
+
+TEST_F(ReposNetworkTest, LoggingOffEndsTheSessionsRegistration)
+{
+    LogOnline();
+    LBGThread* thread = m_manager->GetBackgroundThread();
+    thread->StartTouch(m_session.get(), m_manager.get());
+    ASSERT_TRUE(Eventually([&] { return thread->SessionCount() == 1; }));
+    ASSERT_TRUE(m_repository->Logoff("S1", "S2"));
+    EXPECT_TRUE(Eventually([&] { return thread->SessionCount() == 0; }));
+    EXPECT_EQ(m_session->deletes, 1);
+    EXPECT_FALSE(m_repository->IsUserKnown("S1"));
+    EXPECT_TRUE(m_repository->Cases().empty());
+}
+
+TEST(ReposBackgroundThread, MessagesNeverHandledGiveTheirReferencesBack)
+{
+    QVFC::TPtr<FakeCase> theCase(new FakeCase(1));
+    QVFC::TPtr<FakeUser> user(new FakeUser(2));
+    QVFC::TPtr<FakeSessionManager> session(new FakeSessionManager());
+    {
+        LBGThread thread;  // never started
+        thread.OpenCase(theCase, user);
+        thread.StartTouch(session, nullptr);
+        EXPECT_EQ(theCase->GetRefCount(), 2);
+        EXPECT_EQ(session->GetRefCount(), 2);
+    }
+    EXPECT_EQ(theCase->GetRefCount(), 1);
+    EXPECT_EQ(user->GetRefCount(), 1);
+    EXPECT_EQ(session->GetRefCount(), 1);
+
+    LBGThread thread;
+    ASSERT_TRUE(thread.Start());
+    thread.OpenCase(theCase, user);
+    thread.OpenCase(theCase, user);
+    thread.OpenCase(nullptr, user);
+    EXPECT_TRUE(Eventually([&] { return thread.CaseCount() == 2; })) << "once per opening; none without a case";
+    thread.CloseCase(theCase, nullptr);
+    thread.CloseCase(theCase, user);
+    EXPECT_TRUE(Eventually([&] { return thread.CaseCount() == 1; })) << "a close without a user removes nothing";
+    thread.Stop();
+    thread.Wait();
+    EXPECT_FALSE(thread.IsRunning());
+}
+
+TEST_F(ReposNetworkTest, AutoConnectClearedForgetsAnUnknownUsersCredentials)
+{
+    m_repository->m_strUserName = "alice";
+    m_repository->m_strPassword = "pw";
+    m_repository->SetAutoConnect(true, true);
+    EXPECT_EQ(Stored(Code(77), "AutoConnect"), "true");
+    EXPECT_EQ(QVFC::LPassword(Stored(Code(77), "Password"), true).GetPlainText(), "pw");
+    m_repository->SetAutoConnect(false, false);
+    EXPECT_EQ(m_repository->m_strUserName, "alice") << "not saved: nothing forgotten";
+    m_repository->SetAutoConnect(false, true);
+    EXPECT_EQ(m_repository->m_strUserName, "");
+    EXPECT_EQ(m_repository->m_strPassword, "");
+    EXPECT_EQ(Stored(Code(77), "AutoConnect"), "false");
+    EXPECT_EQ(Stored(Code(77), "Username"), "");
 }
 
 // ---- the case user ----------------------------------------------------------
