@@ -113,7 +113,16 @@ public:
                  const QVDB::SLoginRequirements* requirements, bool showMessages);
     // Logs the "Default" session off and drops the builder; true.
     bool Disconnect();
-    // 0 to 5; message receives the explanation.
+    // ADCheck's answers.
+    enum EADCheck : int32_t {
+        eADNotNeeded = 0,      // no directory, or no user name yet
+        eADAccepted = 1,       // this machine's logon is the user's, or already logged on
+        eADFailed = 2,         // not connected, or the repository cannot be asked
+        eADPasswordNeeded = 3,  // access may be granted with a password
+        eADUnavailable = 4,    // the directory cannot be reached
+        eADOtherDomain = 5,    // this machine is in another domain
+    };
+    // One of EADCheck; message receives the explanation.
     int32_t ADCheck(const std::string& userName, std::string& message);
     QVDB::SLoginResult Logon(const QVDB::SLoginRequirements* requirements, bool followsOnline, bool autoConnect,
                              std::string* sessionId, QVFC::TPtr<QVDB::IUser> user);
