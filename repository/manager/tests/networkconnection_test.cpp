@@ -303,6 +303,20 @@ TEST_F(NetConnTest, AFailedConnectionTellsTheUserByItsCode)
               std::string::npos);
 }
 
+TEST_F(NetConnTest, AnOlderRepositoryIsRefusedWithTheVersionMessage)
+{
+    // 1.5 needs an upgrade, which the default rules (no callback) refuse.
+    ASSERT_TRUE(Sql("UPDATE \"QVREPOSITORY\" SET \"R_MINORVERSION\" = 5").empty());
+    EXPECT_FALSE(Online().Connect(nullptr, nullptr, true));
+    EXPECT_FALSE(Online().IsConnected());
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0].rfind("Unable to connect to database server (Firm repo (dbhost))\r\nThe repository version is "
+                               "not compatible with this version of Harl Quovella.\r\n\r\n",
+                               0),
+              0u)
+        << m_shown[0];
+}
+
 TEST_F(NetConnTest, APasswordLogonMakesASessionThatTheThreadKeepsAlive)
 {
     ASSERT_TRUE(Online().Connect(nullptr, nullptr, true));
