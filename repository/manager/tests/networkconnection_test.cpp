@@ -38,6 +38,8 @@ struct NetMachine {
     std::string user;
     std::string domain;
     std::string sid;
+    // Not 0: the password logon raises the repository exception of this code.
+    int32_t loginThrowCode = 0;
 };
 
 class NetUserFactory : public NGDB::LUserFactoryImpl {
@@ -51,6 +53,14 @@ public:
     QVFC::LString GetLogonUserName() override { return m_machine.user; }
     QVFC::LString GetLogonDomain() override { return m_machine.domain; }
     QVFC::LString GetLogonDomainSid() override { return m_machine.sid; }
+    using NGDB::LUserFactoryImpl::Login;
+    QVFC::TPtr<QVDB::IUser> Login(const QVDB::SLoginRequirements& requirements, const QVFC::LString& userName,
+                                  const QVFC::LString& password, bool exactCase) override
+    {
+        if (m_machine.loginThrowCode != 0)
+            QVDB::ThrowApplEx("IUserFactory::Login", m_machine.loginThrowCode, 0, "the server refused the logon");
+        return NGDB::LUserFactoryImpl::Login(requirements, userName, password, exactCase);
+    }
 
 private:
     const NetMachine& m_machine;
@@ -361,6 +371,34 @@ TEST_F(NetConnTest, LogonFailuresAnswerTheirCodes)
     EXPECT_TRUE(Online().m_UserInfos.empty()) << "a disabled user is not kept";
     EXPECT_EQ(Sql("SELECT count(*) FROM \"QVWEBSESSION\""), "0\n");
     EXPECT_EQ(Online().GetLastResult().m_nCode, CRepNetwork::eLogonDisabled);
+}
+
+TEST_F(NetConnTest, ALogonThatRaisesAnswersByTheExceptionsCode)
+{
+    ASSERT_TRUE(Online().Connect(nullptr, nullptr, true));
+    struct Row {
+        int32_t code;
+        int32_t result;
+        bool errorLine;
+    };
+    const std::vector<Row> rows = {
+        {25, CRepNetwork::eLogonDisabled, true},
+        {26, CRepNetwork::eLogonNoUser, false},
+        {29, CRepNetwork::eLogonServerMessage, true},
+        {8, CRepNetwork::eLogonFailed, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        m_machine.loginThrowCode = row.code;
+        qvtest::LogWatch watch;
+        const QVDB::SLoginResult result = Logon("ann", "pw");
+        EXPECT_EQ(result.m_nCode, row.result);
+        EXPECT_EQ(result.m_strMessage, "the server refused the logon") << "kept for display";
+        EXPECT_EQ(watch.Text().find("the server refused the logon, type=3, code=" + std::to_string(row.code)) !=
+                      std::string::npos,
+                  row.errorLine);
+    }
+    EXPECT_TRUE(Online().m_UserInfos.empty());
 }
 
 TEST_F(NetConnTest, ADirectoryRepositoryNeedsThisMachinesLogonOrAPassword)
