@@ -20,13 +20,13 @@
 #pragma once
 
 #include "binderdb/versionupgrade.h"
+#include "foundation/wsspi/lsid.h"
+#include "repository/firebird/exception.h"
 #include "repository/firebird/icase.h"
 #include "repository/firebird/ifactorybuilder.h"
 #include "repository/firebird/irepository.h"
 #include "repository/firebird/iuser.h"
 #include "repository/firebird/sconnect.h"
-#include "foundation/wsspi/lsid.h"
-#include "repository/firebird/exception.h"
 #include "repository/manager/loginresult.h"
 
 #include <cstdint>
