@@ -102,6 +102,13 @@ protected:
         info.m_Connect.database = "repo";
         int32_t result = -1;
         m_repo = m_manager->AddRepository(info, result);
+        // The sessions' keep-alive is the thread's own tests' business. Its
+        // handlers read the repository on their thread while a logon here
+        // writes it on the same connection, which SQLite answers with
+        // "database is locked": a stopped thread keeps them apart.
+        NGRepos::LBGThread* thread = m_manager->GetBackgroundThread();
+        thread->Stop();
+        thread->Wait();
     }
     void TearDown() override
     {
@@ -298,6 +305,26 @@ TEST_F(RepositoryConnectTest, PasswordThatMustChangeIsChangedOrTheLogonUndone)
         {"sqlite3", m_online, "SELECT \"U_STATE\" FROM \"QVUSER\" WHERE \"U_USERNAME\" = 'alice'"});
     ASSERT_TRUE(stored);
     EXPECT_EQ(*stored, "A\n") << "stored in the repository";
+}
+
+TEST_F(RepositoryConnectTest, DisabledAccountIsToldOnceAndListsNothing)
+{
+    AddUser(m_online, "alice", "pw", "Smith", false, 'I');
+    m_repo->m_bAutoConnect = true;
+    m_repo->m_strUserName = "alice";
+    m_repo->m_strPassword = "pw";
+    EXPECT_FALSE(Connect(true));
+    EXPECT_EQ(m_ui->shown,
+              std::vector<std::string>{"Firm\n\nYour account has been disabled. You will be unable to see any online "
+                                       "cases from this repository.\r\n\r\nPlease contact your Quovella "
+                                       "administrator."});
+    EXPECT_TRUE(m_repo->Cases().empty());
+
+    // Without messages asked for, the refusal is silent.
+    m_ui->shown.clear();
+    const QVDB::SLoginRequirements requirements(1, "Connect test", "token", "host");
+    EXPECT_FALSE(m_repo->Connect(false, nullptr, &requirements, false, 0));
+    EXPECT_TRUE(m_ui->shown.empty());
 }
 
 }  // namespace

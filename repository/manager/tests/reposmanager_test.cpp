@@ -956,6 +956,24 @@ TEST_F(ReposManagerTest, LocalCaseInformationComesFromItsProjectFile)
     EXPECT_EQ(info.m_strMatter, "L-3");
 }
 
+TEST_F(ReposNetworkTest, CaseUserWithoutACaseRoleTakesTheBusinessRole)
+{
+    LogOnline();
+    QVFC::TPtr<FakeCaseFactory> factory(new FakeCaseFactory);
+    QVFC::TPtr<FakeCase> stored(new FakeCase(1));
+    stored->beuid = Num(30);
+    factory->cases.push_back(stored);
+    m_repository->Online().SetBuilder(new FakeBuilder(factory));
+    CCase theCase(m_repository, Entry(1, "One"));
+    m_user->businessRole = new FakeRole(2);
+    std::unique_ptr<CBinderUser> user = theCase.GetBinderUser("S1");
+    ASSERT_TRUE(user);
+    EXPECT_EQ(user->GetUserType(), 4);
+    EXPECT_EQ(theCase.m_pCase.get(), stored.get()) << "the repository case is held from then on";
+    m_user->caseRole = new FakeRole(5);
+    EXPECT_EQ(theCase.GetBinderUser("S1")->GetUserType(), 1) << "the case role comes first";
+}
+
 // ---- the road ---------------------------------------------------------------
 
 TEST_F(ReposManagerTest, RoadFromConstructionToDeInitializationWithALocalCase)
