@@ -20,13 +20,13 @@
 #pragma once
 
 #include "binderdb/versionupgrade.h"
+#include "foundation/wsspi/lsid.h"
+#include "repository/firebird/exception.h"
 #include "repository/firebird/icase.h"
 #include "repository/firebird/ifactorybuilder.h"
 #include "repository/firebird/irepository.h"
 #include "repository/firebird/iuser.h"
 #include "repository/firebird/sconnect.h"
-#include "foundation/wsspi/lsid.h"
-#include "repository/firebird/exception.h"
 #include "repository/manager/loginresult.h"
 
 #include <cstdint>
@@ -83,6 +83,12 @@ public:
     // Installs the maker every connection uses from then on (the case
     // library's start-up, or a test); an empty one removes it.
     static void SetFactoryBuilderMaker(FactoryBuilderMaker maker);
+    // Adds flag bits to the web session of an identifier through the
+    // builder's web-session factory (whose interface is the back end's);
+    // false when the builder serves none. Installed with the maker.
+    using SessionFlagSetter =
+        std::function<bool(QVDB::IFactoryBuilder& builder, const std::string& sessionId, uint32_t bits)>;
+    static void SetSessionFlagSetter(SessionFlagSetter setter);
 
     // What the logon asks of this machine beyond the user factory's logon
     // names: whether the directory can be reached, the SID the directory
@@ -107,7 +113,16 @@ public:
                  const QVDB::SLoginRequirements* requirements, bool showMessages);
     // Logs the "Default" session off and drops the builder; true.
     bool Disconnect();
-    // 0 to 5; message receives the explanation.
+    // ADCheck's answers.
+    enum EADCheck : int32_t {
+        eADNotNeeded = 0,      // no directory, or no user name yet
+        eADAccepted = 1,       // this machine's logon is the user's, or already logged on
+        eADFailed = 2,         // not connected, or the repository cannot be asked
+        eADPasswordNeeded = 3,  // access may be granted with a password
+        eADUnavailable = 4,    // the directory cannot be reached
+        eADOtherDomain = 5,    // this machine is in another domain
+    };
+    // One of EADCheck; message receives the explanation.
     int32_t ADCheck(const std::string& userName, std::string& message);
     QVDB::SLoginResult Logon(const QVDB::SLoginRequirements* requirements, bool followsOnline, bool autoConnect,
                              std::string* sessionId, QVFC::TPtr<QVDB::IUser> user);
@@ -127,6 +142,7 @@ public:
     // the manager's exception handler).
     QVFC::TPtr<QVDB::ICase> GetCase(const QVFC::LIdent& caseId);
     bool ActiveDirectoryEnabled();
+    // Marks the session's web session row with flag bit 1.
     void SetSessionFlag(const std::string& sessionId);
     // True online; offline, whether the offline database file exists.
     bool RepositoryDatabaseExists();

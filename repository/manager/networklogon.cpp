@@ -29,12 +29,16 @@ enum ENetworkExceptionCode : int32_t {
     eExConnectMessage = 31,
 };
 
+// The web session's flag that SetSessionFlag adds.
+constexpr uint32_t kSessionFlag = 1;
+
 // The repository object's mode of an offline copy.
 constexpr int32_t kOfflineRepositoryMode = 4;
 
 struct SBuilderMaker {
     std::mutex mutex;
     CRepNetwork::FactoryBuilderMaker maker;
+    CRepNetwork::SessionFlagSetter sessionFlag;
 };
 
 SBuilderMaker& BuilderMaker()
@@ -98,6 +102,13 @@ void CRepNetwork::SetFactoryBuilderMaker(FactoryBuilderMaker maker)
     SBuilderMaker& holder = BuilderMaker();
     std::lock_guard<std::mutex> lock(holder.mutex);
     holder.maker = std::move(maker);
+}
+
+void CRepNetwork::SetSessionFlagSetter(SessionFlagSetter setter)
+{
+    SBuilderMaker& holder = BuilderMaker();
+    std::lock_guard<std::mutex> lock(holder.mutex);
+    holder.sessionFlag = std::move(setter);
 }
 
 CRepNetwork::SMachineLogon CRepNetwork::DefaultMachineLogon()
@@ -268,26 +279,26 @@ int32_t CRepNetwork::ADCheck(const std::string& userName, std::string& message)
     if (!m_Builder) {
         SDLOG_ERROR("CRepNetwork::ADCheck - not connected");
         message = "Active Directory check failed as the repository is not connected.";
-        return 2;
+        return eADFailed;
     }
     if (!SkipExistingLogonCheck() && User(kDefaultSessionId)) {
         SDLogPPInfo("CRepNetwork::ADCheck - Already logged on");
         message = "Active Directory check performed when repository is already authenticated.";
-        return 1;
+        return eADAccepted;
     }
     QVFC::TPtr<QVDB::IFactory> hold;
     QVDB::IUserFactory* users = UserFactory(hold);
     if (users == nullptr) {
         SDLOG_ERROR("Failed to get user factory");
         message = "Active Directory check failed as unable to query repository.";
-        return 2;
+        return eADFailed;
     }
     const std::string repositoryName = m_Repository != nullptr ? m_Repository->GetName() : std::string();
     const std::string domainSid = users->GetAuthDomainSid(0);
     const std::string domain = users->GetAuthDomain(0);
     if (domainSid.empty() && domain.empty()) {
         message = Format("The [%s] repository is not using active directory.", repositoryName.c_str());
-        return 0;
+        return eADNotNeeded;
     }
     const std::string machineSid = users->GetLogonDomainSid();
     const std::string machineDomain = users->GetLogonDomain();
@@ -298,7 +309,7 @@ int32_t CRepNetwork::ADCheck(const std::string& userName, std::string& message)
         // The server may know the domain under the SID it reads itself.
         const std::string serverSid = users->GetAuthDomainSid(1);
         if (machineSid != domainSid && machineSid == serverSid)
-            return 3;
+            return eADPasswordNeeded;
     } else {
         const bool differs = !domainSid.empty() ? machineSid != domainSid : machineDomain != domain;
         if (differs) {
@@ -308,30 +319,30 @@ int32_t CRepNetwork::ADCheck(const std::string& userName, std::string& message)
                              "%s.\r\n\r\nIt is recommended that the Active Directory login credentials for your "
                              "computer match the login credentials for Repository. \r\n",
                              repositoryName.c_str(), server.c_str(), domain.c_str());
-            return 5;
+            return eADOtherDomain;
         }
     }
     if (userName.empty()) {
         message = "User has not supplied any repository credentials yet.";
         SDLogPPInfo(message);
-        return 0;
+        return eADNotNeeded;
     }
     if (QVFC::LString(userName).CompareNoCase(QVFC::LString(logonName)) == 0) {
         message = "The machine user is using the same domain and username that the active directory repository "
                   "is expecting.";
-        return 1;
+        return eADAccepted;
     }
     if (!url && !(m_Machine.directoryAvailable && m_Machine.directoryAvailable())) {
         message = "Active directory is not available.\nIn order to log into an active directory repository when "
                   "active directory is not available,\nyou must login to the machine using the same domain and "
                   "user you intend to login to the repository with.";
-        return 4;
+        return eADUnavailable;
     }
     message = "It is recommended that users login to the machine using the same credentials they intend to login "
               "to the active directory repository with.\nCurrent access may be granted, but a password will be "
               "required.\nUsers will lose access if active directory becomes unavailable.";
     SDLogPPInfo(message);
-    return 3;
+    return eADPasswordNeeded;
 }
 
 bool CRepNetwork::IsMachineUserAccepted(const std::string& userName, bool strict)
@@ -484,11 +495,16 @@ bool CRepNetwork::PostLogonFinalization(QVFC::TPtr<QVDB::IUser> user, QVFC::TPtr
     return true;
 }
 
-void CRepNetwork::SetSessionFlag(const std::string& /*sessionId*/)
+void CRepNetwork::SetSessionFlag(const std::string& sessionId)
 {
-    // The web-session interface belongs to the back end, above this
-    // library; the host marks its sessions through the back end itself.
-    SDLOG_ERROR("Failed to get web session factory");
+    SessionFlagSetter setter;
+    {
+        SBuilderMaker& holder = BuilderMaker();
+        std::lock_guard<std::mutex> lock(holder.mutex);
+        setter = holder.sessionFlag;
+    }
+    if (!m_Builder || !setter || !setter(*m_Builder, sessionId, kSessionFlag))
+        SDLOG_ERROR("Failed to get web session factory");
 }
 
 }  // namespace NGRepos

@@ -36,7 +36,12 @@ private:
     bool m_bFallBack;
 };
 
-// Sets the network connections' builder maker to this builder.
+// Adds flag bits to the web session row of an identifier through the
+// builder's web-session factory; false when it serves none.
+bool SetWebSessionFlag(QVDB::IFactoryBuilder& builder, const std::string& sessionId, uint32_t bits);
+
+// Makes the network connections use this builder and the web-session
+// factory of their builders.
 void InstallNetworkFactoryBuilder();
 
 }  // namespace NGDBRAS

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -41,10 +42,13 @@ public:
         ++renewals;
         if (fail)
             QVDB::ThrowMiscEx("LCaseImpl::RenewLease", 8, "the lease row is locked");
+        if (failOther)
+            throw std::runtime_error("the driver gave up");
         return NGDB::LCaseImpl::RenewLease(user);
     }
     std::atomic<int> renewals{0};
     std::atomic<bool> fail{false};
+    std::atomic<bool> failOther{false};
 };
 
 // A session manager of its own: Touch answers as told.
@@ -63,6 +67,8 @@ public:
         ++touches;
         if (onTouch)
             onTouch();
+        if (touchThrows)
+            QVDB::ThrowSystemEx("IUserSessionManager::Touch", 1, 0, "the session row is locked");
         return touchAnswer;
     }
     int32_t GetSessionTimeoutInSecs() override { return m_timeout; }
@@ -72,6 +78,7 @@ public:
     std::atomic<int> touches{0};
     std::atomic<bool> touchAnswer{true};
     std::function<void()> onTouch;
+    std::atomic<bool> touchThrows{false};
 
 private:
     std::string m_server;
@@ -239,6 +246,24 @@ TEST_F(BGThreadTest, AFailedRenewalEndsThatCasesLeaseMaintenance)
     EXPECT_EQ(m_two->renewals, 2);
 }
 
+TEST_F(BGThreadTest, AnyOtherRenewalFailureKeepsTheCaseAndThePasses)
+{
+    qvtest::LogWatch watch;
+    StartThread();
+    m_one->failOther = true;
+    m_thread->OpenCase(m_one.get(), m_user);
+    m_thread->OpenCase(m_two.get(), m_user);
+    ASSERT_TRUE(m_thread->WaitForIdle(10s));
+    ASSERT_TRUE(FireAndSettle(LeaseTimer()));
+    EXPECT_EQ(m_thread->CaseCount(), 2u);
+    EXPECT_EQ(m_two->renewals, 1);
+    EXPECT_TRUE(LeaseTimer()->Armed()) << "the passes go on";
+    EXPECT_NE(watch.Text().find("was not renewed: the driver gave up"), std::string::npos);
+    m_one->failOther = false;
+    ASSERT_TRUE(FireAndSettle(LeaseTimer()));
+    EXPECT_EQ(m_one->renewals, 2);
+}
+
 TEST_F(BGThreadTest, SessionsAreTouchedAtThreeQuartersOfTheirTimeOut)
 {
     StartThread();
@@ -275,6 +300,19 @@ TEST_F(BGThreadTest, ALostSessionIsReportedOnceByItsServerName)
     EXPECT_FALSE(FireAndSettle(touch));
     EXPECT_EQ(sessions->touches, 1);
     EXPECT_EQ(m_thread->SessionCount(), 1u) << "kept, stopped, until the session is stopped";
+}
+
+TEST_F(BGThreadTest, ATouchThatRaisesIsALostSession)
+{
+    StartThread();
+    RecordingManager manager;
+    QVFC::TPtr<FakeSessions> sessions = new FakeSessions("host", "s-1", 600);
+    sessions->touchThrows = true;
+    m_thread->StartTouch(sessions.get(), &manager);
+    ASSERT_TRUE(m_thread->WaitForIdle(10s));
+    ASSERT_TRUE(FireAndSettle(m_timers->At(1)));
+    EXPECT_EQ(manager.Lost(), std::vector<std::string>{"host"});
+    EXPECT_TRUE(m_thread->IsRunning());
 }
 
 TEST_F(BGThreadTest, TheManagersThreadTakesTheDefaultClock)

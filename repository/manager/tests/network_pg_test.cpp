@@ -52,6 +52,7 @@ protected:
     void TearDown() override
     {
         NGRepos::CRepNetwork::SetFactoryBuilderMaker(nullptr);
+        NGRepos::CRepNetwork::SetSessionFlagSetter(nullptr);
         NGRepos::LBGThread::SetDefaultTiming(nullptr, 1000);
         if (!m_server.empty())
             CSandorianDBCreator::DetachSqlDb(m_server, m_name, "postgres", "", "", false, true);
@@ -142,6 +143,8 @@ TEST_F(NetRoadServerTest, ConnectLogonOpenKeepAliveCloseAndEnd)
     NGRepos::LBGThread* thread = manager.GetBackgroundThread();
     ASSERT_TRUE(thread->WaitForIdle(10s));
     EXPECT_EQ(thread->SessionCount(), 1u);
+    online.SetSessionFlag(sessionId);
+    EXPECT_EQ(Psql("SELECT \"WS_FLAGS\" FROM \"QVWEBSESSION\""), "1\n");
 
     // The case opened: recorded for the user and registered for its lease.
     QVDB::SCaseEntry entry;

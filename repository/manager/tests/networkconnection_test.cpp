@@ -16,6 +16,7 @@
 #include "repository/firebird/ibusiness.h"
 #include "repository/firebird/user/logonnames.h"
 #include "repository/manager/connectionrules.h"
+#include "repository/manager/ras/rasbuilder.h"
 #include "repository/manager/reposmanager.h"
 #include "repository/manager/reposrepository.h"
 #include "testsupport/logwatch.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,8 @@ struct NetMachine {
     std::string user;
     std::string domain;
     std::string sid;
+    // Not 0: the password logon raises the repository exception of this code.
+    int32_t loginThrowCode = 0;
 };
 
 class NetUserFactory : public NGDB::LUserFactoryImpl {
@@ -49,6 +53,14 @@ public:
     QVFC::LString GetLogonUserName() override { return m_machine.user; }
     QVFC::LString GetLogonDomain() override { return m_machine.domain; }
     QVFC::LString GetLogonDomainSid() override { return m_machine.sid; }
+    using NGDB::LUserFactoryImpl::Login;
+    QVFC::TPtr<QVDB::IUser> Login(const QVDB::SLoginRequirements& requirements, const QVFC::LString& userName,
+                                  const QVFC::LString& password, bool exactCase) override
+    {
+        if (m_machine.loginThrowCode != 0)
+            QVDB::ThrowApplEx("IUserFactory::Login", m_machine.loginThrowCode, 0, "the server refused the logon");
+        return NGDB::LUserFactoryImpl::Login(requirements, userName, password, exactCase);
+    }
 
 private:
     const NetMachine& m_machine;
@@ -131,12 +143,16 @@ protected:
         CRepNetwork::SetFactoryBuilderMaker([this](const QVDB::SConnect& connect) {
             ++m_made;
             m_lastRecord = QVDB::SConnect(connect).GetFormattedHost(true, false);
-            return QVFC::TPtr<QVDB::IFactoryBuilder>(new NetSqliteBuilder(connect, m_path, m_machine, m_throwCode));
+            // The offline copy lives on the local server.
+            const bool offline = connect.host == ".\\HARLQUOVELLA";
+            return QVFC::TPtr<QVDB::IFactoryBuilder>(
+                new NetSqliteBuilder(connect, offline ? m_offlinePath : m_path, m_machine, m_throwCode));
         });
         NGRepos::CReposManagerInitializationRequirements requirements;
         requirements.m_pExceptionHandler = &m_handler;
         requirements.m_pRepositoryUI = new NetUI(m_shown);
         requirements.m_pConnectionRules = new NGRepos::CPublisherConnectionRules;
+        requirements.m_strOfflineCasesFolder = m_dir.Path() + "/offline";
         m_manager = std::make_unique<NGRepos::CReposManager>(requirements);
         NGRepos::SRepositoryInfo info;
         info.m_Id.SetNumber(77);
@@ -152,6 +168,7 @@ protected:
         m_manager->DeInitialize();
         m_manager.reset();
         CRepNetwork::SetFactoryBuilderMaker(nullptr);
+        CRepNetwork::SetSessionFlagSetter(nullptr);
         NGRepos::LBGThread::SetDefaultTiming(nullptr, 1000);
     }
 
@@ -196,6 +213,7 @@ protected:
     qvtest::TempDir m_dir;
     ngdbtest::ScopedRegistry m_registry;
     std::string m_path;
+    std::string m_offlinePath;
     std::shared_ptr<bgtest::ManualTimers> m_timers = std::make_shared<bgtest::ManualTimers>();
     NetMachine m_machine;
     int32_t m_throwCode = 0;
@@ -295,6 +313,20 @@ TEST_F(NetConnTest, AFailedConnectionTellsTheUserByItsCode)
               std::string::npos);
 }
 
+TEST_F(NetConnTest, AnOlderRepositoryIsRefusedWithTheVersionMessage)
+{
+    // 1.5 needs an upgrade, which the default rules (no callback) refuse.
+    ASSERT_TRUE(Sql("UPDATE \"QVREPOSITORY\" SET \"R_MINORVERSION\" = 5").empty());
+    EXPECT_FALSE(Online().Connect(nullptr, nullptr, true));
+    EXPECT_FALSE(Online().IsConnected());
+    ASSERT_EQ(m_shown.size(), 1u);
+    EXPECT_EQ(m_shown[0].rfind("Unable to connect to database server (Firm repo (dbhost))\r\nThe repository version is "
+                               "not compatible with this version of Harl Quovella.\r\n\r\n",
+                               0),
+              0u)
+        << m_shown[0];
+}
+
 TEST_F(NetConnTest, APasswordLogonMakesASessionThatTheThreadKeepsAlive)
 {
     ASSERT_TRUE(Online().Connect(nullptr, nullptr, true));
@@ -341,6 +373,34 @@ TEST_F(NetConnTest, LogonFailuresAnswerTheirCodes)
     EXPECT_EQ(Online().GetLastResult().m_nCode, CRepNetwork::eLogonDisabled);
 }
 
+TEST_F(NetConnTest, ALogonThatRaisesAnswersByTheExceptionsCode)
+{
+    ASSERT_TRUE(Online().Connect(nullptr, nullptr, true));
+    struct Row {
+        int32_t code;
+        int32_t result;
+        bool errorLine;
+    };
+    const std::vector<Row> rows = {
+        {25, CRepNetwork::eLogonDisabled, true},
+        {26, CRepNetwork::eLogonNoUser, false},
+        {29, CRepNetwork::eLogonServerMessage, true},
+        {8, CRepNetwork::eLogonFailed, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.code);
+        m_machine.loginThrowCode = row.code;
+        qvtest::LogWatch watch;
+        const QVDB::SLoginResult result = Logon("ann", "pw");
+        EXPECT_EQ(result.m_nCode, row.result);
+        EXPECT_EQ(result.m_strMessage, "the server refused the logon") << "kept for display";
+        EXPECT_EQ(watch.Text().find("the server refused the logon, type=3, code=" + std::to_string(row.code)) !=
+                      std::string::npos,
+                  row.errorLine);
+    }
+    EXPECT_TRUE(Online().m_UserInfos.empty());
+}
+
 TEST_F(NetConnTest, ADirectoryRepositoryNeedsThisMachinesLogonOrAPassword)
 {
     ASSERT_TRUE(Online().Connect(nullptr, nullptr, true));
@@ -353,6 +413,25 @@ TEST_F(NetConnTest, ADirectoryRepositoryNeedsThisMachinesLogonOrAPassword)
     // Without automatic connection it is a plain password logon (Windows
     // checks the password in domain logon), whatever the machine's logon.
     EXPECT_EQ(Logon("ann", "Tr0ub4dor", false).m_nCode, CRepNetwork::eLogonOK);
+}
+
+TEST_F(NetConnTest, ARemoteAccessTargetLogsOnWithTheIntegratedLogonMarker)
+{
+    ASSERT_TRUE(Online().Connect(nullptr, nullptr, true));
+    AddUser("ann", "Tr0ub4dor");
+    SetDomain("corp.example", "S-1-5-21-1-2-3");
+    m_machine = {"someone", "other.example", "S-1-5-21-7-7-7"};
+    Online().SetMachineLogon({[] { return false; }, nullptr, nullptr});
+    Online().m_Connect.host = "https://ras.example/hqvras";
+    // The marker stands for the password: the server vouches for the user.
+    EXPECT_EQ(Logon("ann", "", true).m_nCode, CRepNetwork::eLogonOK);
+
+    // The directory check of such a target does not ask for the directory.
+    std::string message;
+    m_machine = {"bob", "corp.example", "S-1-5-21-1-2-3"};
+    Online().Logoff(NGRepos::kDefaultSessionId);
+    EXPECT_EQ(Online().ADCheck("ann", message), 3);
+    EXPECT_EQ(message.rfind("It is recommended that users login to the machine", 0), 0u) << message;
 }
 
 TEST_F(NetConnTest, TheMachinesOwnAccountLogsOnTrusted)
@@ -450,6 +529,69 @@ TEST_F(NetConnTest, TheDefaultSessionIsOnlyTheOnlyOne)
               std::string::npos);
     EXPECT_TRUE(Online().User("another"));
     (void)second;
+}
+
+TEST_F(NetConnTest, TheOfflineCopyFollowsTheOnlineLogon)
+{
+    // The offline copy: a repository file where the repository keeps it,
+    // holding an older record of the same user.
+    const std::string folder = m_dir.Path() + "/offline/{" + std::string(m_repo->GetId().ToCode()) + "}";
+    std::filesystem::create_directories(folder);
+    m_offlinePath = folder + "/" + std::string(QVDB::SConnectBase::DefaultDatabase()) + ".mdf";
+    {
+        QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
+        db->CreateNewRepositoryFile(m_offlinePath);
+    }
+    ASSERT_TRUE(m_repo->Offline().Connect(nullptr, nullptr, true));
+    {
+        QVFC::TPtr<QVDB::IFactory> hold = m_repo->Offline().GetBuilder()->GetFactory(QVDB::eUserFactory);
+        auto* users = dynamic_cast<QVDB::IUserFactory*>(hold.get());
+        ASSERT_TRUE(users);
+        QVFC::TPtr<QVDB::IEntity> made = users->Create();
+        QVFC::TPtr<QVDB::IUser> old(dynamic_cast<QVDB::IUser*>(made.get()));
+        old->firstName = "Old";
+        old->lastName = "ann";
+        old->userName = "ann";
+        old->password.SetPlainText("old password");
+        old->state = 'P';
+        ASSERT_FALSE(users->Add(old, nullptr).IsEmpty());
+    }
+
+    ASSERT_TRUE(Online().Connect(nullptr, nullptr, true));
+    AddUser("ann", "Tr0ub4dor");
+    ASSERT_EQ(Logon("ann", "Tr0ub4dor").m_nCode, CRepNetwork::eLogonOK);
+    const QVFC::TPtr<QVDB::IUser> onlineUser = Online().User(NGRepos::kDefaultSessionId);
+    const QVDB::SLoginRequirements requirements(1, "Net test", "token-9", "net-host");
+    std::string offlineSession;
+    m_repo->m_strPassword.clear();  // the offline logon needs none
+    const QVDB::SLoginResult result =
+        m_repo->Offline().Logon(&requirements, true, false, &offlineSession, onlineUser);
+    EXPECT_EQ(result.m_nCode, CRepNetwork::eLogonOK);
+    EXPECT_FALSE(offlineSession.empty());
+    // The online record was copied over the offline one.
+    EXPECT_EQ(repotest::Sqlite(m_offlinePath, "SELECT \"U_FIRSTNAME\", \"U_STATE\", \"U_PASSWORD\" FROM \"QVUSER\""),
+              "First|A|" + std::string(db_encrypt("Tr0ub4dor", eDbTextBase64)) + "\n");
+    EXPECT_EQ(repotest::Sqlite(m_offlinePath, "SELECT count(*) FROM \"QVWEBSESSION\""), "1\n");
+    ASSERT_TRUE(ThreadIdle());
+    EXPECT_EQ(m_manager->GetBackgroundThread()->SessionCount(), 2u);
+}
+
+TEST_F(NetConnTest, TheSessionFlagMarksTheSessionsRow)
+{
+    ASSERT_TRUE(Online().Connect(nullptr, nullptr, true));
+    AddUser("ann", "pw");
+    std::string sessionId;
+    ASSERT_EQ(Logon("ann", "pw", false, &sessionId).m_nCode, CRepNetwork::eLogonOK);
+    const std::string flags = "SELECT \"WS_FLAGS\" FROM \"QVWEBSESSION\" WHERE \"WS_SESSIONID\" = '" + sessionId + "'";
+    {
+        qvtest::LogWatch watch;
+        Online().SetSessionFlag(sessionId);
+        EXPECT_NE(watch.Text().find("Failed to get web session factory"), std::string::npos) << "nothing installed";
+    }
+    ASSERT_EQ(Sql("UPDATE \"QVWEBSESSION\" SET \"WS_FLAGS\" = 4"), "");
+    CRepNetwork::SetSessionFlagSetter(NGDBRAS::SetWebSessionFlag);
+    Online().SetSessionFlag(sessionId);
+    EXPECT_EQ(Sql(flags), "5\n") << "bit 1 added to what was there";
 }
 
 TEST_F(NetConnTest, TheIntegratedLogonMarkerIsTheUserFactorysOwn)
