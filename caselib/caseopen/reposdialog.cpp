@@ -1,7 +1,12 @@
 #include "caselib/caseopen/reposdialog.h"
 
+#include "base/sdlogger.h"
 #include "platform/ui/modal.h"
 #include "util/ui/dialoghelpers.h"
+
+#include <QPushButton>
+
+#include <utility>
 
 namespace caseopen {
 
@@ -24,6 +29,37 @@ void CReposDialog::EndDialog(int result)
 {
     SavePosition();
     done(result);
+}
+
+namespace {
+HelpTopicHook& HelpHook()
+{
+    static HelpTopicHook hook;
+    return hook;
+}
+}  // namespace
+
+HelpTopicHook SetHelpTopicHook(HelpTopicHook hook)
+{
+    HelpTopicHook old = std::move(HelpHook());
+    HelpHook() = std::move(hook);
+    return old;
+}
+
+void ShowHelpTopic(int topic)
+{
+    if (HelpHook())
+        HelpHook()(topic);
+    else
+        SDLOG_INFO("No help is installed for topic " + std::to_string(topic) + ".");
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* text, int id)
+{
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    SetControlId(button, id);
+    button->setAutoDefault(false);
+    return button;
 }
 
 QWidget* FindControl(QWidget* dialog, int id)

@@ -7,8 +7,10 @@
 
 #include "util/ui/xdlg.h"
 
+#include <functional>
 #include <string>
 
+class QPushButton;
 class QWidget;
 
 namespace caseopen {
@@ -24,6 +26,15 @@ public:
     int DoModal();
     void EndDialog(int result);
 };
+
+// Help topics of the host's help file: the host installs what shows them
+// (none: the request is logged).
+using HelpTopicHook = std::function<void(int topic)>;
+HelpTopicHook SetHelpTopicHook(HelpTopicHook hook);
+void ShowHelpTopic(int topic);
+
+// A push button with its control id, never the default by focus.
+QPushButton* MakeButton(QWidget* parent, const char* text, int id);
 
 // The control of a dialog with that identifier (null when there is none).
 QWidget* FindControl(QWidget* dialog, int id);

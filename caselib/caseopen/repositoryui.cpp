@@ -37,14 +37,6 @@ void WipeEdit(QLineEdit* edit)
     edit->clear();
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* text, int id)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), parent);
-    SetControlId(button, id);
-    button->setAutoDefault(false);
-    return button;
-}
-
 QLineEdit* MakeEdit(QWidget* parent, int id, bool password)
 {
     auto* edit = new QLineEdit(parent);
