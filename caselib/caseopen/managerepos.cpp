@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTimer>
@@ -99,16 +100,32 @@ std::string HostOf(NGRepos::CRepository* repository)
     return std::string(repository->Online().m_Connect.GetFormattedHost(true, true));
 }
 
-// Disables a window while it lives.
+// Disables a dialog's own controls while it lives. The dialog itself stays
+// enabled: disabling it would disable the progress window it owns, and with
+// it the Cancel the user needs.
 class CDisabled {
 public:
-    explicit CDisabled(QWidget* window) : m_window(window) { m_window->setEnabled(false); }
-    ~CDisabled() { m_window->setEnabled(true); }
+    explicit CDisabled(QWidget* window)
+    {
+        for (QWidget* child : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (!child->isWindow() && child->isEnabled()) {
+                child->setEnabled(false);
+                m_controls.push_back(child);
+            }
+        }
+    }
+    ~CDisabled()
+    {
+        for (const QPointer<QWidget>& control : m_controls) {
+            if (control)
+                control->setEnabled(true);
+        }
+    }
     CDisabled(const CDisabled&) = delete;
     CDisabled& operator=(const CDisabled&) = delete;
 
 private:
-    QWidget* m_window;
+    std::vector<QPointer<QWidget>> m_controls;
 };
 
 }  // namespace
@@ -563,7 +580,6 @@ bool CManageReposDlg::AddRepository(const std::string& server)
             progress.SetDetail("Validating Repository List...");
             if (code != kCheckOk) {
                 progress.Hide();
-                setEnabled(true);
                 ShowConnectError(code, server);
                 return false;
             }

@@ -225,8 +225,18 @@ void CReposPasswordDlg::OnOK()
 {
     WipeText(m_strNewPassword);
     WipeText(m_strConfirm);
-    const std::string typed = FromQString(m_pNew->text());
-    const std::string confirm = FromQString(m_pConfirm->text());
+    std::string typed = FromQString(m_pNew->text());
+    std::string confirm = FromQString(m_pConfirm->text());
+    // The local copies go with every way out.
+    struct Wipe {
+        std::string& a;
+        std::string& b;
+        ~Wipe()
+        {
+            WipeText(a);
+            WipeText(b);
+        }
+    } wipe{typed, confirm};
     // An edit's own limit keeps typing within 20; a longer text put there
     // another way is refused before any check.
     if (typed.size() > static_cast<size_t>(kMaxPassword) || confirm.size() > static_cast<size_t>(kMaxPassword)) {

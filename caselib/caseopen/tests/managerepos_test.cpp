@@ -12,6 +12,7 @@
 #include "platform/registry/registry.h"
 #include "platform/ui/profile.h"
 #include "repository/business/discover.h"
+#include "shell/dialogs/progressdlg.h"
 #include "util/ui/messagebox.h"
 
 #include <QHeaderView>
@@ -250,6 +251,29 @@ TEST_F(ManageReposTest, LocateAddsWhatIsNewAndSaysWhenNothingIs)
                                                            {"Beta", kBetaServer, "Logged off", ""}}));
     EXPECT_EQ(driver.messages, std::vector<std::string>{"No new repositories were located."});
     EXPECT_EQ(NetworkRepositories(), 2);
+    EXPECT_EQ(driver.Pending(), 0u);
+}
+
+TEST_F(ManageReposTest, ACancelledSearchEndsWithoutAMessage)
+{
+    List("alpha", "Alpha", 11);
+    m_network = {"beta\\DEZIRAZADOVEVU"};
+    CManageReposDlg::SetDiscoverer([this](std::vector<QVFC::LOpenSLP::ServiceURL>& found,
+                                          uicore::IProgress* progress, const std::vector<std::string>*) {
+        NGDB::discover::AddRecords(m_network, found);
+        // The user presses the progress window's Cancel during the search.
+        Click(dynamic_cast<CGenericProgress&>(*progress).CancelButton());
+    });
+    DialogDriver driver;
+    driver.Then([&](QDialog& shown) {
+        Click(As<CManageReposDlg>(shown).AddButton());
+        Click(As<CManageReposDlg>(shown).CloseButton());
+    });
+    driver.Then([](QDialog& shown) { Click(As<CSelectServerDlg>(shown).LocateButton()); });
+    CManageReposDlg dialog(m_manager.get());
+    dialog.DoModal();
+    EXPECT_TRUE(driver.messages.empty());
+    EXPECT_EQ(NetworkRepositories(), 1) << "beta was not added";
     EXPECT_EQ(driver.Pending(), 0u);
 }
 
