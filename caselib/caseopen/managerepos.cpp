@@ -43,6 +43,11 @@ constexpr const char* kSettingsSection = "Settings\\ManageReposDlg";
 constexpr int kColumns = 5;
 constexpr int kRepositoryRole = Qt::UserRole;
 
+// Repository exception codes of the network builder beyond the back end's
+// own list: the server's certificate is not valid, and the remote access
+// server's version does not fit.
+enum ECheckExceptionCode : int32_t { kCodeCertificate = 27, kCodeRasVersion = 32 };
+
 CManageReposDlg::CheckBuilderMaker& CheckMaker()
 {
     static CManageReposDlg::CheckBuilderMaker maker;
@@ -652,10 +657,10 @@ int CManageReposDlg::CheckRepository(NGRepos::SRepositoryInfo& info, bool& remot
         case QVDB::kCodeVersion:
             result = kCheckVersion;
             break;
-        case 27:
+        case kCodeCertificate:
             result = kCheckCertificate;
             break;
-        case 32:
+        case kCodeRasVersion:
             result = kCheckRasVersion;
             break;
         default:

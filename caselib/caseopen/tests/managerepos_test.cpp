@@ -226,6 +226,27 @@ TEST_F(ManageReposTest, UnreachableAndEmptyServersReturnToTheServerDialog)
     EXPECT_EQ(NetworkRepositories(), 1);
 }
 
+TEST_F(ManageReposTest, AVersionThisClientCannotUseIsRefusedWithoutAMessageOfItsOwn)
+{
+    List("beta", "Beta", 12);
+    const std::string newer = MakeServer("newer", "Newer", 13);
+    ASSERT_TRUE(qvtest::RunToolText({"sqlite3", newer, "UPDATE \"QVREPOSITORY\" SET \"R_VERSION\" = 3"}));
+    DialogDriver driver;
+    std::string seen;
+    driver.Then([&](QDialog& shown) {
+        Click(As<CManageReposDlg>(shown).AddButton());
+        Click(As<CManageReposDlg>(shown).CloseButton());
+    });
+    driver.Then(AddServer("newer"));
+    driver.Then(CancelServer(&seen));
+    CManageReposDlg dialog(m_manager.get());
+    dialog.DoModal();
+    EXPECT_EQ(seen, "newer");
+    for (const std::string& message : driver.messages)
+        EXPECT_EQ(message.rfind(kFailedPrefix, 0), std::string::npos) << message;
+    EXPECT_EQ(NetworkRepositories(), 1);
+}
+
 TEST_F(ManageReposTest, LocateAddsWhatIsNewAndSaysWhenNothingIs)
 {
     List("alpha", "Alpha", 11);
