@@ -58,6 +58,7 @@ public:
             sorter->GetPrimarySort(table, sort, context);
         return sort;
     }
+    void ReleaseCachedSettings() override { DestroyCachedSettings(); }
 };
 
 }  // namespace

@@ -151,4 +151,14 @@ TEST_F(DefaultSorterTest, DestroyingTheSorterStoresTheIssueSlot)
     EXPECT_EQ(fwtest::ValueCount("CDefaultSorter"), 6);
 }
 
+// A case database going away stores the sorter's values and drops it.
+TEST_F(DefaultSorterTest, CaseDatabaseGoingAwayStoresTheSorter)
+{
+    GetDefaultSorter();
+    EXPECT_EQ(fwtest::ValueCount("CDefaultSorter"), 0);
+    { CBinderDB other; }
+    EXPECT_EQ(fwtest::ValueCount("CDefaultSorter"), 6);
+    EXPECT_EQ(fwtest::StoredDword("CDefaultSorter", "Issue_Default_SortFld1"), uint32_t(Issue::Name));
+}
+
 }  // namespace
