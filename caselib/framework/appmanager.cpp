@@ -62,7 +62,7 @@ bool CMRUHelper::Save(const char* location)
     bool written = true;
     for (int n = 0; n < kEntries && !Entries[n].empty(); ++n)
         written = WriteString(kRecentFileNames[n], Entries[n]) && written;
-    const bool stored = batch.Commit() && written;
+    const bool stored = written && batch.Commit();
     if (!stored)
         SDLOG_ERROR("The recent files could not be stored.");
     return stored;
