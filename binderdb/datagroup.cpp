@@ -12,21 +12,17 @@ using namespace bndSchema;
 
 namespace {
 
-// Where each member type lives: its table and id, its GroupMembers column.
+// Where each member type's items live: their table and id column.
 struct SGroupTypeColumns {
     int table;
     int idColumn;
-    int memberColumn;
 };
 
-const SGroupTypeColumns kTypeColumns[EGroupCategory::kMemberTypeCount] = {
-    {kTranscript, Transcript::TranscriptId, GroupMembers::TranscriptId},
-    {kDocument, Document::DocumentId, GroupMembers::DocumentId},
-    {kPleading, Pleading::PleadingId, GroupMembers::PleadingId},
-    {kResearch, Research::ResearchId, GroupMembers::ResearchId},
-    {kOutline, Outline::OutlineId, GroupMembers::OutlineId},
-    {kKeyFact, KeyFact::KeyFactId, GroupMembers::KeyFactId},
-    {kCharacter, Character::CharacterId, GroupMembers::CharacterId},
+const SGroupTypeColumns kGroupTypeColumns[EGroupCategory::kMemberTypeCount] = {
+    {kTranscript, Transcript::TranscriptId}, {kDocument, Document::DocumentId},
+    {kPleading, Pleading::PleadingId},       {kResearch, Research::ResearchId},
+    {kOutline, Outline::OutlineId},          {kKeyFact, KeyFact::KeyFactId},
+    {kCharacter, Character::CharacterId},
 };
 
 // The event keeps its id sets and flags in orders of its own.
@@ -76,7 +72,7 @@ std::set<int32_t> AllItemIds(CBinderDB* db, int type) {
         CBasicTranscriptQuerySet set(db);
         collect(set);
     } else {
-        const SGroupTypeColumns& c = kTypeColumns[type];
+        const SGroupTypeColumns& c = kGroupTypeColumns[type];
         CGroupContentIdQuerySet set(db, c.table, c.idColumn);
         collect(set);
     }
@@ -165,20 +161,19 @@ void CGroupEvent::SetAll(int type, bool all) {
 
 // ---- CDataGroup: construction and copies ---------------------------------------------
 
-CDataGroup::CDataGroup() : m_strName(kNewGroupName) { SetUp(true, nullptr); }
+CDataGroup::CDataGroup() : m_strName(kNewGroupName) { SetUp(nullptr); }
 
-CDataGroup::CDataGroup(const std::string& name) : m_strName(name) { SetUp(true, nullptr); }
+CDataGroup::CDataGroup(const std::string& name) : m_strName(name) { SetUp(nullptr); }
 
 CDataGroup::CDataGroup(int32_t groupId, const char* name, CBinderDB* db)
     : m_strName(name ? name : ""), m_nGroupId(groupId) {
-    SetUp(true, db);
+    SetUp(db);
 }
 
-void CDataGroup::SetUp(bool load, CBinderDB* db) {
+void CDataGroup::SetUp(CBinderDB* db) {
     m_nChangeCode = -1;
     m_abEnabled.fill(true);
-    if (load)
-        EnsureLoaded(db);
+    EnsureLoaded(db);
 }
 
 CDataGroup::CDataGroup(const CDataGroup& other) { *this = other; }

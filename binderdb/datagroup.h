@@ -218,7 +218,8 @@ public:
     void SendGroupEvent(CBinderDB* db, ISendGroupEvent* sender);
 
 private:
-    void SetUp(bool loadWith, CBinderDB* db);
+    // Change code -1, every type enabled, then EnsureLoaded.
+    void SetUp(CBinderDB* db);
 
     bool m_bLoaded = false;
     std::string m_strName;

@@ -205,7 +205,7 @@ TEST_F(RASReportsTest, SearchAndItsCount)
     EXPECT_NE(seen[0].body.find("<SearchCount><SessionID></SessionID><OptionsFiltersXML><![CDATA[<OptionsFilters>"
                                 "<ReportOptions >"),
               std::string::npos);
-    EXPECT_EQ(seen[3].body.rfind("<Search><SessionID></SessionID><Terms>fraud &amp; &lt;theft&gt;</Terms><DataGroup ID=\"0\"",
+    EXPECT_EQ(seen[3].body.rfind("<Search><SessionID></SessionID><Terms>fraud &amp; &lt;theft&gt;</Terms><DataGroup ID=\"-1\"",
                                  0),
               0u);
 }
