@@ -281,6 +281,7 @@ bool CDataGroup::AllKeyFactsSelected(CBinderDB* db, bool ignoreEnabled) {
 // ---- loading -------------------------------------------------------------------------
 
 void CDataGroup::EnsureLoaded(CBinderDB* db) {
+    SDLOG_DEBUG("CDataGroup::EnsureLoaded");
     if (m_bLoaded)
         return;
     m_bAllNotes = true;
@@ -297,6 +298,7 @@ void CDataGroup::EnsureLoaded(CBinderDB* db) {
 }
 
 bool CDataGroup::Load(CBinderDB* db) {
+    SDLOG_DEBUG("CDataGroup::Load");
     if (m_bLoaded || !db)
         return true;
     CBasicGroupByIdQuerySet group(db, static_cast<uint32_t>(m_nGroupId));
@@ -344,6 +346,7 @@ bool CDataGroup::Load(CBinderDB* db) {
 // ---- saving and deleting -------------------------------------------------------------
 
 void CDataGroup::Save(CBinderDB* db, ISendGroupEvent* sender, bool useOnlyActiveCharacters) {
+    SDLOG_DEBUG("CDataGroup::Save");
     if (m_bLoaded) {
         if (IsNew()) {
             m_nChangeCode = CGroupEvent::kAdded;
@@ -367,6 +370,7 @@ void CDataGroup::Save(CBinderDB* db, ISendGroupEvent* sender, bool useOnlyActive
 }
 
 void CDataGroup::Delete(CBinderDB* db, ISendGroupEvent* sender) {
+    SDLOG_DEBUG("CDataGroup::Delete");
     const int32_t id = m_nGroupId;
     if (sender) {
         CGroupEvent before(CGroupEvent::kDeleting, id);
@@ -402,6 +406,7 @@ std::set<int32_t> CDataGroup::GetSelectedIds(int type, CBinderDB* db) {
 }
 
 void CDataGroup::SendGroupEvent(CBinderDB* db, ISendGroupEvent* sender) {
+    SDLOG_DEBUG("CDataGroup::SendGroupEvent");
     if (!sender)
         return;
     CGroupEvent event(m_nChangeCode, m_nGroupId, m_strName);

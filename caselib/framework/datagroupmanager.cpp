@@ -29,6 +29,7 @@ CBinderDB* CDataGroupManager::GetCurrentCaseDB() const {
 }
 
 void CDataGroupManager::GetVisibleGroups(std::vector<std::string>& names, std::vector<int32_t>& ids, CBinderDB* db) {
+    SDLOG_DEBUG("bnd::CDataGroupManager::GetVisibleGroups");
     CBasicGroupQuerySet groups(CaseDB(db));
     CDataRestriction visible(bndSchema::kQvGroup, bndSchema::QvGroup::IsVisible, true);
     groups.AddModifier(&visible);
@@ -44,6 +45,7 @@ void CDataGroupManager::GetVisibleGroups(std::vector<std::string>& names, std::v
 
 int32_t CDataGroupManager::SaveGroups(const std::vector<CDataGroup*>& toSave, const std::vector<CDataGroup*>& toDelete,
                                       CBinderDB* db, bool useOnlyActiveCharacters) {
+    SDLOG_DEBUG("bnd::CDataGroupManager::SaveGroups");
     CBinderDB* caseDb = CaseDB(db);
     for (CDataGroup* group : toDelete)
         if (group)
@@ -55,6 +57,7 @@ int32_t CDataGroupManager::SaveGroups(const std::vector<CDataGroup*>& toSave, co
 }
 
 bool CDataGroupManager::FindGroupByName(const std::string& name, int32_t& id, CBinderDB* db) {
+    SDLOG_DEBUG("bnd::CDataGroupManager::FindGroupByName");
     id = CDataGroup::kNewGroupId;
     CFindGroupByNameQuerySet group(CaseDB(db), name);
     if (!group.Open() || !group.MoveFirst())
@@ -64,6 +67,7 @@ bool CDataGroupManager::FindGroupByName(const std::string& name, int32_t& id, CB
 }
 
 void CDataGroupManager::SendGroupEvent(CGroupEvent* event) {
+    SDLOG_DEBUG("bnd::CDataGroupManager::SendGroupEvent");
     if (event)
         Fire(event);
 }

@@ -46,6 +46,7 @@ bool CIssueManager::HasReadingUser() const {
 }
 
 int32_t CIssueManager::GetIssueCount() {
+    SDLOG_DEBUG("bnd::CIssueManager::GetIssueCount");
     CBinderDB* db = CaseDB();
     if (!db)
         return 0;
@@ -59,6 +60,7 @@ int32_t CIssueManager::GetIssueCount() {
 }
 
 std::string CIssueManager::GetIssueName(uint32_t issueId) {
+    SDLOG_DEBUG("bnd::CIssueManager::GetIssueName");
     CBinderDB* db = CaseDB();
     if (!db || !HasReadingUser())
         return {};
@@ -69,11 +71,13 @@ std::string CIssueManager::GetIssueName(uint32_t issueId) {
 }
 
 uint32_t CIssueManager::GetDefaultAnnotationColor() {
+    SDLOG_DEBUG("bnd::CIssueManager::GetDefaultAnnotationColor");
     CBinderDB* db = CaseDB();
     return db ? db->GetDefaultIssueColor() : kNoCaseIssueColor;
 }
 
 std::unique_ptr<CIssueIDList> CIssueManager::GetFirstIssueList() {
+    SDLOG_DEBUG("bnd::CIssueManager::GetFirstIssueList");
     auto list = std::make_unique<CIssueIDList>();
     CBinderDB* db = CaseDB();
     if (!db || !HasReadingUser())
@@ -85,6 +89,7 @@ std::unique_ptr<CIssueIDList> CIssueManager::GetFirstIssueList() {
 }
 
 uint32_t CIssueManager::GetIssueColor(uint32_t issueId, bool quickMark) {
+    SDLOG_DEBUG("bnd::CIssueManager::GetIssueColor");
     CBinderDB* db = CaseDB();
     if (issueId != kNoIssue && db) {
         CBasicIssueByIdQuerySet issue(db, issueId);
@@ -100,6 +105,7 @@ uint32_t CIssueManager::GetIssueColor(uint32_t issueId, bool quickMark) {
 }
 
 bool CIssueManager::GetIssue(uint32_t issueId, CIssueData& out) {
+    SDLOG_DEBUG("bnd::CIssueManager::GetIssue");
     CBinderDB* db = CaseDB();
     if (!db || !HasReadingUser())
         return false;
@@ -111,11 +117,13 @@ bool CIssueManager::GetIssue(uint32_t issueId, CIssueData& out) {
 }
 
 void CIssueManager::GetColorChoices(int32_t (&choices)[kColorChoiceCount]) {
+    SDLOG_DEBUG("bnd::CIssueManager::GetColorChoices");
     for (int32_t i = 0; i < kColorChoiceCount; ++i)
         choices[i] = i;
 }
 
 bool CIssueManager::GetIssues(CCIssueDataVector& issues, bool buildTree) {
+    SDLOG_DEBUG("bnd::CIssueManager::GetIssues");
     issues.clear();
     CBinderDB* db = CaseDB();
     if (!db || !HasReadingUser())
@@ -127,6 +135,7 @@ bool CIssueManager::GetIssues(CCIssueDataVector& issues, bool buildTree) {
 
 bool CIssueManager::SaveIssues(const CCIssueDataVector& added, const CCIssueDataVector& updated,
                                const CIssueIDList& deleted) {
+    SDLOG_DEBUG("bnd::CIssueManager::SaveIssues");
     if (added.empty() && updated.empty() && deleted.empty())
         return true;
     CBinderDB* db = CaseDB();
@@ -162,6 +171,7 @@ bool CIssueManager::SaveIssues(const CCIssueDataVector& added, const CCIssueData
 bool CIssueManager::AddIssues(const CCIssueDataVector& added) { return SaveIssues(added, {}, {}); }
 
 bool CIssueManager::GetIssueNames(const std::vector<uint32_t>& ids, std::vector<std::string>& names) {
+    SDLOG_DEBUG("bnd::CIssueManager::GetIssueNames");
     CBinderDB* db = CaseDB();
     if (!db || !HasReadingUser())
         return false;
@@ -179,6 +189,7 @@ bool CIssueManager::GetIssueNames(const std::vector<uint32_t>& ids, std::vector<
 }
 
 void CIssueManager::SendAnnotModifiedEvents(const CIssueIDList& annotationIds) {
+    SDLOG_DEBUG("bnd::CIssueManager::SendAnnotModifiedEvents");
     if (annotationIds.empty())
         return;
     CBinderDB* db = CaseDB();
