@@ -74,7 +74,12 @@ std::unique_ptr<CRASClient> CRASRepositoryDB::NewClient() { return ClientOf(m_in
 bool CRASRepositoryDB::SqlRequest(const std::string& sql, ado::RecordsetPtr& rs, std::string* error) {
     std::unique_ptr<CRASClient> client = NewClient();
     ado::RecordsetPtr reply;
-    if (!client->SqlCmd(sql, reply, true)) {
+    bool ok = client->SqlCmd(sql, reply, true);
+    // A reply that is not a readable result set leaves no rows; it must not
+    // pass for a statement that found none.
+    if (ok && !reply && client->m_nError == int32_t(RASError::Recordset))
+        ok = false;
+    if (!ok) {
         // The client logged the failure; the statement may carry stored
         // secrets and is not repeated here.
         SDLogPPErrorF("A repository statement failed on the remote access server: %s (%d)",
