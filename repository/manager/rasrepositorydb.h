@@ -102,6 +102,9 @@ public:
     // A new NGDBRAS::LRASUserSessionManager over the record.
     QVFC::TPtr<QVDB::IUserSessionManager> GetUserSessionManager() override;
 
+    // Set once the server is located (Open) or the session resumed.
+    bool IsOpen() const { return m_bOpen; }
+
     void SetLogoutOnRelease(bool logout) { m_bLogoutOnRelease = logout; }
     bool GetLogoutOnRelease() const { return m_bLogoutOnRelease; }
 
