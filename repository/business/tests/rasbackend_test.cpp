@@ -166,6 +166,9 @@ TEST_F(RASBackEndTest, LogonAndCaseOpenThroughTheServer)
     EXPECT_EQ(CountPage(Seen(), "Login.aspx"), 0u);
     ASSERT_TRUE(builder->GetRepository());
     EXPECT_EQ(std::string(builder->GetRepository()->name), "Stand-in repository");
+    const QVFC::LIdent own = builder->GetRepository()->GetUID();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(own.GetBytes()), size_t(own.GetLength())),
+              "{0B1C2D3E-0000-4000-8000-000000000001}");
 
     QVFC::TPtr<QVDB::IFactory> hold;
     QVDB::IUserFactory* users = Users(builder, hold);
@@ -275,6 +278,27 @@ TEST_F(RASBackEndTest, RefusedLogonsPassOutOfTheFactory)
         ADD_FAILURE() << "a refused account logon connected";
     } catch (const QVDB::Exception& e) {
         EXPECT_EQ(e.GetCode(), 33);
+    }
+}
+
+TEST_F(RASBackEndTest, AServerRepositoryOfAnotherVersionIsRefused)
+{
+    for (const char* version : {"1.11", "2"}) {
+        rastest::Reset(m_ns);
+        rastest::Script(m_ns, {rastest::Xml("Locate.aspx", std::string("<LocateOK><RepositoryLocation>x</RepositoryLocation>"
+                                                                        "<RepositoryName>Old</RepositoryName>"
+                                                                        "<RepositoryIdentity></RepositoryIdentity>"
+                                                                        "<RepositoryVersion>") +
+                                                               version + "</RepositoryVersion><RepositoryDomain></RepositoryDomain></LocateOK>")});
+        QVFC::TPtr<LFactoryBuilderRasImpl> builder = Builder();
+        try {
+            (void)builder->Init(nullptr, nullptr, false);
+            ADD_FAILURE() << version << " was opened";
+        } catch (const QVDB::Exception& e) {
+            EXPECT_EQ(e.GetCode(), 16) << version << " " << e.GetWhere() << ": " << e.GetMessage();
+        }
+        // Nothing was changed on the server.
+        EXPECT_TRUE(Statements(Seen()).empty()) << version;
     }
 }
 
