@@ -95,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string copy = folder.Path() + "/Copy.qvp";
     NGRepos::CQVProjectFile again;
     try {
-        file.Save(copy, true);
+        if (!file.Save(copy, true))
+            return 0;
         again.Load(copy);
     } catch (CSDException*) {
         std::abort();

@@ -59,7 +59,7 @@ public:
     uint32_t GetStatus() const { return m_status; }
     // The error number of the last Send (DrxHttpError; 0 when none).
     uint32_t GetError() const { return m_error; }
-    bool WriteRefused() const { return m_writeRefused; }
+    [[nodiscard]] bool WriteRefused() const { return m_writeRefused; }
     // The value of the reply's header of that name (any case), "" without;
     // good from the first block the writer is given on.
     std::string GetHeader(const std::string& name) const;

@@ -35,17 +35,6 @@ void LogLocated(int level, const std::string& text, int line, const char* signat
     CRepDBSimpleQuerySet::Rethrow(context);
 }
 
-class ScopedLock {
-public:
-    explicit ScopedLock(QVFC::LMutex& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~ScopedLock() { m_lock.Unlock(); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    QVFC::LMutex& m_lock;
-};
-
 }  // namespace
 
 LFactoryBuilderImpl::LFactoryBuilderImpl(const QVDB::SConnect* connect, bool ensureDatabase)
@@ -115,7 +104,7 @@ bool LFactoryBuilderImpl::Init(std::shared_ptr<IVersionUpgrade::IVersionUpgradeC
     }
 
     try {
-        ScopedLock lock(m_lock);
+        QVFC::LSyncHold lock(m_lock);
         SDLogPPDebug("LFactoryBuilderImpl::Init - attempting load repository");
         if (!InitRepository(callback))
             SDLogPPDebug("LFactoryBuilderImpl::Init - load repository failed");

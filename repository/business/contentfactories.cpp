@@ -9,22 +9,6 @@
 
 namespace NGDB {
 
-namespace {
-
-// Holds a foundation lock for a scope.
-class Hold {
-public:
-    explicit Hold(QVFC::LSyncObject& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~Hold() { m_lock.Unlock(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    QVFC::LSyncObject& m_lock;
-};
-
-}  // namespace
-
 // ---- transcripts ----
 
 LTranscriptImpl::LTranscriptImpl(const QVFC::TPtr<IDatabase>& db) : CRepDBSimpleQuerySet(db) {}
@@ -32,19 +16,19 @@ LTranscriptImpl::~LTranscriptImpl() = default;
 
 QVFC::TPtr<QVDB::IDocument> LTranscriptImpl::Reserved9()
 {
-    Hold hold(m_lock);
+    QVFC::LSyncHold hold(m_lock);
     return m_document;
 }
 
-void LTranscriptImpl::Reserved10(intptr_t) { Hold hold(m_lock); }
+void LTranscriptImpl::Reserved10(intptr_t) { QVFC::LSyncHold hold(m_lock); }
 
 int32_t LTranscriptImpl::Reserved11()
 {
-    Hold hold(m_lock);
+    QVFC::LSyncHold hold(m_lock);
     return -1;
 }
 
-void LTranscriptImpl::Reserved12(intptr_t) { Hold hold(m_lock); }
+void LTranscriptImpl::Reserved12(intptr_t) { QVFC::LSyncHold hold(m_lock); }
 
 LTranscriptFactoryImpl::LTranscriptFactoryImpl(const QVFC::TPtr<IDatabase>& db) : CRepDBSimpleQuerySet(db) {}
 LTranscriptFactoryImpl::~LTranscriptFactoryImpl() = default;

@@ -108,7 +108,7 @@ private:
     bool TableExists(const char* table, bool& exists);
     bool ColumnExists(const char* table, const char* column, bool& exists);
     std::string CreateStatement(const STable& table) const;
-    bool Write(const std::string& sql, const std::vector<ado::Variant>& params, const char* failure);
+    [[nodiscard]] bool Write(const std::string& sql, const std::vector<ado::Variant>& params, const char* failure);
     int32_t ListMap(const char* context, const char* table, const char* oldColumn, const char* newColumn,
                     const char* repositoryColumn, const QVFC::LIdent& repository,
                     std::map<QVFC::LIdent, int32_t>& map);

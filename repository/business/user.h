@@ -105,8 +105,8 @@ public:
 
     bool SetBusinessRole(const QVFC::LIdent& business, int32_t role) override;
     QVFC::TPtr<QVDB::IRole> GetBusinessRole(const QVFC::LIdent& business) override;
-    // The user's implicit role in the business gets exactly the list; false
-    // when there is no such role.
+    // The user's implicit role in the business gets exactly the list, in one
+    // transaction; false when there is no such role or a grant is refused.
     bool SetBusinessPerms(const QVFC::LIdent& business, const std::vector<QVDB::SPermissionEntry>& list) override;
     void GetBusinessPerms(const QVFC::LIdent& business, std::vector<QVDB::SPermissionEntry>& list) override;
     bool SetCaseRole(const QVFC::LIdent& caseUid, int32_t role) override;
@@ -128,7 +128,9 @@ public:
     void Reserved54(intptr_t) override {}
     void Reserved55(intptr_t) override {}
 
-    // Preferences: the last row of a key; one row per key after SetPref.
+    // Preferences: the last row of a key; one row per key after SetPref,
+    // which replaces the old value in one transaction (a refused store keeps
+    // it).
     QVFC::LString GetPref(const QVFC::LString& key) override;
     void SetPref(const QVFC::LString& key, const QVFC::LString& value) override;
     void RemovePref(const QVFC::LString& key) override;
@@ -169,7 +171,10 @@ private:
                                      const std::vector<ado::Variant>& params);
     void ReadPermissions(const std::string& sql, const std::vector<ado::Variant>& params,
                          std::vector<QVDB::SPermissionEntry>& list);
+    // The role's grants become the list in one transaction; false when a
+    // statement is refused (the old grants then stay).
     bool SetRolePerms(int32_t role, const std::vector<QVDB::SPermissionEntry>& list);
+    bool DeletePref(const QVFC::LString& key);
     void ReadCases(const char* context, const std::string& sql, const std::vector<ado::Variant>& params,
                    std::vector<QVDB::SCaseEntry>& list);
     std::string CaseColumns() const;

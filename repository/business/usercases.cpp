@@ -10,22 +10,6 @@
 
 namespace NGDB {
 
-namespace {
-
-// The open-case list's mutex for a scope.
-class OpenCasesHold {
-public:
-    explicit OpenCasesHold(QVFC::LMutex& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~OpenCasesHold() { m_lock.Unlock(); }
-    OpenCasesHold(const OpenCasesHold&) = delete;
-    OpenCasesHold& operator=(const OpenCasesHold&) = delete;
-
-private:
-    QVFC::LMutex& m_lock;
-};
-
-}  // namespace
-
 std::string LUserImpl::CaseColumns() const
 {
     return Names({"C_UID", "C_NUMBER", "C_NAME", "C_LOCATION", "C_COMMENT", "C_CLIENTREF", "C_STATE", "C_CATALOG"});
@@ -182,7 +166,7 @@ int32_t LUserImpl::DoOpenCase(const QVFC::LIdent& caseUid)
 
 void LUserImpl::RememberOpenCase(const QVFC::LIdent& caseUid)
 {
-    OpenCasesHold hold(m_openCasesLock);
+    QVFC::LSyncHold hold(m_openCasesLock);
     if (std::find(m_openCases.begin(), m_openCases.end(), caseUid) == m_openCases.end())
         m_openCases.push_back(caseUid);
 }
@@ -194,7 +178,7 @@ bool LUserImpl::CloseCase(const QVFC::LIdent& caseUid)
         SDLogPPDebugF("User '%s' closing case %s", userName.c_str(), caseUid.ToCode().c_str());
     }
     DatabaseLock lock(*m_database);
-    OpenCasesHold hold(m_openCasesLock);
+    QVFC::LSyncHold hold(m_openCasesLock);
     const auto it = std::find(m_openCases.begin(), m_openCases.end(), caseUid);
     if (it != m_openCases.end())
         m_openCases.erase(it);
@@ -203,7 +187,7 @@ bool LUserImpl::CloseCase(const QVFC::LIdent& caseUid)
 
 std::vector<QVFC::LIdent> LUserImpl::GetOpenCases()
 {
-    OpenCasesHold hold(m_openCasesLock);
+    QVFC::LSyncHold hold(m_openCasesLock);
     return m_openCases;
 }
 

@@ -114,7 +114,7 @@ QVFC::LIdent LUserFactoryImpl::Add(QVFC::TPtr<QVDB::IUser>& item, const QVFC::LI
     row.m_strEmail = item->email;
     row.m_strUserName = item->userName;
     row.m_strPassword = item->password.GetText();
-    row.m_strState = std::string(1, item->state);
+    row.m_strState = item->state ? std::string(1, item->state) : std::string();
     row.m_strLegacyGuid = item->legacyGuid;
     if (!row.AddNewRecord() || row.m_nUID == 0)
         return QVFC::LIdent();

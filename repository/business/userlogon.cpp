@@ -55,9 +55,7 @@ QVFC::TPtr<QVDB::IUser> LUserFactoryImpl::Login(const QVFC::LString& userName, c
         sql += " AND " + Name("U_PASSWORD") + " = " + P(2);
         params.push_back(ado::Variant(std::string(db_encrypt(password, eDbTextBase64))));
     }
-    QVFC::TPtr<QVDB::IUser> user = FetchUser(sql, params);
-    (void)Close();
-    return user;
+    return FetchUser(sql, params);
 }
 
 QVFC::TPtr<QVDB::IUser> LUserFactoryImpl::LoginPassword(const QVDB::SLoginRequirements& requirements,
@@ -107,7 +105,6 @@ QVFC::TPtr<QVDB::IUser> LUserFactoryImpl::FetchSessionUser(const QVFC::LString& 
                       " = (SELECT " + Name("WS_USERID") + " FROM " + Name("QVWEBSESSION") + " WHERE " +
                       Name("WS_SESSIONID") + " = " + P(1) + ")",
                   {id});
-    (void)Close();
     if (user && flag) {
         const std::string sql = "SELECT " + Name("WS_FLAGS") + " FROM " + Name("QVWEBSESSION") + " WHERE " +
                                 Name("WS_SESSIONID") + " = " + P(1);

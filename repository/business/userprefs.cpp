@@ -2,6 +2,7 @@
 #include "repository/business/user.h"
 
 #include "repository/firebird/user/prefslists.h"
+#include "util/db/sandoriandb.h"
 
 #include <cstdlib>
 
@@ -25,17 +26,27 @@ QVFC::LString LUserImpl::GetPref(const QVFC::LString& key)
 
 void LUserImpl::SetPref(const QVFC::LString& key, const QVFC::LString& value)
 {
-    RemovePref(key);
-    (void)Execute("INSERT INTO " + Name("QVUSERPREF") + " (" + Names({"UP_UUID", "UP_KEY", "UP_VALUE"}) +
-                      ") VALUES (" + P(1) + ", " + P(2) + ", " + P(3) + ")",
-                  {IdentValue(uid), ado::Variant(std::string(key)), ado::Variant(std::string(value))});
+    // The old value goes in the same transaction as the new one comes, so
+    // that a refused store keeps it.
+    CTransaction transaction(m_database->GetDB());
+    if (!DeletePref(key) ||
+        !Execute("INSERT INTO " + Name("QVUSERPREF") + " (" + Names({"UP_UUID", "UP_KEY", "UP_VALUE"}) +
+                     ") VALUES (" + P(1) + ", " + P(2) + ", " + P(3) + ")",
+                 {IdentValue(uid), ado::Variant(std::string(key)), ado::Variant(std::string(value))}))
+        return;  // rolled back as the transaction ends
+    (void)transaction.Commit();
 }
 
 void LUserImpl::RemovePref(const QVFC::LString& key)
 {
-    (void)Execute("DELETE FROM " + Name("QVUSERPREF") + " WHERE " + Name("UP_UUID") + " = " + P(1) + " AND " +
-                      Name("UP_KEY") + " = " + P(2),
-                  {IdentValue(uid), ado::Variant(std::string(key))});
+    (void)DeletePref(key);
+}
+
+bool LUserImpl::DeletePref(const QVFC::LString& key)
+{
+    return Execute("DELETE FROM " + Name("QVUSERPREF") + " WHERE " + Name("UP_UUID") + " = " + P(1) + " AND " +
+                       Name("UP_KEY") + " = " + P(2),
+                   {IdentValue(uid), ado::Variant(std::string(key))});
 }
 
 void LUserImpl::GetAllPrefs(std::map<QVFC::LString, QVFC::LString>& prefs)

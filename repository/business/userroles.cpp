@@ -4,6 +4,7 @@
 #include "base/sdlogger.h"
 #include "repository/business/rolefactories.h"
 #include "repository/manager/repositoryprocs.h"
+#include "util/db/sandoriandb.h"
 
 namespace NGDB {
 
@@ -38,17 +39,20 @@ bool LUserImpl::SetRolePerms(int32_t role, const std::vector<QVDB::SPermissionEn
 {
     if (role < 1)
         return false;
-    // The grants are replaced one statement at a time; a refused one does
-    // not stop the rest.
-    (void)Execute("DELETE FROM " + Name("QVROLEPERMISSION") + " WHERE " + Name("RP_RLUID") + " = " + P(1),
-                  {ado::Variant(role)});
+    // The grants are replaced as a whole: a refused statement keeps the old
+    // ones and is reported.
+    CTransaction transaction(m_database->GetDB());
+    if (!Execute("DELETE FROM " + Name("QVROLEPERMISSION") + " WHERE " + Name("RP_RLUID") + " = " + P(1),
+                 {ado::Variant(role)}))
+        return false;
     const std::string insert = "INSERT INTO " + Name("QVROLEPERMISSION") + " (" +
                                Names({"RP_RLUID", "RP_SUID", "RP_PMUID", "RP_STATE"}) + ") VALUES (" + P(1) + ", " +
                                P(2) + ", " + P(3) + ", " + P(4) + ")";
     for (const QVDB::SPermissionEntry& e : list)
-        (void)Execute(insert, {ado::Variant(role), ado::Variant(std::string(e.serviceId)),
-                               ado::Variant(std::string(e.permissionId)), ado::Variant(e.state)});
-    return true;
+        if (!Execute(insert, {ado::Variant(role), ado::Variant(std::string(e.serviceId)),
+                              ado::Variant(std::string(e.permissionId)), ado::Variant(e.state)}))
+            return false;
+    return transaction.Commit();
 }
 
 bool LUserImpl::SetBusinessRole(const QVFC::LIdent& business, int32_t role)

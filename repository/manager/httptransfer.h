@@ -253,7 +253,7 @@ public:
     void SetPosition(size_t position) { m_position = position < m_bytes.size() ? position : m_bytes.size(); }
     size_t GetPosition() const { return m_position; }
     // Writes at the position; false when the stream would pass its limit.
-    bool Write(const uint8_t* data, size_t length);
+    [[nodiscard]] bool Write(const uint8_t* data, size_t length);
     size_t GetSize() const { return m_bytes.size(); }
     const std::vector<uint8_t>& GetBytes() const { return m_bytes; }
     // The stream's limit: a larger result set fails to arrive.

@@ -136,7 +136,7 @@ public:
     // Writes the project file at path. True; throws without a valid data
     // source or data directory, for an existing file without overwrite,
     // and when the file cannot be written (the old one then stays).
-    bool Save(const std::string& path, bool overwrite);
+    [[nodiscard]] bool Save(const std::string& path, bool overwrite);
     // Takes ownership; the previous source is deleted unless it is the same.
     void SetDataSource(CQVProjectDataSource* source);
     // Loads the file at path and detaches its database; see EDetachResult.

@@ -72,7 +72,7 @@ public:
     virtual ~IRASReportFiles() = default;
     virtual std::string DelimitersXml(const CReportDelimiters* delimiters) = 0;
     virtual bool ExtractZipToClientHTMLPath(const std::string& zipFile, const std::string& destination) = 0;
-    virtual bool SaveCSVReport(const std::string& destination, const std::string& sourceFile) = 0;
+    [[nodiscard]] virtual bool SaveCSVReport(const std::string& destination, const std::string& sourceFile) = 0;
 };
 
 // Installs the report file services (null: none); the previous ones are
@@ -174,7 +174,7 @@ public:
     virtual bool Logout();
     virtual bool TouchSession();
     virtual bool OpenCase(int32_t caseId);
-    virtual bool CloseCase();
+    [[nodiscard]] virtual bool CloseCase();
     // One SQL batch on the repository database (repositoryDb) or the
     // session's case database; rs becomes the reply's result set (which may
     // be none); a statement without a result set (521) leaves rs as it was.

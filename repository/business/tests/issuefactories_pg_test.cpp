@@ -3,7 +3,7 @@
 // by the repository database, read back with psql.
 #include "repository/business/builder.h"
 
-#include "repofixture.h"
+#include "serverrepo.h"
 #include "storedlogin.h"
 
 #include "repository/firebird/ibusiness.h"
@@ -22,35 +22,9 @@
 namespace ngdbtest {
 namespace {
 
-class ContentServerTest : public ::testing::Test {
+class ContentServerTest : public ServerRepositoryTest {
 protected:
-    void SetUp() override
-    {
-        if (Env("QV_TEST_PGHOST").empty())
-            GTEST_SKIP() << "no test server (run through ctest, fixture ado_pg)";
-        m_server = Env("QV_TEST_PGHOST") + "," + Env("QV_TEST_PGPORT");
-        CSandorianDBCreator::DetachSqlDb(m_server, m_name, "postgres", "", "", false, true);
-        QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
-        std::string name = m_name;
-        ASSERT_EQ(db->EnsureDB("postgres", "", name, m_server), NGRepos::CRepositoryDB::eCreated);
-        m_name = name;
-    }
-    void TearDown() override
-    {
-        if (!m_server.empty())
-            CSandorianDBCreator::DetachSqlDb(m_server, m_name, "postgres", "", "", false, true);
-    }
-
-    std::string Psql(const std::string& sql) const
-    {
-        const auto out = qvtest::RunToolText({"psql", "-h", Env("QV_TEST_PGHOST"), "-p", Env("QV_TEST_PGPORT"), "-U",
-                                              "postgres", "-d", m_name, "-X", "-A", "-t", "-F", "|", "-c", sql});
-        return out ? *out : "<failed>";
-    }
-
-    ScopedRegistry m_registry;
-    std::string m_server;
-    std::string m_name = "ngdb_content_repo";
+    ContentServerTest() : ServerRepositoryTest("ngdb_content_repo") {}
 };
 
 template <class Interface>

@@ -60,6 +60,19 @@ std::string Perms(const std::vector<QVDB::SPermissionEntry>& list)
     return text;
 }
 
+// Makes the engine refuse rows of table whose column holds value (an SQL
+// literal), as a full disk or a broken connection would refuse them.
+void RefuseRows(RepoEngineTest& t, const std::string& table, const std::string& column, const std::string& value)
+{
+    if (OnPostgres())
+        t.Run("ALTER TABLE \"" + table + "\" ADD CONSTRAINT refused_" + column + " CHECK (\"" + column + "\" <> " +
+              value + ")");
+    else
+        t.Run("CREATE TRIGGER refused_" + column + " BEFORE INSERT ON \"" + table + "\" WHEN NEW.\"" + column +
+              "\" = " + value +
+              " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+}
+
 TEST_P(RepoEngineTest, UserRowIsStoredDeletedWithItsPrefsAndLoggedOff)
 {
     SeedUsersAndCases(*this);
@@ -344,6 +357,30 @@ TEST_P(RepoEngineTest, UserPrefsOneRowPerKeyAndTheLastRowWins)
               "A|1\nColour|it's blue\nTwice|three\n");
     ann->RemovePref("A");
     EXPECT_EQ(ann->GetPref("A"), "");
+}
+
+// A store the engine refuses leaves the old value or grants in place and
+// the refusal is reported where the operation has a result.
+TEST_P(RepoEngineTest, UserRefusedWritesKeepWhatWasStored)
+{
+    SeedUsersAndCases(*this);
+    Run("INSERT INTO \"QVROLE\" (\"RL_NAME\", \"RL_TYPE\", \"RL_STATE\") VALUES ('Firm grants', 1, 0)");
+    Run("INSERT INTO \"QVBUSINESSUSERROLE\" (\"BUR_BEUID\", \"BUR_UUID\", \"BUR_RLUID\") VALUES (1, 1, 1)");
+    Run("INSERT INTO \"QVROLEPERMISSION\" (\"RP_RLUID\", \"RP_SUID\", \"RP_PMUID\", \"RP_STATE\") VALUES "
+        "(1, 'S', 'P1', 1)");
+    QVFC::TPtr<NGDB::LUserImpl> ann = User(m_handle, 1);
+    ann->SetPref("Colour", "red");
+    RefuseRows(*this, "QVUSERPREF", "UP_VALUE", "'boom'");
+    RefuseRows(*this, "QVROLEPERMISSION", "RP_STATE", "-1");
+
+    ann->SetPref("Colour", "boom");
+    EXPECT_EQ(ann->GetPref("Colour"), "red");
+    EXPECT_FALSE(ann->SetBusinessPerms(Uid(1), {{"S", "P2", "", 1}, {"S", "P3", "", -1}}));
+    EXPECT_EQ(Outside("SELECT \"RP_PMUID\", \"RP_STATE\" FROM \"QVROLEPERMISSION\""), "P1|1\n");
+    EXPECT_TRUE(ann->SetBusinessPerms(Uid(1), {{"S", "P2", "", 1}}));
+    EXPECT_EQ(Outside("SELECT \"RP_PMUID\", \"RP_STATE\" FROM \"QVROLEPERMISSION\""), "P2|1\n");
+    ann->SetPref("Colour", "blue");
+    EXPECT_EQ(ann->GetPref("Colour"), "blue");
 }
 
 TEST_P(RepoEngineTest, UserCaseListIsChunkedUnder512Characters)

@@ -15,6 +15,8 @@
 #include "testsupport/tool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cctype>
 
 namespace ngdbtest {
@@ -158,6 +160,29 @@ TEST_P(RepoEngineTest, LogonComparesTheStoredFormOnly)
     EXPECT_EQ(checks, 2);
 }
 
+// Threads share the builder's one factory (the background thread's and the
+// user's): each read keeps the shared query set to itself.
+TEST_P(RepoEngineTest, ThreadsLogOnThroughOneFactoryAtOnce)
+{
+    SeedUsers(*this);
+    FactoryRoad road(*this, m_db, "");
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                const bool ann = (t + i) % 2 == 0;
+                QVFC::TPtr<QVDB::IUser> user =
+                    ann ? road.factory->LoginPassword(kRequirements, "Ann", "right", true) : road.factory->FindByUID(Uid(2));
+                if (!user || user->uid != Uid(ann ? 1 : 2))
+                    ++wrong;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST_P(RepoEngineTest, LogonWithoutARepositoryRecordGivesNoUser)
 {
     SeedUsers(*this);
@@ -271,6 +296,12 @@ TEST_P(RepoEngineTest, UserAddWritesNewRowsOnly)
         EXPECT_EQ(std::string(e.GetMessage()), "A user with the username 'dee' already exists.");
     }
     EXPECT_EQ(Outside("SELECT COUNT(*) FROM \"QVUSER\""), "4\n");
+
+    // A user without a state code stores none.
+    QVFC::TPtr<QVDB::IUser> eve = factory.NewUser().get();
+    eve->userName = "eve";
+    ASSERT_FALSE(factory.Add(eve, nullptr).IsEmpty());
+    EXPECT_EQ(Outside("SELECT COALESCE(LENGTH(\"U_STATE\"), 0) FROM \"QVUSER\" WHERE \"U_USERNAME\" = 'eve'"), "0\n");
 }
 
 TEST_P(RepoEngineTest, DirectoryLogonSwitchesEveryStoredPassword)

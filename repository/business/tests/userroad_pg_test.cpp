@@ -6,7 +6,7 @@
 #include "repository/business/user.h"
 #include "repository/business/userfactory.h"
 
-#include "repofixture.h"
+#include "serverrepo.h"
 #include "storedlogin.h"
 
 #include "repository/firebird/dbcrypt.h"
@@ -24,39 +24,13 @@
 namespace ngdbtest {
 namespace {
 
-class UserRoadServerTest : public ::testing::Test {
+class UserRoadServerTest : public ServerRepositoryTest {
 protected:
-    void SetUp() override
-    {
-        if (Env("QV_TEST_PGHOST").empty())
-            GTEST_SKIP() << "no test server (run through ctest, fixture ado_pg)";
-        m_server = Env("QV_TEST_PGHOST") + "," + Env("QV_TEST_PGPORT");
-        CSandorianDBCreator::DetachSqlDb(m_server, m_name, "postgres", "", "", false, true);
-        QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
-        std::string name = m_name;
-        ASSERT_EQ(db->EnsureDB("postgres", "", name, m_server), NGRepos::CRepositoryDB::eCreated);
-        m_name = name;
-        m_registry.StoreLogin(m_server, "postgres", "");
-    }
-    void TearDown() override
-    {
-        if (!m_server.empty())
-            CSandorianDBCreator::DetachSqlDb(m_server, m_name, "postgres", "", "", false, true);
-    }
-
-    std::string Psql(const std::string& sql) const
-    {
-        const auto out = qvtest::RunToolText({"psql", "-h", Env("QV_TEST_PGHOST"), "-p", Env("QV_TEST_PGPORT"), "-U",
-                                              "postgres", "-d", m_name, "-X", "-A", "-t", "-F", "|", "-c", sql});
-        return out ? *out : "<failed>";
-    }
+    UserRoadServerTest() : ServerRepositoryTest("ngdb_userroad_repo") {}
 
     QVFC::TPtr<QVDB::IFactoryBuilder> Builder() const
     {
-        QVDB::SConnect record(QVDB::SConnectBase::eDirect);
-        record.host = Env("QV_TEST_PGHOST");
-        record.port = static_cast<uint16_t>(std::atoi(Env("QV_TEST_PGPORT").c_str()));
-        record.database = m_name;
+        const QVDB::SConnect record = Record();
         QVFC::TPtr<QVDB::IFactoryBuilder> builder = new NGDB::LFactoryBuilderImpl(&record);
         EXPECT_TRUE(builder->Init(nullptr, nullptr, false));
         return builder;
@@ -67,10 +41,6 @@ protected:
         hold = builder->GetFactory(QVDB::eUserFactory);
         return dynamic_cast<QVDB::IUserFactory*>(hold.get());
     }
-
-    ScopedRegistry m_registry;
-    std::string m_server;
-    std::string m_name = "ngdb_userroad_repo";
 };
 
 TEST_F(UserRoadServerTest, PasswordLogonThenSessionThenSessionLogon)

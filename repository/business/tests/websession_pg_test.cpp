@@ -9,7 +9,7 @@
 #include "repository/business/usersessionmanager.h"
 #include "repository/business/websession.h"
 
-#include "repofixture.h"
+#include "serverrepo.h"
 #include "storedlogin.h"
 
 #include "repository/firebird/iuser.h"
@@ -24,23 +24,16 @@ namespace ngdbtest {
 namespace sessionserver {
 namespace {
 
-class SessionServerTest : public ::testing::Test {
+class SessionServerTest : public ServerRepositoryTest {
 protected:
+    SessionServerTest() : ServerRepositoryTest("ngdb_session_repo") {}
+
     void SetUp() override
     {
-        if (Env("QV_TEST_PGHOST").empty())
-            GTEST_SKIP() << "no test server (run through ctest, fixture ado_pg)";
-        m_server = Env("QV_TEST_PGHOST") + "," + Env("QV_TEST_PGPORT");
-        CSandorianDBCreator::DetachSqlDb(m_server, m_name, "postgres", "", "", false, true);
-        QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
-        std::string name = m_name;
-        ASSERT_EQ(db->EnsureDB("postgres", "", name, m_server), NGRepos::CRepositoryDB::eCreated);
-        m_name = name;
-        m_registry.StoreLogin(m_server, "postgres", "");
-        QVDB::SConnect record(QVDB::SConnectBase::eDirect);
-        record.host = Env("QV_TEST_PGHOST");
-        record.port = static_cast<uint16_t>(std::atoi(Env("QV_TEST_PGPORT").c_str()));
-        record.database = m_name;
+        ServerRepositoryTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const QVDB::SConnect record = Record();
         m_builder = new NGDB::LFactoryBuilderImpl(&record);
         ASSERT_TRUE(m_builder->Init(nullptr, nullptr, false));
         ASSERT_TRUE(m_builder->GetRepository());
@@ -50,15 +43,7 @@ protected:
         if (m_builder)
             (void)m_builder->Close();
         m_builder = nullptr;
-        if (!m_server.empty())
-            CSandorianDBCreator::DetachSqlDb(m_server, m_name, "postgres", "", "", false, true);
-    }
-
-    std::string Psql(const std::string& sql) const
-    {
-        const auto out = qvtest::RunToolText({"psql", "-h", Env("QV_TEST_PGHOST"), "-p", Env("QV_TEST_PGPORT"), "-U",
-                                              "postgres", "-d", m_name, "-X", "-A", "-t", "-F", "|", "-c", sql});
-        return out ? *out : "<failed>";
+        ServerRepositoryTest::TearDown();
     }
 
     // A statement on the builder's own connection (inside its transaction).
@@ -88,9 +73,6 @@ protected:
 
     QVFC::TPtr<QVDB::IUserSessionManager> Manager() { return m_builder->GetRepository()->GetUserSessionManager(); }
 
-    ScopedRegistry m_registry;
-    std::string m_server;
-    std::string m_name = "ngdb_session_repo";
     QVFC::TPtr<NGDB::LFactoryBuilderImpl> m_builder;
 };
 

@@ -271,6 +271,12 @@ TEST_F(WebCopyTest, NoServerAndBadHosts)
 
     for (const char* host : {"", "http://evil", "file:///etc/passwd", "a/b", "u@h", "a b"})
         EXPECT_FALSE(copy.Connect(host, false, 0, nullptr)) << host;
+
+    // Secure is never quietly plain: TLS to a plain server fails.
+    ASSERT_TRUE(copy.Connect(rastest::Host(), true, rastest::Port(), nullptr));
+    EXPECT_FALSE(copy.PostFile("/transfer/Locate.aspx", &body, &reply, nullptr));
+    EXPECT_NE(copy.m_nError, 0);
+    EXPECT_TRUE(rastest::Log(kNs).empty());
 }
 
 TEST_F(WebCopyTest, StreamRequestSortsTheReplyByContentType)

@@ -353,24 +353,24 @@ TEST_F(ProjectFileTest, DateCreatedEmptyStaysZero) {
 TEST_F(ProjectFileTest, SaveRefusals) {
     const std::string cannot = "Cannot write project file \"" + m_project + "\".\n";
     CQVProjectFile none(m_project);
-    EXPECT_EQ(Raised([&] { none.Save(m_project, false); }).second, cannot);
+    EXPECT_EQ(Raised([&] { (void)none.Save(m_project, false); }).second, cannot);
     auto invalid = Prepared();
     auto* noServer = new CQVDataSqlServer;
     noServer->SetCatalog("c");
     invalid->SetDataSource(noServer);
-    EXPECT_EQ(Raised([&] { invalid->Save(m_project, false); }).second, cannot);
+    EXPECT_EQ(Raised([&] { (void)invalid->Save(m_project, false); }).second, cannot);
     auto noData = Prepared();
     noData->SetDataDirectory("");
-    EXPECT_EQ(Raised([&] { noData->Save(m_project, false); }).second, cannot);
+    EXPECT_EQ(Raised([&] { (void)noData->Save(m_project, false); }).second, cannot);
     EXPECT_FALSE(qvtest::Exists(m_project));
 
     // An existing file stays without overwrite; a folder is never replaced.
     qvtest::WriteText(m_project, "old");
-    EXPECT_EQ(Raised([&] { Prepared()->Save(m_project, false); }),
+    EXPECT_EQ(Raised([&] { (void)Prepared()->Save(m_project, false); }),
               std::make_pair(int(kSDErrorFile), "Cannot write project file \"" + m_project +
                                                     "\". File already exists.\n"));
     EXPECT_EQ(qvtest::ReadText(m_project), "old");
-    EXPECT_EQ(Raised([&] { Prepared()->Save(m_data, true); }).second, "Failed to update project file.\n");
+    EXPECT_EQ(Raised([&] { (void)Prepared()->Save(m_data, true); }).second, "Failed to update project file.\n");
     EXPECT_TRUE(qvtest::IsFolder(m_data));
 }
 
@@ -395,7 +395,7 @@ TEST_F(ProjectFileTest, FailedOverwriteKeepsTheOldFile) {
             source->SetCatalog("Second");
             source->SetServer("DBHOST");
             file.SetDataSource(source);
-            const auto [type, text] = Raised([&] { file.Save(path, true); });
+            const auto [type, text] = Raised([&] { (void)file.Save(path, true); });
             if (type == -1)
                 return true;
             EXPECT_EQ(text, "Cannot write project file \"" + path + "\". Error during file save.\n");

@@ -510,3 +510,28 @@ TEST_F(RASClientTest, StatementsArriveIntact)
 }
 
 }  // namespace
+
+namespace {
+
+// A reply that asks for a file of this machine gets nothing of it.
+TEST_F(RASClientTest, HostileRepliesReadNoLocalFiles)
+{
+    char name[] = "/tmp/qvsecretXXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    const std::string secret = "local-secret-7731";
+    ASSERT_EQ(::write(fd, secret.data(), secret.size()), ssize_t(secret.size()));
+    ::close(fd);
+    const std::string doctype = std::string("<!DOCTYPE LoginOK [<!ENTITY x SYSTEM \"file://") + name + "\">]>";
+    rastest::Script(m_ns, {Xml("Login.aspx", doctype + "<LoginOK><SessionID>&x;</SessionID>"
+                                                       "<SessionTimeout>5</SessionTimeout></LoginOK>"),
+                           Xml("Logout.aspx", doctype + "<DEVERROR Number=\"9\">&x;</DEVERROR>", 299)});
+    TestClient client = Client();
+    client.Login("u", "p", "a", "t", "m");
+    EXPECT_EQ(client.GetSessionId().find(secret), std::string::npos);
+    EXPECT_FALSE(client.Logout());
+    EXPECT_EQ(client.m_strError.find(secret), std::string::npos);
+    std::remove(name);
+}
+
+}  // namespace
