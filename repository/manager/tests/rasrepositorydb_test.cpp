@@ -6,6 +6,7 @@
 #include "repository/manager/rasrepositorydb.h"
 #include "repository/manager/rasclient.h"
 #include "repository/manager/rasusersessionmanager.h"
+#include "repository/manager/repositoryprocs.h"
 #include "repository/manager/tests/rastest.h"
 #include "repository/manager/tests/repotest.h"
 
@@ -350,6 +351,19 @@ TEST_F(RASRepositoryStatementTest, ServerErrorsAndHostileReplies)
         ado::RecordsetPtr rs = ado::Recordset::Create();
         EXPECT_FALSE(m_db->OpenRecordset(rs, "SELECT 1", ado::adOpenForwardOnly, ado::adLockReadOnly, 0)) << i;
     }
+}
+
+TEST_F(RASRepositoryStatementTest, AnExclusiveOpenWritesTheLeaseItCannotCount)
+{
+    // The server tells no row counts: a lease row that is missing is added,
+    // one that is there is updated, never doubled.
+    ASSERT_TRUE(NGRepos::OpenCaseExclusive(m_db.get(), 5, 7));
+    EXPECT_EQ(repotest::Sqlite(m_file, "SELECT CU_CUID, CU_UUID, CU_STATE FROM QVCASEUSER"), "5|7|8\n");
+    repotest::Sqlite(m_file, "UPDATE QVCASEUSER SET CU_DATE = 0, CU_STATE = 0");
+    ASSERT_TRUE(NGRepos::OpenCaseExclusive(m_db.get(), 5, 7));
+    EXPECT_EQ(repotest::Sqlite(m_file, "SELECT CU_CUID, CU_UUID, CU_STATE FROM QVCASEUSER"), "5|7|8\n");
+    // A live lease of another user blocks it.
+    EXPECT_FALSE(NGRepos::OpenCaseExclusive(m_db.get(), 5, 8));
 }
 
 TEST_F(RASRepositoryDBTest, SessionManagerKeepsTheServersSession)
