@@ -17,8 +17,10 @@ path (the client's base path); a bare page belongs to the namespace "".
 Control pages (never sent by the client):
     POST /__ctl/script?ns=N   JSON list of {"page", "status", "headers",
                               "body" | "body_hex", "action"}; action
-                              "close" (hang up without an answer) or
-                              "truncate" (promise more than is sent)
+                              "close" (hang up without an answer),
+                              "truncate" (promise more than is sent) or
+                              "hang" (answer nothing until the client
+                              gives up, at most a minute)
     POST /__ctl/reset?ns=N    forgets the namespace's queue and requests
     POST /__ctl/log?ns=N      one line per request: method, path,
                               User-Agent, Content-Type (or "-") and the
@@ -329,6 +331,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def scripted(self, reply):
         action = reply.get("action")
+        if action == "hang":
+            self.close_connection = True
+            self.connection.settimeout(60)
+            try:
+                self.rfile.read(1)
+            except OSError:
+                pass
+            return
         if action == "close":
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)
