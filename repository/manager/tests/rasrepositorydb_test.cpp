@@ -213,6 +213,22 @@ TEST_F(RASRepositoryDBTest, RefusedLocatesRaiseTheirCodes)
     }
 }
 
+TEST_F(RASRepositoryDBTest, AServerThatDoesNotAnswerTimesOut)
+{
+    // The client gives up after its receive time-out (30 seconds): the
+    // locate is refused, not waited for without end.
+    rastest::Script(m_ns, {{"Locate.aspx", 200, {}, "", "hang"}});
+    QVFC::TPtr<CRASRepositoryDB> db = new CRASRepositoryDB;
+    try {
+        (void)db->Open("ann", "pw", "", Url(), nullptr);
+        ADD_FAILURE() << "a silent server was located";
+    } catch (const QVDB::Exception& e) {
+        EXPECT_EQ(e.GetCode(), 1);
+        EXPECT_EQ(std::string(e.GetWhere()), "CRASRepositoryDB::PreOpen");
+    }
+    EXPECT_EQ(CountPage(Seen(), "Login.aspx"), 0u);
+}
+
 TEST_F(RASRepositoryDBTest, ResumedSessionsAndRefusals)
 {
     QVFC::TPtr<CRASRepositoryDB> db = new CRASRepositoryDB;
