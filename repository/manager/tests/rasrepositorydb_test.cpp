@@ -76,6 +76,32 @@ protected:
     std::string m_ns;
 };
 
+TEST(RASRepositoryLiterals, ValuesBecomeLiteralsOutsideQuotesOnly)
+{
+    struct Case {
+        const ado::Dialect& dialect;
+        const char* sql;
+        const char* expected;  // null: refused
+    };
+    const std::vector<ado::Variant> values = {ado::Variant(std::string("O'Brien \\ '' --")), ado::Variant(int32_t(-7))};
+    const Case cases[] = {
+        {ado::PostgresDialect(), "SELECT $1, $2", "SELECT 'O''Brien \\ '''' --', -7"},
+        {ado::SqliteDialect(), "SELECT ?1, ?2", "SELECT 'O''Brien \\ '''' --', -7"},
+        {ado::PostgresDialect(), "SELECT '$1', \"$2\", 'it''s $1', $2", "SELECT '$1', \"$2\", 'it''s $1', -7"},
+        {ado::PostgresDialect(), "SELECT $3", nullptr},
+        {ado::PostgresDialect(), "SELECT $0", nullptr},
+        {ado::PostgresDialect(), "SELECT 'open $1", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        const bool ok = CRASRepositoryDB::WithLiterals(c.dialect, c.sql, values, out);
+        EXPECT_EQ(ok, c.expected != nullptr) << c.sql;
+        if (c.expected) {
+            EXPECT_EQ(out, c.expected) << c.sql;
+        }
+    }
+}
+
 TEST_F(RASRepositoryDBTest, ServerAddressesAreParsedBeforeAnythingIsSent)
 {
     {
