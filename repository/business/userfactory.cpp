@@ -218,23 +218,24 @@ void LUserFactoryImpl::KeepRemoteSession(NGRepos::CRASRepositoryDB& db)
         (void)db.GetRASConnectionInfo(record->ras);
 }
 
-QVFC::LString LUserFactoryImpl::GetAuthDomain(int32_t)
+QVFC::LString LUserFactoryImpl::GetAuthDomain(int32_t selector)
 {
-    // Behind the remote access server, the domain the server reports.
+    // Behind the remote access server, the domain the server reports: the
+    // repository's, or with the selector the server's own.
     if (NGRepos::CRASRepositoryDB* remote = RemoteDB()) {
         (void)remote->Open("", "", "", remote->GetServerURL(), nullptr);
-        return QVFC::LString(remote->GetRepositoryDomainName());
+        return QVFC::LString(remote->GetDomain(selector != 0));
     }
     if (IsRemote())
         return QVFC::LString();
     return ReadDomainOption(kAuthDomainKey);
 }
 
-QVFC::LString LUserFactoryImpl::GetAuthDomainSid(int32_t selector)
+QVFC::LString LUserFactoryImpl::GetAuthDomainSid(int32_t)
 {
     if (NGRepos::CRASRepositoryDB* remote = RemoteDB()) {
         (void)remote->Open("", "", "", remote->GetServerURL(), nullptr);
-        return QVFC::LString(remote->GetDomain(selector != 0));
+        return QVFC::LString(remote->GetRepositoryDomainName());
     }
     if (IsRemote())
         return QVFC::LString();
