@@ -10,6 +10,7 @@
 #include "repository/business/userfactory.h"
 #include "storedlogin.h"
 
+#include "binderdb/sqlsvrpasswordmgmt.h"
 #include "platform/ado/dialect.h"
 #include "repository/firebird/exception.h"
 #include "repository/firebird/ibusiness.h"
@@ -19,6 +20,7 @@
 #include "repository/manager/tests/rastest.h"
 #include "repository/manager/tests/repotest.h"
 #include "testsupport/logwatch.h"
+#include "util/xmldoc.h"
 
 #include <gtest/gtest.h>
 
@@ -251,6 +253,47 @@ TEST_F(RASBackEndTest, LogonBySessionAndLogoff)
     rastest::Script(m_ns, {rastest::Xml("Logout.aspx", "<DEVERROR Number=\"9\">busy</DEVERROR>", 299)});
     user->Logoff();
     EXPECT_TRUE(remote->ConnectionRecord().sessionId.empty());
+}
+
+TEST_F(RASBackEndTest, ADomainPasswordProvenHereGoesAsTheMarker)
+{
+    const qv_password_management_writer::CRASServerPasswordWriter cipher;
+    std::string corp;
+    cipher.Encrypt("CORP", corp);
+    const std::string locate = "<LocateOK><RepositoryLocation>L</RepositoryLocation><RepositoryName>N</RepositoryName>"
+                               "<RepositoryIdentity>I</RepositoryIdentity><RepositoryVersion>1.12</RepositoryVersion>"
+                               "<RepositoryDomain>" + corp + "</RepositoryDomain></LocateOK>";
+    std::vector<rastest::Reply> replies(4, rastest::Xml("Locate.aspx", locate));
+    rastest::Script(m_ns, replies);
+    QVFC::TPtr<LFactoryBuilderRasImpl> builder = Builder();
+    ASSERT_TRUE(builder->Init(nullptr, nullptr, false));
+    QVFC::TPtr<QVDB::IFactory> hold;
+    auto* users = dynamic_cast<NGDB::LUserFactoryImpl*>(Users(builder, hold));
+    ASSERT_TRUE(users);
+    EXPECT_EQ(std::string(users->GetAuthDomain(0)), "CORP");
+    for (bool proven : {true, false}) {
+        users->SetDomainCheck([&](const QVFC::LString& domain, const QVFC::LString& name, const QVFC::LString&) {
+            EXPECT_EQ(std::string(domain), "CORP");
+            EXPECT_EQ(std::string(name), "d'arcy");
+            return proven;
+        });
+        rastest::Reset(m_ns);
+        rastest::Control("database", m_ns, m_file);
+        rastest::Script(m_ns, replies);
+        auto* remote = dynamic_cast<NGRepos::CRASRepositoryDB*>(builder->GetHandle()->GetDB());
+        remote->ConnectionRecord().sessionId.clear();
+        ASSERT_TRUE(users->Login(QVDB::SLoginRequirements(), "d'arcy", QVFC::LString("domain pw"), true)) << proven;
+        std::string sent;
+        for (const rastest::Seen& s : Seen())
+            if (s.path.find("Login.aspx") != std::string::npos) {
+                XMLDoc body;
+                ASSERT_TRUE(body.LoadXML(s.body));
+                CRASServerPasswordReader().DecryptText(body.GetNodeText(body.FindRootChild("Pwd")), sent);
+            }
+        // A password the server decides is sent as given; one proven here
+        // as the marker.
+        EXPECT_EQ(sent, proven ? std::string(NGDB::kIntegratedLogonMarker) : std::string("domain pw")) << proven;
+    }
 }
 
 TEST_F(RASBackEndTest, RefusedLogonsPassOutOfTheFactory)
