@@ -88,6 +88,14 @@ public:
     bool EnsureMinorVersion() override;                // false
     void PopulateNewRepository() override {}
 
+    // The base's remote-access texts: URL (lower case), path, host, session
+    // and the last index update's reply text. No user or password is kept.
+    const std::string& GetRASUrl() override { return m_serverUrl; }
+    const std::string& GetRASPath() override { return m_info.path; }
+    const std::string& GetRASSessionId() override { return m_info.sessionId; }
+    const std::string& GetRASHost() override { return m_info.host; }
+    const std::string& GetRASSearchUpdate() override { return m_info.indexUpdateText; }
+
     const std::string& GetServerURL() const { return m_serverUrl; }
     const std::string& GetRepositoryLocation() const { return m_info.location; }
     const std::string& GetRepositoryName() const { return m_info.name; }

@@ -160,6 +160,10 @@ TEST_F(RASRepositoryDBTest, OpenLocatesAndLogsOn)
     db->GetRASConnectionInfo(info);
     EXPECT_EQ(info.sessionId.rfind("SID-", 0), 0u);
     EXPECT_EQ(info.timeout, 300);
+    EXPECT_EQ(db->GetRASSessionId(), info.sessionId);
+    EXPECT_EQ(db->GetRASHost(), "127.0.0.1");
+    EXPECT_EQ(db->GetRASPath(), m_ns);
+    EXPECT_EQ(db->GetRASUrl(), db->GetServerURL());
     const std::vector<rastest::Seen> seen = Seen();
     ASSERT_EQ(CountPage(seen, "Login.aspx"), 1u);
     for (const rastest::Seen& s : seen)
