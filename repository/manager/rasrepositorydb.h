@@ -97,6 +97,9 @@ public:
     const std::string& GetRASSearchUpdate() override { return m_info.indexUpdateText; }
 
     const std::string& GetServerURL() const { return m_serverUrl; }
+    // The located server's address as its record holds it (the path's letter
+    // case kept), for opening the same server again.
+    std::string GetServerAddress() const { return RASServerAddress(m_info); }
     const std::string& GetRepositoryLocation() const { return m_info.location; }
     const std::string& GetRepositoryName() const { return m_info.name; }
     const std::string& GetRepositoryIdentity() const { return m_info.identity; }
