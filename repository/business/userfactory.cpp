@@ -223,7 +223,7 @@ QVFC::LString LUserFactoryImpl::GetAuthDomain(int32_t selector)
     // Behind the remote access server, the domain the server reports: the
     // repository's, or with the selector the server's own.
     if (NGRepos::CRASRepositoryDB* remote = RemoteDB()) {
-        (void)remote->Open("", "", "", remote->GetServerURL(), nullptr);
+        (void)remote->Open("", "", "", remote->GetServerAddress(), nullptr);
         return QVFC::LString(remote->GetDomain(selector != 0));
     }
     if (IsRemote())
@@ -234,7 +234,7 @@ QVFC::LString LUserFactoryImpl::GetAuthDomain(int32_t selector)
 QVFC::LString LUserFactoryImpl::GetAuthDomainSid(int32_t)
 {
     if (NGRepos::CRASRepositoryDB* remote = RemoteDB()) {
-        (void)remote->Open("", "", "", remote->GetServerURL(), nullptr);
+        (void)remote->Open("", "", "", remote->GetServerAddress(), nullptr);
         return QVFC::LString(remote->GetRepositoryDomainName());
     }
     if (IsRemote())

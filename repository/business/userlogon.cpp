@@ -36,7 +36,7 @@ QVFC::TPtr<QVDB::IUser> LUserFactoryImpl::Login(const QVFC::LString& userName, c
             return nullptr;
     }
     if (remote) {
-        if (!remote->Open(userName, offered, "", remote->GetServerURL(), &requirements))
+        if (!remote->Open(userName, offered, "", remote->GetServerAddress(), &requirements))
             return nullptr;
         KeepRemoteSession(*remote);
     }
@@ -90,7 +90,7 @@ QVFC::TPtr<QVDB::IUser> LUserFactoryImpl::LoginSession(const QVDB::SLoginRequire
     if (!remote && IsRemote())
         return nullptr;
     if (remote) {
-        if (!remote->OpenUsingSessionId(sessionId, remote->GetServerURL(), &requirements))
+        if (!remote->OpenUsingSessionId(sessionId, remote->GetServerAddress(), &requirements))
             return nullptr;
         KeepRemoteSession(*remote);
     }

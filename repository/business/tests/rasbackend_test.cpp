@@ -79,10 +79,8 @@ protected:
     void SetUp() override
     {
         RASTEST_REQUIRE_STANDIN();
-        // Lower case: the server URL is kept in lower case.
-        m_ns = "b_";
-        for (char c : std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()))
-            m_ns += char(std::tolower(static_cast<unsigned char>(c)));
+        // In mixed case: the server's path keeps its letter case.
+        m_ns = std::string("b_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         rastest::Reset(m_ns);
         m_file = m_dir.Path() + "/repo.mdf";
         QVFC::TPtr<NGRepos::CRepositoryDB> local = new NGRepos::CRepositoryDB;
