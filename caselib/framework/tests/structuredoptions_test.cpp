@@ -313,6 +313,13 @@ TEST_F(LocationOptionsTest, MachineValuesComeFromTheMachineHive)
     EXPECT_EQ(machine.Organization, "");
     EXPECT_EQ(machine.MessagesTxtAnnotEndLine, 174);
     EXPECT_EQ(machine.MessagesTxtAnnotFingerprint.size(), 39u);
+
+    // A value the key does not hold is told at info level, with the system's text.
+    qvtest::LogWatch log(0);
+    EXPECT_EQ(machine.LoadKey("ServiceProviderPhone"), "");
+    EXPECT_NE(log.Text().find("CLocalMachineOpts::LoadKey unable to read from location: The system cannot find the "
+                              "file specified."),
+              std::string::npos);
 }
 
 TEST_F(LocationOptionsTest, MachineValuesWithoutAMachineKeyKeepTheirDefaults)
