@@ -93,12 +93,12 @@ TEST_F(ResultSetTest, DetailsByTypeWritesItsTypeConditionsAsTheListAsks) {
         std::vector<ado::Variant> params;
         return set.BuildSelectSql(params);
     };
-    EXPECT_NE(sqlOf({12}, -1).find(" WHERE RP.ItemType = ?1 AND RP.ReportGUID = ?2 GROUP BY"), std::string::npos);
-    EXPECT_NE(sqlOf({12, 13, 17}, -1).find(" WHERE (RP.ItemType = ?1 OR RP.ItemType = ?2 OR RP.ItemType = ?3)"
-                                           " AND RP.ReportGUID = ?4"),
+    EXPECT_NE(sqlOf({12}, -1).find(" WHERE RP.\"ItemType\" = ?1 AND RP.\"ReportGUID\" = ?2 GROUP BY"), std::string::npos);
+    EXPECT_NE(sqlOf({12, 13, 17}, -1).find(" WHERE (RP.\"ItemType\" = ?1 OR RP.\"ItemType\" = ?2 OR RP.\"ItemType\" = ?3)"
+                                           " AND RP.\"ReportGUID\" = ?4"),
               std::string::npos);
-    EXPECT_NE(sqlOf({}, 2).find(" = RP.ItemID WHERE RP.GroupIndex = ?1 AND RP.ReportGUID = ?2"), std::string::npos);
-    EXPECT_NE(sqlOf({}, -1).find(" = RP.ItemID AND RP.ReportGUID = ?1 GROUP BY"), std::string::npos);
+    EXPECT_NE(sqlOf({}, 2).find(" = RP.\"ItemID\" WHERE RP.\"GroupIndex\" = ?1 AND RP.\"ReportGUID\" = ?2"), std::string::npos);
+    EXPECT_NE(sqlOf({}, -1).find(" = RP.\"ItemID\" AND RP.\"ReportGUID\" = ?1 GROUP BY"), std::string::npos);
 
     // The run's transcripts by their first row.
     CReportResultSetDetailsByType set(&Db(), "R1", {12}, bndSchema::kTranscript, false);
