@@ -14,7 +14,7 @@ class ResultSetTest : public reptest::ReportCaseTest {
 protected:
     void SetUp() override {
         ReportCaseTest::SetUp();
-        Sqlite(reptest::kReportRows);
+        Sqlite(reptest::ReportRows("char(10)"));
         Open();
     }
 };
