@@ -54,7 +54,7 @@ std::string CReportResultSetBaseQuerySet::BuildSelectSql(std::vector<ado::Varian
     AddJoins(sql);
     sql += " WHERE " + alias + ".\"ReportGUID\" = " + Bind(params, ado::Variant(m_strGuid));
     AddConditions(sql, params);
-    sql += " ORDER BY " + alias + ".ReportItemIndex";
+    sql += " ORDER BY " + alias + ".\"ReportItemIndex\"";
     return sql;
 }
 

@@ -1,7 +1,7 @@
 // The rows of the report tests: two transcripts, two documents, two
-// issues, annotations on them, and report runs over them (R1 an annotation
-// report, S1 annotation hits of a search, C1 a character report, R2 a run
-// beside R1). Names are quoted and booleans written as '1' and '0', as both
+// issues, annotations on them, and report runs over them, their GUIDs
+// ending in 01 (an annotation report), 02 (a run beside it), 03 (annotation
+// hits of a search) and 04 (a character report). Names are quoted and booleans written as '1' and '0', as both
 // engines take them; newline is the engine's expression for a line feed.
 #pragma once
 
@@ -32,19 +32,19 @@ INSERT INTO "Annotation" ("AnnotationId", "UserId", "TranscriptId", "DocumentId"
          (4, 7, NULL, 2, 'memo note', '', 1, 2, 0, 0, 0, 65536, '', '0', NULL);
 INSERT INTO "IssueAnnotation" ("IssueId", "AnnotationId") VALUES (1, 1), (2, 3);
 INSERT INTO "QVReportResultItems" VALUES
-  (1, 'R1', 12, 1, 1, 0, 0, 0, 0, 5, 1, 1, 1),
-  (2, 'R1', 12, 1, 3, 0, 0, 0, 0, 5, 0, 1, 2),
-  (3, 'R1', 14, 1, 2, 0, 0, 0, 0, 3, 1, 2, NULL),
-  (4, 'R1', 12, 2, 0, 0, 0, 0, 0, 1, 1, 3, 1),
-  (5, 'R1', 14, 2, 4, 0, 0, 0, 0, 1, 1, 4, 2),
-  (1, 'R2', 12, 2, 0, 0, 0, 0, 0, 1, 1, 1, 1),
-  (1, 'S1', 8, 1, 0, 0, 0, 0, 0, 0, 1, 1, NULL),
-  (2, 'S1', 8, 3, 0, 7, 0, 0, 0, 0, 1, 2, NULL),
-  (3, 'S1', 8, 2, 0, 0, 0, 0, 0, 0, 1, 3, NULL),
-  (4, 'S1', 8, 3, 0, 256, 0, 0, 0, 0, 1, 4, NULL),
-  (1, 'C1', 23, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1),
-  (2, 'C1', 12, 1, 0, 0, 0, 0, 0, 0, 1, 2, 1),
-  (3, 'C1', 14, 2, 0, 0, 0, 0, 0, 0, 1, 3, 2);
+  (1, 'a0000000-0000-0000-0000-000000000001', 12, 1, 1, 0, 0, 0, 0, 5, 1, 1, 1),
+  (2, 'a0000000-0000-0000-0000-000000000001', 12, 1, 3, 0, 0, 0, 0, 5, 0, 1, 2),
+  (3, 'a0000000-0000-0000-0000-000000000001', 14, 1, 2, 0, 0, 0, 0, 3, 1, 2, NULL),
+  (4, 'a0000000-0000-0000-0000-000000000001', 12, 2, 0, 0, 0, 0, 0, 1, 1, 3, 1),
+  (5, 'a0000000-0000-0000-0000-000000000001', 14, 2, 4, 0, 0, 0, 0, 1, 1, 4, 2),
+  (1, 'a0000000-0000-0000-0000-000000000002', 12, 2, 0, 0, 0, 0, 0, 1, 1, 1, 1),
+  (1, 'a0000000-0000-0000-0000-000000000003', 8, 1, 0, 0, 0, 0, 0, 0, 1, 1, NULL),
+  (2, 'a0000000-0000-0000-0000-000000000003', 8, 3, 0, 7, 0, 0, 0, 0, 1, 2, NULL),
+  (3, 'a0000000-0000-0000-0000-000000000003', 8, 2, 0, 0, 0, 0, 0, 0, 1, 3, NULL),
+  (4, 'a0000000-0000-0000-0000-000000000003', 8, 3, 0, 256, 0, 0, 0, 0, 1, 4, NULL),
+  (1, 'a0000000-0000-0000-0000-000000000004', 23, 1, 0, 0, 0, 0, 0, 0, 1, 1, 1),
+  (2, 'a0000000-0000-0000-0000-000000000004', 12, 1, 0, 0, 0, 0, 0, 0, 1, 2, 1),
+  (3, 'a0000000-0000-0000-0000-000000000004', 14, 2, 0, 0, 0, 0, 0, 0, 1, 3, 2);
 INSERT INTO "Character" ("CharacterId", "Type", "FirstName", "LastName", "Role", "Organization", "Phone", "Fax", "Cell", "Email",
   "StreetAddress", "City", "StateProvince", "PostalCode", "CountryRegion", "Comments")
   VALUES (1, 0, 'Ann', 'Lee', 'Witness', '', '', '', '', '', '', '', '', '', '', '');
