@@ -137,6 +137,8 @@ void CSearchClient::CloseSearch()
     m_queryBlocks.clear();
     m_readBlocks.clear();
     m_wordProbes.clear();
+    m_placesFiles.clear();
+    m_passageStamps.reset();
     DropWheelCopies();
 }
 

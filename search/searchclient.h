@@ -25,6 +25,7 @@
 #include "search/searchdelegate.h"
 #include "search/searchsd.h"
 #include "search/wheellines.h"
+#include "search/wordplaces.h"
 
 #include <atomic>
 #include <cstdint>
@@ -352,6 +353,17 @@ protected:
     };
     // Drops the wheel copies and the places and runs kept with them.
     void DropWheelCopies();
+    // The places file of a word's block (search/wordplaces.h) when it was
+    // made from the block and passage tables the active folder holds; null
+    // when there is none that fits, or it was refused. Kept until
+    // CloseSearch.
+    std::shared_ptr<const wordplaces::CMappedPlaces> PlacesFile(uint32_t wordId);
+    // A places file found out of order is not taken again until CloseSearch.
+    void RefusePlacesFile(uint32_t wordId);
+    // Whether a document's wheel rows file is the one stamp names (looked at
+    // once under a settled wheel folder, as the wheel copies are). Call
+    // CheckWheelFolder first in each query.
+    bool WheelFileIs(uint32_t docNumber, const wordplaces::SFileStamp& stamp);
     // Looks at the wheel folder once for a query. Wheel files change only
     // by a rename into the folder or an exchange of the folder, either of
     // which stamps the folder anew: a copy checked under the folder's
@@ -491,6 +503,18 @@ protected:
     std::set<std::pair<uint32_t, uint32_t>> m_wordPlacesAsked;
     // By word id; dropped with them.
     std::map<uint32_t, std::shared_ptr<const SWordRuns>> m_wordRuns;
+    // The wheel rows files' stamps as WheelFileIs found them, by document;
+    // dropped with the wheel copies.
+    struct SWheelStamp {
+        bool found = false;
+        wordplaces::SFileStamp stamp;
+        std::optional<SFolderStamp> checkedUnder;
+    };
+    std::map<uint32_t, SWheelStamp> m_wheelStamps;
+    // The blocks' places files by block number (null: none fits); the
+    // passage tables' stamps they are checked against, once found.
+    std::map<uint32_t, std::shared_ptr<const wordplaces::CMappedPlaces>> m_placesFiles;
+    std::optional<std::pair<wordplaces::SFileStamp, wordplaces::SFileStamp>> m_passageStamps;
     // The active folder of which m_strNativeFolder is the native form.
     std::string m_strNativeFolderOf, m_strNativeFolder;
     // The look-text rows word look-ups have read, by row.

@@ -525,7 +525,13 @@ TEST_F(IndexWriterTest, FlushingTheWorkFolderFlushesEveryFile)
         ASSERT_TRUE(writer.FlushWorkFolder());
     }
     const std::string folder = N(Build(0));
-    ASSERT_EQ(flushed.size(), qvtest::FolderNames(folder).size() + 1);
+    // Every file but the blocks' places files, a cache.
+    const std::vector<std::string> names = qvtest::FolderNames(folder);
+    const auto places = std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".wpl"); });
+    EXPECT_EQ(places, 1);
+    ASSERT_EQ(flushed.size(), names.size() - size_t(places) + 1);
+    for (const std::string& p : flushed)
+        EXPECT_FALSE(p.ends_with(".wpl")) << p;
     EXPECT_EQ(std::count_if(flushed.begin(), flushed.end(),
                             [](const std::string& p) { return p.size() > 6 && p.substr(p.size() - 6) == "/1.wix"; }),
               1);

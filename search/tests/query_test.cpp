@@ -104,6 +104,11 @@ protected:
             RemoveLineFiles();
         else
             EXPECT_FALSE(LineFiles().empty());  // the first proximity query maps them
+        if (!KeepPlaceFiles()) {
+            RemovePlaceFiles();
+        } else if (!sorted) {
+            EXPECT_FALSE(PlaceFiles().empty());  // the first dense pairing reads them
+        }
         NoiseWordList noise;
         noise.Insert("on");
         engine.GetNoiseWords().CopyFrom(noise);
@@ -142,8 +147,11 @@ protected:
         }
         TLookupTable<SLookWordRow> lookWord;
         ASSERT_TRUE(writer.ResizeWordLookup(lookWord));
-        ASSERT_EQ(writer.MergeIndexFiles(lookWord, nullptr, true, SortKeys()), kWriterOk);
+        TLookupTable<SSortWordIndexRow>* keys = SortKeys();
+        sorted = keys != nullptr;
+        ASSERT_EQ(writer.MergeIndexFiles(lookWord, nullptr, true, keys), kWriterOk);
     }
+    bool sorted = false;  // rows stood by sort keys: no places files
     // The documents' sort keys of the build (none: document order).
     virtual TLookupTable<SSortWordIndexRow>* SortKeys() { return nullptr; }
     // Whether the wheels' line files the build wrote stay (else the wheel
@@ -162,6 +170,22 @@ protected:
     {
         for (const std::string& name : LineFiles())
             ASSERT_EQ(std::remove((OnDisk(base + indexfiles::kWheelFolder) + name).c_str()), 0) << name;
+    }
+    // Whether the blocks' places files stay (else the first pairings read
+    // the wheels).
+    virtual bool KeepPlaceFiles() const { return true; }
+    std::vector<std::string> PlaceFiles() const
+    {
+        std::vector<std::string> places;
+        for (const std::string& name : qvtest::FolderNames(OnDisk(base + "0\\")))
+            if (name.ends_with(".wpl"))
+                places.push_back(name);
+        return places;
+    }
+    void RemovePlaceFiles()
+    {
+        for (const std::string& name : PlaceFiles())
+            ASSERT_EQ(std::remove((OnDisk(base + "0\\") + name).c_str()), 0) << name;
     }
 
     int32_t Run(const std::string& query, std::vector<Hit>& hits)
@@ -944,9 +968,14 @@ TEST_F(QueryTest, DamagedIndexRowsGiveNoHits)
 // Random transcripts: proximity and phrases as found by the sweep equal
 // every pair tried in turn (same or neighbouring line, order, fewer than n
 // indexed words between).
-class QuerySweepTest : public QueryTest, public testing::WithParamInterface<bool> {
+// Which caches the build's files keep: none, the wheels' line files, or
+// those and the blocks' places files.
+enum class Caches { None, LineFiles, PlaceFiles };
+
+class QuerySweepTest : public QueryTest, public testing::WithParamInterface<Caches> {
 protected:
-    bool KeepLineFiles() const override { return GetParam(); }
+    bool KeepLineFiles() const override { return GetParam() != Caches::None; }
+    bool KeepPlaceFiles() const override { return GetParam() == Caches::PlaceFiles; }
 
     void AddDocuments() override
     {
@@ -1102,9 +1131,10 @@ TEST_P(QueryLopsidedSweepTest, SweepFromEitherSideEqualsEveryPairTried)
 // word's side is read from its block rows in place, a side of several
 // words from hits made: both equal every pair tried (neighbouring lines
 // across page ends, order, fewer than n indexed words between).
-class QueryPagesSweepTest : public QueryTest, public testing::WithParamInterface<bool> {
+class QueryPagesSweepTest : public QueryTest, public testing::WithParamInterface<Caches> {
 protected:
-    bool KeepLineFiles() const override { return GetParam(); }
+    bool KeepLineFiles() const override { return GetParam() != Caches::None; }
+    bool KeepPlaceFiles() const override { return GetParam() == Caches::PlaceFiles; }
 
     void AddDocuments() override
     {
@@ -1445,18 +1475,22 @@ TEST_P(QueryPagesSortKeysTest, RowsOutOfDocumentOrderPairAlike)
     ExpectEveryPairFound();
 }
 
-// Each of the suites above with the wheels' line files and without them.
-std::string LineFilesName(const testing::TestParamInfo<bool>& info)
+// Each of the suites above without the caches, with the wheels' line
+// files, and with those and the blocks' places files.
+std::string LineFilesName(const testing::TestParamInfo<Caches>& info)
 {
-    return info.param ? "WithLineFiles" : "WithoutLineFiles";
+    return info.param == Caches::None ? "WithoutLineFiles"
+           : info.param == Caches::LineFiles ? "WithLineFiles"
+                                             : "WithPlaceFiles";
 }
-INSTANTIATE_TEST_SUITE_P(Wheel, QuerySweepTest, testing::Bool(), LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryLopsidedSweepTest, testing::Bool(), LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSweepTest, testing::Bool(), LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryDenseSweepTest, testing::Bool(), LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QuerySparsePairsSweepTest, testing::Bool(), LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryKeptPlacesTest, testing::Bool(), LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSortKeysTest, testing::Bool(), LineFilesName);
+const auto kCaches = testing::Values(Caches::None, Caches::LineFiles, Caches::PlaceFiles);
+INSTANTIATE_TEST_SUITE_P(Wheel, QuerySweepTest, kCaches, LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryLopsidedSweepTest, kCaches, LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSweepTest, kCaches, LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryDenseSweepTest, kCaches, LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QuerySparsePairsSweepTest, kCaches, LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryKeptPlacesTest, kCaches, LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSortKeysTest, kCaches, LineFilesName);
 
 // --- conflation ---
 
