@@ -912,7 +912,12 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
             if (!rebuildAll && !OpenTable(oldBlock, m_strActiveFolder + blockName, false, status))
                 return failedOpen(m_strActiveFolder, blockName, status);
             blockPath = workNames.Resolve(blockName);
-            if (places) {
+            if (!places) {
+                // A block rewritten takes its old places with it.
+                const std::string placesPath = workNames.Resolve(wordplaces::PlacesFileName(block));
+                if (fs::Current().Remove(placesPath.c_str()) == 0)
+                    workNames.NoteRemoved(placesPath);
+            } else {
                 const std::string placesPath = workNames.Resolve(wordplaces::PlacesFileName(block));
                 places->Begin(pathfs::FilePath(NativePath::FromNative(placesPath)));
                 workNames.NoteAdded(placesPath);

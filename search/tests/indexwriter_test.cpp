@@ -727,6 +727,42 @@ TEST_F(IndexWriterTest, FailedLineFileFailsNothing)
     EXPECT_THAT(qvtest::FolderNames(N(staging)), IsEmpty());
 }
 
+// A block's places file that cannot be written fails no merge and leaves
+// no file: neither a temporary nor the file of the block written before.
+TEST_F(IndexWriterTest, FailedPlacesFileFailsNothing)
+{
+    const std::string places = N(Build(0) + "1.wpl");
+    ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"other", 0x10300}}), 1, 1));
+    ASSERT_EQ(Merge(), kWriterOk);
+    ASSERT_TRUE(qvtest::Exists(places));
+    for (const Op op : {Op::Create, Op::Write, Op::Rename}) {
+        ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 2, 2));
+        {
+            FaultyFileSystem fs([&](const platform::fs::Call& c) {
+                return c.op == op && c.path.find("1.wpl") != std::string::npos ? platform::fs::Fault::Error(ENOSPC)
+                                                                              : platform::fs::Fault::None();
+            });
+            ASSERT_EQ(Merge(), kWriterOk) << platform::fs::OpName(op);
+        }
+        EXPECT_FALSE(qvtest::Exists(places)) << platform::fs::OpName(op);
+        for (const std::string& name : qvtest::FolderNames(N(Build(0))))
+            EXPECT_EQ(name.find(".wpl."), std::string::npos) << name;
+        EXPECT_EQ(DocsOf(Build(0), IdOf(Build(0), "word")), std::vector<uint32_t>{2});
+        ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 2, 2));
+        ASSERT_EQ(Merge(), kWriterOk);
+        ASSERT_TRUE(qvtest::Exists(places));
+    }
+    ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 2, 2));
+    // Rows ordered by sort keys after the merge get none.
+    TLookupTable<SSortWordIndexRow> keys;
+    const std::string name = N(base + "keys.tbl");
+    const SSortWordIndexRow key{1, 1, 1};
+    qvtest::WriteText(name, std::string(reinterpret_cast<const char*>(&key), sizeof key));
+    ASSERT_TRUE(keys.OpenReadWrite(name));
+    ASSERT_EQ(Merge(nullptr, true, &keys), kWriterOk);
+    EXPECT_FALSE(qvtest::Exists(places));
+}
+
 // A raw block that cannot be opened fails the store (it used to drop the
 // document's rows and succeed).
 TEST_F(IndexWriterTest, RawBlockThatCannotBeOpenedFailsTheStore)

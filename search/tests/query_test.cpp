@@ -25,6 +25,7 @@
 #include <set>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using qvtest::CMemorySearchDelegate;
@@ -1473,6 +1474,179 @@ protected:
 TEST_P(QueryPagesSortKeysTest, RowsOutOfDocumentOrderPairAlike)
 {
     ExpectEveryPairFound();
+}
+
+// The blocks' places files as the first pairings of a session read them:
+// dense transcripts, the file kept, the queries' pairs known.
+class QueryPlacesFileTest : public QueryDenseSweepTest {
+protected:
+    bool KeepLineFiles() const override { return true; }
+    bool KeepPlaceFiles() const override { return true; }
+
+    struct Case {
+        std::string query;
+        std::vector<Hit> expected;
+    };
+    std::vector<Case> Cases()
+    {
+        return {{"ab /2 cd", Pairs("ab", "cd", 2, false)},
+                {"\"ab cd\"", Pairs("ab", "cd", 1, true)},
+                {"gh +5 ab", Pairs("gh", "ab", 5, true)}};
+    }
+    // Every case from a session of its own.
+    void ExpectCases(const std::vector<Case>& cases, const std::string& why)
+    {
+        for (const Case& c : cases) {
+            engine.CloseSearch();
+            std::vector<Hit> hits;
+            ASSERT_EQ(Run(c.query, hits), ESCR_OK) << c.query << " " << why;
+            EXPECT_EQ(hits, c.expected) << c.query << " " << why;
+        }
+    }
+    std::string Folder() const { return OnDisk(base + "0\\"); }
+    static uint32_t U32(const std::string& b, size_t at)
+    {
+        uint32_t v = 0;
+        std::memcpy(&v, b.data() + at, sizeof v);
+        return v;
+    }
+    static void SetU32(std::string& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, sizeof v); }
+    // Each row of a document the file places, by index.
+    static void EachPlacedRow(std::string& b, const std::function<void(std::string&, size_t row, size_t at)>& f)
+    {
+        const uint32_t rows = U32(b, 112);
+        for (size_t r = 0; r < rows; ++r)
+            if (U32(b, 128 + 12 * r) != UINT32_MAX)
+                f(b, r, 128 + 12 * r);
+    }
+    static size_t DocTable(const std::string& b) { return 128 + 12 * size_t(U32(b, 112)); }
+};
+
+// A places file is read while its block, passage tables and wheel files are
+// the ones there: places forged in it change what pairs; once a wheel file
+// is replaced (a document indexed again, even to the same size and bytes,
+// or rewritten in place) its document pairs as the wheel says.
+TEST_F(QueryPlacesFileTest, PlacesFileIsReadOnlyWhileItsFilesAreThere)
+{
+    const std::vector<Case> cases = Cases();
+    ExpectCases(cases, "as built");
+    const std::vector<std::string> names = PlaceFiles();
+    ASSERT_FALSE(names.empty());
+    auto forge = [&] {
+        for (const std::string& name : names) {
+            std::string b = qvtest::ReadText(Folder() + name);
+            EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) {
+                SetU32(bytes, at, 0);
+                SetU32(bytes, at + 4, 0);
+            });
+            qvtest::WriteText(Folder() + name, b);
+        }
+    };
+    forge();
+    engine.CloseSearch();
+    std::vector<Hit> hits;
+    ASSERT_EQ(Run(cases[0].query, hits), ESCR_OK);
+    EXPECT_NE(hits, cases[0].expected);  // every hit now at one place: more pair
+
+    const std::string wheel = OnDisk(base + indexfiles::kWheelFolder);
+    for (size_t d = 1; d <= docs.size(); ++d) {
+        const std::string rows = wheel + indexfiles::WheelRows(unsigned(d));
+        qvtest::WriteText(rows + ".new", qvtest::ReadText(rows));
+        ASSERT_EQ(std::rename((rows + ".new").c_str(), rows.c_str()), 0);
+    }
+    ExpectCases(cases, "wheels replaced");
+
+    // In place, the same size, a later time.
+    forge();
+    for (size_t d = 1; d <= docs.size(); ++d) {
+        const std::string rows = wheel + indexfiles::WheelRows(unsigned(d));
+        struct stat st {};
+        ASSERT_EQ(::stat(rows.c_str(), &st), 0);
+        qvtest::WriteText(rows, qvtest::ReadText(rows));
+        const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, rows.c_str(), times, 0), 0);
+    }
+    ExpectCases(cases, "wheels rewritten");
+}
+
+// A damaged places file is passed over: every query pairs as without it.
+TEST_F(QueryPlacesFileTest, DamagedPlacesFilesLeaveResultsAlone)
+{
+    const std::vector<Case> cases = Cases();
+    const std::vector<std::string> names = PlaceFiles();
+    ASSERT_FALSE(names.empty());
+    std::map<std::string, std::string> built;
+    for (const std::string& name : names)
+        built[name] = qvtest::ReadText(Folder() + name);
+    const std::pair<const char*, std::function<void(std::string&)>> damages[] = {
+        {"magic", [](std::string& b) { b[0] = 'X'; }},
+        {"version", [](std::string& b) { SetU32(b, 8, 2); }},
+        {"cut by a byte", [](std::string& b) { b.pop_back(); }},
+        {"cut to the header", [](std::string& b) { b.resize(128); }},
+        {"a byte more", [](std::string& b) { b.push_back('\0'); }},
+        {"empty", [](std::string& b) { b.clear(); }},
+        {"block size", [](std::string& b) { SetU32(b, 16, U32(b, 16) + 14); }},
+        {"block inode", [](std::string& b) { SetU32(b, 32, U32(b, 32) ^ 1); }},
+        {"passage table time", [](std::string& b) { SetU32(b, 56, U32(b, 56) + 1); }},
+        {"passage look-up device", [](std::string& b) { SetU32(b, 104, U32(b, 104) ^ 1); }},
+        {"row count", [](std::string& b) { SetU32(b, 112, U32(b, 112) + 1); }},
+        {"document count", [](std::string& b) { SetU32(b, 116, U32(b, 116) + 1); }},
+        {"document table offset", [](std::string& b) { SetU32(b, 120, U32(b, 120) - 12); }},
+        {"documents out of order",
+         [](std::string& b) {
+             const size_t t = DocTable(b);
+             if (U32(b, 116) >= 2)
+                 std::swap_ranges(b.begin() + ptrdiff_t(t), b.begin() + ptrdiff_t(t + 48), b.begin() + ptrdiff_t(t + 48));
+         }},
+        {"a wheel's stamp",
+         [](std::string& b) {
+             for (size_t k = 0, t = DocTable(b); k < U32(b, 116); ++k)
+                 SetU32(b, t + 48 * k + 24, U32(b, t + 48 * k + 24) ^ 1);
+         }},
+        {"passage counts",
+         [](std::string& b) {
+             for (size_t k = 0, t = DocTable(b); k < U32(b, 116); ++k)
+                 SetU32(b, t + 48 * k + 40, U32(b, t + 48 * k + 40) + 1);
+         }},
+        {"wheel counts short",
+         [](std::string& b) {
+             for (size_t k = 0, t = DocTable(b); k < U32(b, 116); ++k)
+                 SetU32(b, t + 48 * k + 4, 1);
+         }},
+        {"places out of order",
+         [](std::string& b) {
+             EachPlacedRow(b, [](std::string& bytes, size_t row, size_t at) {
+                 SetU32(bytes, at, row % 2 ? 3 : 9);
+                 SetU32(bytes, at + 4, row % 2 ? 3 : 9);
+             });
+         }},
+        {"a lower bound above its upper",
+         [](std::string& b) {
+             EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) { SetU32(bytes, at, U32(bytes, at + 4) + 1); });
+         }},
+        {"bounds past the wheel",
+         [](std::string& b) {
+             EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) {
+                 SetU32(bytes, at, 0xFFFFFFF0u);
+                 SetU32(bytes, at + 4, 0xFFFFFFF0u);
+             });
+         }},
+        {"passages past the document's",
+         [](std::string& b) {
+             EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) {
+                 if (U32(bytes, at + 8) != UINT32_MAX)
+                     SetU32(bytes, at + 8, 1000000);
+             });
+         }},
+    };
+    for (const auto& [why, damage] : damages) {
+        for (const auto& [name, bytes] : built) {
+            std::string b = bytes;
+            damage(b);
+            qvtest::WriteText(Folder() + name, b);
+        }
+        ExpectCases(cases, why);
+    }
 }
 
 // Each of the suites above without the caches, with the wheels' line
