@@ -1698,8 +1698,9 @@ private:
         for (size_t k = 0; k < driveCount; ++k) {
             const SRank dk = d.Rank(k);
             const uint64_t lower = dk.lower, upper = dk.upper;
-            while (from < otherCount && uint64_t(o.Rank(from).upper) + n <= lower)
-                ++from;
+            // Forward by steps doubling: a sparse drive side passes over
+            // most of the other's places.
+            from = GallopIndex(from, otherCount, [&](size_t j) { return uint64_t(o.Rank(j).upper) + n <= lower; });
             to = std::max(to, from);
             while (to < otherCount && o.Rank(to).lower < upper + n)
                 ++to;
@@ -1780,20 +1781,22 @@ private:
         // forward with it, by each hit's place among the wheel's words (its
         // lower and upper bound there): no search a hit. Sparse sides keep
         // the sweep below, which looks at the wheel only near a partner.
-        bool ranked = false;
-        if (driveCount >= kRankedDriveHits && otherCount <= kRankedOtherPerDrive * driveCount) {
-            // The blocks' places files, where both sides' fit, place every
-            // hit with no wheel, line or passage row read.
+        // The blocks' places files, where both sides' fit, place every hit
+        // with no wheel, line or passage row read.
+        {
             const wordplaces::SPlaceRow* fileD = nullptr;
             const wordplaces::SPlaceRow* fileO = nullptr;
-            if (FilePlaces(doc, drive, driveCount, transcript, speechCount, m_filePlacesD, fileD) &&
-                FilePlaces(doc, other, otherCount, transcript, speechCount, m_filePlacesO, fileO)) {
+            const bool filed = FilePlaces(doc, drive, driveCount, transcript, speechCount, m_filePlacesD, fileD) &&
+                               FilePlaces(doc, other, otherCount, transcript, speechCount, m_filePlacesO, fileO);
+            if (filed)
                 PairByPlaces(SFilePlaces{fileD}, SFilePlaces{fileO}, drive, driveCount, other, otherCount, driveX, n,
                              p, ordered, transcript, out);
-                m_placesHeld.clear();
-                return;
-            }
             m_placesHeld.clear();
+            if (filed)
+                return;
+        }
+        bool ranked = false;
+        if (driveCount >= kRankedDriveHits && otherCount <= kRankedOtherPerDrive * driveCount) {
             wheel = &Wheel(doc);
             ranked = !wheel->lineStarts.empty();
         }

@@ -440,6 +440,7 @@ public:
 TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
 {
     namespace pfs = platform::fs;
+    RemovePlaceFiles();  // the wheels read, not the blocks' places
     AgedWheelFolderFileSystem fs;
     const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
     const std::string lines = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelLines(1));
@@ -1567,6 +1568,33 @@ TEST_F(QueryPlacesFileTest, PlacesFileIsReadOnlyWhileItsFilesAreThere)
         ASSERT_EQ(::utimensat(AT_FDCWD, rows.c_str(), times, 0), 0);
     }
     ExpectCases(cases, "wheels rewritten");
+}
+
+// The first pairing of a session reads no wheel or line file where the
+// places files fit: it looks at each wheel file's stamp, and under a wheel
+// folder unchanged for long the engine's next query looks at none.
+TEST_F(QueryPlacesFileTest, FirstPairingReadsNoWheelFile)
+{
+    namespace pfs = platform::fs;
+    const std::vector<Case> cases = Cases();
+    const std::string wheel = OnDisk(base + indexfiles::kWheelFolder);
+    AgedWheelFolderFileSystem fs;
+    auto wheelSteps = [&](bool opensOnly) {
+        const auto calls = fs.Calls();
+        return std::count_if(calls.begin(), calls.end(), [&](const pfs::Call& c) {
+            return c.path.rfind(wheel, 0) == 0 && c.path.size() > wheel.size() && (!opensOnly || c.op == pfs::Op::Open);
+        });
+    };
+    engine.CloseSearch();
+    std::vector<Hit> hits;
+    ASSERT_EQ(Run(cases[0].query, hits), ESCR_OK);
+    EXPECT_EQ(hits, cases[0].expected);
+    EXPECT_EQ(wheelSteps(true), 0);
+    EXPECT_GT(wheelSteps(false), 0);  // each wheel's stamp looked at
+    fs.ClearCalls();
+    ASSERT_EQ(Run(cases[0].query, hits), ESCR_OK);
+    EXPECT_EQ(hits, cases[0].expected);
+    EXPECT_EQ(wheelSteps(false), 0);
 }
 
 // A damaged places file is passed over: every query pairs as without it.
