@@ -492,6 +492,10 @@ protected:
     std::map<uint32_t, SWheelCopy> m_wheelCopies;
     std::optional<SFolderStamp> m_settledWheelFolder;  // as the query found it, when settled
     std::optional<pathfs::FilePath> m_wheelFolderPath;  // the folder the query found, native
+    // That folder open (O_PATH), its files' stamps looked at through it; -1
+    // for none.
+    int m_nWheelFolderFd = -1;
+    void CloseWheelFolder();
     std::map<uint32_t, SLineFileRefused> m_refusedLineFiles;  // by document; dropped with the copies
     size_t m_nWheelCopyRows = 0;
     // By document number and word id; dropped with the wheel copies.

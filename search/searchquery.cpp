@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #if defined(__SSE2__)
@@ -2322,11 +2323,13 @@ void CSearchClient::CheckWheelFolder()
     CEngineHold hold(m_lock);
     m_settledWheelFolder.reset();
     m_wheelFolderPath.reset();
+    CloseWheelFolder();
     struct stat st {};
     const pathfs::FilePath folder{StoredPath(m_strBaseFolder + indexfiles::kWheelFolder)};
     if (pathfs::Stat(folder, &st) != 0)
         return;
     m_wheelFolderPath = folder;
+    m_nWheelFolderFd = pathfs::Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
@@ -2548,17 +2551,31 @@ void CSearchClient::RefusePlacesFile(uint32_t wordId)
     m_placesFiles[WordIndexBlockOf(wordId)] = nullptr;
 }
 
+void CSearchClient::CloseWheelFolder()
+{
+    if (m_nWheelFolderFd >= 0)
+        (void)platform::fs::Current().Close(m_nWheelFolderFd);
+    m_nWheelFolderFd = -1;
+}
+
 bool CSearchClient::WheelFileIs(uint32_t docNumber, const wordplaces::SFileStamp& stamp)
 {
     CEngineHold hold(m_lock);
     SWheelStamp& known = m_wheelStamps[docNumber];
     if (!m_settledWheelFolder || known.checkedUnder != m_settledWheelFolder) {
-        const pathfs::FilePath native =
-            m_wheelFolderPath ? m_wheelFolderPath->Child(indexfiles::WheelRows(docNumber))
-                              : pathfs::FilePath{StoredPath(m_strBaseFolder + indexfiles::kWheelFolder +
-                                                            indexfiles::WheelRows(docNumber))};
         struct stat st {};
-        known.found = pathfs::Stat(native, &st) == 0;
+        // Through the folder the query found, open: a look at each of many
+        // documents' files walks no path.
+        if (m_nWheelFolderFd >= 0) {
+            known.found =
+                platform::fs::Current().StatAt(m_nWheelFolderFd, indexfiles::WheelRows(docNumber).c_str(), &st) == 0;
+        } else {
+            const pathfs::FilePath native =
+                m_wheelFolderPath ? m_wheelFolderPath->Child(indexfiles::WheelRows(docNumber))
+                                  : pathfs::FilePath{StoredPath(m_strBaseFolder + indexfiles::kWheelFolder +
+                                                                indexfiles::WheelRows(docNumber))};
+            known.found = pathfs::Stat(native, &st) == 0;
+        }
         known.stamp = known.found ? wordplaces::StampOf(st) : wordplaces::SFileStamp{};
         known.checkedUnder = m_settledWheelFolder;
     }
