@@ -230,9 +230,18 @@ void CBlockPlacesWriter::Add(const SWordIndexRow& row)
             if (sought < d.soughtBefore)
                 d.at = 0;
             d.soughtBefore = sought;
-            d.at = size_t(std::partition_point(d.speech + d.at, d.speech + d.speechCount,
-                                               [sought](const SSpeechIndexRow& r) { return r.end < sought; }) -
-                          d.speech);
+            // Mostly a few passages on from the last: found by steps
+            // doubling from it.
+            auto before = [sought](const SSpeechIndexRow& r) { return r.end < sought; };
+            if (d.at < d.speechCount && before(d.speech[d.at])) {
+                size_t lo = d.at, step = 1;
+                while (lo + step < d.speechCount && before(d.speech[lo + step])) {
+                    lo += step;
+                    step *= 2;
+                }
+                const size_t hi = std::min<size_t>(d.speechCount, lo + step);
+                d.at = size_t(std::partition_point(d.speech + lo + 1, d.speech + hi, before) - d.speech);
+            }
             if (d.at < d.speechCount && d.speech[d.at].start <= sought)
                 out.passage = uint32_t(d.at);
         }
