@@ -1601,10 +1601,12 @@ private:
         bool held = true;
         for (size_t j = 0; j < count; ++j) {
             const wordplaces::SPlaceRow& r = rows[j];
-            held &= r.lower <= r.upper && r.upper <= entry.wheelCount && r.lower >= lower && r.upper >= upper;
-            held &= !transcript || r.passage == wordplaces::kNone || r.passage < entry.speechCount;
+            const uint64_t up = uint64_t(r.lower) + (r.spanPassage >> 24);
+            const uint32_t passage = r.Passage();
+            held &= up <= entry.wheelCount && r.lower >= lower && up >= upper;
+            held &= !transcript || passage == wordplaces::kNone || passage < entry.speechCount;
             lower = r.lower;
-            upper = r.upper;
+            upper = uint32_t(up);
         }
         return held;
     }
@@ -1675,8 +1677,8 @@ private:
     };
     struct SFilePlaces {
         const wordplaces::SPlaceRow* rows;
-        SRank Rank(size_t k) const { return {rows[k].lower, rows[k].upper}; }
-        uint32_t Passage(size_t k) const { return rows[k].passage; }
+        SRank Rank(size_t k) const { return {rows[k].lower, rows[k].Upper()}; }
+        uint32_t Passage(size_t k) const { return rows[k].Passage(); }
     };
     static_assert(CSearchClient::kNoPassage == wordplaces::kNone);
 

@@ -118,6 +118,9 @@ struct CBlockPlacesWriter::SState {
     uint64_t rows = 0;
     std::vector<SPlaceRow> piece;
     std::vector<uint32_t> blockDocs;
+    // Documents of the block whose rows did not fit a row: left out of its
+    // table.
+    std::vector<uint32_t> unfit;
     uint32_t lastDoc = 0;
     SDocument* last = nullptr;
 };
@@ -186,6 +189,7 @@ void CBlockPlacesWriter::Begin(const pathfs::FilePath& target)
     s.rows = 0;
     s.piece.clear();
     s.blockDocs.clear();
+    s.unfit.clear();
     s.last = nullptr;
     if (s.error == 0) {
         const SHeader blank{};
@@ -218,11 +222,12 @@ void CBlockPlacesWriter::Add(const SWordIndexRow& row)
             s.blockDocs.push_back(row.docNumber);
     }
     SDocument& d = *s.last;
-    SPlaceRow out{kNone, kNone, kNone};
+    SPlaceRow out{kNone, kNone};
     if (d.usable) {
         const wheellines::CMappedLines& l = *d.lines;
+        uint32_t upper = 0, passage = kNone;
         BoundsInLines(l.Starts(), l.Slots(), l.Columns(), l.FirstPage(), l.LinesPerPage(), row.position, out.lower,
-                      out.upper);
+                      upper);
         if (row.page == 0 && d.speechCount != 0) {
             // The first passage ending at or after the row's line, when it
             // starts at or before it.
@@ -243,7 +248,13 @@ void CBlockPlacesWriter::Add(const SWordIndexRow& row)
                 d.at = size_t(std::partition_point(d.speech + lo + 1, d.speech + hi, before) - d.speech);
             }
             if (d.at < d.speechCount && d.speech[d.at].start <= sought)
-                out.passage = uint32_t(d.at);
+                passage = uint32_t(d.at);
+        }
+        if (upper - out.lower > kMaxSpan || (passage != kNone && passage >= kNoPassage24)) {
+            if (s.unfit.empty() || s.unfit.back() != row.docNumber)
+                s.unfit.push_back(row.docNumber);
+        } else {
+            out.spanPassage = (upper - out.lower) << 24 | (passage == kNone ? kNoPassage24 : passage);
         }
     }
     s.piece.push_back(out);
@@ -276,6 +287,10 @@ void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
         s.error = EINVAL;
     std::sort(s.blockDocs.begin(), s.blockDocs.end());
     s.blockDocs.erase(std::unique(s.blockDocs.begin(), s.blockDocs.end()), s.blockDocs.end());
+    std::sort(s.unfit.begin(), s.unfit.end());
+    s.blockDocs.erase(std::remove_if(s.blockDocs.begin(), s.blockDocs.end(),
+                                     [&](uint32_t n) { return std::binary_search(s.unfit.begin(), s.unfit.end(), n); }),
+                      s.blockDocs.end());
     std::vector<SDocEntry> entries;
     entries.reserve(s.blockDocs.size());
     for (uint32_t n : s.blockDocs) {

@@ -17,9 +17,10 @@
 // taken. Other readers of the folder may ignore it.
 //
 // Layout (little-endian): a 128-byte header (SHeader), rowCount rows of
-// 12 bytes (SPlaceRow, one a block row, in the block's order), then
+// 8 bytes (SPlaceRow, one a block row, in the block's order), then
 // docCount entries of 48 bytes (SDocEntry, by ascending document number).
-// The file ends there. A row of a document not in the table is all kNone.
+// The file ends there. A row of a document not in the table means nothing
+// (all ones where the document was never placed).
 #pragma once
 
 #include "search/lookuptable.h"
@@ -60,16 +61,27 @@ struct SHeader {
     SFileStamp passageLook;  // "lookpara.idx"
     uint32_t rowCount;
     uint32_t docCount;
-    uint64_t docTableOffset;  // headerSize + rowCount * 12
+    uint64_t docTableOffset;  // headerSize + rowCount * 8
 };
 static_assert(sizeof(SHeader) == 128);
 
+// The lower bound; the upper less the lower in the top 8 bits of the second
+// word, the passage in its low 24 (kNoPassage24: none, or not a transcript
+// row). A document whose bounds lie further apart, or with more passages,
+// is not placed.
+inline constexpr uint32_t kNoPassage24 = 0xFFFFFF;
+inline constexpr uint32_t kMaxSpan = 0xFF;
 struct SPlaceRow {
     uint32_t lower;
-    uint32_t upper;
-    uint32_t passage;  // kNone: none, or not a transcript row
+    uint32_t spanPassage;
+    uint32_t Upper() const { return lower + (spanPassage >> 24); }
+    uint32_t Passage() const
+    {
+        const uint32_t p = spanPassage & kNoPassage24;
+        return p == kNoPassage24 ? kNone : p;
+    }
 };
-static_assert(sizeof(SPlaceRow) == 12);
+static_assert(sizeof(SPlaceRow) == 8);
 
 struct SDocEntry {
     uint32_t docNumber;

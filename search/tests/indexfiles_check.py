@@ -223,7 +223,7 @@ class Checker:
                 or look_stamp != self.stamp(os.path.join(self.folder, "lookpara.idx"))):
             return 0
         rows = self.rows(block_name, "<IIIH")
-        if row_count != len(rows) or doc_table != 128 + 12 * row_count or len(data) != doc_table + 48 * doc_count:
+        if row_count != len(rows) or doc_table != 128 + 8 * row_count or len(data) != doc_table + 48 * doc_count:
             self.fault("%s: %d rows for a block of %d, table at %d, %d bytes for %d documents" %
                        (name, row_count, len(rows), doc_table, len(data), doc_count))
             return 0
@@ -258,13 +258,14 @@ class Checker:
             placed[doc] = (points, speech)
         import bisect
         for r, (doc, position, _pos2, page) in enumerate(rows):
-            lower, upper, passage = struct.unpack_from("<III", data, 128 + 12 * r)
-            if doc not in entries:
-                if (lower, upper, passage) != (NONE, NONE, NONE):
-                    self.fault("%s: row %d of document %d, not in its table, is placed" % (name, r, doc))
-                continue
             if doc not in placed:
-                continue
+                continue  # not in its table (its rows mean nothing), or stale
+            # The lower bound; the upper less the lower in the top byte, the
+            # passage in the low 24 bits (all ones: none).
+            lower, span_passage = struct.unpack_from("<II", data, 128 + 8 * r)
+            upper = lower + (span_passage >> 24)
+            passage = span_passage & 0xFFFFFF
+            passage = NONE if passage == 0xFFFFFF else passage
             points, speech = placed[doc]
             want = (bisect.bisect_left(points, position), bisect.bisect_right(points, position))
             if (lower, upper) != want:

@@ -763,6 +763,27 @@ TEST_F(IndexWriterTest, FailedPlacesFileFailsNothing)
     EXPECT_FALSE(qvtest::Exists(places));
 }
 
+// A document whose bounds lie too far apart for a places row (256 wheel
+// words at one point) is left out of its block's table; another is placed.
+TEST_F(IndexWriterTest, PlacesTooWideLeaveTheDocumentOut)
+{
+    Doc crowded;
+    for (int k = 0; k < 300; ++k)
+        crowded.words["w" + std::to_string(k)].push_back({0x10200, 0, 0});
+    ASSERT_TRUE(Store(crowded, 1, 1));
+    ASSERT_TRUE(Store(Words({{"w1", 0x10200}, {"w2", 0x10300}}), 2, 2));
+    ASSERT_EQ(Merge(), kWriterOk);
+    const std::string places = qvtest::ReadText(N(Build(0) + "1.wpl"));
+    ASSERT_GE(places.size(), 128u);
+    uint32_t rows = 0, docs = 0, first = 0;
+    std::memcpy(&rows, places.data() + 112, 4);
+    std::memcpy(&docs, places.data() + 116, 4);
+    ASSERT_EQ(docs, 1u);
+    ASSERT_EQ(places.size(), 128 + 8 * size_t(rows) + 48);
+    std::memcpy(&first, places.data() + 128 + 8 * size_t(rows), 4);
+    EXPECT_EQ(first, 2u);
+}
+
 // A raw block that cannot be opened fails the store (it used to drop the
 // document's rows and succeed).
 TEST_F(IndexWriterTest, RawBlockThatCannotBeOpenedFailsTheStore)

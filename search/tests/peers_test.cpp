@@ -436,8 +436,9 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
         std::function<void(std::string&)> damage;
     } cases[] = {
         // first, while the block and passage tables it names are untouched
-        {"a place moved", folder + "1.wpl", [](std::string& b) { b[128 + 4] = char(b[128 + 4] + 1); }},
-        {"a passage moved", folder + "1.wpl", [](std::string& b) { b[128 + 8] = char(b[128 + 8] ^ 1); }},
+        {"a place moved", folder + "1.wpl", [](std::string& b) { b[128] = char(b[128] + 1); }},
+        {"a place widened", folder + "1.wpl", [](std::string& b) { b[128 + 7] = char(b[128 + 7] + 1); }},
+        {"a passage moved", folder + "1.wpl", [](std::string& b) { b[128 + 4] = char(b[128 + 4] ^ 1); }},
         {"a places file's rows miscounted", folder + "1.wpl", [](std::string& b) { b[112] = char(b[112] + 1); }},
         {"a partial row", folder + "lookdoc.idx", [](std::string& b) { b.push_back('\0'); }},
         {"word order", folder + "looktext.idx",

@@ -1512,15 +1512,17 @@ protected:
         return v;
     }
     static void SetU32(std::string& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, sizeof v); }
-    // Each row of a document the file places, by index.
+    // Each row of a document the file places, by index: its lower bound at
+    // at, the upper less the lower in the top byte of the next word, the
+    // passage in its low 24 bits.
     static void EachPlacedRow(std::string& b, const std::function<void(std::string&, size_t row, size_t at)>& f)
     {
         const uint32_t rows = U32(b, 112);
         for (size_t r = 0; r < rows; ++r)
-            if (U32(b, 128 + 12 * r) != UINT32_MAX)
-                f(b, r, 128 + 12 * r);
+            if (U32(b, 128 + 8 * r) != UINT32_MAX)
+                f(b, r, 128 + 8 * r);
     }
-    static size_t DocTable(const std::string& b) { return 128 + 12 * size_t(U32(b, 112)); }
+    static size_t DocTable(const std::string& b) { return 128 + 8 * size_t(U32(b, 112)); }
 };
 
 // A places file is read while its block, passage tables and wheel files are
@@ -1538,7 +1540,7 @@ TEST_F(QueryPlacesFileTest, PlacesFileIsReadOnlyWhileItsFilesAreThere)
             std::string b = qvtest::ReadText(Folder() + name);
             EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) {
                 SetU32(bytes, at, 0);
-                SetU32(bytes, at + 4, 0);
+                SetU32(bytes, at + 4, U32(bytes, at + 4) & 0xFFFFFF);  // no span
             });
             qvtest::WriteText(Folder() + name, b);
         }
@@ -1643,27 +1645,24 @@ TEST_F(QueryPlacesFileTest, DamagedPlacesFilesLeaveResultsAlone)
          }},
         {"places out of order",
          [](std::string& b) {
-             EachPlacedRow(b, [](std::string& bytes, size_t row, size_t at) {
-                 SetU32(bytes, at, row % 2 ? 3 : 9);
-                 SetU32(bytes, at + 4, row % 2 ? 3 : 9);
-             });
+             EachPlacedRow(b, [](std::string& bytes, size_t row, size_t at) { SetU32(bytes, at, row % 2 ? 3 : 9); });
          }},
-        {"a lower bound above its upper",
+        {"upper bounds out of order",
          [](std::string& b) {
-             EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) { SetU32(bytes, at, U32(bytes, at + 4) + 1); });
+             EachPlacedRow(b, [](std::string& bytes, size_t row, size_t at) {
+                 SetU32(bytes, at, 0);
+                 SetU32(bytes, at + 4, (U32(bytes, at + 4) & 0xFFFFFF) | (row % 2 ? 1u : 9u) << 24);
+             });
          }},
         {"bounds past the wheel",
          [](std::string& b) {
-             EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) {
-                 SetU32(bytes, at, 0xFFFFFFF0u);
-                 SetU32(bytes, at + 4, 0xFFFFFFF0u);
-             });
+             EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) { SetU32(bytes, at, 0xFFFFFFF0u); });
          }},
         {"passages past the document's",
          [](std::string& b) {
              EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) {
-                 if (U32(bytes, at + 8) != UINT32_MAX)
-                     SetU32(bytes, at + 8, 1000000);
+                 if ((U32(bytes, at + 4) & 0xFFFFFF) != 0xFFFFFF)
+                     SetU32(bytes, at + 4, (U32(bytes, at + 4) & 0xFF000000u) | 1000000);
              });
          }},
     };
