@@ -60,7 +60,9 @@ namespace {
 // Documents placed at most by one merge (each keeps its line file mapped):
 // past it, the others are left out and read as before.
 constexpr size_t kMaxDocuments = 16384;
-constexpr size_t kPieceRows = 4096;
+// Rows of a block placed at most (some 400 MB while they are): a larger
+// block gets no file.
+constexpr size_t kMaxBlockRows = size_t(16) << 20;
 
 // A whole small table of the build folder, read once; false when it cannot
 // be read (stamp left empty).
@@ -89,6 +91,27 @@ bool ReadTable(const pathfs::FilePath& path, std::vector<Row>& rows, SFileStamp&
     return ok;
 }
 
+// Keys ordered by their high 32 bits, the order of equal ones kept: three
+// counting passes of 11 bits.
+void SortByHighHalf(std::vector<uint64_t>& keys, std::vector<uint64_t>& other)
+{
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
+    other.resize(keys.size());
+    constexpr unsigned kBits = 11;
+    constexpr size_t kBuckets = size_t(1) << kBits;
+    for (unsigned shift = 32; shift < 64; shift += kBits) {
+        size_t start[kBuckets + 1] = {};
+        for (uint64_t k : keys)
+            ++start[((k >> shift) & (kBuckets - 1)) + 1];
+        for (size_t b = 1; b <= kBuckets; ++b)
+            start[b] += start[b - 1];
+        for (uint64_t k : keys)
+            other[start[(k >> shift) & (kBuckets - 1)]++] = k;
+        keys.swap(other);
+    }
+}
+
 }  // namespace
 
 struct CBlockPlacesWriter::SDocument {
@@ -115,14 +138,8 @@ struct CBlockPlacesWriter::SState {
     std::unique_ptr<fs::FileReplacement> replacement;
     std::optional<pathfs::FilePath> target;
     int error = 0;
-    uint64_t rows = 0;
-    std::vector<SPlaceRow> piece;
-    std::vector<uint32_t> blockDocs;
-    // Documents of the block whose rows did not fit a row: left out of its
-    // table.
-    std::vector<uint32_t> unfit;
-    uint32_t lastDoc = 0;
-    SDocument* last = nullptr;
+    // The block's rows, placed when it is complete.
+    std::vector<SWordIndexRow> rows;
 };
 
 CBlockPlacesWriter::CBlockPlacesWriter(std::vector<pathfs::FilePath> wheelFolders, const pathfs::FilePath& build,
@@ -134,7 +151,6 @@ CBlockPlacesWriter::CBlockPlacesWriter(std::vector<pathfs::FilePath> wheelFolder
     m_state->passagesRead = ReadTable(build.Child(indexfiles::kPassages), m_state->speech, m_state->speechStamp) &&
                             ReadTable(build.Child(indexfiles::kLookPassages), m_state->speechLook,
                                       m_state->speechLookStamp);
-    m_state->piece.reserve(kPieceRows);
 }
 
 CBlockPlacesWriter::~CBlockPlacesWriter() = default;
@@ -186,80 +202,59 @@ void CBlockPlacesWriter::Begin(const pathfs::FilePath& target)
     s.replacement = std::make_unique<fs::FileReplacement>();
     s.target = target;
     s.error = pathfs::Begin(*s.replacement, target, s.options);
-    s.rows = 0;
-    s.piece.clear();
-    s.blockDocs.clear();
-    s.unfit.clear();
-    s.last = nullptr;
+    s.rows.clear();
     if (s.error == 0) {
         const SHeader blank{};
         s.error = fs::WriteAll(s.replacement->Descriptor(), &blank, sizeof blank);
     }
 }
 
-void CBlockPlacesWriter::Flush()
-{
-    SState& s = *m_state;
-    if (s.error == 0 && !s.piece.empty())
-        s.error = fs::WriteAll(s.replacement->Descriptor(), s.piece.data(), s.piece.size() * sizeof(SPlaceRow));
-    s.piece.clear();
-}
-
 void CBlockPlacesWriter::Add(const SWordIndexRow& row)
 {
     SState& s = *m_state;
-    if (!s.replacement)
+    if (!s.replacement || s.error != 0)
         return;
-    ++s.rows;
-    if (s.error != 0)
+    if (s.rows.size() >= kMaxBlockRows) {
+        s.error = EFBIG;  // no file for a block this large
+        std::vector<SWordIndexRow>().swap(s.rows);
         return;
-    if (s.last == nullptr || s.lastDoc != row.docNumber) {
-        s.last = Document(row.docNumber);
-        s.lastDoc = row.docNumber;
-        s.last->at = 0;
-        s.last->soughtBefore = 0;
-        if (s.last->usable)
-            s.blockDocs.push_back(row.docNumber);
     }
-    SDocument& d = *s.last;
-    SPlaceRow out{kNone, kNone};
-    if (d.usable) {
-        const wheellines::CMappedLines& l = *d.lines;
-        uint32_t upper = 0, passage = kNone;
-        BoundsInLines(l.Starts(), l.Slots(), l.Columns(), l.FirstPage(), l.LinesPerPage(), row.position, out.lower,
-                      upper);
-        if (row.page == 0 && d.speechCount != 0) {
-            // The first passage ending at or after the row's line, when it
-            // starts at or before it.
-            const uint32_t sought = row.position & ~0xFFu;
-            if (sought < d.soughtBefore)
-                d.at = 0;
-            d.soughtBefore = sought;
-            // Mostly a few passages on from the last: found by steps
-            // doubling from it.
-            auto before = [sought](const SSpeechIndexRow& r) { return r.end < sought; };
-            if (d.at < d.speechCount && before(d.speech[d.at])) {
-                size_t lo = d.at, step = 1;
-                while (lo + step < d.speechCount && before(d.speech[lo + step])) {
-                    lo += step;
-                    step *= 2;
-                }
-                const size_t hi = std::min<size_t>(d.speechCount, lo + step);
-                d.at = size_t(std::partition_point(d.speech + lo + 1, d.speech + hi, before) - d.speech);
+    s.rows.push_back(row);
+}
+
+void CBlockPlacesWriter::Place(SDocument& d, const SWordIndexRow& row, SPlaceRow& out, bool& fits)
+{
+    const wheellines::CMappedLines& l = *d.lines;
+    uint32_t lower = 0, upper = 0, passage = kNone;
+    BoundsInLines(l.Starts(), l.Slots(), l.Columns(), l.FirstPage(), l.LinesPerPage(), row.position, lower, upper);
+    if (row.page == 0 && d.speechCount != 0) {
+        // The first passage ending at or after the row's line, when it
+        // starts at or before it.
+        const uint32_t sought = row.position & ~0xFFu;
+        if (sought < d.soughtBefore)
+            d.at = 0;
+        d.soughtBefore = sought;
+        // Mostly a few passages on from the last: found by steps doubling
+        // from it.
+        auto before = [sought](const SSpeechIndexRow& r) { return r.end < sought; };
+        if (d.at < d.speechCount && before(d.speech[d.at])) {
+            size_t lo = d.at, step = 1;
+            while (lo + step < d.speechCount && before(d.speech[lo + step])) {
+                lo += step;
+                step *= 2;
             }
-            if (d.at < d.speechCount && d.speech[d.at].start <= sought)
-                passage = uint32_t(d.at);
+            const size_t hi = std::min<size_t>(d.speechCount, lo + step);
+            d.at = size_t(std::partition_point(d.speech + lo + 1, d.speech + hi, before) - d.speech);
         }
-        if (upper - out.lower > kMaxSpan || (passage != kNone && passage >= kNoPassage24)) {
-            if (s.unfit.empty() || s.unfit.back() != row.docNumber)
-                s.unfit.push_back(row.docNumber);
-        } else {
-            out.spanPassage = (upper - out.lower) << 24 | (passage == kNone ? kNoPassage24 : passage);
-        }
+        if (d.at < d.speechCount && d.speech[d.at].start <= sought)
+            passage = uint32_t(d.at);
     }
-    s.piece.push_back(out);
-    if (s.piece.size() == kPieceRows)
-        Flush();
+    if (upper - lower > kMaxSpan || (passage != kNone && passage >= kNoPassage24)) {
+        fits = false;
+        return;
+    }
+    out.lower = lower;
+    out.spanPassage = (upper - lower) << 24 | (passage == kNone ? kNoPassage24 : passage);
 }
 
 void CBlockPlacesWriter::Abandon()
@@ -279,23 +274,85 @@ void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
     SState& s = *m_state;
     if (!s.replacement)
         return;
-    Flush();
+    const size_t n = s.rows.size();
+    std::vector<SPlaceRow> out;
+    std::vector<uint32_t> blockDocs;
+    if (s.error == 0) {
+        // The rows by document (each word's in turn), so that one
+        // document's line table and passages stay near while its rows are
+        // placed: in the block's order they would be sought in every
+        // document for each word.
+        out.assign(n, SPlaceRow{kNone, kNone});
+        std::unordered_map<uint32_t, uint32_t> bucketOf;
+        std::vector<uint32_t> starts;
+        std::vector<uint32_t> bucketRow(n);
+        uint32_t lastDoc = 0, lastBucket = UINT32_MAX;
+        for (size_t r = 0; r < n; ++r) {
+            const uint32_t doc = s.rows[r].docNumber;
+            if (lastBucket == UINT32_MAX || doc != lastDoc) {
+                auto [it, made] = bucketOf.emplace(doc, uint32_t(bucketOf.size()));
+                if (made) {
+                    blockDocs.push_back(doc);
+                    starts.push_back(0);
+                }
+                lastDoc = doc;
+                lastBucket = it->second;
+            }
+            bucketRow[r] = lastBucket;
+            ++starts[lastBucket];
+        }
+        uint32_t total = 0;
+        for (uint32_t& c : starts) {
+            const uint32_t count = c;
+            c = total;
+            total += count;
+        }
+        std::vector<uint32_t> order(n);
+        std::vector<uint32_t> next = starts;
+        for (size_t r = 0; r < n; ++r)
+            order[next[bucketRow[r]]++] = uint32_t(r);
+        std::vector<uint32_t>().swap(bucketRow);
+        std::vector<uint32_t> placedDocs;
+        std::vector<uint64_t> keys, other;
+        for (size_t b = 0; b < blockDocs.size(); ++b) {
+            SDocument& d = *Document(blockDocs[b]);
+            if (!d.usable)
+                continue;
+            d.at = 0;
+            d.soughtBefore = 0;
+            bool fits = true;
+            const uint32_t end = b + 1 < starts.size() ? starts[b + 1] : uint32_t(n);
+            // In position order, so that the line table and the passages are
+            // walked forward once, not sought for each word's rows anew.
+            keys.clear();
+            for (uint32_t k = starts[b]; k < end; ++k)
+                keys.push_back(uint64_t(s.rows[order[k]].position) << 32 | order[k]);
+            SortByHighHalf(keys, other);
+            for (size_t k = 0; k < keys.size() && fits; ++k) {
+                const uint32_t r = uint32_t(keys[k]);
+                Place(d, s.rows[r], out[r], fits);
+            }
+            if (fits) {
+                placedDocs.push_back(blockDocs[b]);
+            } else {
+                for (uint32_t k = starts[b]; k < end; ++k)
+                    out[order[k]] = SPlaceRow{kNone, kNone};
+            }
+        }
+        blockDocs.swap(placedDocs);
+        std::sort(blockDocs.begin(), blockDocs.end());
+        s.error = fs::WriteAll(s.replacement->Descriptor(), out.data(), out.size() * sizeof(SPlaceRow));
+    }
     struct stat st {};
     if (s.error == 0 && pathfs::Stat(blockPath, &st) != 0)
         s.error = errno;
-    if (s.error == 0 && (s.rows > UINT32_MAX || uint64_t(st.st_size) != s.rows * sizeof(SWordIndexRow)))
+    if (s.error == 0 && (n > UINT32_MAX || uint64_t(st.st_size) != uint64_t(n) * sizeof(SWordIndexRow)))
         s.error = EINVAL;
-    std::sort(s.blockDocs.begin(), s.blockDocs.end());
-    s.blockDocs.erase(std::unique(s.blockDocs.begin(), s.blockDocs.end()), s.blockDocs.end());
-    std::sort(s.unfit.begin(), s.unfit.end());
-    s.blockDocs.erase(std::remove_if(s.blockDocs.begin(), s.blockDocs.end(),
-                                     [&](uint32_t n) { return std::binary_search(s.unfit.begin(), s.unfit.end(), n); }),
-                      s.blockDocs.end());
     std::vector<SDocEntry> entries;
-    entries.reserve(s.blockDocs.size());
-    for (uint32_t n : s.blockDocs) {
-        const SDocument& d = *s.documents.at(n);
-        entries.push_back(SDocEntry{n, uint32_t(d.lines->Count()), d.wheel, d.speechCount, 0});
+    entries.reserve(blockDocs.size());
+    for (uint32_t doc : blockDocs) {
+        const SDocument& d = *s.documents.at(doc);
+        entries.push_back(SDocEntry{doc, uint32_t(d.lines->Count()), d.wheel, d.speechCount, 0});
     }
     if (s.error == 0)
         s.error = fs::WriteAll(s.replacement->Descriptor(), entries.data(), entries.size() * sizeof(SDocEntry));
@@ -306,9 +363,9 @@ void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
     header.block = StampOf(st);
     header.passages = s.speechStamp;
     header.passageLook = s.speechLookStamp;
-    header.rowCount = uint32_t(s.rows);
+    header.rowCount = uint32_t(n);
     header.docCount = uint32_t(entries.size());
-    header.docTableOffset = sizeof header + s.rows * sizeof(SPlaceRow);
+    header.docTableOffset = sizeof header + uint64_t(n) * sizeof(SPlaceRow);
     fs::FileSystem& files = fs::Current();
     if (s.error == 0 && files.Seek(s.replacement->Descriptor(), 0, SEEK_SET) != 0)
         s.error = errno;
@@ -316,6 +373,9 @@ void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
         s.error = fs::WriteAll(s.replacement->Descriptor(), &header, sizeof header);
     if (s.error == 0)
         s.error = s.replacement->Commit();
+    s.rows.clear();
+    if (s.rows.capacity() > (size_t(4) << 20))
+        std::vector<SWordIndexRow>().swap(s.rows);
     if (s.error == 0) {
         s.replacement.reset();
         s.target.reset();

@@ -124,7 +124,9 @@ private:
     struct SDocument;
     struct SState;
     SDocument* Document(uint32_t docNumber);
-    void Flush();
+    // A row's place among its document's (usable) wheel words; fits left
+    // false when it does not fit a row.
+    static void Place(SDocument& d, const SWordIndexRow& row, SPlaceRow& out, bool& fits);
     std::unique_ptr<SState> m_state;
 };
 
