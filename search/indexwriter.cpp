@@ -829,7 +829,7 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
     // Each block's places beside it, a cache the first proximity queries
     // read; rows ordered by sort keys afterwards would not match them.
     std::unique_ptr<wordplaces::CBlockPlacesWriter> places;
-    if (sortKeys == nullptr) {
+    if (sortKeys == nullptr && m_bWritePlaces) {
         std::vector<pathfs::FilePath> wheels;
         if (!m_strWheelStaging.empty())
             wheels.emplace_back(StoredPath(m_strWheelStaging));
