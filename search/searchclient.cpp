@@ -139,6 +139,7 @@ void CSearchClient::CloseSearch()
     m_wordProbes.clear();
     m_placesFiles.clear();
     m_passageStamps.reset();
+    m_placesRunsChecked.clear();
     CloseWheelFolder();
     DropWheelCopies();
 }

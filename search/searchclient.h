@@ -35,6 +35,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -360,6 +361,11 @@ protected:
     std::shared_ptr<const wordplaces::CMappedPlaces> PlacesFile(uint32_t wordId);
     // A places file found out of order is not taken again until CloseSearch.
     void RefusePlacesFile(uint32_t wordId);
+    // A run of a places file's rows found sound (block, document, first row,
+    // rows, as a transcript's or not): a query after needs no look at them.
+    using SPlacesRun = std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, bool>;
+    bool PlacesRunChecked(const SPlacesRun& run);
+    void NotePlacesRunChecked(const SPlacesRun& run);
     // Whether a document's wheel rows file is the one stamp names (looked at
     // once under a settled wheel folder, as the wheel copies are). Call
     // CheckWheelFolder first in each query.
@@ -519,6 +525,7 @@ protected:
     // passage tables' stamps they are checked against, once found.
     std::map<uint32_t, std::shared_ptr<const wordplaces::CMappedPlaces>> m_placesFiles;
     std::optional<std::pair<wordplaces::SFileStamp, wordplaces::SFileStamp>> m_passageStamps;
+    std::set<SPlacesRun> m_placesRunsChecked;  // dropped with the files
     // The active folder of which m_strNativeFolder is the native form.
     std::string m_strNativeFolderOf, m_strNativeFolder;
     // The look-text rows word look-ups have read, by row.

@@ -1618,8 +1618,16 @@ private:
         if (file == nullptr || uint64_t(rows.firstRow) + count > file->RowCount())
             return false;
         out = file->Rows() + rows.firstRow;
-        if (PlacesHold(out, count, entry, transcript))
+        // Looked at once: the file and the run stay as they were while the
+        // engine holds the file.
+        const CSearchClient::SPlacesRun run{WordIndexBlockOf(rows.wordId), doc, rows.firstRow, uint32_t(count),
+                                            transcript};
+        if (m_engine.PlacesRunChecked(run))
             return true;
+        if (PlacesHold(out, count, entry, transcript)) {
+            m_engine.NotePlacesRunChecked(run);
+            return true;
+        }
         m_engine.RefusePlacesFile(rows.wordId);
         return false;
     }
@@ -2551,6 +2559,23 @@ void CSearchClient::RefusePlacesFile(uint32_t wordId)
     SDLogPPDebugF("CSearchClient - the places file of block %u is out of order: the wheels are read",
                   unsigned(WordIndexBlockOf(wordId)));
     m_placesFiles[WordIndexBlockOf(wordId)] = nullptr;
+    m_placesRunsChecked.clear();
+}
+
+bool CSearchClient::PlacesRunChecked(const SPlacesRun& run)
+{
+    CEngineHold hold(m_lock);
+    return m_placesRunsChecked.count(run) != 0;
+}
+
+void CSearchClient::NotePlacesRunChecked(const SPlacesRun& run)
+{
+    // Runs remembered at most: past it they are looked at again.
+    constexpr size_t kMaxRuns = size_t(1) << 16;
+    CEngineHold hold(m_lock);
+    if (m_placesRunsChecked.size() >= kMaxRuns)
+        m_placesRunsChecked.clear();
+    m_placesRunsChecked.insert(run);
 }
 
 void CSearchClient::CloseWheelFolder()
