@@ -42,7 +42,7 @@ bool ReadHex(const std::string& text, size_t& pos, uint32_t& value) {
 }  // namespace
 
 CContentLocation::CContentLocation(const CContentLocation& other)
-    : IImageLocation(), INativeLocation(), ITranscriptLocation(),
+    : IContentLocation(), IImageLocation(), INativeLocation(), ITranscriptLocation(),
       m_nRawLocation1(other.m_nRawLocation1),
       m_nRawLocation2(other.m_nRawLocation2),
       m_nRawLocation3(other.m_nRawLocation3),
@@ -67,7 +67,7 @@ void CContentLocation::ClearNumbers() {
 
 CContentLocationPtr CContentLocation::Clone() const { return std::make_shared<CContentLocation>(*this); }
 
-std::string CContentLocation::ToString() const {
+std::string CContentLocation::ToText() const {
     char text[64];
     int n = std::snprintf(text, sizeof text, "%08x-%08x-%08x-%08x-%08x", m_nRawLocation1, m_nRawLocation2,
                           m_nRawLocation3, m_nRawLocation4, m_nRawLocation5);
@@ -76,7 +76,7 @@ std::string CContentLocation::ToString() const {
     return std::string(text, static_cast<size_t>(n));
 }
 
-bool CContentLocation::FromString(const std::string& text) {
+bool CContentLocation::FromText(const std::string& text) {
     ClearNumbers();
     uint32_t* const fields[] = {&m_nRawLocation1, &m_nRawLocation2, &m_nRawLocation3,
                                 &m_nRawLocation4, &m_nRawLocation5, &m_nDisplayLocation};
@@ -96,10 +96,10 @@ bool CContentLocation::FromString(const std::string& text) {
 }
 
 std::string CContentLocation::Save() const {
-    std::string xml = "<Location>" + ToString();
+    std::string xml = "<Location>" + ToText();
     for (const CContentLocationPtr& hilite : m_hilites)
         if (hilite)
-            xml += "<Hilite>" + hilite->ToString() + "</Hilite>";
+            xml += "<Hilite>" + hilite->ToText() + "</Hilite>";
     return xml + "</Location>";
 }
 
@@ -108,25 +108,23 @@ void CContentLocation::Load(const XMLDoc& doc, XMLNodePtr node) {
     const XMLNodePtr location = doc.FindChildElement(node, "Location");
     if (!location)
         return;
-    (void)FromString(doc.GetElementText(location));
+    (void)FromText(doc.GetElementText(location));
     for (XMLNodePtr child : doc.GetChildNodes(location)) {
         if (strcasecmp(doc.GetNodeName(child).c_str(), "Hilite") != 0)
             continue;
         auto hilite = std::make_shared<CContentLocation>();
-        if (!hilite->FromString(doc.GetNodeText(child)))
+        if (!hilite->FromText(doc.GetNodeText(child)))
             THROW_SD_EXCEPTION(kSDErrorInvalidData, "The XML node did not have a valid hilite",
                                "CContentLocation::Load");
         AddHilite(hilite);
     }
 }
 
-void CContentLocation::GetImageRect(int32_t& first, int32_t& second, int32_t& third, int32_t& fourth) const {
-    first = static_cast<int32_t>(m_nRawLocation4);
-    second = static_cast<int32_t>(m_nRawLocation1);
-    third = static_cast<int32_t>(m_nRawLocation3);
-    fourth = static_cast<int32_t>(m_nRawLocation2);
+LocationRect CContentLocation::GetRect() const {
+    return {static_cast<int32_t>(m_nRawLocation4), static_cast<int32_t>(m_nRawLocation1),
+            static_cast<int32_t>(m_nRawLocation3), static_cast<int32_t>(m_nRawLocation2)};
 }
 
-std::shared_ptr<CTranscriptRange> CContentLocation::GetTranscriptRange() const {
+std::shared_ptr<CTranscriptRange> CContentLocation::GetRange() const {
     return std::make_shared<CTranscriptRange>(CTranscriptPoint(m_nRawLocation1), CTranscriptPoint(m_nRawLocation2));
 }

@@ -22,7 +22,7 @@ int Order(T a, T b) {
 // Signed differences of the raw numbers, as the place order has them.
 int SignedOrder(uint32_t a, uint32_t b) { return Order(static_cast<int32_t>(a), static_cast<int32_t>(b)); }
 
-uint16_t PageOf(const CContentLocation& l) { return static_cast<uint16_t>(l.GetDisplayPage()); }
+uint16_t PageOf(const CContentLocation& l) { return static_cast<uint16_t>(l.GetPage()); }
 
 int ComparePlaces(uint32_t contentType, const CContentLocation& a, const CContentLocation& b) {
     switch (contentType) {
@@ -86,7 +86,7 @@ std::string CSourceInfo::GetLocationText() const {
     case 12:
     case 19:
     case 20:
-        std::snprintf(text, sizeof text, "%d", static_cast<int>(Location.GetDisplayPage()));
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(Location.GetPage()));
         return text;
     default:
         return {};

@@ -925,7 +925,7 @@ bool CQVWordIndexDBDelegate::RemapAnnotationLocations(uint32_t localId, uint16_t
         for (bool ok = set.MoveFirst(); ok && !set.IsEOF(); ok = set.MoveNext()) {
             const CContentLocation at = set.GetLocation();
             const uint16_t page = mapper.GetPage(at.m_nRawLocation1);
-            if (page != at.GetDisplayPage())
+            if (page != at.GetPage())
                 moves.push_back({set.m_nAnnotationId, (static_cast<uint32_t>(page) << 16) | 0xFFFFu});
         }
     }

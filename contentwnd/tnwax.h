@@ -15,26 +15,13 @@
 #pragma once
 
 #include "base/sdexception.h"
+#include "transcript/icontentlocation.h"
 
 #include <QRect>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
-
-// Where in some content a request points. Content types derive their own
-// location kinds; a window acts only on the kinds it understands.
-class IContentLocation {
-public:
-    virtual ~IContentLocation() = default;
-};
-
-// A position in a transcript: its packed transcript point (page index in
-// bits 16-31, line in 8-15, column in 0-7).
-class ITranscriptLocation : public IContentLocation {
-public:
-    virtual uint32_t GetTranscriptPoint() const = 0;
-};
 
 namespace TnwAx {
 

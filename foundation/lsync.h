@@ -33,6 +33,18 @@ public:
     virtual bool TryLock() = 0;
 };
 
+// Holds a lock from construction to the end of the scope.
+class LSyncHold {
+public:
+    explicit LSyncHold(LSyncObject& lock) : m_lock(lock) { m_lock.Lock(); }
+    ~LSyncHold() { m_lock.Unlock(); }
+    LSyncHold(const LSyncHold&) = delete;
+    LSyncHold& operator=(const LSyncHold&) = delete;
+
+private:
+    LSyncObject& m_lock;
+};
+
 // An in-process recursive lock. Lock and Unlock report nothing. Unlock by a
 // thread that does not hold the lock is a programmer error (undefined, as
 // for the underlying std::recursive_mutex). Destroying a held LMutex is a

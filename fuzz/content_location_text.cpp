@@ -11,13 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     CContentLocation location;
-    if (!location.FromString(text))
+    if (!location.FromText(text))
         return 0;
-    const std::string canonical = location.ToString();
+    const std::string canonical = location.ToText();
     if (canonical.size() != 44 && canonical.size() != 53)
         std::abort();
     CContentLocation again;
-    if (!again.FromString(canonical) || again.ToString() != canonical)
+    if (!again.FromText(canonical) || again.ToText() != canonical)
         std::abort();
     return 0;
 }

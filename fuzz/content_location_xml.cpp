@@ -15,9 +15,9 @@ namespace {
 
 std::string Describe(const CContentLocation& location)
 {
-    std::string text = location.ToString();
+    std::string text = location.ToText();
     for (const CContentLocationPtr& hilite : location.GetHilites())
-        text += "|" + hilite->ToString();
+        text += "|" + hilite->ToText();
     return text;
 }
 

@@ -445,8 +445,8 @@ void CTranscriptUI::ScrollTo(const std::shared_ptr<IContentLocation>& location)
     const auto* tx = dynamic_cast<const ITranscriptLocation*>(location.get());
     if (tx == nullptr)
         return;
-    const uint32_t point = tx->GetTranscriptPoint();
-    GoToPageLine(point >> 16, (point >> 8) & 0xFF, true, false);
+    const CTranscriptPoint point = tx->GetRange()->GetStart();
+    GoToPageLine(point.GetPage(), point.GetLine(), true, false);
 }
 
 void CTranscriptUI::PrevPage()

@@ -12,10 +12,10 @@ TEST(ContentLocation, TextFormParsesBack) {
     CContentLocation location;
     location.m_nRawLocation1 = 1;
     location.m_nRawLocation2 = 0xABCDEF01u;
-    EXPECT_EQ(location.ToString(), "00000001-abcdef01-00000000-00000000-00000000");
+    EXPECT_EQ(location.ToText(), "00000001-abcdef01-00000000-00000000-00000000");
     location.m_nDisplayLocation = 0x30500;
-    EXPECT_EQ(location.ToString(), "00000001-abcdef01-00000000-00000000-00000000-00030500");
-    EXPECT_EQ(location.GetDisplayPage(), 3u);
+    EXPECT_EQ(location.ToText(), "00000001-abcdef01-00000000-00000000-00000000-00030500");
+    EXPECT_EQ(location.GetPage(), 3u);
 
     struct Case {
         const char* text;
@@ -34,7 +34,7 @@ TEST(ContentLocation, TextFormParsesBack) {
     for (const Case& c : cases) {
         CContentLocation parsed;
         parsed.m_nDisplayLocation = 99;
-        EXPECT_EQ(parsed.FromString(c.text), c.ok) << c.text;
+        EXPECT_EQ(parsed.FromText(c.text), c.ok) << c.text;
         EXPECT_EQ(parsed.m_nRawLocation1, c.raw1) << c.text;
         EXPECT_EQ(parsed.m_nRawLocation5, c.raw5) << c.text;
         EXPECT_EQ(parsed.m_nDisplayLocation, c.display) << c.text;
@@ -54,7 +54,7 @@ TEST(ContentLocation, XmlFormLoadsBackWithHilites) {
     // A copy takes the numbers only.
     CContentLocation copy(location);
     EXPECT_TRUE(copy.GetHilites().empty());
-    EXPECT_EQ(copy.Clone()->ToString(), location.ToString());
+    EXPECT_EQ(copy.Clone()->ToText(), location.ToText());
 
     XMLDoc doc;
     ASSERT_TRUE(doc.LoadXML("<Annot>" + xml.substr(0, xml.size() - 11) +
@@ -88,20 +88,54 @@ TEST(ContentLocation, XmlFormLoadsBackWithHilites) {
 
 TEST(ContentLocation, ViewsOfTheRawNumbers) {
     CContentLocation l;
+    l.m_nRawLocation1 = 10;
+    l.m_nRawLocation2 = 20;
+    l.m_nRawLocation3 = 30;
+    l.m_nRawLocation4 = 5;
+    l.m_nDisplayLocation = 0x30000;
+    EXPECT_EQ(l.GetRect(), (LocationRect{5, 10, 30, 20}));
+    EXPECT_EQ(l.GetPage(), 3u);
+    EXPECT_EQ(l.GetPageIndex(), 2);
+    EXPECT_EQ(l.GetStart(), 10u);
+    EXPECT_EQ(l.GetEnd(), 20u);
+    EXPECT_EQ(l.GetScore(), 0.0);
+
     l.m_nRawLocation1 = 0x20301;
     l.m_nRawLocation2 = 0x10000;
-    l.m_nRawLocation3 = 3;
-    l.m_nRawLocation4 = 4;
-    l.m_nDisplayLocation = 0x50000;
-    int32_t a = 0, b = 0, c = 0, d = 0;
-    l.GetImageRect(a, b, c, d);
-    EXPECT_EQ((std::vector<int32_t>{a, b, c, d}), (std::vector<int32_t>{4, 0x20301, 3, 0x10000}));
-    EXPECT_EQ(l.GetImagePage(), 4);
-    EXPECT_EQ(l.GetNativeStart(), 0x20301u);
-    EXPECT_EQ(l.GetNativeEnd(), 0x10000u);
-    const auto range = l.GetTranscriptRange();
+    const auto range = l.GetRange();
     EXPECT_EQ(range->GetStart().GetPacked(), 0x10000u);  // the range orders its points
-    EXPECT_EQ(l.GetScore(), 0.0);
+    EXPECT_EQ(range->GetEnd().GetPacked(), 0x20301u);
+    EXPECT_NE(l.GetRange(), range);  // a new range each time
+
+    // No display location: no page, and the page index is below the first.
+    l.m_nDisplayLocation = 0;
+    EXPECT_EQ(l.GetPageIndex(), -1);
+}
+
+// A window is handed the base interface and finds the view it reads.
+TEST(ContentLocation, ReachesEachViewThroughTheBaseInterface) {
+    auto made = std::make_shared<CContentLocation>();
+    made->m_nRawLocation1 = 0x30500;
+    made->m_nRawLocation2 = 0x30700;
+    made->m_nDisplayLocation = 0x40000;
+    made->AddHilite(std::make_shared<CContentLocation>());
+    const std::shared_ptr<IContentLocation> location = made;
+
+    const auto* transcript = dynamic_cast<const ITranscriptLocation*>(location.get());
+    ASSERT_NE(transcript, nullptr);
+    EXPECT_EQ(transcript->GetRange()->GetStart().GetPacked(), 0x30500u);
+    const auto* native = dynamic_cast<const INativeLocation*>(location.get());
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(native->GetEnd(), 0x30700u);
+    const auto* image = dynamic_cast<const IImageLocation*>(location.get());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetPageIndex(), 3);
+
+    EXPECT_EQ(location->GetPage(), 4u);
+    EXPECT_EQ(location->GetHilites().size(), 1u);
+    const CContentLocationPtr clone = location->Clone();
+    EXPECT_EQ(clone->ToText(), made->ToText());
+    EXPECT_TRUE(clone->GetHilites().empty());
 }
 
 }  // namespace

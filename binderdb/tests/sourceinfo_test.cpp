@@ -70,7 +70,7 @@ TEST(SourceInfo, LocationTextsAndRanges) {
     row.DisplayLocationCache = 0x30000;
     const CSourceInfo fromRow(row);
     EXPECT_EQ(fromRow.m_nKind, 0);
-    EXPECT_EQ(fromRow.Location.GetDisplayPage(), 3u);
+    EXPECT_EQ(fromRow.Location.GetPage(), 3u);
     EXPECT_EQ(CSourceInfo().m_nKind, 1);
     EXPECT_EQ(CSourceInfo().AnnotationId, 0xFFFFFFFFu);
 }

@@ -1458,8 +1458,8 @@ void CViewerTechWnd::ScrollTo(const std::shared_ptr<IContentLocation>& location)
     const auto* native = dynamic_cast<const INativeLocation*>(location.get());
     if (native == nullptr)
         return;
-    const uint32_t start = native->GetRawLocation1();
-    const uint32_t end = native->GetRawLocation2();
+    const uint32_t start = native->GetStart();
+    const uint32_t end = native->GetEnd();
     const uint32_t documentStart = GetDocumentStart();
     const uint32_t documentEnd = GetDocumentEnd();
     if (start < documentStart || start > documentEnd || end < documentStart || end > documentEnd)

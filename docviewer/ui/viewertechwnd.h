@@ -50,13 +50,6 @@ class IViewerTechPageInfo;
 class IViewerTechWordInfo;
 class CViewerTechSubclassedWnd;
 
-// A place in a native document: two character offsets (start, end).
-class INativeLocation : public IContentLocation {
-public:
-    virtual uint32_t GetRawLocation1() const = 0;
-    virtual uint32_t GetRawLocation2() const = 0;
-};
-
 // Receivers of the window's notifications; every operation does nothing
 // unless a listener replaces it. The window calls them in list order.
 class IViewerTechListener {

@@ -141,18 +141,49 @@ LSid LSid::GetAccountDomainSid() const
     return FromParts(kNtAuthority, parts, kDomainSubAuthorities);
 }
 
-LSid GetProcessUserSid()
+namespace {
+
+LSid FromWinbind(const struct wbcDomainSid& sid)
 {
-    struct wbcDomainSid sid;
-    std::memset(&sid, 0, sizeof sid);
-    if (!WBC_ERROR_IS_OK(wbcUidToSid(geteuid(), &sid)))
-        return LSid();
     uint64_t authority = 0;
     for (int i = 0; i < 6; ++i)
         authority = authority << 8 | sid.id_auth[i];
     if (sid.sid_rev_num != 1 || sid.num_auths > LSid::kMaxSubAuthorities)
         return LSid();
     return LSid::FromParts(authority, sid.sub_auths, sid.num_auths);
+}
+
+}  // namespace
+
+LSid GetProcessUserSid()
+{
+    struct wbcDomainSid sid;
+    std::memset(&sid, 0, sizeof sid);
+    if (!WBC_ERROR_IS_OK(wbcUidToSid(geteuid(), &sid)))
+        return LSid();
+    return FromWinbind(sid);
+}
+
+LString LookupAccountSidText(const LString& name)
+{
+    if (name.empty())
+        return LString();
+    struct wbcDomainSid sid;
+    enum wbcSidType type = WBC_SID_NAME_USE_NONE;
+    // "DOMAIN\account" names an account; a bare name is first taken as a
+    // domain, then as an account of the default domain.
+    const size_t slash = name.find('\\');
+    const std::string domain = slash == std::string::npos ? std::string(name) : name.substr(0, slash);
+    const std::string account = slash == std::string::npos ? std::string() : name.substr(slash + 1);
+    std::memset(&sid, 0, sizeof sid);
+    if (WBC_ERROR_IS_OK(wbcLookupName(domain.c_str(), account.c_str(), &sid, &type)))
+        return FromWinbind(sid).ToString();
+    if (slash != std::string::npos)
+        return LString();
+    std::memset(&sid, 0, sizeof sid);
+    if (WBC_ERROR_IS_OK(wbcLookupName("", name.c_str(), &sid, &type)))
+        return FromWinbind(sid).ToString();
+    return LString();
 }
 
 LString GetDomainSidText(const LSid& userSid)

@@ -65,6 +65,11 @@ private:
 // winbind is absent or knows none.
 LSid GetProcessUserSid();
 
+// The SID of an account or domain name (DOMAIN\account, or a bare
+// domain or account name) as winbind knows it, as text; the empty text when
+// the name is unknown or winbind is absent.
+LString LookupAccountSidText(const LString& name);
+
 // The account domain SID of the process user as text; the empty text when
 // there is none (no winbind, or a user that is not a domain account).
 LString GetDomainSidText();

@@ -1415,11 +1415,11 @@ void CQvImageView::ScrollToExhibitLink()
 
 void CQvImageView::ScrollTo(const std::shared_ptr<IContentLocation>& location)
 {
-    auto* place = dynamic_cast<IImageLocation*>(location.get());
+    const auto* place = dynamic_cast<const IImageLocation*>(location.get());
     if (place == nullptr || !IsLoaded())
         return;
-    const IntRect r = place->GetRect();
-    const int page = place->GetPage();
+    const LocationRect r = place->GetRect();
+    const int page = place->GetPageIndex();
     if (page != m_image->GetPage() && page >= 0 && page < m_image->GetPageCount()) {
         WaitCursor wait;
         m_image->SetPage(page);

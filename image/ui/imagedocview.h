@@ -52,14 +52,6 @@ class QComboBox;
 class QLineEdit;
 class QRubberBand;
 
-// A place on an image page: a rectangle of page pixels (left, top, right,
-// bottom) on a page (zero-based).
-class IImageLocation : public IContentLocation {
-public:
-    virtual QvImage::IntRect GetRect() const = 0;
-    virtual int GetPage() const = 0;
-};
-
 // A search hit on a page: inactive, so a click never picks it.
 class CSearchHitHilite : public QvImage::CPageHilite {
 public:

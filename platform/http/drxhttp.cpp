@@ -1,4 +1,5 @@
 #include "platform/http/drxhttp.h"
+#include "platform/http/drxhttpdetail.h"
 
 #include <curl/curl.h>
 
@@ -134,8 +135,13 @@ const char* Find(const CodeText (&table)[N], uint32_t code)
     return nullptr;
 }
 
-uint32_t ErrorOf(CURLcode code)
+}  // namespace
+
+namespace drxhttp_detail {
+
+uint32_t ErrorOfCurl(int curlCode)
 {
+    const auto code = static_cast<CURLcode>(curlCode);
     switch (code) {
     case CURLE_OK: return 0;
     case CURLE_OPERATION_TIMEDOUT: return uint32_t(DrxHttpError::Timeout);
@@ -211,6 +217,25 @@ bool IsObjectPath(const std::string& path)
     return true;
 }
 
+void GlobalInit()
+{
+    static const CURLcode once = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)once;
+}
+
+}  // namespace drxhttp_detail
+
+namespace {
+
+using drxhttp_detail::GlobalInit;
+using drxhttp_detail::IsHostAndPort;
+using drxhttp_detail::IsObjectPath;
+
+uint32_t ErrorOf(CURLcode code)
+{
+    return drxhttp_detail::ErrorOfCurl(code);
+}
+
 bool CaseStartsWith(const std::string& text, const char* prefix)
 {
     const size_t n = std::strlen(prefix);
@@ -220,12 +245,6 @@ bool CaseStartsWith(const std::string& text, const char* prefix)
         if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
             return false;
     return true;
-}
-
-void GlobalInit()
-{
-    static const CURLcode once = curl_global_init(CURL_GLOBAL_DEFAULT);
-    (void)once;
 }
 
 }  // namespace

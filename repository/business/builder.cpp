@@ -4,9 +4,13 @@
 #include "base/sdlogger.h"
 #include "repository/business/contentfactories.h"
 #include "repository/business/factories.h"
+#include "repository/business/issuefactories.h"
 #include "repository/business/repdbqueryset.h"
 #include "repository/business/repository.h"
 #include "repository/business/rolefactories.h"
+#include "repository/business/upgradefactory.h"
+#include "repository/business/userfactory.h"
+#include "repository/business/websession.h"
 #include "repository/firebird/exception.h"
 #include "repository/manager/repositorydb.h"
 #include "util/db/sandoriandbcreator.h"
@@ -30,17 +34,6 @@ void LogLocated(int level, const std::string& text, int line, const char* signat
 {
     CRepDBSimpleQuerySet::Rethrow(context);
 }
-
-class ScopedLock {
-public:
-    explicit ScopedLock(QVFC::LMutex& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~ScopedLock() { m_lock.Unlock(); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    QVFC::LMutex& m_lock;
-};
 
 }  // namespace
 
@@ -111,7 +104,7 @@ bool LFactoryBuilderImpl::Init(std::shared_ptr<IVersionUpgrade::IVersionUpgradeC
     }
 
     try {
-        ScopedLock lock(m_lock);
+        QVFC::LSyncHold lock(m_lock);
         SDLogPPDebug("LFactoryBuilderImpl::Init - attempting load repository");
         if (!InitRepository(callback))
             SDLogPPDebug("LFactoryBuilderImpl::Init - load repository failed");
@@ -194,6 +187,9 @@ QVFC::TPtr<QVDB::IFactory> LFactoryBuilderImpl::GetFactory(int32_t id)
     case QVDB::eBusinessFactory:
         made = new LBusinessFactoryImpl(m_handle);
         break;
+    case QVDB::eUserFactory:
+        made = new LUserFactoryImpl(m_handle);
+        break;
     case QVDB::eCaseFactory:
         made = new LCaseFactoryImpl(m_handle);
         break;
@@ -206,17 +202,47 @@ QVFC::TPtr<QVDB::IFactory> LFactoryBuilderImpl::GetFactory(int32_t id)
     case QVDB::eQuarrelFactory:
         made = new LQuarrelFactoryImpl(m_handle);
         break;
+    case QVDB::eIssueFactory:
+        made = new LIssueFactoryImpl(m_handle);
+        break;
+    case QVDB::eAnnotationFactory:
+        made = new LAnnotationFactoryImpl(m_handle);
+        break;
+    case QVDB::eIssueMarkFactory:
+        made = new LIssueMarkFactoryImpl(m_handle);
+        break;
+    case QVDB::eSessionFactory:
+        made = new LSessionFactoryImpl(m_handle);
+        break;
+    case QVDB::eServiceFactory:
+        made = new LServiceFactoryImpl(m_handle);
+        break;
     case QVDB::eSearchFactory:
         made = new LSearchFactoryImpl(m_handle);
         break;
     case QVDB::eGroupFactory:
         made = new LGroupFactoryImpl(m_handle);
         break;
+    case QVDB::eLogFactory:
+        made = new LLogFactoryImpl(m_handle);
+        break;
+    case QVDB::ePermissionFactory:
+        made = new LPermissionFactoryImpl(m_handle);
+        break;
     case QVDB::eRoleFactory:
         made = new LRoleFactoryImpl(m_handle);
         break;
     case QVDB::eDocTypeFactory:
         made = new LDocTypeFactoryImpl(m_handle);
+        break;
+    case QVDB::eUpgradeFactory:
+        made = new LUpgradeFactoryImpl(m_handle);
+        break;
+    case QVDB::eWebSessionFactory:
+        made = new LWebSessionFactoryImpl(m_handle);
+        break;
+    case QVDB::eWebSessionReportFactory:
+        made = new LWebSessionReportFactoryImpl(m_handle);
         break;
     default:
         break;

@@ -9,22 +9,6 @@
 
 namespace NGDB {
 
-namespace {
-
-// Holds a foundation lock for a scope.
-class Hold {
-public:
-    explicit Hold(QVFC::LSyncObject& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~Hold() { m_lock.Unlock(); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-
-private:
-    QVFC::LSyncObject& m_lock;
-};
-
-}  // namespace
-
 // ---- transcripts ----
 
 LTranscriptImpl::LTranscriptImpl(const QVFC::TPtr<IDatabase>& db) : CRepDBSimpleQuerySet(db) {}
@@ -32,19 +16,19 @@ LTranscriptImpl::~LTranscriptImpl() = default;
 
 QVFC::TPtr<QVDB::IDocument> LTranscriptImpl::Reserved9()
 {
-    Hold hold(m_lock);
+    QVFC::LSyncHold hold(m_lock);
     return m_document;
 }
 
-void LTranscriptImpl::Reserved10(intptr_t) { Hold hold(m_lock); }
+void LTranscriptImpl::Reserved10(intptr_t) { QVFC::LSyncHold hold(m_lock); }
 
 int32_t LTranscriptImpl::Reserved11()
 {
-    Hold hold(m_lock);
+    QVFC::LSyncHold hold(m_lock);
     return -1;
 }
 
-void LTranscriptImpl::Reserved12(intptr_t) { Hold hold(m_lock); }
+void LTranscriptImpl::Reserved12(intptr_t) { QVFC::LSyncHold hold(m_lock); }
 
 LTranscriptFactoryImpl::LTranscriptFactoryImpl(const QVFC::TPtr<IDatabase>& db) : CRepDBSimpleQuerySet(db) {}
 LTranscriptFactoryImpl::~LTranscriptFactoryImpl() = default;
@@ -151,6 +135,40 @@ bool LQuarrelImpl::RemoveCase(const QVFC::LIdent& caseUid)
     return Execute("DELETE FROM " + Name("QVQUARRELCASE") + " WHERE " + Name("QC_CUID") + " = " + P(1) + " AND " +
                        Name("QC_QUID") + " = " + P(2),
                    {IdentValue(caseUid), IdentValue(uid)});
+}
+
+void LQuarrelImpl::GetUsersEx(std::vector<QVDB::SUserEntryEx>& list, const QVFC::LIdent* business)
+{
+    if (!business)
+        return;
+    // The users' table has no count of clients, so none is read.
+    const std::string sql =
+        "SELECT " +
+        Names({"U_UID", "U_LASTNAME", "U_FIRSTNAME", "U_EMAIL", "U_USERNAME", "U_STATE", "U_LASTLOGIN", "U_LOGGEDIN",
+               "RL_NAME"}) +
+        " FROM " + Names({"QVUSER", "QVQUARRELUSER", "QVBUSINESSENTITYUSER", "QVBUSINESSUSERROLE", "QVROLE"}) +
+        " WHERE " + Name("BEU_UUID") + " = " + Name("U_UID") + " AND " + Name("BUR_UUID") + " = " + Name("U_UID") +
+        " AND " + Name("BUR_BEUID") + " = " + Name("BEU_BEUID") + " AND " + Name("QU_UUID") + " = " + Name("U_UID") +
+        " AND " + Name("RL_UID") + " = " + Name("BUR_RLUID") + " AND " + Name("RL_TYPE") + " = 0 AND " +
+        Name("BEU_BEUID") + " = " + P(1) + " AND " + Name("QU_QUID") + " = " + P(2);
+    ReadLocked("LQuarrelImpl::GetUsersEx", [&] {
+        if (!DoOpen(sql, {IdentValue(*business), IdentValue(uid)}) || !MoveFirst())
+            return;
+        do {
+            QVDB::SUserEntryEx e;
+            e.uid = ReadIdent("U_UID");
+            e.lastName = ReadText("U_LASTNAME");
+            e.firstName = ReadText("U_FIRSTNAME");
+            e.email = ReadText("U_EMAIL");
+            e.userName = ReadText("U_USERNAME");
+            e.state = QVDB::FirstCharacter(ReadText("U_STATE"));
+            e.lastLogin = ReadDate("U_LASTLOGIN");
+            e.loggedIn = ReadFlag("U_LOGGEDIN");
+            e.roleName = ReadText("RL_NAME");
+            e.name = QVDB::FormDisplayName(e.firstName, e.lastName, e.email);
+            list.push_back(std::move(e));
+        } while (MoveNext());
+    });
 }
 
 void LQuarrelImpl::GetUserRoles(const QVFC::LIdent& user, std::vector<uint32_t>& roles)

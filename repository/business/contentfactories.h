@@ -62,8 +62,9 @@ public:
     bool AddCase(const QVFC::LIdent& caseUid) override;
     bool RemoveCase(const QVFC::LIdent& caseUid) override;
     void Reserved(intptr_t) override {}
-    // Not yet answered by this back end: the list stays as given.
-    void GetUsersEx(std::vector<QVDB::SUserEntryEx>&, const QVFC::LIdent*) override {}
+    // The quarrel's users who are members of the business, with their
+    // named role there (type 0); nothing without a business.
+    void GetUsersEx(std::vector<QVDB::SUserEntryEx>& list, const QVFC::LIdent* business) override;
     void GetUserRoles(const QVFC::LIdent& user, std::vector<uint32_t>& roles) override;
     // One insertion per role; a failed one does not stop the others.
     void AddUserRoles(const QVFC::LIdent& user, const std::vector<uint32_t>& roles) override;

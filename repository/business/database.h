@@ -49,6 +49,10 @@ public:
     }
 
     QVDB::IFactoryBuilder* GetBuilder() const { return m_builder; }
+    // A new user-session manager on every call: the remote database's own
+    // for a database behind the remote access server, otherwise one over
+    // this handle's builder (empty once the builder has ended).
+    QVFC::TPtr<QVDB::IUserSessionManager> GetUserSessionManager();
     void ForgetBuilder() { m_builder = nullptr; }
 
     void Lock() { m_lock.Lock(); }

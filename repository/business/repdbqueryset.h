@@ -44,16 +44,19 @@ public:
     // A numeric identifier column; 0 or NULL: the empty identifier.
     QVFC::LIdent ReadIdent(const std::string& column) const;
 
-    // Runs body under the handle's lock and closes the set afterwards; a
-    // repository exception passes, a base-kit one becomes a system one with
-    // code 1 and its type as sub-code, a class-library or driver one a
-    // system one with code 0, anything else the unknown one, each naming
-    // context.
+    // Runs body under the handle's lock and closes the set before the lock
+    // is released; a repository exception passes, a base-kit one becomes a
+    // system one with code 1 and its type as sub-code, a class-library or
+    // driver one a system one with code 0, anything else the unknown one,
+    // each naming context.
     template <class Body>
     void ReadLocked(const char* context, Body&& body)
     {
+        // The set is closed before the lock goes: objects shared between
+        // threads (the builder's cached factories) would otherwise close
+        // the set another thread has just opened.
+        NGDB::DatabaseLock lock(*m_database);
         try {
-            NGDB::DatabaseLock lock(*m_database);
             body();
         } catch (...) {
             (void)Close();

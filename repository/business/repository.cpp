@@ -4,6 +4,8 @@
 #include "repository/business/repquerysets.h"
 #include "repository/firebird/dbcrypt.h"
 #include "repository/firebird/exception.h"
+#include "repository/firebird/ifactorybuilder.h"
+#include "repository/firebird/iuser.h"
 #include "repository/manager/repositorydb.h"
 #include "repository/manager/repositoryupgraderules.h"
 
@@ -66,8 +68,7 @@ bool LRepositoryImpl::AddOption(const QVFC::LString& key, const QVFC::LString& v
 
 QVFC::TPtr<QVDB::IUserSessionManager> LRepositoryImpl::GetUserSessionManager()
 {
-    // The session manager of this back end is not part of this build.
-    return {};
+    return m_database ? m_database->GetUserSessionManager() : nullptr;
 }
 
 bool LRepositoryImpl::CheckWebSessionAccess(const QVFC::LIdent& caseId, const QVFC::LIdent& user)
@@ -164,12 +165,34 @@ void LRepositoryImpl::CheckVersion(uint32_t& major, uint32_t& minor,
         callback->SetRulesOption4(false);
     if (auto* base = dynamic_cast<NGRepos::CBaseRepositoryDBUpgradeRules*>(callback->GetRules().get()))
         base->m_strRepositoryName = name;
+    const bool belowCurrent = major < 2 && minor < NGRepos::kRepositoryMinorVersion;
     auto* db = dynamic_cast<NGRepos::CRepositoryDB*>(m_database ? m_database->GetDB() : nullptr);
     if (!db || !db->Upgrade(major, minor, callback)) {
         const std::string text = given ? callback->GetMessageText()
                                        : std::string("An error occurred while attempting to gain access to the "
                                                      "repository for version verification.");
         QVDB::ThrowApplEx("IRepository::_CheckVersion", 16, 0, text.c_str());
+    }
+    // An offline copy brought up to date learns its domain's SID now.
+    if (belowCurrent &&
+        dynamic_cast<NGRepos::CRepositoryDBUpgradeRulesForSecondaryOfflineClients*>(callback->GetRules().get()))
+        RefreshDirectorySid();
+}
+
+void LRepositoryImpl::RefreshDirectorySid()
+{
+    QVDB::IFactoryBuilder* builder = m_database ? m_database->GetBuilder() : nullptr;
+    QVFC::TPtr<QVDB::IFactory> factory = builder ? builder->GetFactory(QVDB::eUserFactory) : nullptr;
+    auto* users = dynamic_cast<QVDB::IUserFactory*>(factory.get());
+    if (!users)
+        return;
+    try {
+        users->UpdateADSid(IsRemoteAccess() ? 1 : 0);
+    } catch (const QVDB::Exception& e) {
+        SDLogPPErrorF("%s, type=%d, code=%d", e.GetWhere().c_str(), e.GetCategory(), e.GetCode());
+    } catch (...) {
+        // Reported here; the version check goes on.
+        SDLogPPError("failed to update addomid");
     }
 }
 

@@ -66,6 +66,8 @@ public:
 protected:
     void CheckVersion(uint32_t& major, uint32_t& minor,
                       std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
+    // The user factory's UpdateADSid; what it raises is logged, not passed.
+    void RefreshDirectorySid();
 
     float m_fVersion = 0;
     int32_t m_nMinorVersion = 0;

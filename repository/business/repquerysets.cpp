@@ -15,10 +15,17 @@ ado::Variant TextOrNull(const std::string& text) { return text.empty() ? ado::Va
 
 bool IsPostgres(CSandorianDB* db) { return db && db->GetDialect().GetEngine() == ado::Engine::Postgres; }
 
-// The server's UTC clock as a value for a date column.
-std::string UtcNow(CSandorianDB* db) { return IsPostgres(db) ? "(now() AT TIME ZONE 'UTC')" : "datetime('now')"; }
-
 }  // namespace
+
+std::string NGDB::UtcNowSql(CSandorianDB* db) {
+    return IsPostgres(db) ? "(now() AT TIME ZONE 'UTC')" : "datetime('now')";
+}
+
+std::string NGDB::AgeInSecondsSql(CSandorianDB* db, const std::string& column) {
+    return IsPostgres(db) ? "FLOOR(EXTRACT(EPOCH FROM (" + UtcNowSql(db) + " - " + column + ")))"
+                          : "(CAST(strftime('%s', 'now') AS INTEGER) - CAST(strftime('%s', " + column +
+                                ") AS INTEGER))";
+}
 
 // ---- QVPERMISSION ------------------------------------------------------------------
 
@@ -93,14 +100,17 @@ bool CRepWebSessionQuerySet::AddNewRecord() {
             values += ", ";
         }
         columns += d.QuoteIdentifier(ColumnName(kWebSession, c));
-        values += c == WS_LASTUPDATED ? UtcNow(db) : d.Placeholder(++n);
+        values += c == WS_LASTUPDATED ? NGDB::UtcNowSql(db) : d.Placeholder(++n);
     }
     const std::string sql =
         "INSERT INTO " + d.QuoteIdentifier(TableName(kWebSession)) + " (" + columns + ") VALUES (" + values + ")";
+    // The flags column is a signed 32-bit integer: the high keep bits go in
+    // as its bit pattern.
     const std::vector<ado::Variant> params = {
         ado::Variant(m_strSessionID),        ado::Variant(m_nUserID),          ado::Variant(m_nCaseID),
         ado::Variant(m_strCaseDBConn),       ado::Variant(m_strCaseFolder),    ado::Variant(m_strExpiryID),
-        TextOrNull(m_strAccessToken),        TextOrNull(m_strClientApplication), ado::Variant(m_nFlags),
+        TextOrNull(m_strAccessToken),        TextOrNull(m_strClientApplication),
+        ado::Variant(static_cast<int32_t>(m_nFlags)),
         TextOrNull(m_strClientMachine)};
     std::string error;
     if (db->RunBoundStatement(sql, params, &error))
@@ -206,7 +216,10 @@ bool CRepWebSessionReportQuerySet::SetDataToRecordset() {
     using namespace WebSessionReport;
     if (m_bWriteKey)
         SetFieldULong(m_nID, kWebSessionReport, WSR_ID);
-    SetFieldGUIDString(m_strSessionID, kWebSessionReport, WSR_SESSIONID);
+    // The session as its own row names it: a GUID column of the server
+    // reads either form, but a text one (the embedded engine) only matches
+    // the same text, and the key to the session row would refuse a braced one.
+    SetFieldString(m_strSessionID, kWebSessionReport, WSR_SESSIONID);
     SetFieldString(m_strReportGUID, kWebSessionReport, WSR_REPORTGUID);
     SetFieldULong(m_nReportType, kWebSessionReport, WSR_REPORTTYPE);
     return true;
@@ -225,11 +238,7 @@ std::string CRepWebSessionAccessQuerySet::Name(const char* name) const {
 // Placeholder 1 is the time-out in seconds.
 std::string CRepWebSessionAccessQuerySet::LiveCondition() const {
     const ado::Dialect& d = m_pDatabase->GetDialect();
-    const std::string column = Name("QVWEBSESSION") + "." + Name("WS_LASTUPDATED");
-    const std::string age =
-        IsPostgres(m_pDatabase)
-            ? "FLOOR(EXTRACT(EPOCH FROM ((now() AT TIME ZONE 'UTC') - " + column + ")))"
-            : "(CAST(strftime('%s', 'now') AS INTEGER) - CAST(strftime('%s', " + column + ") AS INTEGER))";
+    const std::string age = NGDB::AgeInSecondsSql(m_pDatabase, Name("QVWEBSESSION") + "." + Name("WS_LASTUPDATED"));
     return " WHERE (" + age + " < " + d.Placeholder(1) + ")";
 }
 

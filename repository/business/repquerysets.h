@@ -27,6 +27,11 @@ inline constexpr const char* kAuthDomainKey = "AuthDomain";
 inline constexpr const char* kAuthDomainSidKey = "8CE1AC49-F607-4fee-8E5C-047D522FE163";
 inline constexpr int32_t kDefaultSessionTimeout = 600;
 
+// The server's UTC clock as a value for a date column, and the whole seconds
+// from a date column (holding UTC) to that clock, in the database's dialect.
+std::string UtcNowSql(CSandorianDB* db);
+std::string AgeInSecondsSql(CSandorianDB* db, const std::string& column);
+
 }  // namespace NGDB
 
 class CRepPermissionQuerySet : public NGRepos::CRepositoryQuerySet {
@@ -94,7 +99,7 @@ public:
     bool SetDataToRecordset() override;
 
     uint32_t m_nID = 0;
-    std::string m_strSessionID;  // written braced
+    std::string m_strSessionID;  // written as the session row holds it
     std::string m_strReportGUID;
     uint32_t m_nReportType = 0;
 

@@ -44,17 +44,7 @@ enum class TransKind {
     External,  // read and write, read committed without record versions, wait
 };
 
-// Holds a lock for a scope.
-class LockHold {
-public:
-    explicit LockHold(QVFC::LSyncObject& lock) : m_lock(lock) { m_lock.Lock(); }
-    ~LockHold() { m_lock.Unlock(); }
-    LockHold(const LockHold&) = delete;
-    LockHold& operator=(const LockHold&) = delete;
-
-private:
-    QVFC::LSyncObject& m_lock;
-};
+using LockHold = QVFC::LSyncHold;
 
 class IDatabase : public QVFC::LRefCount {
 public:

@@ -103,6 +103,11 @@ enum EFactoryId : int32_t {
     eRoleFactory = 17,
     // 18 has no factory in any back end.
     eDocTypeFactory = 20,
+    // 22 to 24: served by the back end over a repository database on a
+    // server only.
+    eUpgradeFactory = 22,
+    eWebSessionFactory = 23,
+    eWebSessionReportFactory = 24,
 };
 
 // One row of the factory table.

@@ -9,12 +9,44 @@
 
 namespace QVDB {
 
-// The web-session manager of the back ends that have one; the Firebird back
+struct SLoginRequirements;
+
+// The user-session manager of the back ends that keep user sessions (one
+// per logon, kept fresh by the host's background thread); the Firebird back
 // end hands out an empty pointer.
+//
+// Threads: the manager has no lock; the background thread's Touch may run
+// while the user's thread calls SetCase or Delete, the rows being reached
+// through the back end's locked reads. Failure: false (or the default
+// time-out) after a log line; the back end's exceptions pass through.
 class QVDB_EXPORT IUserSessionManager : public QVFC::LRefCount {
 public:
     IUserSessionManager();
+    // 0: leaves the session's row in place.
     ~IUserSessionManager() override;
+    // 1: adds the session of a logon of the user; true when its row was
+    // added, the session identifier being set from then on.
+    virtual bool Create(uint32_t user, const SLoginRequirements& requirements) = 0;
+    // 2: deletes the session's row; true when the session was found.
+    virtual bool Delete() = 0;
+    // 3: records the case the session has open; the store's result.
+    virtual bool SetCase(uint32_t caseId, const QVFC::LString& caseDBConn, const QVFC::LString& caseFolder) = 0;
+    // 4: keeps the session fresh and sweeps the sessions of every user
+    // that went stale; false when this session is gone.
+    virtual bool Touch() = 0;
+    // 5: the repository's session time-out in seconds.
+    virtual int32_t GetSessionTimeoutInSecs() = 0;
+    // 6: the server the sessions live on (host, a backslash, instance).
+    virtual QVFC::LString GetServerName() = 0;
+    // 7: whether a live session has the identifier; its user and flags
+    // then go to the out-arguments (left as they are otherwise).
+    virtual bool FindSession(const QVFC::LString& sessionId, uint32_t& user, uint32_t& flags) = 0;
+
+    // The session of this logon; empty until Create succeeds.
+    const QVFC::LString& GetSessionId() const { return m_strSessionId; }
+
+protected:
+    QVFC::LString m_strSessionId;
 };
 
 class QVDB_EXPORT IRepository : public INamedEntity {

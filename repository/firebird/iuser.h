@@ -12,15 +12,48 @@
 #include "repository/firebird/ientity.h"
 #include "repository/firebird/irole.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 namespace QVDB {
 
-// What a host asks of a logon. Its layout belongs to the back ends that
-// read it; the Firebird back end does not.
-struct SLoginRequirements {};
+// Passed in place of a password to ask for integrated Windows logon; the
+// user factories compare it case-sensitively and in full.
+inline constexpr const char kIntegratedLogonMarker[] =
+    "~~~{8D3C52A4-6F0B-4E71-9A2E-5C7D1B3F0E96}~~~{2B7E9F14-A3C6-4D58-8E01-F6A4C9D2B753}~~~";
+static_assert(sizeof(kIntegratedLogonMarker) == 86);
+
+// What a host sends with every logon: which kind of client and which
+// application logs on, the token that identifies the client machine and its
+// Windows session, and the machine's name. The back ends that keep user
+// sessions record the three texts with the session; the Firebird back end
+// reads none of it.
+struct SLoginRequirements {
+    static constexpr size_t kMaxClientApplication = 100;
+    static constexpr size_t kMaxClientMachine = 260;
+
+    SLoginRequirements() = default;
+    // An absent text keeps its default; a given one (even empty) replaces
+    // it, the application and machine names cut to their limits.
+    explicit SLoginRequirements(int32_t clientKind, const char* clientApplication = nullptr,
+                                const char* accessToken = nullptr, const char* clientMachine = nullptr)
+        : m_nClientKind(clientKind)
+    {
+        if (clientApplication)
+            m_strClientApplication = QVFC::LString(clientApplication).substr(0, kMaxClientApplication);
+        if (accessToken)
+            m_strAccessToken = accessToken;
+        if (clientMachine)
+            m_strClientMachine = QVFC::LString(clientMachine).substr(0, kMaxClientMachine);
+    }
+
+    int32_t m_nClientKind = 1;
+    QVFC::LString m_strClientApplication = "Unknown";
+    QVFC::LString m_strAccessToken;
+    QVFC::LString m_strClientMachine = "Unknown";
+};
 
 // A token of a token logon, the back ends' that serve one; the Firebird back
 // end never makes one.

@@ -167,29 +167,33 @@ bool CRepositoryDB::CompleteNewRepository() {
 bool CRepositoryDB::AddUniqueKeys() {
     // The creator indexes key columns but makes no composite keys; a unique
     // index per table keeps one row per key and lets foreign keys refer to it.
-    const ado::Dialect& d = GetDialect();
     bool ok = true;
-    for (int t = 0; t < repSchema::kTableCount; ++t) {
-        std::string columns;
-        bool identity = false;
-        for (int c = 0; c < repSchema::ColumnCount(t); ++c) {
-            if (!repSchema::IsKeyColumn(t, c))
-                continue;
-            identity = identity || repSchema::ColumnKind(t, c) == 5;
-            columns += (columns.empty() ? "" : ", ") + Q(d, repSchema::ColumnName(t, c));
-        }
-        if (columns.empty() || identity)
-            continue;
-        const std::string table = repSchema::TableName(t);
-        std::string error;
-        if (!RunStatement("CREATE UNIQUE INDEX IF NOT EXISTS " + Q(d, "PK_" + table) + " ON " + Q(d, table) + " (" +
-                              columns + ")",
-                          &error)) {
-            SDLogPPErrorF("The key of %s could not be created: %s", table.c_str(), error.c_str());
-            ok = false;
-        }
-    }
+    for (int t = 0; t < repSchema::kTableCount; ++t)
+        ok = AddUniqueKey(t) && ok;
     return ok;
+}
+
+bool CRepositoryDB::AddUniqueKey(int t) {
+    const ado::Dialect& d = GetDialect();
+    std::string columns;
+    bool identity = false;
+    for (int c = 0; c < repSchema::ColumnCount(t); ++c) {
+        if (!repSchema::IsKeyColumn(t, c))
+            continue;
+        identity = identity || repSchema::ColumnKind(t, c) == 5;
+        columns += (columns.empty() ? "" : ", ") + Q(d, repSchema::ColumnName(t, c));
+    }
+    if (columns.empty() || identity)
+        return true;
+    const std::string table = repSchema::TableName(t);
+    std::string error;
+    if (!RunStatement("CREATE UNIQUE INDEX IF NOT EXISTS " + Q(d, "PK_" + table) + " ON " + Q(d, table) + " (" +
+                          columns + ")",
+                      &error)) {
+        SDLogPPErrorF("The key of %s could not be created: %s", table.c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool CRepositoryDB::AddKeys() {
@@ -295,7 +299,7 @@ QVFC::TPtr<QVDB::IUserSessionManager> CRepositoryDB::GetUserSessionManager() {
 }
 
 bool CRepositoryDB::OpenUsingSessionId(const std::string& /*sessionId*/, const std::string& /*server*/,
-                                       QVDB::SLoginResult* /*result*/) {
+                                       const QVDB::SLoginRequirements* /*requirements*/) {
     LogNotImplemented(__PRETTY_FUNCTION__);
     return false;
 }

@@ -85,11 +85,14 @@ public:
     virtual bool GetRASConnectionInfo(SRASConnectionInfo& record);
     virtual QVFC::TPtr<QVDB::IUserSessionManager> GetUserSessionManager();
     virtual bool OpenUsingSessionId(const std::string& sessionId, const std::string& server,
-                                    QVDB::SLoginResult* result);
+                                    const QVDB::SLoginRequirements* requirements);
     // The roles, permissions and repository row of a new repository; a
     // failing statement does not stop the others.
     virtual void PopulateNewRepository();
     virtual bool EnsureMinorVersion();
+    // The unique index "PK_<table>" over a table's key columns unless it
+    // exists (none for a table keyed by an identity column).
+    bool AddUniqueKey(int table);
 
     // "<catalog>_<major>_<minor>_<stamp>.bak", stamp from year, day of the
     // year, hour, minute, second ("%04d%03d%02d%02d%02d").

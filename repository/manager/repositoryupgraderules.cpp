@@ -1,6 +1,7 @@
 #include "repository/manager/repositoryupgraderules.h"
 
 #include "repository/manager/repositorydb.h"
+#include "repository/manager/repositoryupgrader.h"
 
 #include "base/sdlogger.h"
 
@@ -147,9 +148,16 @@ void CRepositoryDBUpgradeRulesForPublisher::GetNotGonnaHappenPromptText(EVersion
     SDLogPPDebug(message);
 }
 
-bool CBaseRepositoryDBUpgradeCallBack::Upgrade(CRepositoryDB* /*database*/) {
+bool CBaseRepositoryDBUpgradeCallBack::Upgrade(CRepositoryDB* database) {
     SDLOG_DEBUG("CBaseRepositoryDBUpgradeCallBack::Upgrade");
-    m_strMessage = "The repository requires an upgrade, and upgrading a repository is not available in this version.";
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    // Without a version every step applies: the upgrader takes 0 as 0.0.
+    if (!m_pRules || !m_pRules->GetVersion(major, minor))
+        SDLOG_WARN("Unable to gelan version info - attempting all upgrade actions.");
+    CRepositoryUpgrader upgrader(this, database, this);
+    if (upgrader.Upgrade(major, minor, &m_strMessage))
+        return true;
     SDLOG_ERROR(m_strMessage);
     return false;
 }

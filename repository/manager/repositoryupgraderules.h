@@ -1,8 +1,8 @@
 // Whether a client may open, or upgrade, a repository whose version differs
 // from the 1.12 it expects: one rules class per kind of client, and the
 // callbacks that carry them through the version check
-// (CRepositoryDB::Upgrade). Upgrading a repository itself is not available
-// in this version: a callback asked to upgrade refuses with a text saying so.
+// (CRepositoryDB::Upgrade). Where the rules allow it, a callback upgrades
+// the repository with CRepositoryUpgrader (repositoryupgrader.h).
 //
 // Ownership: rules are shared (std::shared_ptr) between callbacks and
 // callers. Threads: the caller's. Failures: answers and message texts.
@@ -79,7 +79,9 @@ public:
 class CBaseRepositoryDBUpgradeCallBack : public IDatabaseUpgradeCallBack {
 public:
     using IDatabaseUpgradeCallBack::IDatabaseUpgradeCallBack;
-    // Refuses: upgrading a repository is not available in this version.
+    // Runs CRepositoryUpgrader from the rules' found version, with this
+    // callback as its progress sink and backup decision; a failure leaves
+    // the upgrader's error text in the message text.
     virtual bool Upgrade(CRepositoryDB* database);
 };
 

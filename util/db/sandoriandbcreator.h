@@ -148,6 +148,10 @@ public:
     // Whether the session's database holds the table (letter case aside).
     bool TableExists(const std::string& name);
     bool CreateTableFromSchema(int table, const DB_SCHEMA& schema, bool skipExisting);
+    // The same two on a connection of the caller's, so that the table is
+    // made inside the caller's transaction (an upgrade's).
+    static bool TableExists(CSandorianDB& db, const std::string& name);
+    static bool CreateTableFromSchema(CSandorianDB& db, int table, const DB_SCHEMA& schema, bool skipExisting);
     // Every table of schema in its order; a table that fails does not stop
     // the others. True.
     bool CreateTables(const DB_SCHEMA& schema);

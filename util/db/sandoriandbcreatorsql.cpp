@@ -399,17 +399,17 @@ void CSandorianDBCreator::CloseTableSession() {
 
 bool CSandorianDBCreator::HasTableSession() const { return m_session != nullptr; }
 
-bool CSandorianDBCreator::TableExists(const std::string& name) {
-    if (!m_session)
-        return false;
-    const ado::Dialect& d = m_session->GetDialect();
+bool CSandorianDBCreator::TableExists(const std::string& name) { return m_session && TableExists(*m_session, name); }
+
+bool CSandorianDBCreator::TableExists(CSandorianDB& db, const std::string& name) {
+    const ado::Dialect& d = db.GetDialect();
     const std::string sql =
         sdcreator_sql::IsPostgres(d) ? "SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() AND "
                         "table_type = 'BASE TABLE' AND lower(table_name) = lower(" + d.Placeholder(1) + ")"
                       : "SELECT name FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(" +
                             d.Placeholder(1) + ")";
     std::vector<std::vector<ado::Variant>> rows;
-    return sdcreator_sql::QueryRows(*m_session, sql, {ado::Variant(name)}, rows, nullptr) && !rows.empty();
+    return sdcreator_sql::QueryRows(db, sql, {ado::Variant(name)}, rows, nullptr) && !rows.empty();
 }
 
 int CSandorianDBCreator::AddColumnBool(CSDTableProps* props, const std::string& name, int defaultCode) {
@@ -421,10 +421,15 @@ int CSandorianDBCreator::AddColumnBool(CSDTableProps* props, const std::string& 
 }
 
 bool CSandorianDBCreator::CreateTableFromSchema(int table, const DB_SCHEMA& schema, bool skipExisting) {
-    if (!m_session || table < 0 || table >= static_cast<int>(schema.tables.size()))
+    return m_session && CreateTableFromSchema(*m_session, table, schema, skipExisting);
+}
+
+bool CSandorianDBCreator::CreateTableFromSchema(CSandorianDB& db, int table, const DB_SCHEMA& schema,
+                                                bool skipExisting) {
+    if (table < 0 || table >= static_cast<int>(schema.tables.size()))
         return false;
     const DB_SCHEMA::Table& t = schema.tables[static_cast<size_t>(table)];
-    if (skipExisting && TableExists(t.name))
+    if (skipExisting && TableExists(db, t.name))
         return true;
     int count = 0;
     while (count < static_cast<int>(t.columns.size()) && t.columns[static_cast<size_t>(count)].type != 0)
@@ -447,12 +452,12 @@ bool CSandorianDBCreator::CreateTableFromSchema(int table, const DB_SCHEMA& sche
         }
     }
     std::string error;
-    if (!m_session->RunStatement(props.CreateTableStatement(m_session->GetDialect()), &error)) {
+    if (!db.RunStatement(props.CreateTableStatement(db.GetDialect()), &error)) {
         SDLogPPErrorF("The table %s could not be created: %s", t.name.c_str(), error.c_str());
         return false;
     }
-    const std::string index = props.CreateIndexStatement(m_session->GetDialect());
-    if (!index.empty() && !m_session->RunStatement(index, &error))
+    const std::string index = props.CreateIndexStatement(db.GetDialect());
+    if (!index.empty() && !db.RunStatement(index, &error))
         SDLogPPErrorF("The index of %s could not be created: %s", t.name.c_str(), error.c_str());
     return true;
 }

@@ -10,6 +10,7 @@
 #include "memtxfile.h"
 #include "platform/ui/modal.h"
 #include "shellbase/txoptions.h"
+#include "testsupport/locationstub.h"
 #include "transcript/shellservices.h"
 #include "transcript/txtext.h"
 #include "txview/txscroll.h"
@@ -396,8 +397,11 @@ TEST_F(NavTest, LocationShowsItsLineAThirdDown)
     for (uint32_t n = 1; n <= 6; ++n)
         tx.AddPage(n, Lines(25, "p" + std::to_string(n)));
     Open();
-    struct Location : ITranscriptLocation {
-        uint32_t GetTranscriptPoint() const override { return P(3, 12, 0); }
+    struct Location : qvtest::LocationStub, ITranscriptLocation {
+        std::shared_ptr<CTranscriptRange> GetRange() const override
+        {
+            return std::make_shared<CTranscriptRange>(P(3, 12, 0), P(3, 14, 5));
+        }
     };
     ui->ScrollTo(std::make_shared<Location>());
     QRect rect;

@@ -8,6 +8,7 @@
 #include "docviewer/viewertechkit.h"
 #include "docviewer/viewertechpageinfo.h"
 #include "fakeviewer.h"
+#include "testsupport/locationstub.h"
 #include "testsupport/logwatch.h"
 
 #include <QApplication>
@@ -642,17 +643,17 @@ TEST_F(CWndFixture, ContentOperationsTheWindowHasNoUseFor)
 
 TEST_F(CWndFixture, ScrollToLocationsAndAnnotations)
 {
-    struct CNative : INativeLocation {
+    struct CNative : qvtest::LocationStub, INativeLocation {
         CNative(uint32_t s, uint32_t e) : start(s), end(e) {}
-        uint32_t GetRawLocation1() const override { return start; }
-        uint32_t GetRawLocation2() const override { return end; }
+        uint32_t GetStart() const override { return start; }
+        uint32_t GetEnd() const override { return end; }
         uint32_t start, end;
     };
     fake.text = std::string(100, 'r');
     fake.annotations = {{-3, 0, 1, 2, 0, "theirs"}, {42, 0, 30, 35, 0, "ours"}};
     Open();
     fake.ClearMessages();
-    wnd->ScrollTo(std::make_shared<IContentLocation>());
+    wnd->ScrollTo(std::make_shared<qvtest::LocationStub>());
     EXPECT_TRUE(fake.messages.empty());
     EXPECT_EQ(Raised([&] { wnd->ScrollTo(std::make_shared<CNative>(10, 101)); }),
               (std::pair<std::string, std::string>{"Invalid location information.", ""}));

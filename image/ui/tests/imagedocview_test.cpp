@@ -13,6 +13,7 @@
 #include "image/tests/imagetestkit.h"
 #include "platform/fs/faultfs.h"
 #include "platform/rtf/rtfdocument.h"
+#include "testsupport/locationstub.h"
 #include "testsupport/tool.h"
 #include "util/ui/messagebox.h"
 
@@ -92,12 +93,12 @@ struct Sink : TnwAx::ITnwAxNotificationSink {
     void OnSelectionCopied() override { heard += "copied "; }
 };
 
-struct Place : IImageLocation {
-    Place(IntRect r, int p) : rect(r), page(p) {}
-    IntRect GetRect() const override { return rect; }
-    int GetPage() const override { return page; }
-    IntRect rect;
-    int page;
+struct Place : qvtest::LocationStub, IImageLocation {
+    Place(LocationRect r, int32_t p) : rect(r), page(p) {}
+    LocationRect GetRect() const override { return rect; }
+    int32_t GetPageIndex() const override { return page; }
+    LocationRect rect;
+    int32_t page;
 };
 
 // A page of w x h: 1 bit (G4, black where ink) or 8-bit grey of value(x, y),
@@ -484,7 +485,7 @@ TEST_F(ImageViewTest, CommandsAndTheirEnabling)
     EXPECT_EQ(Update(CQvImageView::kCmdSelectMode).Text(), std::optional<std::string>("Zoom Tool"));
     EXPECT_TRUE(*Update(CQvImageView::kCmdSelectZoom).Checked());
     // A location selects even with the zoom tool, but copy stays off.
-    m_view->ScrollTo(std::make_shared<Place>(IntRect{10, 10, 110, 60}, 1));
+    m_view->ScrollTo(std::make_shared<Place>(LocationRect{10, 10, 110, 60}, 1));
     EXPECT_EQ(m_image->GetPage(), 1);
     EXPECT_TRUE(m_view->HasSelection());
     EXPECT_FALSE(Enabled(CQvImageView::kCmdCopy));

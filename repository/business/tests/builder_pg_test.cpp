@@ -4,7 +4,7 @@
 #include "repository/business/builder.h"
 #include "repository/business/repository.h"
 
-#include "repofixture.h"
+#include "serverrepo.h"
 #include "storedlogin.h"
 
 #include "repository/firebird/ibusiness.h"
@@ -19,44 +19,9 @@
 namespace ngdbtest {
 namespace {
 
-class BuilderServerTest : public ::testing::Test {
+class BuilderServerTest : public ServerRepositoryTest {
 protected:
-    void SetUp() override
-    {
-        if (Env("QV_TEST_PGHOST").empty())
-            GTEST_SKIP() << "no test server (run through ctest, fixture ado_pg)";
-        m_server = Env("QV_TEST_PGHOST") + "," + Env("QV_TEST_PGPORT");
-        CSandorianDBCreator::DetachSqlDb(m_server, m_name, "postgres", "", "", false, true);
-        QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
-        std::string name = m_name;
-        ASSERT_EQ(db->EnsureDB("postgres", "", name, m_server), NGRepos::CRepositoryDB::eCreated);
-        m_name = name;
-    }
-    void TearDown() override
-    {
-        if (!m_server.empty())
-            CSandorianDBCreator::DetachSqlDb(m_server, m_name, "postgres", "", "", false, true);
-    }
-
-    std::string Psql(const std::string& sql) const
-    {
-        const auto out = qvtest::RunToolText({"psql", "-h", Env("QV_TEST_PGHOST"), "-p", Env("QV_TEST_PGPORT"), "-U",
-                                              "postgres", "-d", m_name, "-X", "-A", "-t", "-F", "|", "-c", sql});
-        return out ? *out : "<failed>";
-    }
-
-    QVDB::SConnect Record() const
-    {
-        QVDB::SConnect record(QVDB::SConnectBase::eDirect);
-        record.host = Env("QV_TEST_PGHOST");
-        record.port = static_cast<uint16_t>(std::atoi(Env("QV_TEST_PGPORT").c_str()));
-        record.database = m_name;
-        return record;
-    }
-
-    ScopedRegistry m_registry;
-    std::string m_server;
-    std::string m_name = "ngdb_builder_repo";
+    BuilderServerTest() : ServerRepositoryTest("ngdb_builder_repo") {}
 };
 
 TEST_F(BuilderServerTest, HostRoadFromInitToAStoredCase)

@@ -156,7 +156,7 @@ TEST_P(RepoEngineTest, SessionReportKeyReadBackAndPermissionRow)
     ASSERT_TRUE(session.AddNewRecord());
 
     CRepWebSessionReportQuerySet report(m_db.get());
-    report.m_strSessionID = "11111111-2222-3333-4444-555555555555";
+    report.m_strSessionID = kSession;
     report.m_strReportGUID = "r1";
     report.m_nReportType = 3;
     ASSERT_TRUE(report.AddNewRecord());

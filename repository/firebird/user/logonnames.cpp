@@ -49,4 +49,10 @@ QVFC::LString ProcessLogonUserDN()
     return QVFC::LString();
 }
 
+QVFC::LString LogonDomainOf(const QVFC::LString& qualified)
+{
+    const auto slash = qualified.rfind('\\');
+    return slash == std::string::npos ? qualified : QVFC::LString(qualified.substr(0, slash));
+}
+
 }  // namespace QVDB

@@ -18,5 +18,8 @@ QVFC::LString ProcessLogonDnsName();
 // The user's distinguished name in a directory: this back end reaches no
 // directory, so there is none.
 QVFC::LString ProcessLogonUserDN();
+// The domain part of a "domain\account" text: everything before the last
+// backslash, or the whole text without one.
+QVFC::LString LogonDomainOf(const QVFC::LString& qualified);
 
 }  // namespace QVDB

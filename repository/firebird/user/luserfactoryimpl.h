@@ -18,6 +18,7 @@
 
 #include "repository/firebird/database.h"
 #include "repository/firebird/iuser.h"
+#include "repository/firebird/user/logonnames.h"
 
 #include <functional>
 #include <string>
@@ -100,9 +101,5 @@ private:
 
     DomainCheck m_domainCheck;
 };
-
-// The domain part of a "domain\account" text: everything before the last
-// backslash, or the whole text without one.
-QVFC::LString LogonDomainOf(const QVFC::LString& qualified);
 
 }  // namespace QVDB

@@ -20,6 +20,7 @@
 #include "foundation/lsync.h"
 #include "repository/firebird/database.h"
 #include "repository/firebird/iuser.h"
+#include "repository/firebird/user/prefslists.h"
 
 #include <cstdint>
 #include <map>
@@ -168,18 +169,5 @@ private:
     std::vector<QVFC::LIdent> m_openCases;
     QVFC::LMutex m_openCasesLock;
 };
-
-// The current-issue preference of a case: its key, the value of a list of
-// issue numbers, and the numbers a value holds.
-QVFC::LString CaseIssuesKey(const QVFC::LIdent& caseUid);
-QVFC::LString FormatCaseIssues(const std::vector<int32_t>& issues);
-void ParseCaseIssues(const QVFC::LString& value, std::vector<int32_t>& issues);
-// The key of chunk n of the user's case list ("MyCases.<n>").
-QVFC::LString MyCasesKey(int32_t chunk);
-// Chunks of a case list, each under kMyCasesChunkLimit characters.
-constexpr size_t kMyCasesChunkLimit = 512;
-std::vector<QVFC::LString> ChunkMyCases(const std::vector<QVFC::LIdent>& cases);
-// The identifiers a chunk names, appended.
-void ParseMyCasesChunk(const QVFC::LString& chunk, std::vector<QVFC::LIdent>& cases);
 
 }  // namespace QVDB

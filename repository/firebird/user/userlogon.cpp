@@ -1,31 +1,14 @@
 // The user factory's logons, the Windows check of a password and the
 // process user's logon names.
 #include "foundation/wsspi/lsid.h"
-#include "foundation/wsspi/sspiclient.h"
-#include "foundation/wsspi/sspipackage.h"
-#include "foundation/wsspi/sspiserver.h"
-#include "foundation/wsspi/wsspi.h"
 #include "platform/codepage/codepage.h"
 #include "repository/firebird/dbcrypt.h"
 #include "repository/firebird/ifactorybuilder.h"
+#include "repository/firebird/user/domaincheck.h"
 #include "repository/firebird/user/logonnames.h"
 #include "repository/firebird/user/luserfactoryimpl.h"
 
-#include <memory>
-
 namespace QVDB {
-
-namespace {
-
-struct TokenFree {
-    void operator()(unsigned char* token) const { wsspi::FreeToken(token); }
-};
-using Token = std::unique_ptr<unsigned char, TokenFree>;
-
-// More rounds than any NTLM exchange takes (it takes two).
-constexpr int kMaxHandshakeRounds = 8;
-
-}  // namespace
 
 int32_t LUserFactoryImpl::AuthMode()
 {
@@ -104,27 +87,7 @@ QVFC::TPtr<IUser> LUserFactoryImpl::FindByUsername(const QVFC::LString& userName
 bool LUserFactoryImpl::VerifyDomainLogon(const QVFC::LString& domain, const QVFC::LString& user,
                                          const QVFC::LString& password)
 {
-    try {
-        wsspi::SspiServer server{wsspi::SspiPackage("NTLM")};
-        wsspi::SspiClient client{wsspi::SspiPackage("NTLM"), nullptr};
-        server.Init();
-        client.Init(domain.c_str(), user.c_str(), password.c_str());
-        Token token(client.Step(nullptr));
-        for (int round = 0; round < kMaxHandshakeRounds; ++round) {
-            Token reply(server.Accept(token.get()));
-            token.reset();
-            if (server.GetState() == wsspi::StateComplete)
-                return true;
-            if (server.GetState() == wsspi::StateDenied)
-                return false;
-            token.reset(client.Step(reply.get()));
-        }
-        return false;
-    } catch (wsspi::SspiException* e) {
-        // Every failure of the exchange is a refused logon.
-        delete e;
-        return false;
-    }
+    return ProveNtlmPassword(domain, user, password);
 }
 
 QVFC::LString LUserFactoryImpl::GetLogonUserName()
@@ -145,12 +108,6 @@ QVFC::LString LUserFactoryImpl::GetLogonUserDN()
 QVFC::LString LUserFactoryImpl::GetLogonDomainSid()
 {
     return QVFC::GetDomainSidText();
-}
-
-QVFC::LString LogonDomainOf(const QVFC::LString& qualified)
-{
-    const auto slash = qualified.rfind('\\');
-    return slash == std::string::npos ? qualified : QVFC::LString(qualified.substr(0, slash));
 }
 
 }  // namespace QVDB

@@ -3,9 +3,6 @@
 #include "repository/firebird/user/luserimpl.h"
 #include "repository/firebird/user/user_p.h"
 
-#include <cctype>
-#include <list>
-
 namespace QVDB {
 
 using namespace userdetail;
@@ -73,42 +70,6 @@ void LUserImpl::GetAllPrefs(std::map<QVFC::LString, QVFC::LString>& prefs)
     });
 }
 
-QVFC::LString MyCasesKey(int32_t chunk)
-{
-    return QVFC::LString::MakeFormatted("MyCases.%d", chunk);
-}
-
-std::vector<QVFC::LString> ChunkMyCases(const std::vector<QVFC::LIdent>& cases)
-{
-    std::vector<QVFC::LString> chunks;
-    QVFC::LString chunk;
-    for (const QVFC::LIdent& id : cases) {
-        const QVFC::LString item = id.ToCode() + " ";
-        // An item too long for any chunk gets one of its own: an empty
-        // chunk before it would end the list.
-        if (!chunk.empty() && item.size() + chunk.size() >= kMyCasesChunkLimit) {
-            chunks.push_back(chunk);
-            chunk.clear();
-        }
-        chunk += item;
-    }
-    if (!chunk.empty())
-        chunks.push_back(chunk);
-    return chunks;
-}
-
-void ParseMyCasesChunk(const QVFC::LString& chunk, std::vector<QVFC::LIdent>& cases)
-{
-    std::list<QVFC::LString> tokens;
-    chunk.Tokenize(" |,.;:", tokens);
-    for (const QVFC::LString& token : tokens) {
-        QVFC::LIdent id;
-        id.SetFromCode(token);
-        if (!id.IsEmpty())
-            cases.push_back(id);
-    }
-}
-
 void LUserImpl::GetMyCases(std::vector<QVFC::LIdent>& cases)
 {
     // The list ends at the first empty chunk.
@@ -131,53 +92,6 @@ void LUserImpl::SetMyCases(const std::vector<QVFC::LIdent>& cases)
     // The empty chunk after the last ends the list; chunks stored before
     // under higher numbers are never read.
     SetPref(MyCasesKey(n), QVFC::LString());
-}
-
-QVFC::LString CaseIssuesKey(const QVFC::LIdent& caseUid)
-{
-    return "Case.0x" + caseUid.ToHex() + ".CurrentIssues";
-}
-
-QVFC::LString FormatCaseIssues(const std::vector<int32_t>& issues)
-{
-    QVFC::LString value;
-    for (size_t i = 0; i < issues.size(); ++i) {
-        QVFC::LIdent id;
-        id.SetNumber(static_cast<uint32_t>(issues[i]));
-        if (i > 0)
-            value += ", ";
-        value += "0x" + id.ToHex();
-    }
-    value += ";";
-    return value;
-}
-
-void ParseCaseIssues(const QVFC::LString& value, std::vector<int32_t>& issues)
-{
-    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    size_t i = 0;
-    const size_t n = value.size();
-    while (i < n) {
-        while (i < n && std::isspace(static_cast<unsigned char>(value[i])))
-            ++i;
-        if (i >= n || !std::isdigit(static_cast<unsigned char>(value[i])))
-            break;
-        if (i + 1 < n && value[i + 1] == 'x') {
-            size_t end = i + 2;
-            while (end < n && isHex(value[end]))
-                ++end;
-            QVFC::LIdent id;
-            id.SetFromHex(value.substr(i + 2, end - i - 2));
-            issues.push_back(static_cast<int32_t>(id.AsNumber()));
-            i = end;
-        } else {
-            // A digit without "x" is never written; step over it so that
-            // reading always moves on.
-            ++i;
-        }
-        while (i < n && !isHex(value[i]))
-            ++i;
-    }
 }
 
 void LUserImpl::SetCaseIssues(const QVFC::LIdent& caseUid, const std::vector<int32_t>& issues,

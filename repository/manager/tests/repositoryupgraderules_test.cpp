@@ -3,6 +3,7 @@
 #include "repository/manager/repositoryupgraderules.h"
 #include "repotest.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -98,26 +99,37 @@ TEST(RepositoryUpgradeRulesTest, QuestionStartsWithHeadingAndName) {
 
 using RepositoryUpgradeCallbackTest = repotest::RepositoryFileTest;
 
-TEST_F(RepositoryUpgradeCallbackTest, NoInterfaceCallbackRefusesAndNeverUpgradesHere) {
+TEST_F(RepositoryUpgradeCallbackTest, NoInterfaceCallbackRefusesOrUpgradesAsTheRulesSay) {
+    const auto backups = [&] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+            n += entry.path().extension() == ".bak";
+        return n;
+    };
     std::shared_ptr<IVersionUpgradeCallback> tertiary = std::make_shared<CRepositoryDBUpgradeCallBack_NoUI>(
         std::make_shared<CRepositoryDBUpgradeRulesForTertiaryClients>());
     uint32_t major = 1, minor = 11;
     EXPECT_FALSE(m_db->Upgrade(major, minor, tertiary));
     EXPECT_EQ(minor, 11u);
     EXPECT_EQ(tertiary->GetMessageText().rfind("The repository cannot be accessed; it requires an upgrade", 0), 0u);
-    // The offline rules would upgrade without a word; upgrading is refused.
+    EXPECT_EQ(backups(), 0);
+    // The offline rules upgrade 0.9 without a word: every step is harmless
+    // on a repository that has them all already.
     std::shared_ptr<IVersionUpgradeCallback> offline = std::make_shared<CRepositoryDBUpgradeCallBack_NoUI>(
         std::make_shared<CRepositoryDBUpgradeRulesForSecondaryOfflineClients>());
     major = 0;
     minor = 9;
-    EXPECT_FALSE(m_db->Upgrade(major, minor, offline));
-    EXPECT_EQ(major, 0u);
-    EXPECT_NE(offline->GetMessageText().find("not available in this version"), std::string::npos);
+    EXPECT_TRUE(m_db->Upgrade(major, minor, offline)) << offline->GetMessageText();
+    EXPECT_EQ(major, 1u);
+    EXPECT_EQ(minor, 12u);
     EXPECT_EQ(Sql("SELECT R_VERSION || '.' || R_MINORVERSION FROM QVREPOSITORY"), "1.12\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM pragma_table_info('QVWEBSESSION')"), "11\n");
+    EXPECT_EQ(backups(), 1);
     // A current repository opens.
     major = 1;
     minor = 12;
     EXPECT_TRUE(m_db->Upgrade(major, minor, offline));
+    EXPECT_EQ(backups(), 1);
 }
 
 }  // namespace
