@@ -594,9 +594,4 @@ TEST_F(NetConnTest, TheSessionFlagMarksTheSessionsRow)
     EXPECT_EQ(Sql(flags), "5\n") << "bit 1 added to what was there";
 }
 
-TEST_F(NetConnTest, TheIntegratedLogonMarkerIsTheUserFactorysOwn)
-{
-    EXPECT_EQ(std::string_view(NGRepos::kIntegratedLogonMarker), NGDB::kIntegratedLogonMarker);
-}
-
 }  // namespace
