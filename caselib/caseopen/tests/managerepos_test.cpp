@@ -396,6 +396,7 @@ TEST_F(ManageReposTest, ColumnWidthsAreKeptAndTheWizardVariantHasNoEditOrRemove)
             EXPECT_EQ(dialog.List()->columnWidth(2), 204);
             EXPECT_EQ(dialog.List()->headerItem()->text(1), "Repository Name");
             dialog.List()->setColumnWidth(2, 150);
+            dialog.resize(700, 330);
             Click(dialog.CloseButton());
         });
         CManageReposDlg dialog(m_manager.get());
@@ -413,15 +414,34 @@ TEST_F(ManageReposTest, ColumnWidthsAreKeptAndTheWizardVariantHasNoEditOrRemove)
     ASSERT_EQ(reg::QueryValue(key, "2", &type, &data), reg::ERROR_SUCCESS);
     ASSERT_EQ(data.size(), 4u);
     EXPECT_EQ(data[0] | (data[1] << 8), 150);
+    // The placement, below the settings root under the same name.
+    reg::HKEY placementKey = nullptr;
+    ASSERT_EQ(reg::OpenKey(reg::HKEY_CURRENT_USER,
+                           std::string(caseopentest::kCaseSettingsRoot) + "\\Settings\\ManageReposDlg", reg::KEY_READ,
+                           &placementKey),
+              reg::ERROR_SUCCESS);
+    reg::UniqueKey placementCloser(placementKey);
+    const auto readInt = [&](const char* name) {
+        std::vector<uint8_t> bytes;
+        uint32_t kind = 0;
+        EXPECT_EQ(reg::QueryValue(placementKey, name, &kind, &bytes), reg::ERROR_SUCCESS) << name;
+        int32_t value = 0;
+        for (size_t i = 0; i < bytes.size() && i < 4; ++i)
+            value |= static_cast<int32_t>(bytes[i]) << (8 * i);
+        return value;
+    };
+    EXPECT_EQ(readInt("NormalRight") - readInt("NormalLeft"), 700);
 
     DialogDriver driver;
     int width = 0;
+    int dialogWidth = 0;
     bool editShown = true;
     bool removeShown = true;
     bool addShown = false;
     driver.Then([&](QDialog& shown) {
         auto& dialog = As<CManageReposDlg>(shown);
         width = dialog.List()->columnWidth(2);
+        dialogWidth = dialog.width();
         editShown = dialog.EditButton()->isVisible();
         removeShown = dialog.RemoveButton()->isVisible();
         addShown = dialog.AddButton()->isVisible();
@@ -430,6 +450,7 @@ TEST_F(ManageReposTest, ColumnWidthsAreKeptAndTheWizardVariantHasNoEditOrRemove)
     CManageReposDlgEx wizard(m_manager.get(), "Harl Quovella");
     wizard.DoModal();
     EXPECT_EQ(width, 150);
+    EXPECT_EQ(dialogWidth, 700);
     EXPECT_FALSE(editShown);
     EXPECT_FALSE(removeShown);
     EXPECT_TRUE(addShown);
