@@ -370,6 +370,41 @@ TEST_F(ManageReposTest, RemoveAsksFirstAndTheLastRowLeavesNoSelection)
     EXPECT_FALSE(EntryExists(betaKey));
 }
 
+TEST_F(ManageReposTest, AFailedRemovalKeepsTheRowSelected)
+{
+    List("alpha", "Alpha", 11);
+    NGRepos::CRepository* beta = List("beta", "Beta", 12);
+    // The entry is gone from under the manager, so it cannot be deleted.
+    {
+        reg::HKEY key = nullptr;
+        ASSERT_EQ(reg::OpenKey(reg::HKEY_CURRENT_USER,
+                               std::string(caseopentest::kCaseSettingsRoot) + "\\Settings\\SecureCases",
+                               reg::KEY_ALL_ACCESS, &key),
+                  reg::ERROR_SUCCESS);
+        reg::UniqueKey closer(key);
+        ASSERT_EQ(reg::DeleteTree(key, beta->GetKeyName()), reg::ERROR_SUCCESS);
+    }
+    DialogDriver driver;
+    driver.answers = {kIdYes, kIdOk};
+    std::string selected;
+    int rows = 0;
+    driver.Then([&](QDialog& shown) {
+        auto& dialog = As<CManageReposDlg>(shown);
+        dialog.SelectItem(1);
+        Click(dialog.RemoveButton());
+        rows = dialog.List()->topLevelItemCount();
+        selected = dialog.GetSelectedRepository() ? dialog.GetSelectedRepository()->GetName() : "";
+        Click(dialog.CloseButton());
+    });
+    CManageReposDlg dialog(m_manager.get());
+    dialog.DoModal();
+    ASSERT_EQ(driver.messages.size(), 2u);
+    EXPECT_EQ(driver.messages[1], "Failed to remove repository");
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(selected, "Beta");
+    EXPECT_EQ(NetworkRepositories(), 2);
+}
+
 TEST_F(ManageReposTest, AnAdministratorsRepositoryStays)
 {
     NGRepos::CRepository* alpha = List("alpha", "Alpha", 11);
