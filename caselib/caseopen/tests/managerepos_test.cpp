@@ -13,6 +13,7 @@
 #include "platform/ui/profile.h"
 #include "repository/business/discover.h"
 #include "shell/dialogs/progressdlg.h"
+#include "testsupport/logwatch.h"
 #include "util/ui/messagebox.h"
 
 #include <QHeaderView>
@@ -300,7 +301,7 @@ TEST_F(ManageReposTest, ACancelledSearchEndsWithoutAMessage)
 
 TEST_F(ManageReposTest, LogonAndLogoffFlipTheButtonAndTheStatus)
 {
-    AddUser(m_alpha, "alice", "pw1234");
+    AddUser(m_alpha, "alice", "Zq7-logon-secret");
     List("alpha", "Alpha", 11);
     DialogDriver driver;
     std::vector<std::string> afterLogon;
@@ -322,11 +323,17 @@ TEST_F(ManageReposTest, LogonAndLogoffFlipTheButtonAndTheStatus)
         auto& prompt = As<CReposLogonDlg>(shown);
         EXPECT_EQ(prompt.windowTitle(), "Logon to Alpha (alpha)");
         Type(prompt.UserEdit(), "alice");
-        Type(prompt.PasswordEdit(), "pw1234");
+        Type(prompt.PasswordEdit(), "Zq7-logon-secret");
         Click(prompt.OkButton());
     });
-    CManageReposDlg dialog(m_manager.get());
-    dialog.DoModal();
+    qvtest::LogWatch log(0);
+    {
+        CManageReposDlg dialog(m_manager.get());
+        dialog.DoModal();
+    }
+    const std::string logged = log.Text();
+    EXPECT_NE(logged.find("CManageReposDlg::Logon"), std::string::npos) << "debug lines are on";
+    EXPECT_EQ(logged.find("Zq7-logon-secret"), std::string::npos) << "the password is never logged";
     EXPECT_EQ(afterLogon, (std::vector<std::string>{"Alpha", kAlphaServer, "OK", "alice"}));
     EXPECT_EQ(buttonOn, "Logoff");
     EXPECT_EQ(afterLogoff, (std::vector<std::string>{"Alpha", kAlphaServer, "Logged off", ""}));
