@@ -412,6 +412,28 @@ TEST_F(ManageReposTest, AFailedRemovalKeepsTheRowSelected)
     EXPECT_EQ(NetworkRepositories(), 2);
 }
 
+TEST_F(ManageReposTest, ARemoteAccessServerShowsItsAddressAndItsIcon)
+{
+    List("https://ras.example/Quovella", "Remote", 21);
+    List("alpha", "Alpha", 11);
+    DialogDriver driver;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> images;
+    driver.Then([&](QDialog& shown) {
+        auto& dialog = As<CManageReposDlg>(shown);
+        for (int row = 0; row < dialog.List()->topLevelItemCount(); ++row) {
+            rows.push_back(Row(dialog.List(), row));
+            images.push_back(dialog.List()->topLevelItem(row)->data(0, CManageReposDlg::kImageRole).toInt());
+        }
+        Click(dialog.CloseButton());
+    });
+    CManageReposDlg dialog(m_manager.get());
+    dialog.DoModal();
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"Alpha", kAlphaServer, "Logged off", ""},
+                                                           {"Remote", "https://ras.example/Quovella", "Logged off", ""}}));
+    EXPECT_EQ(images, (std::vector<int>{CManageReposDlg::kImageRepository, CManageReposDlg::kImageRemoteAccess}));
+}
+
 TEST_F(ManageReposTest, AnAdministratorsRepositoryStays)
 {
     NGRepos::CRepository* alpha = List("alpha", "Alpha", 11);
