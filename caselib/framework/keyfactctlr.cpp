@@ -14,7 +14,7 @@ namespace {
 
 CKeyFactCtlr* g_pKeyFactCtlr = nullptr;
 
-bool Contains(const std::vector<int32_t>& ids, int32_t id) {
+bool IsListed(const std::vector<int32_t>& ids, int32_t id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -116,11 +116,11 @@ void CKeyFactCtlr::UpdateAnnotKeyFactAssociations(uint32_t annotationId, const s
     SDLOG_DEBUG("bnd::CKeyFactCtlr::UpdateAnnotKeyFactAssociations");
     const auto annotation = static_cast<int32_t>(annotationId);
     for (int32_t id : oldIds)
-        if (!Contains(newIds, id))
+        if (!IsListed(newIds, id))
             SendKeyFactEvent(id, CKeyFactCtlrEvent::kAnnotationLink, nullptr, CKeyFactCtlrEvent::kLinkRemoved,
                              annotation);
     for (int32_t id : newIds)
-        if (!Contains(oldIds, id))
+        if (!IsListed(oldIds, id))
             SendKeyFactEvent(id, CKeyFactCtlrEvent::kAnnotationLink, nullptr, CKeyFactCtlrEvent::kLinkAdded,
                              annotation);
 }
