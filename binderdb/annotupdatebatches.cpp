@@ -127,12 +127,64 @@ bool MergeAnnotIssuesBatch(CSqlBatchContext& c) {
     return true;
 }
 
+// The remote forms (T-SQL); Issues and KeyFacts come as quoted lists.
+#define QV_ANNOT_BATCH_BEGIN "SET NOCOUNT ON\r\nBEGIN TRY\r\nBEGIN TRANSACTION\r\n"
+#define QV_ANNOT_BATCH_END                                                                  \
+    "END TRY\r\n"                                                                          \
+    "BEGIN CATCH\r\n"                                                                      \
+    "IF @@TRANCOUNT > 0 ROLLBACK TRANSACTION\r\n"                                          \
+    "DECLARE @Msg nvarchar(2048) = ERROR_MESSAGE(), @Sev int = ERROR_SEVERITY()\r\n"       \
+    "RAISERROR(@Msg, @Sev, 1)\r\n"                                                         \
+    "END CATCH\r\n"
+#define QV_ANNOT_LINKS(TABLE, COLUMN, SOURCE, LIST)                                         \
+    "  INSERT INTO " TABLE " (" COLUMN ", AnnotationId) SELECT " COLUMN ", @AnnotId FROM "  \
+    SOURCE " WHERE ',' + " LIST " + ',' LIKE '%,' + CAST(" COLUMN " AS varchar) + ',%'"     \
+    " AND NOT EXISTS (SELECT 1 FROM " TABLE " L WHERE L." COLUMN " = " SOURCE "." COLUMN    \
+    " AND L.AnnotationId = @AnnotId)\r\n"
+
+const char* const kUpdateAnnotRemote =
+    "DECLARE @CommentChanged bit = 0, @AnnotationDeleted bit = 0, @OldComments nvarchar(1025),"
+    " @Display int = 0, @R1 int = 0, @R2 int = 0, @R3 int = 0, @R4 int = 0, @R5 int = 0\r\n"
+    QV_ANNOT_BATCH_BEGIN
+    "SELECT @OldComments = Comments, @Display = ISNULL(DisplayLocationCache, 0), @R1 = RawLocation1,"
+    " @R2 = RawLocation2, @R3 = RawLocation3, @R4 = RawLocation4, @R5 = ISNULL(RawLocation5, 0)"
+    " FROM Annotation WITH (UPDLOCK, HOLDLOCK) WHERE AnnotationId = @AnnotId\r\n"
+    "IF @@ROWCOUNT = 0 SET @AnnotationDeleted = 1\r\n"
+    "ELSE BEGIN\r\n"
+    "  IF CAST(@OldComments AS varbinary(max)) <> CAST(CAST(@Comments AS nvarchar(1025)) AS varbinary(max))"
+    " SET @CommentChanged = 1\r\n"
+    "  UPDATE Annotation SET Attachment = @Attachment, Comments = @Comments, PrimaryIssue = @PrimaryIssue"
+    " WHERE AnnotationId = @AnnotId\r\n"
+    "  DELETE FROM IssueAnnotation WHERE AnnotationId = @AnnotId\r\n"
+    QV_ANNOT_LINKS("IssueAnnotation", "IssueId", "Issue", "@Issues")
+    "  DELETE FROM KeyFactsAnnotation WHERE AnnotationId = @AnnotId\r\n"
+    QV_ANNOT_LINKS("KeyFactsAnnotation", "KeyFactId", "KeyFact", "@KeyFacts")
+    "END\r\n"
+    "COMMIT TRANSACTION\r\n"
+    "SELECT @CommentChanged AS CommentChanged, @AnnotationDeleted AS AnnotationDeleted,"
+    " @Display AS DisplayLocationCache, @R1 AS RawLocation1, @R2 AS RawLocation2, @R3 AS RawLocation3,"
+    " @R4 AS RawLocation4, @R5 AS RawLocation5\r\n"
+    QV_ANNOT_BATCH_END;
+
+const char* const kMergeAnnotIssuesRemote =
+    QV_ANNOT_BATCH_BEGIN
+    "IF NOT EXISTS (SELECT 1 FROM Annotation WITH (UPDLOCK, HOLDLOCK) WHERE AnnotationId = @AnnotId)"
+    " RAISERROR('The annotation no longer exists.', 16, 1)\r\n"
+    QV_ANNOT_LINKS("IssueAnnotation", "IssueId", "Issue", "@Issues")
+    "IF @PrimaryIssue IS NOT NULL UPDATE Annotation SET PrimaryIssue = @PrimaryIssue WHERE AnnotationId = @AnnotId\r\n"
+    "COMMIT TRANSACTION\r\n"
+    QV_ANNOT_BATCH_END;
+
+#undef QV_ANNOT_LINKS
+#undef QV_ANNOT_BATCH_END
+#undef QV_ANNOT_BATCH_BEGIN
+
 }  // namespace
 
 void RegisterAnnotationUpdateBatches() {
     static std::once_flag once;
     std::call_once(once, [] {
-        RegisterSqlBatch({kUpdateAnnotBatch, &UpdateAnnotBatch, nullptr, true});
-        RegisterSqlBatch({kMergeAnnotIssuesBatch, &MergeAnnotIssuesBatch, nullptr, true});
+        RegisterSqlBatch({kUpdateAnnotBatch, &UpdateAnnotBatch, kUpdateAnnotRemote, true});
+        RegisterSqlBatch({kMergeAnnotIssuesBatch, &MergeAnnotIssuesBatch, kMergeAnnotIssuesRemote, true});
     });
 }
