@@ -124,7 +124,7 @@ uint32_t CAnnotCtlr::AddAnnotation(int32_t dataType, uint32_t contentId, uint32_
             RegisterAnnotationUpdateBatches();
             CSqlProc merge(db, kMergeAnnotIssuesBatch);
             merge.AddLong("AnnotId", static_cast<int32_t>(found));
-            merge.AddIdList("Issues", &issueIds);
+            merge.AddIdList("Issues", &issueIds, true);
             merge.AddLongOrNull("PrimaryIssue", primary == -1 ? nullptr : &primary);
             if (!db || !merge.Execute())
                 ThrowAnnotError(kSDErrorUser, "An unexpected error occurred while updating an annotation.", __FILE__,
@@ -216,8 +216,8 @@ bool CAnnotCtlr::ModifyAnnotation(int32_t dataType, uint32_t contentId, uint32_t
     update.AddText("Attachment", attachment, true);
     update.AddText("Comments", comments, true);
     update.AddLongOrNull("PrimaryIssue", primaryIssue == -1 ? nullptr : &primaryIssue);
-    update.AddIdList("Issues", &issueIds);
-    update.AddIdList("KeyFacts", &keyFactIds);
+    update.AddIdList("Issues", &issueIds, true);
+    update.AddIdList("KeyFacts", &keyFactIds, true);
     if (!update.Execute())
         return false;
 

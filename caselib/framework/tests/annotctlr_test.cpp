@@ -3,6 +3,8 @@
 // back with sqlite3) and the annotation and key-fact events they send.
 #include "caselib/framework/annotctlr.h"
 
+#include "binderdb/annotupdatebatches.h"
+
 #include "base/sdexception.h"
 #include "caselib/framework/annotevent.h"
 #include "caselib/framework/bndctrlevent.h"
@@ -255,6 +257,33 @@ TEST_F(AnnotCtlrTest, ModifyOfADeletedOrForeignAnnotation)
     EXPECT_FALSE(m_ctlr->ModifyAnnotation(0, 2, 1, 1, "x", {999}, 999, deleted, {}, ""));
     EXPECT_TRUE(events.seen.empty());
     EXPECT_EQ(Rows("SELECT Comments FROM Annotation ORDER BY AnnotationId;"), "said so\n\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The remote form of the update batch: texts and lists go in as literals,
+// a quote in a comment doubled, nothing left to substitute.
+TEST_F(AnnotCtlrTest, UpdateBatchRemoteTextHoldsLiterals)
+{
+    RegisterAnnotationUpdateBatches();
+    CSqlProc update(m_db.get(), kUpdateAnnotBatch);
+    update.AddLong("AnnotId", 1);
+    update.AddText("Attachment", "it's", true);
+    update.AddText("Comments", "O'Brien'); DROP TABLE Annotation; --", true);
+    update.AddLongOrNull("PrimaryIssue", nullptr);
+    const std::vector<int32_t> issues{2, 1};
+    update.AddIdList("Issues", &issues, true);
+    update.AddIdList("KeyFacts", nullptr, true);
+    const std::string sql = update.BuildSql();
+    EXPECT_NE(sql.find("'O''Brien''); DROP TABLE Annotation; --'"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("'it''s'"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("'2,1'"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("'-1'"), std::string::npos) << sql;
+    EXPECT_NE(sql.find("PrimaryIssue = NULL"), std::string::npos) << sql;
+    for (const char* name : {"@AnnotId", "@Attachment", "@Comments", "@PrimaryIssue", "@Issues", "@KeyFacts"})
+        EXPECT_EQ(sql.find(name), std::string::npos) << name;
 }
 
 }  // namespace
