@@ -131,7 +131,8 @@ uint32_t CAnnotCtlr::AddAnnotation(int32_t dataType, uint32_t contentId, uint32_
                       __LINE__);
             CAnnotEvent event(CAnnotEvent::kModified);
             event.m_nAnnotationId = found;
-            event.m_nOwnerId = ownerUserId;
+            // The merged annotation keeps its owner.
+            event.m_nOwnerId = foundOwner;
             event.m_strAttachment = foundText;
             event.m_nDataType = dataType;
             event.m_nContentId = contentId;
@@ -244,7 +245,9 @@ bool CAnnotCtlr::ModifyAnnotation(int32_t dataType, uint32_t contentId, uint32_t
     event.m_bCommentChanged = commentChanged;
     event.m_bHasPrimaryIssue = primaryIssue != -1;
     Fire(&event);
-    AnnounceKeyFactLinks(annotationId, oldKeyFacts, keyFactIds);
+    // A row that is gone got no links: none are announced.
+    if (!deleted)
+        AnnounceKeyFactLinks(annotationId, oldKeyFacts, keyFactIds);
     return true;
 }
 

@@ -47,14 +47,15 @@ public:
     CAnnotationData& GetEditedAnnotation() { return m_editedAnnotation; }
 
     // The id of the new annotation, or of the one at the place that the
-    // issues were merged into (merge set, and the user may change it).
+    // issues were merged into (merge set, and the user may change it; its
+    // event names that annotation's owner).
     // insertAnyway: the insert skips the test for an annotation at the place.
     uint32_t AddAnnotation(int32_t dataType, uint32_t contentId, uint32_t ownerUserId, const std::string& comment,
                            const std::vector<int32_t>& issueIds, int32_t primaryIssue,
                            const CContentLocation& location, const std::vector<int32_t>& keyFactIds,
                            const std::string& attachment, bool quickMark, bool mergeAtLocation, bool insertAnyway);
     // An annotation another user deleted answers true with deleted set (the
-    // modified event is still sent).
+    // modified event is still sent; no key-fact links are announced).
     bool ModifyAnnotation(int32_t dataType, uint32_t contentId, uint32_t annotationId, uint32_t ownerUserId,
                           const std::string& comments, const std::vector<int32_t>& issueIds, int32_t primaryIssue,
                           bool& deleted, const std::vector<int32_t>& keyFactIds, const std::string& attachment);

@@ -198,7 +198,8 @@ TEST_F(AnnotCtlrTest, MergeAddsIssuesToTheAnnotationAtThePlace)
 {
     RegisterUser(1, 2);
     AnnotEvents events;
-    EXPECT_EQ(m_ctlr->AddAnnotation(0, 2, 1, "more", {2}, -1, Place(100, 200), {}, "", false, true, false), 1u);
+    // Asked for as user 5's: the merged annotation stays user 1's.
+    EXPECT_EQ(m_ctlr->AddAnnotation(0, 2, 5, "more", {2}, -1, Place(100, 200), {}, "", false, true, false), 1u);
     EXPECT_EQ(Rows("SELECT PrimaryIssue FROM Annotation WHERE AnnotationId = 1;"
                    "SELECT IssueId FROM IssueAnnotation WHERE AnnotationId = 1 ORDER BY IssueId;"
                    "SELECT COUNT(*) FROM Annotation;"),
@@ -242,11 +243,12 @@ TEST_F(AnnotCtlrTest, ModifyOfADeletedOrForeignAnnotation)
     RegisterUser(1, 2);
     AnnotEvents events;
     bool deleted = false;
-    EXPECT_TRUE(m_ctlr->ModifyAnnotation(0, 2, 77, 1, "x", {}, -1, deleted, {}, ""));
+    EXPECT_TRUE(m_ctlr->ModifyAnnotation(0, 2, 77, 1, "x", {}, -1, deleted, {2}, ""));
     EXPECT_TRUE(deleted);
+    // Only the modified event: no link to key fact 2 was written.
     ASSERT_EQ(events.seen.size(), 1u);
     EXPECT_EQ(events.seen[0].substr(0, 7), "A16/77:");
-    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Annotation;"), "2\n");
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Annotation;SELECT COUNT(*) FROM KeyFactsAnnotation;"), "2\n1\n");
 
     events.seen.clear();
     qvtest::LogWatch log(2);
