@@ -5,6 +5,7 @@
 #include "binderdb/binderdb.h"
 #include "binderdb/binderdbmanager.h"
 #include "binderdb/contentdatalocktxfile.h"
+#include "caselib/framework/datagroupmanager.h"
 #include "transcript/txfile.h"
 #include "util/xfilename.h"
 
@@ -201,3 +202,5 @@ int GetAppVersionMajor() { return VersionNumbers().major; }
 int GetAppVersionMinor() { return VersionNumbers().minor; }
 int GetAppVersionBuild() { return VersionNumbers().build; }
 int GetAppVersionRevision() { return VersionNumbers().revision; }
+
+void GetUnavailableContentTypes(std::set<int32_t>& types) { GetUnavailableContentTypes(GetObjectRegistry(), types); }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 class CBinderDB;
@@ -135,6 +136,10 @@ int GetAppVersionBuild();
 int GetAppVersionRevision();
 // Parses the version text into the cached numbers (needs the manager).
 void ParseAppVersion();
+
+// The content types to leave out for the open case's user, from the
+// application's registry (datagroupmanager.h).
+void GetUnavailableContentTypes(std::set<int32_t>& types);
 
 // The open case database comes from binderdb's GetCurrentBinderDB
 // (binderdb/annotationsets.h): the registry's IBinderDBManager answers it

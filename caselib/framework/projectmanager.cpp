@@ -33,6 +33,14 @@ std::shared_ptr<ObjReg::CRegisteredObjectBase> Registered(const std::type_info& 
     return ::GetObjectRegistry()->GetRegisteredObject(ObjReg::TypeId(type));
 }
 
+// The general options the registered options controller has loaded; none
+// before it made them (asking for colours makes neither).
+CGeneralOptions* LoadedGeneralOptions()
+{
+    auto controller = std::dynamic_pointer_cast<COptionsController>(Registered(typeid(IOptionsManager)));
+    return controller ? controller->ExistingGeneralOptions() : nullptr;
+}
+
 void RegisterObject(const std::shared_ptr<ObjReg::CRegisteredObjectBase>& object)
 {
     // A refusal (a type already taken) is logged by the registry; the open
@@ -357,15 +365,13 @@ void CBinderProjectManager::CloseLockFile()
 
 uint32_t CBinderProjectManager::GetAnnotationColor()
 {
-    auto controller = std::dynamic_pointer_cast<COptionsController>(GetOptionsController());
-    CGeneralOptions* general = controller ? controller->GetGeneralOptions() : nullptr;
+    CGeneralOptions* general = LoadedGeneralOptions();
     return general ? general->AnnotationColor : kDefaultColour;
 }
 
 uint32_t CBinderProjectManager::GetQuickMarkColor()
 {
-    auto controller = std::dynamic_pointer_cast<COptionsController>(GetOptionsController());
-    CGeneralOptions* general = controller ? controller->GetGeneralOptions() : nullptr;
+    CGeneralOptions* general = LoadedGeneralOptions();
     return general ? general->QuickMarksColor : kDefaultColour;
 }
 

@@ -76,9 +76,9 @@ bool CScriptingOptions::SaveAndNotify(bool notify)
         return false;
     }
     const std::string ini = GetPathToCaseINI();
-    bool stored = ExhibitLinks.Save(ini);
-    stored = AutoLinks.Save(ini) && stored;
-    stored = LinkFormats.Save(ini) && stored;
+    // Each list is one replacement of the file; after a failure the others
+    // are not written, so the file keeps them as they were.
+    const bool stored = ExhibitLinks.Save(ini) && AutoLinks.Save(ini) && LinkFormats.Save(ini);
     if (!stored) {
         SDLOG_ERROR("The scripting options could not be stored in " + ini);
         return false;

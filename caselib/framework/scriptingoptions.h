@@ -3,9 +3,9 @@
 // in the case's project folder), not in the registry. While no case is open
 // they are empty and refuse to load or save (a warning in the log).
 //
-// Failures: a save writes the three lists, each one replacement of the INI
-// file (binderdb/autolinkscripts.h); false when any of them failed, and then
-// no notification. Threads: the user-interface thread.
+// Failures: a save writes the three lists in turn, each one replacement of
+// the INI file (binderdb/autolinkscripts.h), and stops at the first that
+// fails: false, no notification, the lists not yet written left as stored. Threads: the user-interface thread.
 #pragma once
 
 #include "binderdb/autolinkscripts.h"

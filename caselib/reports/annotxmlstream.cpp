@@ -75,13 +75,13 @@ bool IsContentImage(CBinderDB* db, uint32_t itemId, int32_t dataType) {
     const char* sql = nullptr;
     switch (dataType) {
     case 12:
-        sql = "select IsImage from Document where DocumentId = ";
+        sql = "select \"IsImage\" from \"Document\" where \"DocumentId\" = ";
         break;
     case 19:
-        sql = "select IsImage from Pleading where PleadingId = ";
+        sql = "select \"IsImage\" from \"Pleading\" where \"PleadingId\" = ";
         break;
     case 20:
-        sql = "select IsImage from Research where ResearchId = ";
+        sql = "select \"IsImage\" from \"Research\" where \"ResearchId\" = ";
         break;
     default:
         return false;

@@ -36,11 +36,11 @@ struct SItemQuery {
 
 const SItemQuery* ItemQueryOf(int32_t dataType) {
     static const SItemQuery kItems[] = {
-        {12, "SELECT GUID, Name AS Title, IsImage, 0 AS IsHarlscope FROM Document WHERE DocumentId = ",
+        {12, "SELECT \"GUID\", \"Name\" AS \"Title\", \"IsImage\", 0 AS \"IsHarlscope\" FROM \"Document\" WHERE \"DocumentId\" = ",
          "Failed to get document properties from the database.", "Failed to get path to document file."},
-        {19, "SELECT GUID, Name AS Title, IsImage, 0 AS IsHarlscope FROM Pleading WHERE PleadingId = ",
+        {19, "SELECT \"GUID\", \"Name\" AS \"Title\", \"IsImage\", 0 AS \"IsHarlscope\" FROM \"Pleading\" WHERE \"PleadingId\" = ",
          "Failed to get pleading properties from the database.", "Failed to get path to pleading file."},
-        {20, "SELECT GUID, Title, IsImage, IsHarlscope FROM Research WHERE ResearchId = ",
+        {20, "SELECT \"GUID\", \"Title\", \"IsImage\", \"IsHarlscope\" FROM \"Research\" WHERE \"ResearchId\" = ",
          "Failed to get research properties from the database.", "Failed to get path to research file."},
     };
     for (const auto& item : kItems)

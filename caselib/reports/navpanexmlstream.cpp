@@ -512,17 +512,17 @@ namespace {
 const char* ItemTableOfDocType(int32_t documentType, const char** idColumn, int32_t* dataType) {
     switch (documentType) {
     case 2: case 13: case 14: case 27:
-        *idColumn = "DocumentId";
+        *idColumn = "\"DocumentId\"";
         *dataType = 12;
-        return "Document";
+        return "\"Document\"";
     case 3: case 7: case 16:
-        *idColumn = "ResearchId";
+        *idColumn = "\"ResearchId\"";
         *dataType = 20;
-        return "Research";
+        return "\"Research\"";
     case 4: case 6: case 15: case 28:
-        *idColumn = "PleadingId";
+        *idColumn = "\"PleadingId\"";
         *dataType = 19;
-        return "Pleading";
+        return "\"Pleading\"";
     default:
         return nullptr;
     }
@@ -538,7 +538,7 @@ bool CNavPaneXmlStream::IsImageDocument(int32_t documentType, int32_t documentId
         return false;
     CSimpleQuerySet set(m_pDB);
     bool image = false;
-    return set.Open(std::string("SELECT IsImage FROM ") + table + " WHERE " + idColumn + " = " +
+    return set.Open(std::string("SELECT \"IsImage\" FROM ") + table + " WHERE " + idColumn + " = " +
                         m_pDB->GetDialect().Placeholder(1),
                     {ado::Variant(documentId)}) &&
            !set.IsEOF() && set.GetFieldBool("IsImage", image) == 1 && image;
@@ -557,7 +557,7 @@ bool CNavPaneXmlStream::OpenDocumentWordInfo(int32_t documentType, int32_t docum
         return false;
     CSimpleQuerySet set(m_pDB);
     std::string guid;
-    if (!set.Open(std::string("SELECT GUID FROM ") + table + " WHERE " + idColumn + " = " +
+    if (!set.Open(std::string("SELECT \"GUID\" FROM ") + table + " WHERE " + idColumn + " = " +
                       m_pDB->GetDialect().Placeholder(1),
                   {ado::Variant(documentId)}) ||
         set.IsEOF() || set.GetFieldString("GUID", guid) != 1)

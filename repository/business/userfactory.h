@@ -31,6 +31,10 @@
 #include <functional>
 #include <string_view>
 
+namespace NGRepos {
+class CRASRepositoryDB;
+}
+
 namespace NGDB {
 
 class LUserImpl;
@@ -159,6 +163,10 @@ private:
     // The logon mode of the builder's repository record; -1 without one.
     int32_t AuthMode();
     bool IsRemote();
+    // The remote database of the handle; null for a direct one.
+    NGRepos::CRASRepositoryDB* RemoteDB();
+    // The remote session's values into the builder's connection record.
+    void KeepRemoteSession(NGRepos::CRASRepositoryDB& db);
     std::string UserColumns(bool withLoggedIn) const;
 
     DomainCheck m_domainCheck;

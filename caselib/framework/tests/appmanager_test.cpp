@@ -146,4 +146,19 @@ TEST_F(AppManagerTest, CurrentUserIdentIsTheRecordsOwnElseItsNumber)
     EXPECT_EQ(GetBinderUserInfo()->GetUserId(), 17);
 }
 
+TEST_F(AppManagerTest, UnavailableContentTypesFollowTheRegisteredUser)
+{
+    class ReaderUser : public TestUser {
+    public:
+        ReaderUser() : TestUser(2, "") {}
+        int32_t GetAccessLevel() const override { return 0; }
+    };
+    std::set<int32_t> types{1};
+    GetUnavailableContentTypes(types);
+    EXPECT_TRUE(types.empty());
+    ASSERT_TRUE(GetObjectRegistry()->Register(std::make_shared<ReaderUser>(), false));
+    GetUnavailableContentTypes(types);
+    EXPECT_EQ(types, (std::set<int32_t>{4, 5, 6, 7}));
+}
+
 }  // namespace

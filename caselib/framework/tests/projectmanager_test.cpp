@@ -419,6 +419,14 @@ TEST_F(ProjectManagerTest, OnlineCaseLetsLevelThreeEditOthersItems)
 TEST_F(ProjectManagerTest, ColoursComeFromTheGeneralOptions)
 {
     PutDword("\\Settings\\General", "AnnotationColor", 0x0000FF);
+    // No general options loaded: both defaults, and no controller made.
+    EXPECT_EQ(m_manager->GetAnnotationColor(), 0xFFFF00u);
+    EXPECT_EQ(m_manager->GetQuickMarkColor(), 0xFFFF00u);
+    EXPECT_FALSE(Has(typeid(IOptionsManager)));
+
+    auto controller = std::dynamic_pointer_cast<COptionsController>(GetOptionsController());
+    ASSERT_TRUE(controller);
+    controller->GetGeneralOptions();
     EXPECT_EQ(m_manager->GetAnnotationColor(), 0x0000FFu);
     EXPECT_EQ(m_manager->GetQuickMarkColor(), 0xFFFFu);
     EXPECT_EQ(m_manager->GetDefaultIssueColor(), 0x0000FFu);

@@ -7,6 +7,7 @@
 
 #include "caselib/framework/tests/casefake.h"
 #include "caselib/framework/tests/frameworkfixture.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/logwatch.h"
 
 #include <gtest/gtest.h>
@@ -244,6 +245,30 @@ TEST_F(ScriptingOptionsTest, ListsLiveInTheCaseIniFile)
     EXPECT_TRUE(reloaded.LinkFormats.empty());
 }
 
+TEST_F(ScriptingOptionsTest, FailedIniWriteKeepsTheFileAndSendsNoNotification)
+{
+    OpenCase();
+    CountingCallback callback;
+    CScriptingOptions scripting(GetObjectRegistry(), &callback);
+    ASSERT_TRUE(scripting.Load());
+    CScriptDescription script;
+    script.m_strScriptName = "First";
+    script.m_strScriptPath = "/opt/first.qsl";
+    scripting.AutoLinks.push_back(script);
+    ASSERT_TRUE(scripting.SaveAndNotify(false));
+    const std::string ini = m_dir.Path() + "/Smith.dir/Case.ini";
+    const std::string before = ReadText(ini);
+
+    scripting.AutoLinks[0].m_strScriptName = "Second";
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.FailNth(platform::fs::Op::Write, 1, ENOSPC, "Smith.dir");
+        EXPECT_FALSE(scripting.SaveAndNotify(true));
+    }
+    EXPECT_TRUE(callback.calls.empty());
+    EXPECT_EQ(ReadText(ini), before);
+}
+
 using LocationOptionsTest = FrameworkTest;
 
 TEST_F(LocationOptionsTest, ServerLocationsReadStoredTextsOverTheirDefaults)
@@ -288,6 +313,13 @@ TEST_F(LocationOptionsTest, MachineValuesComeFromTheMachineHive)
     EXPECT_EQ(machine.Organization, "");
     EXPECT_EQ(machine.MessagesTxtAnnotEndLine, 174);
     EXPECT_EQ(machine.MessagesTxtAnnotFingerprint.size(), 39u);
+
+    // A value the key does not hold is told at info level, with the system's text.
+    qvtest::LogWatch log(0);
+    EXPECT_EQ(machine.LoadKey("ServiceProviderPhone"), "");
+    EXPECT_NE(log.Text().find("CLocalMachineOpts::LoadKey unable to read from location: The system cannot find the "
+                              "file specified."),
+              std::string::npos);
 }
 
 TEST_F(LocationOptionsTest, MachineValuesWithoutAMachineKeyKeepTheirDefaults)

@@ -19,7 +19,7 @@ class AnnotNavTest : public reptest::ReportCaseTest {
 protected:
     void SetUp() override {
         ReportCaseTest::SetUp();
-        Sqlite(reptest::kReportRows);
+        Sqlite(reptest::ReportRows("char(10)"));
         Open();
     }
 };

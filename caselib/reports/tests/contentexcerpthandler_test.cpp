@@ -33,7 +33,7 @@ class ExcerptTest : public reptest::ReportCaseTest {
 protected:
     void SetUp() override {
         ReportCaseTest::SetUp();
-        Sqlite(reptest::kReportRows);
+        Sqlite(reptest::ReportRows("char(10)"));
         // A quick mark on transcript 2 from 2:5:9 back to 2:5:4.
         Sqlite("INSERT INTO Annotation (AnnotationId, UserId, TranscriptId, Comments, Attachment, RawLocation1,"
                " RawLocation2, RawLocation3, RawLocation4, RawLocation5, DisplayLocationCache,"

@@ -19,7 +19,7 @@ class NavPaneTest : public reptest::ReportCaseTest {
 protected:
     void SetUp() override {
         ReportCaseTest::SetUp();
-        Sqlite(reptest::kReportRows);
+        Sqlite(reptest::ReportRows("char(10)"));
         Open();
     }
 
@@ -56,19 +56,19 @@ TEST_F(NavPaneTest, AReportWithoutRowsGivesTheEmptyForms) {
 }
 
 TEST_F(NavPaneTest, ReportTypesAreCountedInTheOrderTheyFirstOccur) {
-    EXPECT_EQ(Reply(1, "R1"), "<GetReportNavOK><RptType Count=\"3\" ID=\"1\"></RptType>\n"
+    EXPECT_EQ(Reply(1, "a0000000-0000-0000-0000-000000000001"), "<GetReportNavOK><RptType Count=\"3\" ID=\"1\"></RptType>\n"
                               "<RptType Count=\"2\" ID=\"2\"></RptType>\n</GetReportNavOK>");
     // Conflating counts the representative rows only.
-    EXPECT_EQ(Reply(1, "R1", 0, -1, -1, 0, 35, true),
+    EXPECT_EQ(Reply(1, "a0000000-0000-0000-0000-000000000001", 0, -1, -1, 0, 35, true),
               "<GetReportNavOK><RptType Count=\"2\" ID=\"1\"></RptType>\n"
               "<RptType Count=\"2\" ID=\"2\"></RptType>\n</GetReportNavOK>");
     // An issues report counts the rows of the issue asked for.
-    EXPECT_EQ(Reply(3, "R1", 0, 2), "<GetReportNavOK><RptType Count=\"1\" ID=\"1\"></RptType>\n"
+    EXPECT_EQ(Reply(3, "a0000000-0000-0000-0000-000000000001", 0, 2), "<GetReportNavOK><RptType Count=\"1\" ID=\"1\"></RptType>\n"
                                     "<RptType Count=\"1\" ID=\"2\"></RptType>\n</GetReportNavOK>");
 }
 
 TEST_F(NavPaneTest, ContentItemsAreListedOnceWithEscapedNames) {
-    const std::string transcripts = Reply(1, "R1", 1);
+    const std::string transcripts = Reply(1, "a0000000-0000-0000-0000-000000000001", 1);
     EXPECT_EQ(XPath(transcripts, "count(//ContentItem)"), "2");
     EXPECT_EQ(XPath(transcripts, "string(//ContentItem[1]/Text)"), "May 14, 2003   Smith & Co <depo>");
     EXPECT_EQ(XPath(transcripts, "string(//ContentItem[1]/@GUID)"), "tg1");
@@ -76,13 +76,13 @@ TEST_F(NavPaneTest, ContentItemsAreListedOnceWithEscapedNames) {
     EXPECT_EQ(XPath(transcripts, "string(//ContentItem[2]/Text)"), "Jones");
     EXPECT_EQ(XPath(transcripts, "string(//ContentItem[2]/@ReportID)"), "4");
 
-    const std::string documents = Reply(1, "R1", 2);
+    const std::string documents = Reply(1, "a0000000-0000-0000-0000-000000000001", 2);
     EXPECT_EQ(XPath(documents, "string(//ContentItem[1]/@IsImage)"), "1");
     EXPECT_EQ(XPath(documents, "string(//ContentItem[2]/@IsImage)"), "0");
 
     // Annotations name their content; two on one transcript give one item,
     // and in a conflated search the report id is the conflated group.
-    const std::string annotations = Reply(4, "S1", 8, -1, -1, 0, 35, true);
+    const std::string annotations = Reply(4, "a0000000-0000-0000-0000-000000000003", 8, -1, -1, 0, 35, true);
     EXPECT_EQ(XPath(annotations, "count(//ContentItem)"), "2");
     EXPECT_EQ(XPath(annotations, "string(//ContentItem[1]/@ID)"), "1");
     EXPECT_EQ(XPath(annotations, "string(//ContentItem[1]/@AnnotType)"), "0");
@@ -92,23 +92,23 @@ TEST_F(NavPaneTest, ContentItemsAreListedOnceWithEscapedNames) {
 }
 
 TEST_F(NavPaneTest, TheIssueListPutsItemsWithoutAnIssueLast) {
-    const std::string xml = Reply(3, "R1");
+    const std::string xml = Reply(3, "a0000000-0000-0000-0000-000000000001");
     EXPECT_EQ(xml, "<ReportItems><Issue IssueID=\"2\" Count=\"2\" Name=\"Breach &amp; Delay\" Number=\"2\"></Issue>\n"
                    "<Issue IssueID=\"1\" Count=\"2\" Name=\"Fraud\" Number=\"1\"></Issue>\n"
                    "<Issue IssueID=\"0\" Count=\"1\" Name=\"(No Issue)\" Number=\"\"></Issue>\n</ReportItems>");
     // A numbering with markup in it still gives a document.
     Sqlite("UPDATE Issue SET Numbering = '1<&>' WHERE IssueId = 1;");
-    EXPECT_EQ(XPath(Reply(3, "R1", 0, -1, -1, 0, 35, false, true), "string(//Issue[@IssueID='1']/@Number)"), "1<&>");
+    EXPECT_EQ(XPath(Reply(3, "a0000000-0000-0000-0000-000000000001", 0, -1, -1, 0, 35, false, true), "string(//Issue[@IssueID='1']/@Number)"), "1<&>");
 }
 
 TEST_F(NavPaneTest, CharacterReportsListCharactersAndTheirDocumentTypes) {
-    EXPECT_EQ(Reply(11, "C1"), "<ReportItems><Character CharacterID=\"1\" Count=\"2\"></Character>\n"
+    EXPECT_EQ(Reply(11, "a0000000-0000-0000-0000-000000000004"), "<ReportItems><Character CharacterID=\"1\" Count=\"2\"></Character>\n"
                                "<Character CharacterID=\"2\" Count=\"1\"></Character>\n</ReportItems>");
-    EXPECT_EQ(Reply(11, "C1", 0, 1),
+    EXPECT_EQ(Reply(11, "a0000000-0000-0000-0000-000000000004", 0, 1),
               "<ReportItems><CharacterDocTypeCount CharacterID=\"1\" DocType=\"12\" Count=\"1\"></CharacterDocTypeCount>\n"
               "<CharacterDocTypeCount CharacterID=\"1\" DocType=\"23\" Count=\"1\"></CharacterDocTypeCount>\n"
               "</ReportItems>");
-    const std::string characters = Reply(11, "C1", 7);
+    const std::string characters = Reply(11, "a0000000-0000-0000-0000-000000000004", 7);
     EXPECT_EQ(XPath(characters, "string(//ContentItem/Text)"), "Lee, Ann");
 }
 
@@ -135,7 +135,7 @@ TEST(CommentExcerpt, RunsFromTheHitToTheNextDelimiter) {
 }
 
 TEST_F(NavPaneTest, AnnotationHitsQuoteTheCommentInCData) {
-    const std::string xml = Reply(4, "S1", 8, -1, 1, 8, 0, true);
+    const std::string xml = Reply(4, "a0000000-0000-0000-0000-000000000003", 8, -1, 1, 8, 0, true);
     ASSERT_FALSE(xml.empty());
     EXPECT_EQ(XPath(xml, "count(//ReportItem)"), "3");
     EXPECT_EQ(XPath(xml, "string(//ReportItem[1]/Text)"), "Fraud");
@@ -148,7 +148,7 @@ TEST_F(NavPaneTest, AnnotationHitsQuoteTheCommentInCData) {
     EXPECT_EQ(XPath(xml, "string(//ReportItem[3]/Text)"), "second");
     EXPECT_EQ(XPath(xml, "string(//ReportItem[3]/@ReportID)"), "4");
     // The document's annotation alone.
-    EXPECT_EQ(XPath(Reply(4, "S1", 2, -1, 1, 8, 12), "string(//ReportItem/@AnnotID)"), "2");
+    EXPECT_EQ(XPath(Reply(4, "a0000000-0000-0000-0000-000000000003", 2, -1, 1, 8, 12), "string(//ReportItem/@AnnotID)"), "2");
 }
 
 namespace {
@@ -176,10 +176,10 @@ protected:
     void SetUp() override {
         NavPaneTest::SetUp();
         Sqlite("INSERT INTO QVReportResultItems VALUES"
-               " (1, 'H1', 12, 1, 0, 328448, 328448, 0, 0, 0, 1, 1, NULL),"
-               " (2, 'H1', 12, 1, 0, 328454, 328454, 0, 0, 0, 0, 1, NULL),"
-               " (1, 'H3', 12, 1, 1, 328454, 328461, 0, 0, 0, 1, 1, 1),"
-               " (1, 'U1', 24, 2, 9, 0, 0, 262656, 264448, 0, 1, 1, NULL);"
+               " (1, 'a0000000-0000-0000-0000-000000000005', 12, 1, 0, 328448, 328448, 0, 0, 0, 1, 1, NULL),"
+               " (2, 'a0000000-0000-0000-0000-000000000005', 12, 1, 0, 328454, 328454, 0, 0, 0, 0, 1, NULL),"
+               " (1, 'a0000000-0000-0000-0000-000000000006', 12, 1, 1, 328454, 328461, 0, 0, 0, 1, 1, 1),"
+               " (1, 'a0000000-0000-0000-0000-000000000007', 24, 2, 9, 0, 0, 262656, 264448, 0, 1, 1, NULL);"
                "INSERT INTO TranscriptSummary VALUES (9, 2, 'Cross & redirect', '', 0, 0, 0, 0, 7);");
     }
     std::string Hits(int32_t reportType, const std::string& guid, int32_t docId, bool conflate) {
@@ -201,7 +201,7 @@ protected:
 }  // namespace
 
 TEST_F(TranscriptHitsTest, SearchHitsAreTheWordsAtTheirPointsWithEscapedPositions) {
-    const std::string xml = Hits(4, "H1", 1, false);
+    const std::string xml = Hits(4, "a0000000-0000-0000-0000-000000000005", 1, false);
     EXPECT_EQ(XPath(xml, "count(//ReportItem)"), "2");
     // A hit at column 0 has no text before it.
     EXPECT_EQ(XPath(xml, "string(//ReportItem[1]/@StartPos)"), "0");
@@ -215,14 +215,14 @@ TEST_F(TranscriptHitsTest, SearchHitsAreTheWordsAtTheirPointsWithEscapedPosition
     EXPECT_EQ(XPath(xml, "string(//ReportItem[2]/@Line)"), "3");
 
     // Conflating, the representative row gives the words of its whole group.
-    const std::string conflated = Hits(4, "H1", 1, true);
+    const std::string conflated = Hits(4, "a0000000-0000-0000-0000-000000000005", 1, true);
     EXPECT_EQ(XPath(conflated, "count(//ReportItem)"), "2");
     EXPECT_EQ(XPath(conflated, "string(//ReportItem[2]/@ReportID)"), "1");
     EXPECT_EQ(XPath(conflated, "string(//ReportItem[2]/@EndPos)"), "11");
 }
 
 TEST_F(TranscriptHitsTest, AnnotationHitsSpanTheirRangeInTheirIssuesColour) {
-    const std::string xml = Hits(1, "H3", 1, false);
+    const std::string xml = Hits(1, "a0000000-0000-0000-0000-000000000006", 1, false);
     EXPECT_EQ(XPath(xml, "count(//ReportItem)"), "1");
     EXPECT_EQ(XPath(xml, "string(//ReportItem/@StartPos)"), "6");
     EXPECT_EQ(XPath(xml, "string(//ReportItem/@EndPos)"), "17");
@@ -231,12 +231,12 @@ TEST_F(TranscriptHitsTest, AnnotationHitsSpanTheirRangeInTheirIssuesColour) {
 }
 
 TEST_F(TranscriptHitsTest, SummaryHitsAndAMissingTranscript) {
-    const std::string summaries = Hits(10, "U1", 2, false);
+    const std::string summaries = Hits(10, "a0000000-0000-0000-0000-000000000007", 2, false);
     EXPECT_EQ(summaries, "<ReportItems><ReportItem ReportID=\"1\" AnnotID=\"0\" Page=\"4\" Line=\"2\" IsQuickMark=\"0\" "
                          "StartPos=\"4\" EndPos=\"9\" Color=\"111\"><Text><![CDATA[Cross &amp; redirect]]></Text>"
                          "</ReportItem>\n</ReportItems>");
     qvtest::LogWatch log;
-    EXPECT_EQ(Hits(4, "H1", 3, false), "");
+    EXPECT_EQ(Hits(4, "a0000000-0000-0000-0000-000000000005", 3, false), "");
     EXPECT_NE(log.Text().find("No Transcript found in CRptTranscriptFolder::Expand"), std::string::npos);
 }
 
@@ -269,12 +269,12 @@ protected:
         // A search (D1) whose first hit, "seven", stands for a group of four;
         // an annotation report (D2) over "five six seven"; an image hit.
         Sqlite("INSERT INTO QVReportResultItems VALUES"
-               " (1, 'D1', 14, 2, 0, 29, 0, 0, 0, 0, 1, 1, NULL),"
-               " (2, 'D1', 14, 2, 0, 35, 0, 0, 0, 0, 0, 1, NULL),"
-               " (3, 'D1', 14, 2, 0, 41, 0, 0, 0, 0, 0, 1, NULL),"
-               " (4, 'D1', 14, 2, 0, 900, 0, 0, 0, 0, 0, 1, NULL),"
-               " (1, 'D2', 14, 2, 4, 20, 34, 0, 0, 0, 1, 1, NULL),"
-               " (1, 'D3', 14, 1, 2, 0, 0, 0, 0, 3, 1, 1, NULL);");
+               " (1, 'a0000000-0000-0000-0000-000000000008', 14, 2, 0, 29, 0, 0, 0, 0, 1, 1, NULL),"
+               " (2, 'a0000000-0000-0000-0000-000000000008', 14, 2, 0, 35, 0, 0, 0, 0, 0, 1, NULL),"
+               " (3, 'a0000000-0000-0000-0000-000000000008', 14, 2, 0, 41, 0, 0, 0, 0, 0, 1, NULL),"
+               " (4, 'a0000000-0000-0000-0000-000000000008', 14, 2, 0, 900, 0, 0, 0, 0, 0, 1, NULL),"
+               " (1, 'a0000000-0000-0000-0000-000000000009', 14, 2, 4, 20, 34, 0, 0, 0, 1, 1, NULL),"
+               " (1, 'a0000000-0000-0000-0000-00000000000a', 14, 1, 2, 0, 0, 0, 0, 3, 1, 1, NULL);");
     }
     std::string DocHits(int32_t reportType, const std::string& guid, int32_t docId, bool conflate) {
         return Reply(reportType, guid, 2, -1, docId, 14, 35, conflate);
@@ -291,7 +291,7 @@ protected:
 }  // namespace
 
 TEST_F(DocumentHitsTest, SearchHitsCarryTheirWordInContextAndTheGroupsOtherWords) {
-    const std::string single = DocHits(4, "D1", 2, false);
+    const std::string single = DocHits(4, "a0000000-0000-0000-0000-000000000008", 2, false);
     EXPECT_EQ(XPath(single, "count(//ReportItem)"), "4");
     EXPECT_EQ(Marked(single, 1), "seven");
     EXPECT_EQ(Marked(single, 2), "eight");
@@ -301,7 +301,7 @@ TEST_F(DocumentHitsTest, SearchHitsCarryTheirWordInContextAndTheGroupsOtherWords
 
     // Conflated: the representative row, then each further word of its
     // group at its distance from the first, until one lies beyond the text.
-    const std::string conflated = DocHits(4, "D1", 2, true);
+    const std::string conflated = DocHits(4, "a0000000-0000-0000-0000-000000000008", 2, true);
     EXPECT_EQ(XPath(conflated, "count(//ReportItem)"), "3");
     EXPECT_EQ(Marked(conflated, 1), "seven");
     EXPECT_EQ(Marked(conflated, 2), "eight");
@@ -310,7 +310,7 @@ TEST_F(DocumentHitsTest, SearchHitsCarryTheirWordInContextAndTheGroupsOtherWords
 }
 
 TEST_F(DocumentHitsTest, AnnotationHitsSpanTheirTextAndImagesSayImage) {
-    const std::string xml = DocHits(1, "D2", 2, false);
+    const std::string xml = DocHits(1, "a0000000-0000-0000-0000-000000000009", 2, false);
     EXPECT_EQ(XPath(xml, "count(//ReportItem)"), "1");
     EXPECT_EQ(XPath(xml, "string(//ReportItem/@StartPos)"), "0");
     EXPECT_EQ(XPath(xml, "string(//ReportItem/Text)").value_or("").rfind("five six seven", 0), 0u);
@@ -318,7 +318,7 @@ TEST_F(DocumentHitsTest, AnnotationHitsSpanTheirTextAndImagesSayImage) {
               std::to_string(XPath(xml, "string(//ReportItem/Text)").value_or("").size()));
     EXPECT_EQ(XPath(xml, "string(//ReportItem/@Color)"), "111");
 
-    EXPECT_EQ(DocHits(1, "D3", 1, false),
+    EXPECT_EQ(DocHits(1, "a0000000-0000-0000-0000-00000000000a", 1, false),
               "<ReportItems><ReportItem ReportID=\"1\" AnnotID=\"0\" Page=\"3\" Color=\"111\" StartPos=\"0\" "
               "EndPos=\"7\"><Text>[Image]</Text></ReportItem>\n</ReportItems>");
 }
