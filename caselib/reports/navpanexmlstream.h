@@ -1,0 +1,67 @@
+// The report navigation replies of a local case, the same text the remote
+// access server gives for GetReportNavPane: the navigation types of a
+// report with their counts, the content items of one type, the issue and
+// character lists, and the hits of one annotation list. One reply per
+// Write, read from the report result sets.
+//
+// Threads: the caller's, with its case database. Failures: a result set
+// that does not open writes nothing; a stream that fails throws its
+// ado::ComError (what was written stays written).
+#pragma once
+
+#include "binderdb/keyfactxmlstream.h"
+#include "binderdb/rasclient.h"
+
+#include <cstdint>
+#include <string>
+
+class CBinderDB;
+
+class CNavPaneXmlStream : public CStreamHelper {
+public:
+    // The label of the issue-list entry of items without an issue.
+    static constexpr const char* kNoIssueLabel = "(No Issue)";
+
+    CNavPaneXmlStream(CBinderDB* db, uint32_t issueColor, int32_t autoTagColor, uint32_t quickMarkColor,
+                      bool conflate);
+    ~CNavPaneXmlStream() override;
+
+    void SetShowIssueNumbering(bool show) { m_bShowIssueNumbering = show; }
+
+    // Stores the request's fields with the report's kind (the remote
+    // server knows it from the GUID) and writes the reply they choose; true.
+    bool Write(IByteStreamPtr output, const SRASReportNavRequest& request, int32_t reportType);
+
+    void GetReportTypesXML();
+    void GetContentItemsXML(int32_t navType);
+    void GetIssuesXML();
+    void GetCharactersXML();
+    void GetCharacterDocTypeCountsXML(int32_t characterId);
+    void GetAnnotationHitsXML(int32_t contentId, int32_t annotationType, int32_t groupIndex);
+    void GetTranscriptHitsXML(int32_t documentType, int32_t transcriptId, int32_t groupIndex);
+    void GetDocumentHitsXML(int32_t groupIndex, int32_t documentType, int32_t documentId);
+    void GetTxSummaryHitsXML(int32_t transcriptId);
+
+    // The excerpt of an annotation comment at a place whose line byte
+    // counts line feeds and whose column byte counts characters after them.
+    static std::string CommentExcerpt(const std::string& comment, uint32_t location);
+
+private:
+    void WriteCData(const std::string& text);
+    bool ConflatedReportId() const { return m_bConflate && (m_nReportType == 4 || m_nReportType == 7 || m_nReportType == 8); }
+
+    CBinderDB* m_pDB;
+    std::string m_strReportGuid;
+    int32_t m_nIssueId = -1;
+    int32_t m_nDocId = -1;
+    int32_t m_nGroupIndex = -1;
+    int32_t m_nReportType = 0;
+    int32_t m_nDocumentType = 0;
+    bool m_bIssuesReport = false;
+    int32_t m_nAnnotType = 35;
+    bool m_bConflate;
+    bool m_bShowIssueNumbering = false;
+    uint32_t m_nIssueColor;
+    int32_t m_nAutoTagColor;
+    uint32_t m_nQuickMarkColor;
+};
