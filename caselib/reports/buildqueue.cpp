@@ -333,13 +333,15 @@ void CBuildThread::Run()
                 if (!waiting->waiters.empty() && waiting->strRealtimeFile.empty())
                     callerWaits = true;
             job = m_pQueue->m_jobs.front();
+            m_pQueue->m_bBusy = true;
+            m_pQueue->m_jobs.pop_front();
+            m_pQueue->m_lock.Unlock();
+            // Outside the queue's lock: the display switched in hears the
+            // progress so far, and a display may take its time.
             if (!job->bSilent) {
                 m_bBusy = true;
                 host->SetShown(callerWaits, false);
             }
-            m_pQueue->m_bBusy = true;
-            m_pQueue->m_jobs.pop_front();
-            m_pQueue->m_lock.Unlock();
         }
         if (IsStopping()) {
             // The job taken is no longer in the queue: its callers are told too.

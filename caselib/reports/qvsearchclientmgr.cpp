@@ -9,7 +9,26 @@
 #include "search/noisewords.h"
 #include "search/searchclient.h"
 
+#include <mutex>
+
 namespace bnd {
+
+namespace {
+std::mutex g_noiseMutex;
+std::string g_noiseWordFile;
+}  // namespace
+
+void CQVSearchClientMgr::SetNoiseWordFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(g_noiseMutex);
+    g_noiseWordFile = path;
+}
+
+std::string CQVSearchClientMgr::GetNoiseWordFile()
+{
+    std::lock_guard<std::mutex> lock(g_noiseMutex);
+    return g_noiseWordFile.empty() ? NoiseWordList::GetDefaultFileName() : g_noiseWordFile;
+}
 
 CQVSearchClientMgr::CQVSearchClientMgr(CBinderDB* db) : CBinderDBShell(db) {}
 
@@ -75,7 +94,7 @@ std::shared_ptr<CSearchSD> CQVSearchClientMgr::GetSearchClient()
         CSCException::ThrowSCExceptionFn("Failed to open the word index.", ESCR_DB_NOT_OPEN, "QVSearchClientMgr",
                                          66, true);
     auto engine = std::make_shared<CSearchClient>(new CQVWordIndexDBDelegate(db), true);
-    const auto result = static_cast<ESCResult>(engine->Open(path, true, NoiseWordList::GetDefaultFileName().c_str()));
+    const auto result = static_cast<ESCResult>(engine->Open(path, true, GetNoiseWordFile().c_str()));
     if (result == ESCR_INDEX_TOO_OLD && !m_bOlderFormatFails)
         CSCException::ThrowSCExceptionFn("Word index needs upgraded", result, "QVSearchClientMgr", 60, true);
     if (result != ESCR_OK) {
@@ -122,10 +141,18 @@ void CQVSearchClientMgr::UpgradeIndex()
         return;
     }
     SDLogPPInfo("Word Index Open Failed due to older format. Attempting Word Index Upgrade.");
+    if (major == 0 && minor == 0) {
+        // A case without a version row (a new case) gets one: the upgrade
+        // of the version table only changes a row that is there.
+        const ado::Dialect& d = db->GetDialect();
+        if (!db->RunStatement("INSERT INTO " + d.QuoteIdentifier("WIVersion") + " (" + d.QuoteIdentifier("Version") +
+                              ") VALUES (2)"))
+            return;
+    }
     if (!delegate.AddWIVersionMinor())
         return;
     auto engine = std::make_shared<CSearchClient>(new CQVWordIndexDBDelegate(db), true);
-    const int32_t result = engine->Open(GetPathToWordIndex(), true, NoiseWordList::GetDefaultFileName().c_str());
+    const int32_t result = engine->Open(GetPathToWordIndex(), true, GetNoiseWordFile().c_str());
     if (result != ESCR_OK) {
         SDLogPPErrorF("Unable to open Search Client during Word Index upgrade. User should manually rebuild Word "
                       "Index. (%lu)",

@@ -40,6 +40,11 @@ public:
 
     void SetOlderFormatFails(bool fails) { m_bOlderFormatFails = fails; }
 
+    // The noise-word list the index is opened and built with: the search
+    // engine's default file unless set (an empty text restores it).
+    static void SetNoiseWordFile(const std::string& path);
+    static std::string GetNoiseWordFile();
+
 private:
     // The realtime transcripts whose content lock this process holds or can take.
     std::vector<uint32_t> FreeRealtimeTranscripts(bool includeOwn);

@@ -117,7 +117,7 @@ bool CQVBuildThread::Build(SBuildQueueItem& job, ESCResult& result)
     if (!files || !engine)
         ThrowSDExceptionFn(kWordIndexUserError, "The index manager could not update search files.", nullptr,
                            "QVWordIndexManager", 1077, true);
-    const std::string noiseWords = NoiseWordList::GetDefaultFileName();
+    const std::string noiseWords = CQVSearchClientMgr::GetNoiseWordFile();
     std::vector<CDocumentDir> folders;
     if (!job.strRealtimeFile.empty()) {
         folders.push_back({NDocumentsTbl::eFileRTX, EngineFolder(files->GetTranscriptFolder())});
