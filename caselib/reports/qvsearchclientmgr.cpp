@@ -49,7 +49,7 @@ std::string CQVSearchClientMgr::GetPathToWordIndex()
     return path;
 }
 
-bool CQVSearchClientMgr::IsOpen()
+bool CQVSearchClientMgr::IsSearchClientOpen()
 {
     QVFC::LSyncHold hold(m_lock);
     return m_pSearchSD != nullptr;

@@ -30,7 +30,7 @@ public:
 
     std::shared_ptr<CSearchSD> GetSearchClient();
     void CloseSearchClient();
-    bool IsOpen();
+    bool IsSearchClientOpen();
     // The case's word-index folder as the engine takes it (ends with "\");
     // empty without a case database.
     std::string GetPathToWordIndex();

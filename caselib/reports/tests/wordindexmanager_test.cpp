@@ -485,3 +485,79 @@ TEST(WordIndexEventTest, CloneKeepsTheSilentFlag) {
 }
 
 }  // namespace
+
+namespace {
+
+using WordIndexSearchClientTest = WordIndexManagerTest;
+
+TEST_F(WordIndexSearchClientTest, AnOlderIndexRaisesCode37AndLeavesTheManagerClosed) {
+    Open();  // no version row: older than the engine
+    bnd::CQVSearchClientMgr clients(&Db());
+    ESCResult code = ESCR_OK;
+    std::string text;
+    try {
+        clients.GetSearchClient();
+    } catch (CSCException* exception) {
+        code = exception->GetResult();
+        text = exception->GetError();
+        EXPECT_EQ(exception->GetType(), kSDErrorInvalidData);
+        delete exception;
+    }
+    EXPECT_EQ(code, ESCR_INDEX_TOO_OLD);
+    EXPECT_EQ(text, "Word index needs upgraded");
+    EXPECT_FALSE(clients.IsSearchClientOpen());
+    // With older formats counted as failures the open fails as any other.
+    clients.SetOlderFormatFails(true);
+    try {
+        clients.GetSearchClient();
+    } catch (CSCException* exception) {
+        text = exception->GetError();
+        delete exception;
+    }
+    EXPECT_EQ(text, "Failed to open the word index.");
+    // The upgrade brings the version table to 2.2 and opens the index.
+    clients.UpgradeIndex();
+    EXPECT_TRUE(clients.IsSearchClientOpen());
+    EXPECT_EQ(Sqlite("SELECT Version, Minor FROM WIVersion;"), "2|2\n");
+}
+
+TEST_F(WordIndexSearchClientTest, TheRealtimeCleanUpRunsOnTheFirstOpenOnly) {
+    AddTranscript(5, "aeae1111-0000-0000-0000-000000000005", "okapi", 2, true);
+    AddTranscript(6, "aeae1111-0000-0000-0000-000000000006", "eland", 2, true);
+    OpenCurrent();
+    CQVWordIndexDBDelegate wi(&Db());
+    ASSERT_TRUE(wi.AddDocument(5, NDocumentsTbl::eFileRTX, "aeae1111-0000-0000-0000-000000000005.rtx"));
+    bnd::CQVSearchClientMgr clients(&Db());
+    ASSERT_TRUE(clients.GetSearchClient());
+    // No session holds the realtime transcript: its document is to go.
+    EXPECT_EQ(Sqlite("SELECT Status FROM WIDocuments WHERE LocalId = 5;"), "3\n");
+    clients.CloseSearchClient();
+    EXPECT_FALSE(clients.IsSearchClientOpen());
+    ASSERT_TRUE(wi.AddDocument(6, NDocumentsTbl::eFileRTX, "aeae1111-0000-0000-0000-000000000006.rtx"));
+    ASSERT_TRUE(clients.GetSearchClient());
+    EXPECT_EQ(Sqlite("SELECT Status FROM WIDocuments WHERE LocalId = 6;"), "1\n");
+}
+
+TEST_F(WordIndexManagerTest, EventsThatArriveUnhandledOnlyAskForAReopen) {
+    AddTranscript(1, "afaf1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    m_owner.window.PumpPending();
+    m_listener.codes.clear();
+    // A request to reopen the index (another process built it).
+    CWordIndexEvent reopen(CWordIndexEvent::eReopenRequest);
+    reopen.SetFlag(false);
+    CEventBus::Instance()->Dispatch(&reopen);
+    m_owner.window.PumpUntil([this] { return std::count(m_listener.codes.begin(), m_listener.codes.end(), 13) == 1; });
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+    // The full-text search's begin waits for an update only when the option says so.
+    m_manager->GetOptions().UpdateIndexBeforeFullTextSearch = true;
+    AddTranscript(2, "afaf1111-0000-0000-0000-000000000002", "quagga");
+    m_manager->AddContent(2, 0);
+    CDrxEvent begin(10100, 19);
+    CEventBus::Instance()->Dispatch(&begin);
+    EXPECT_EQ(Hits("quagga"), 1u);
+}
+
+}  // namespace
