@@ -342,6 +342,7 @@ uint64_t FolderBytes(const std::string& native)
 
 struct Sizes {
     uint64_t ours = 0, floor = 0, occurrences = 0, xapian = 0, fts5 = 0;
+    uint64_t places = 0;  // the blocks' places files, a cache among ours
 };
 Sizes g_sizes;
 
@@ -353,6 +354,7 @@ void MeasureOurs(const OurIndex& ix)
     const std::string& base = ix.nativeBase;
     const std::string active = base + std::to_string(ix.engine->GetActiveBuildID()) + "/";
     g_sizes.ours = FolderBytes(base);
+    g_sizes.places = 0;
     uint64_t occurrences = 0, texts = 0;
     for (const auto& e : fsys::directory_iterator(active)) {
         const std::string name = e.path().filename();
@@ -360,6 +362,8 @@ void MeasureOurs(const OurIndex& ix)
             occurrences += e.file_size() / sizeof(SWordIndexRow);
         if (name == "text.idx")
             texts += e.file_size();
+        if (name.ends_with(".wpl"))
+            g_sizes.places += e.file_size();
     }
     for (const auto& e : fsys::directory_iterator(base + "wheel"))
         if (e.path().extension() == ".wrd")
@@ -851,9 +855,11 @@ void Summary(const qvbench::SummaryReporter& r)
         std::printf("build of ten times the text: %.0f (%s) against %.0f: ratio %.2f (target <= 12)\n", *tenfold,
                     Spread(Name("BM_BuildOurs", kTranscripts * kTenfold)).c_str(), *ours, Ratio(*tenfold, *ours));
     if (g_sizes.ours)
-        std::printf("sizes: ours %.1f MB (%llu occurrences), the format's floor %.1f MB: ratio %.3f (target <= 1.1)\n",
+        std::printf("sizes: ours %.1f MB (%llu occurrences), the format's floor %.1f MB: ratio %.3f (target <= 1.1); "
+                    "of ours, the blocks' places files %.1f MB: without them %.3f\n",
                     g_sizes.ours / 1e6, static_cast<unsigned long long>(g_sizes.occurrences), g_sizes.floor / 1e6,
-                    Ratio(double(g_sizes.ours), double(g_sizes.floor)));
+                    Ratio(double(g_sizes.ours), double(g_sizes.floor)), g_sizes.places / 1e6,
+                    Ratio(double(g_sizes.ours - g_sizes.places), double(g_sizes.floor)));
     if (g_sizes.ours && g_sizes.xapian)
         std::printf("sizes: ours against Xapian's %.1f MB: ratio %.2f (reported)\n", g_sizes.xapian / 1e6,
                     Ratio(double(g_sizes.ours), double(g_sizes.xapian)));

@@ -12,6 +12,7 @@ using namespace bndSchema;
 namespace {
 
 std::atomic<CBinderDB*> g_currentBinderDB{nullptr};
+std::atomic<CurrentBinderDBProvider> g_currentBinderDBProvider{nullptr};
 
 uint32_t DefaultIssueColor(CBinderDB* db) { return db ? db->GetDefaultIssueColor() : 0xFFFF00u; }
 
@@ -26,8 +27,14 @@ bool AnnotIdOrNull(CSandorianQuerySet& set, uint32_t id, int column) {
 
 }  // namespace
 
-CBinderDB* GetCurrentBinderDB() { return g_currentBinderDB; }
+CBinderDB* GetCurrentBinderDB() {
+    if (CBinderDB* db = g_currentBinderDB)
+        return db;
+    const CurrentBinderDBProvider provider = g_currentBinderDBProvider;
+    return provider ? provider() : nullptr;
+}
 void SetCurrentBinderDB(CBinderDB* db) { g_currentBinderDB = db; }
+void SetCurrentBinderDBProvider(CurrentBinderDBProvider provider) { g_currentBinderDBProvider = provider; }
 
 // ---- the record ----------------------------------------------------------------
 

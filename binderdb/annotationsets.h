@@ -22,9 +22,13 @@
 #include <string>
 #include <vector>
 
-// The framework's open case (none until it installs one).
+// The framework's open case: the one set here, else the provider's answer
+// (the case application framework installs one that asks its registered
+// case-database manager); none until either is installed.
 CBinderDB* GetCurrentBinderDB();
 void SetCurrentBinderDB(CBinderDB* db);
+using CurrentBinderDBProvider = CBinderDB* (*)();
+void SetCurrentBinderDBProvider(CurrentBinderDBProvider provider);
 
 // A place in case content (binderdb/contentlocation.h) with its display
 // text and the transcript test.

@@ -3,6 +3,7 @@
 
 #include "base/sdlogger.h"
 #include "binderdb/binderdbupgrader.h"
+#include "binderdb/binderqueryset.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/casequeryset.h"
 #include "binderdb/contentfiles.h"
@@ -78,6 +79,8 @@ CBinderDB::CBinderDB(const CBinderDBConstruct& construct)
 
 CBinderDB::~CBinderDB() {
     ClearXSLCache();
+    if (IDefaultSortProvider* sorts = GetDefaultSortProvider())
+        sorts->ReleaseCachedSettings();
     SDLogPPInfo("Destroying CBinderDB");
 }
 

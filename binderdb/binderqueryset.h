@@ -27,6 +27,9 @@ class IDefaultSortProvider {
 public:
     virtual ~IDefaultSortProvider() = default;
     virtual std::unique_ptr<CSortInfo> GetDefaultSort(int table, int context, bool secondary) = 0;
+    // A case database is going away: settings kept in memory are stored
+    // and dropped (read afresh on the next request).
+    virtual void ReleaseCachedSettings() {}
 };
 // The process-wide provider (none: every set sorts by the column it names).
 void SetDefaultSortProvider(IDefaultSortProvider* provider);

@@ -9,25 +9,6 @@
 
 using namespace bndSchema;
 
-// ---- the group object's member sets ----------------------------------------------
-
-void CDataGroupContentSet::GetIdList(int32_t& include, std::vector<int32_t>& ids) const {
-    ids.clear();
-    include = m_bSelectAll ? 0 : 1;
-    const std::set<int32_t>& from = m_bSelectAll ? m_excluded : m_included;
-    ids.assign(from.begin(), from.end());
-}
-
-void CDataGroupContentSet::SetExplicitMembers(const std::set<int32_t>& ids) {
-    m_bSelectAll = false;
-    m_included = ids;
-    m_excluded.clear();
-}
-
-CDataGroupContentSet* CDataGroup::GetContentSet(int type, CBinderDB*, bool) {
-    return type >= 0 && type < eTypeCount ? &m_sets[static_cast<size_t>(type)] : nullptr;
-}
-
 // ---- group sets ------------------------------------------------------------------------
 
 CBasicGroupQuerySet::CBasicGroupQuerySet(CBinderDB* db, CSortInfo* sort) : CBinderQuerySet(db, 1) {
@@ -234,7 +215,7 @@ namespace {
 enum : int { kInsertGroupBatch = 1002, kUpdateGroupBatch = 1003 };
 
 struct SGroupContentKind {
-    int type;                // the CDataGroup content type
+    int type;                // the group's content type (EGroupCategory)
     const char* all;         // the group's All value
     const char* word;        // Inc<word>, <word>List
     const char* table;       // content table
@@ -243,13 +224,13 @@ struct SGroupContentKind {
 };
 
 const SGroupContentKind kGroupContentKinds[] = {
-    {CDataGroup::eTx, "AllTx", "Tx", "Transcript", "TranscriptId", "TxList"},
-    {CDataGroup::eDoc, "AllDoc", "Doc", "Document", "DocumentId", "DocList"},
-    {CDataGroup::ePle, "AllPle", "Ple", "Pleading", "PleadingId", "PleList"},
-    {CDataGroup::eRes, "AllRes", "Res", "Research", "ResearchId", "ResList"},
-    {CDataGroup::eOutline, "AllOutline", "Outline", "Outline", "OutlineId", "OutlineList"},
-    {CDataGroup::eKeyFact, "AllKf", "KeyFact", "KeyFact", "KeyFactId", "KeyFactList"},
-    {CDataGroup::eCharacter, "AllChar", "Character", "Character", "CharacterId", "CharacterList"},
+    {EGroupCategory::eTranscripts, "AllTx", "Tx", "Transcript", "TranscriptId", "TxList"},
+    {EGroupCategory::eDocuments, "AllDoc", "Doc", "Document", "DocumentId", "DocList"},
+    {EGroupCategory::ePleadings, "AllPle", "Ple", "Pleading", "PleadingId", "PleList"},
+    {EGroupCategory::eResearch, "AllRes", "Res", "Research", "ResearchId", "ResList"},
+    {EGroupCategory::eOutlines, "AllOutline", "Outline", "Outline", "OutlineId", "OutlineList"},
+    {EGroupCategory::eKeyFacts, "AllKf", "KeyFact", "KeyFact", "KeyFactId", "KeyFactList"},
+    {EGroupCategory::eCharacters, "AllChar", "Character", "Character", "CharacterId", "CharacterList"},
 };
 
 bool GroupValueSet(const ado::Variant& v) { return !v.IsEmptyOrNull() && v.AsLong() != 0; }
@@ -427,41 +408,38 @@ CDataGroupProc::CDataGroupProc(CDataGroup* group, CBinderDB* db, int number)
 }
 
 void CDataGroupProc::AddContentSetValues(int type, const char* word) {
-    int32_t include = 1;
+    bool include = true;
     std::vector<int32_t> ids;
-    if (CDataGroupContentSet* set = m_pGroup->GetContentSet(type, m_pBinderDB, true))
-        set->GetIdList(include, ids);
-    AddLong(std::string("Inc") + word, include);
+    m_pGroup->GetContentSet(type, m_pBinderDB, true)->GetIdList(include, ids);
+    AddLong(std::string("Inc") + word, include ? 1 : 0);
     AddIdList(std::string(word) + "List", ids.empty() ? nullptr : &ids, false);
 }
 
 void CDataGroupProc::PrepareValues() {
     if (!m_pGroup)
         return;
-    AddText("Name", m_pGroup->m_strName);
+    // Disabled types are stored with their selection as well.
+    auto all = [&](int type) { return m_pGroup->GetContentSet(type, m_pBinderDB, true)->SelectsAll() ? 1 : 0; };
+    AddText("Name", m_pGroup->GetName());
     AddLong("UseOnlyActiveCharacters", m_nUseOnlyActiveCharacters);
-    auto all = [&](int type) {
-        CDataGroupContentSet* set = m_pGroup->GetContentSet(type, m_pBinderDB, true);
-        return set && set->m_bSelectAll && set->m_excluded.empty() ? 1 : 0;
-    };
-    AddLong("AllTx", all(CDataGroup::eTx));
-    AddLong("AllDoc", all(CDataGroup::eDoc));
-    AddLong("AllPle", all(CDataGroup::ePle));
-    AddLong("AllRes", all(CDataGroup::eRes));
-    AddLong("AllKf", all(CDataGroup::eKeyFact));
-    AddLong("AllChar", all(CDataGroup::eCharacter));
-    AddLong("AllNotes", m_pGroup->m_bAllNotes ? 1 : 0);
-    AddLong("IsVisible", m_pGroup->m_bIsVisible ? 1 : 0);
-    AddLong("AllOutline", all(CDataGroup::eOutline));
+    AddLong("AllTx", all(EGroupCategory::eTranscripts));
+    AddLong("AllDoc", all(EGroupCategory::eDocuments));
+    AddLong("AllPle", all(EGroupCategory::ePleadings));
+    AddLong("AllRes", all(EGroupCategory::eResearch));
+    AddLong("AllKf", all(EGroupCategory::eKeyFacts));
+    AddLong("AllChar", all(EGroupCategory::eCharacters));
+    AddLong("AllNotes", m_pGroup->GetAllNotes(true) ? 1 : 0);
+    AddLong("IsVisible", m_pGroup->IsVisible() ? 1 : 0);
+    AddLong("AllOutline", all(EGroupCategory::eOutlines));
     for (const SGroupContentKind& k : kGroupContentKinds)
         AddContentSetValues(k.type, k.word);
 }
 
 void CDataGroupProc::ReadContentSetList(int type, const char* word) {
-    CDataGroupContentSet* set = m_pGroup->GetContentSet(type, m_pBinderDB, false);
-    if (!set || !set->m_bSelectAll || set->m_excluded.empty())
+    CGroupContentSet* set = m_pGroup->GetContentSet(type, m_pBinderDB, true);
+    if (!set->GetAllFlag() || set->GetExcluded().empty())
         return;
-    set->SetExplicitMembers(GetResultIdSet(std::string(word) + "List"));
+    set->SetExplicit(GetResultIdSet(std::string(word) + "List"));
 }
 
 void CDataGroupProc::ProcessResults() {
@@ -478,7 +456,7 @@ void CInsertDataGroupProc::ProcessResults() {
     if (GetResultBool("NameConflict")) {
         char text[600];
         std::snprintf(text, sizeof text, "The data group '%s' already exists.",
-                      m_pGroup ? m_pGroup->m_strName.c_str() : "");
+                      m_pGroup ? m_pGroup->GetName().c_str() : "");
         ThrowSDExceptionFn(kSDErrorDatabase, text, nullptr, "DataGroupProc", 100);
     }
     m_nNewGroupId = static_cast<uint32_t>(GetResultLong("NewGroupId"));
@@ -491,5 +469,5 @@ CUpdateDataGroupProc::CUpdateDataGroupProc(CDataGroup* group, CBinderDB* db)
 void CUpdateDataGroupProc::PrepareValues() {
     CDataGroupProc::PrepareValues();
     if (m_pGroup)
-        AddLong("GroupId", static_cast<int32_t>(m_pGroup->m_nGroupId));
+        AddLong("GroupId", m_pGroup->GetId());
 }

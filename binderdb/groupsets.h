@@ -11,45 +11,13 @@
 #pragma once
 
 #include "binderdb/binderqueryset.h"
+#include "binderdb/datagroup.h"
 #include "binderdb/sqlproc.h"
 
-#include <array>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
-
-// The members of one content type of a group: with select-all, every item
-// but the excluded ids; otherwise exactly the included ids.
-class CDataGroupContentSet {
-public:
-    // Include flag 0 and the excluded ids with select-all, else 1 and the
-    // included ids; ascending.
-    void GetIdList(int32_t& include, std::vector<int32_t>& ids) const;
-    // Select-all off, exactly these ids.
-    void SetExplicitMembers(const std::set<int32_t>& ids);
-
-    bool m_bSelectAll = false;
-    std::set<int32_t> m_included;
-    std::set<int32_t> m_excluded;
-};
-
-// The group object the batches store (the case framework's group; only
-// what the batches read and write).
-class CDataGroup {
-public:
-    enum EContentType { eTx = 0, eDoc, ePle, eRes, eOutline, eKeyFact, eCharacter, eTypeCount };
-    virtual ~CDataGroup() = default;
-    virtual CDataGroupContentSet* GetContentSet(int type, CBinderDB* db, bool load);
-
-    uint32_t m_nGroupId = 0;
-    std::string m_strName;
-    bool m_bAllNotes = false;
-    bool m_bIsVisible = true;
-
-private:
-    std::array<CDataGroupContentSet, eTypeCount> m_sets;
-};
 
 // A QvGroup event with the group's name (empty after a delete).
 class CBinderDBGroupEvent : public CBinderDBEvent {

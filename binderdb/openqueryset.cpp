@@ -48,7 +48,7 @@ bool CSimpleQuerySet::Open(const std::string& sql, std::string* error) {
 }
 
 bool CSimpleQuerySet::Open(const std::string& sql, const std::vector<ado::Variant>& params, std::string* error) {
-    if (!m_pDB || !m_pDB->GetConnection()) {
+    if (!m_pDB || (!m_pDB->GetConnection() && !m_pDB->IsRemoteAccess())) {
         if (error)
             *error = "The database has not been set for this query object.";
         return false;
@@ -57,6 +57,16 @@ bool CSimpleQuerySet::Open(const std::string& sql, const std::vector<ado::Varian
         if (error)
             *error = "This query object is open and could not be closed before reopening.";
         return false;
+    }
+    if (m_pDB->IsRemoteAccess()) {
+        // Nothing is connected here: the text travels with its values.
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        m_bOpen = m_pDB->OpenBoundRecordset(rs, sql, m_cursorType, m_lockType, ado::adCmdText, params) && rs;
+        if (m_bOpen)
+            m_pRecordset = rs;
+        else if (error)
+            *error = "The query could not be opened on the remote access server.";
+        return m_bOpen;
     }
     try {
         // The bound form's rows come whole, static and read-only.

@@ -163,6 +163,7 @@ int32_t CSearchClient::BuildDocumentIndex(const std::string& path, uint32_t docT
     writer.SetFolders(m_strBaseFolder, m_strActiveFolder, m_strActiveFolder);
     writer.SetProgress(&progress);
     writer.SetRawBlocksInMemory(true);
+    writer.SetWritePlaces(false);
 
     TLookupTable<SLookSpeechRow> lookPassages;
     TLookupTable<SLookPageRow> lookPages;

@@ -4,6 +4,7 @@
 #include "platform/fs/fs.h"
 #include "search/indexfolder.h"
 #include "search/wheellines.h"
+#include "search/wordplaces.h"
 #include "search/wordchars.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
@@ -825,7 +826,23 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
     constexpr size_t kPieceRows = 4096;
     std::vector<SWordIndexRow> piece;
     piece.reserve(kPieceRows);
+    // Each block's places beside it, a cache the first proximity queries
+    // read; rows ordered by sort keys afterwards would not match them.
+    std::unique_ptr<wordplaces::CBlockPlacesWriter> places;
+    if (sortKeys == nullptr && m_bWritePlaces) {
+        std::vector<pathfs::FilePath> wheels;
+        if (!m_strWheelStaging.empty())
+            wheels.emplace_back(StoredPath(m_strWheelStaging));
+        wheels.emplace_back(StoredPath(m_strWheelFolder));
+        fs::FileReplacement::Options unflushed;
+        unflushed.scratch = true;
+        places = std::make_unique<wordplaces::CBlockPlacesWriter>(std::move(wheels),
+                                                                  pathfs::FilePath{StoredPath(work)}, unflushed);
+    }
+    std::string blockPath;
     auto put = [&](const SWordIndexRow& row) {
+        if (places)
+            places->Add(row);
         piece.push_back(row);
         if (piece.size() < kPieceRows)
             return true;
@@ -841,6 +858,10 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
         const bool written = output.Write(piece.data(), piece.size() * sizeof(SWordIndexRow));
         piece.clear();
         const bool closed = output.Close() == 0;
+        if (places && written && closed)
+            places->Finish(pathfs::FilePath(NativePath::FromNative(blockPath)));
+        else if (places)
+            places->Abandon();
         oldBlock.Close();
         if (block != 0 && !m_bRawInMemory) {
             const std::string raw = workNames.Resolve(indexfiles::RawWordIndexBlock(block));
@@ -890,7 +911,17 @@ int32_t CIndexFileWriter::MergeIndexFiles(TLookupTable<SLookWordRow>& lookWord, 
             const std::string blockName = indexfiles::WordIndexBlock(block);
             if (!rebuildAll && !OpenTable(oldBlock, m_strActiveFolder + blockName, false, status))
                 return failedOpen(m_strActiveFolder, blockName, status);
-            const std::string blockPath = workNames.Resolve(blockName);
+            blockPath = workNames.Resolve(blockName);
+            if (!places) {
+                // A block rewritten takes its old places with it.
+                const std::string placesPath = workNames.Resolve(wordplaces::PlacesFileName(block));
+                if (fs::Current().Remove(placesPath.c_str()) == 0)
+                    workNames.NoteRemoved(placesPath);
+            } else {
+                const std::string placesPath = workNames.Resolve(wordplaces::PlacesFileName(block));
+                places->Begin(pathfs::FilePath(NativePath::FromNative(placesPath)));
+                workNames.NoteAdded(placesPath);
+            }
             if (output.OpenNative(blockPath, true) != 0) {
                 SDLogPPErrorF("CSearchClient::MergeIndexFiles - Failed to create %s%s - Error = %d", work.c_str(),
                               blockName.c_str(), int(LastError()));
@@ -1049,6 +1080,9 @@ bool CIndexFileWriter::FlushWorkFolder()
         return false;
     }
     for (const std::string& name : names) {
+        // The blocks' places are a cache, left out as the line files are.
+        if (name.ends_with(".wpl"))
+            continue;
         const pathfs::FilePath path = folder.Child(name);
         struct stat status {};
         if (pathfs::LinkStat(path, &status) != 0 || !S_ISREG(status.st_mode))

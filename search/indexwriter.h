@@ -100,6 +100,10 @@ public:
     // one writer and never resumes from its work folder (an item's index,
     // rebuilt whole whenever it is opened).
     void SetRawBlocksInMemory(bool inMemory) { m_bRawInMemory = inMemory; }
+    // Whether the merge writes each block's places file (search/wordplaces.h;
+    // by default it does). An item's index, built at each open, makes none:
+    // one document's wheel is soon read, while its open would wait for them.
+    void SetWritePlaces(bool write) { m_bWritePlaces = write; }
 
     // One indexed document: its words, passages, lines and native line
     // offsets into the work folder and its word wheel, its rows in the
@@ -202,6 +206,7 @@ private:
         uint64_t rows = 0;
     };
     bool m_bRawInMemory = false;
+    bool m_bWritePlaces = true;
     std::vector<SMemoryRawBlock> m_memoryRawBlocks;
     CRowBuffer<SWordWheelRow> m_wheelRows;
     CBuildProgressWrap* m_pProgress = nullptr;

@@ -137,6 +137,10 @@ void CSearchClient::CloseSearch()
     m_queryBlocks.clear();
     m_readBlocks.clear();
     m_wordProbes.clear();
+    m_placesFiles.clear();
+    m_passageStamps.reset();
+    m_placesRunsChecked.clear();
+    CloseWheelFolder();
     DropWheelCopies();
 }
 

@@ -25,6 +25,7 @@
 #include "search/searchdelegate.h"
 #include "search/searchsd.h"
 #include "search/wheellines.h"
+#include "search/wordplaces.h"
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +35,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -352,6 +354,22 @@ protected:
     };
     // Drops the wheel copies and the places and runs kept with them.
     void DropWheelCopies();
+    // The places file of a word's block (search/wordplaces.h) when it was
+    // made from the block and passage tables the active folder holds; null
+    // when there is none that fits, or it was refused. Kept until
+    // CloseSearch.
+    std::shared_ptr<const wordplaces::CMappedPlaces> PlacesFile(uint32_t wordId);
+    // A places file found out of order is not taken again until CloseSearch.
+    void RefusePlacesFile(uint32_t wordId);
+    // A run of a places file's rows found sound (block, document, first row,
+    // rows, as a transcript's or not): a query after needs no look at them.
+    using SPlacesRun = std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, bool>;
+    bool PlacesRunChecked(const SPlacesRun& run);
+    void NotePlacesRunChecked(const SPlacesRun& run);
+    // Whether a document's wheel rows file is the one stamp names (looked at
+    // once under a settled wheel folder, as the wheel copies are). Call
+    // CheckWheelFolder first in each query.
+    bool WheelFileIs(uint32_t docNumber, const wordplaces::SFileStamp& stamp);
     // Looks at the wheel folder once for a query. Wheel files change only
     // by a rename into the folder or an exchange of the folder, either of
     // which stamps the folder anew: a copy checked under the folder's
@@ -480,6 +498,10 @@ protected:
     std::map<uint32_t, SWheelCopy> m_wheelCopies;
     std::optional<SFolderStamp> m_settledWheelFolder;  // as the query found it, when settled
     std::optional<pathfs::FilePath> m_wheelFolderPath;  // the folder the query found, native
+    // That folder open (O_PATH), its files' stamps looked at through it; -1
+    // for none.
+    int m_nWheelFolderFd = -1;
+    void CloseWheelFolder();
     std::map<uint32_t, SLineFileRefused> m_refusedLineFiles;  // by document; dropped with the copies
     size_t m_nWheelCopyRows = 0;
     // By document number and word id; dropped with the wheel copies.
@@ -491,6 +513,19 @@ protected:
     std::set<std::pair<uint32_t, uint32_t>> m_wordPlacesAsked;
     // By word id; dropped with them.
     std::map<uint32_t, std::shared_ptr<const SWordRuns>> m_wordRuns;
+    // The wheel rows files' stamps as WheelFileIs found them, by document;
+    // dropped with the wheel copies.
+    struct SWheelStamp {
+        bool found = false;
+        wordplaces::SFileStamp stamp;
+        std::optional<SFolderStamp> checkedUnder;
+    };
+    std::map<uint32_t, SWheelStamp> m_wheelStamps;
+    // The blocks' places files by block number (null: none fits); the
+    // passage tables' stamps they are checked against, once found.
+    std::map<uint32_t, std::shared_ptr<const wordplaces::CMappedPlaces>> m_placesFiles;
+    std::optional<std::pair<wordplaces::SFileStamp, wordplaces::SFileStamp>> m_passageStamps;
+    std::set<SPlacesRun> m_placesRunsChecked;  // dropped with the files
     // The active folder of which m_strNativeFolder is the native form.
     std::string m_strNativeFolderOf, m_strNativeFolder;
     // The look-text rows word look-ups have read, by row.

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #if defined(__SSE2__)
@@ -1574,6 +1575,90 @@ private:
         return made;
     }
 
+    // A side's places from its blocks' places files (one row a hit, at out:
+    // in the file, or gathered), when each fits: the file made from the
+    // block, the passages and the document's wheel there now, and the rows
+    // bounded and in order (a file found otherwise is refused).
+    const wordplaces::CMappedPlaces* PlacesFileOf(uint32_t wordId, uint32_t doc, uint32_t speechCount,
+                                                  wordplaces::SDocEntry& entry)
+    {
+        if (!m_wheelFolderChecked) {
+            m_engine.CheckWheelFolder();
+            m_wheelFolderChecked = true;
+        }
+        std::shared_ptr<const wordplaces::CMappedPlaces> file = m_engine.PlacesFile(wordId);
+        if (!file || !file->Document(doc, entry) || entry.speechCount != speechCount ||
+            !m_engine.WheelFileIs(doc, entry.wheel))
+            return nullptr;
+        m_placesHeld.push_back(file);
+        return file.get();
+    }
+    // Whether count places stand as a side's hits in position order do.
+    static bool PlacesHold(const wordplaces::SPlaceRow* rows, size_t count, const wordplaces::SDocEntry& entry,
+                           bool transcript)
+    {
+        uint32_t lower = 0, upper = 0;
+        bool held = true;
+        for (size_t j = 0; j < count; ++j) {
+            const wordplaces::SPlaceRow& r = rows[j];
+            const uint64_t up = uint64_t(r.lower) + (r.spanPassage >> 24);
+            const uint32_t passage = r.Passage();
+            held &= up <= entry.wheelCount && r.lower >= lower && up >= upper;
+            held &= !transcript || passage == wordplaces::kNone || passage < entry.speechCount;
+            lower = r.lower;
+            upper = uint32_t(up);
+        }
+        return held;
+    }
+    bool FilePlaces(uint32_t doc, const SBlockRows& rows, size_t count, bool transcript, size_t speechCount,
+                    std::vector<wordplaces::SPlaceRow>&, const wordplaces::SPlaceRow*& out)
+    {
+        wordplaces::SDocEntry entry{};
+        const wordplaces::CMappedPlaces* file = PlacesFileOf(rows.wordId, doc, uint32_t(speechCount), entry);
+        if (file == nullptr || uint64_t(rows.firstRow) + count > file->RowCount())
+            return false;
+        out = file->Rows() + rows.firstRow;
+        // Looked at once: the file and the run stay as they were while the
+        // engine holds the file.
+        const CSearchClient::SPlacesRun run{WordIndexBlockOf(rows.wordId), doc, rows.firstRow, uint32_t(count),
+                                            transcript};
+        if (m_engine.PlacesRunChecked(run))
+            return true;
+        if (PlacesHold(out, count, entry, transcript)) {
+            m_engine.NotePlacesRunChecked(run);
+            return true;
+        }
+        m_engine.RefusePlacesFile(rows.wordId);
+        return false;
+    }
+    bool FilePlaces(uint32_t doc, const SHitRefs& refs, size_t count, bool transcript, size_t speechCount,
+                    std::vector<wordplaces::SPlaceRow>& gathered, const wordplaces::SPlaceRow*& out)
+    {
+        gathered.resize(count);
+        const wordplaces::CMappedPlaces* file = nullptr;
+        uint32_t block = 0;
+        wordplaces::SDocEntry entry{}, first{};
+        for (size_t j = 0; j < count; ++j) {
+            const SQueryHit& h = *refs.hits[j];
+            if (file == nullptr || WordIndexBlockOf(h.wordId) != block) {
+                block = WordIndexBlockOf(h.wordId);
+                file = PlacesFileOf(h.wordId, doc, uint32_t(speechCount), entry);
+                if (file == nullptr || (j > 0 && !(entry.wheel == first.wheel && entry.wheelCount == first.wheelCount)))
+                    return false;
+                if (j == 0)
+                    first = entry;
+            }
+            if (h.row >= file->RowCount())
+                return false;
+            gathered[j] = file->Rows()[h.row];
+        }
+        out = gathered.data();
+        if (count == 0 || PlacesHold(out, count, first, transcript))
+            return true;
+        m_engine.RefusePlacesFile(refs.hits[0]->wordId);  // one of them: the query pairs by the sweep
+        return false;
+    }
+
     // A hit's passage, looked up once into its memo: kUnknown until then,
     // kNotFound when the hit has none.
     static constexpr int64_t kUnknown = -1, kNotFound = -2;
@@ -1592,10 +1677,23 @@ private:
     // from a drive hit are a window of its places that moves forward with
     // it; the order is read from the places too, and in a transcript the
     // passages, so that only the rows that pair are read.
-    template <class Drive, class Other>
-    void PairByPlaces(const CSearchClient::SWordPlaces& d, const CSearchClient::SWordPlaces& o, const Drive& drive,
-                      size_t driveCount, const Other& other, size_t otherCount, bool driveX, uint32_t n, uint32_t p,
-                      bool ordered, bool transcript, std::vector<SQueryHit>& out)
+    // Places as PairByPlaces reads them: kept ones, or a places file's rows.
+    struct SKeptPlaces {
+        const CSearchClient::SWordPlaces& w;
+        SRank Rank(size_t k) const { return w.places[k]; }
+        uint32_t Passage(size_t k) const { return w.passages[k]; }
+    };
+    struct SFilePlaces {
+        const wordplaces::SPlaceRow* rows;
+        SRank Rank(size_t k) const { return {rows[k].lower, rows[k].Upper()}; }
+        uint32_t Passage(size_t k) const { return rows[k].Passage(); }
+    };
+    static_assert(CSearchClient::kNoPassage == wordplaces::kNone);
+
+    template <class DrivePlaces, class OtherPlaces, class Drive, class Other>
+    void PairByPlaces(const DrivePlaces& d, const OtherPlaces& o, const Drive& drive, size_t driveCount,
+                      const Other& other, size_t otherCount, bool driveX, uint32_t n, uint32_t p, bool ordered,
+                      bool transcript, std::vector<SQueryHit>& out)
     {
         if (!transcript)
             m_passages.assign(otherCount, kUnknown);
@@ -1607,37 +1705,38 @@ private:
                 return x.upper < y.lower;
             return y.upper > y.lower || xpos < ypos();
         };
-        const SRank* rd = d.places.data();
-        const SRank* ro = o.places.data();
         size_t from = 0, to = 0;
         for (size_t k = 0; k < driveCount; ++k) {
-            const uint64_t lower = rd[k].lower, upper = rd[k].upper;
-            while (from < otherCount && uint64_t(ro[from].upper) + n <= lower)
-                ++from;
+            const SRank dk = d.Rank(k);
+            const uint64_t lower = dk.lower, upper = dk.upper;
+            // Forward by steps doubling: a sparse drive side passes over
+            // most of the other's places.
+            from = GallopIndex(from, otherCount, [&](size_t j) { return uint64_t(o.Rank(j).upper) + n <= lower; });
             to = std::max(to, from);
-            while (to < otherCount && ro[to].lower < upper + n)
+            while (to < otherCount && o.Rank(to).lower < upper + n)
                 ++to;
             if (from == to)
                 continue;
             int64_t dPassage = kUnknown;
             if (transcript) {
-                if (d.passages[k] == CSearchClient::kNoPassage)
+                if (d.Passage(k) == CSearchClient::kNoPassage)
                     continue;
-                dPassage = d.passages[k];
+                dPassage = d.Passage(k);
             }
             bool matched = false;
             for (size_t j = from; j < to; ++j) {
                 if (ordered) {
+                    const SRank oj = o.Rank(j);
                     const bool inOrder =
-                        driveX ? before(rd[k], ro[j], drive.Occ(k).position, [&] { return other.Occ(j).position; })
-                               : before(ro[j], rd[k], other.Occ(j).position, [&] { return drive.Occ(k).position; });
+                        driveX ? before(dk, oj, drive.Occ(k).position, [&] { return other.Occ(j).position; })
+                               : before(oj, dk, other.Occ(j).position, [&] { return drive.Occ(k).position; });
                     if (!inOrder)
                         continue;
                 }
                 int64_t oPassage = kNotFound;
                 if (transcript) {
-                    if (o.passages[j] != CSearchClient::kNoPassage)
-                        oPassage = o.passages[j];
+                    if (o.Passage(j) != CSearchClient::kNoPassage)
+                        oPassage = o.Passage(j);
                 } else {
                     if (dPassage == kUnknown && PassageOf(drive.Occ(k), dPassage) == kNotFound)
                         break;
@@ -1693,6 +1792,20 @@ private:
         // forward with it, by each hit's place among the wheel's words (its
         // lower and upper bound there): no search a hit. Sparse sides keep
         // the sweep below, which looks at the wheel only near a partner.
+        // The blocks' places files, where both sides' fit, place every hit
+        // with no wheel, line or passage row read.
+        {
+            const wordplaces::SPlaceRow* fileD = nullptr;
+            const wordplaces::SPlaceRow* fileO = nullptr;
+            const bool filed = FilePlaces(doc, drive, driveCount, transcript, speechCount, m_filePlacesD, fileD) &&
+                               FilePlaces(doc, other, otherCount, transcript, speechCount, m_filePlacesO, fileO);
+            if (filed)
+                PairByPlaces(SFilePlaces{fileD}, SFilePlaces{fileO}, drive, driveCount, other, otherCount, driveX, n,
+                             p, ordered, transcript, out);
+            m_placesHeld.clear();
+            if (filed)
+                return;
+        }
         bool ranked = false;
         if (driveCount >= kRankedDriveHits && otherCount <= kRankedOtherPerDrive * driveCount) {
             wheel = &Wheel(doc);
@@ -1708,8 +1821,8 @@ private:
             m_keptD = KeptPlaces(doc, drive, driveCount, speech, speechCount);
             m_keptO = m_keptD ? KeptPlaces(doc, other, otherCount, speech, speechCount) : nullptr;
             if (m_keptD && m_keptO) {
-                PairByPlaces(*m_keptD, *m_keptO, drive, driveCount, other, otherCount, driveX, n, p, ordered,
-                             transcript, out);
+                PairByPlaces(SKeptPlaces{*m_keptD}, SKeptPlaces{*m_keptO}, drive, driveCount, other, otherCount,
+                             driveX, n, p, ordered, transcript, out);
                 m_keptD.reset();
                 m_keptO.reset();
                 return;
@@ -2088,6 +2201,10 @@ private:
     std::vector<size_t> m_near;
     std::vector<SRank> m_rankD, m_rankO;
     std::shared_ptr<const CSearchClient::SWordPlaces> m_keptD, m_keptO;
+    // Places gathered from the places files for hits made, and the files a
+    // pairing reads held until it is done.
+    std::vector<wordplaces::SPlaceRow> m_filePlacesD, m_filePlacesO;
+    std::vector<std::shared_ptr<const wordplaces::CMappedPlaces>> m_placesHeld;
     std::vector<uint64_t> m_marks;
     std::vector<size_t> m_nearDrive;
     std::vector<const SQueryHit*> m_pointersX, m_pointersY;
@@ -2178,6 +2295,7 @@ void CSearchClient::DropWheelCopies()
     m_wordPlacesAsked.clear();
     m_wordRuns.clear();
     m_refusedLineFiles.clear();
+    m_wheelStamps.clear();
 }
 
 namespace {
@@ -2215,11 +2333,13 @@ void CSearchClient::CheckWheelFolder()
     CEngineHold hold(m_lock);
     m_settledWheelFolder.reset();
     m_wheelFolderPath.reset();
+    CloseWheelFolder();
     struct stat st {};
     const pathfs::FilePath folder{StoredPath(m_strBaseFolder + indexfiles::kWheelFolder)};
     if (pathfs::Stat(folder, &st) != 0)
         return;
     m_wheelFolderPath = folder;
+    m_nWheelFolderFd = pathfs::Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
@@ -2393,6 +2513,100 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
     m_nWheelCopyRows += rows;
     m_wheelCopies[docNumber] = {wheel, m_settledWheelFolder};
     return wheel;
+}
+
+std::shared_ptr<const wordplaces::CMappedPlaces> CSearchClient::PlacesFile(uint32_t wordId)
+{
+    // Files kept at most: past it they are mapped again.
+    constexpr size_t kMaxPlacesFiles = 256;
+    CEngineHold hold(m_lock);
+    const uint32_t number = WordIndexBlockOf(wordId);
+    if (auto it = m_placesFiles.find(number); it != m_placesFiles.end())
+        return it->second;
+    if (m_strNativeFolderOf != m_strActiveFolder || m_strNativeFolder.empty()) {
+        m_strNativeFolder = NativePath(StoredPath(m_strActiveFolder)).native();
+        if (!m_strNativeFolder.empty() && m_strNativeFolder.back() != '/')
+            m_strNativeFolder += '/';
+        m_strNativeFolderOf = m_strActiveFolder;
+    }
+    const pathfs::FilePath folder(NativePath::FromNative(m_strNativeFolder));
+    auto stampOf = [&](const std::string& name, wordplaces::SFileStamp& stamp) {
+        struct stat st {};
+        if (pathfs::Stat(folder.Child(name), &st) != 0)
+            return false;
+        stamp = wordplaces::StampOf(st);
+        return true;
+    };
+    std::shared_ptr<const wordplaces::CMappedPlaces> file;
+    if (!m_passageStamps) {
+        wordplaces::SFileStamp passages, look;
+        if (stampOf(indexfiles::kPassages, passages) && stampOf(indexfiles::kLookPassages, look))
+            m_passageStamps.emplace(passages, look);
+    }
+    wordplaces::SFileStamp block;
+    if (m_passageStamps && stampOf(indexfiles::WordIndexBlock(number), block))
+        file = wordplaces::CMappedPlaces::Open(folder.Child(wordplaces::PlacesFileName(number)), block,
+                                               m_passageStamps->first, m_passageStamps->second);
+    if (m_placesFiles.size() >= kMaxPlacesFiles)
+        m_placesFiles.clear();
+    m_placesFiles[number] = file;
+    return file;
+}
+
+void CSearchClient::RefusePlacesFile(uint32_t wordId)
+{
+    CEngineHold hold(m_lock);
+    SDLogPPDebugF("CSearchClient - the places file of block %u is out of order: the wheels are read",
+                  unsigned(WordIndexBlockOf(wordId)));
+    m_placesFiles[WordIndexBlockOf(wordId)] = nullptr;
+    m_placesRunsChecked.clear();
+}
+
+bool CSearchClient::PlacesRunChecked(const SPlacesRun& run)
+{
+    CEngineHold hold(m_lock);
+    return m_placesRunsChecked.count(run) != 0;
+}
+
+void CSearchClient::NotePlacesRunChecked(const SPlacesRun& run)
+{
+    // Runs remembered at most: past it they are looked at again.
+    constexpr size_t kMaxRuns = size_t(1) << 16;
+    CEngineHold hold(m_lock);
+    if (m_placesRunsChecked.size() >= kMaxRuns)
+        m_placesRunsChecked.clear();
+    m_placesRunsChecked.insert(run);
+}
+
+void CSearchClient::CloseWheelFolder()
+{
+    if (m_nWheelFolderFd >= 0)
+        (void)platform::fs::Current().Close(m_nWheelFolderFd);
+    m_nWheelFolderFd = -1;
+}
+
+bool CSearchClient::WheelFileIs(uint32_t docNumber, const wordplaces::SFileStamp& stamp)
+{
+    CEngineHold hold(m_lock);
+    SWheelStamp& known = m_wheelStamps[docNumber];
+    if (!m_settledWheelFolder || known.checkedUnder != m_settledWheelFolder) {
+        struct stat st {};
+        // Through the folder the query found, open: a look at each of many
+        // documents' files walks no path.
+        if (m_nWheelFolderFd >= 0) {
+            known.found =
+                platform::fs::Current().StatAt(m_nWheelFolderFd, indexfiles::WheelRows(docNumber).c_str(), &st) == 0;
+        } else {
+            const pathfs::FilePath native =
+                m_wheelFolderPath ? m_wheelFolderPath->Child(indexfiles::WheelRows(docNumber))
+                                  : pathfs::FilePath{StoredPath(m_strBaseFolder + indexfiles::kWheelFolder +
+                                                                indexfiles::WheelRows(docNumber))};
+            known.found = pathfs::Stat(native, &st) == 0;
+        }
+        known.stamp = known.found ? wordplaces::StampOf(st) : wordplaces::SFileStamp{};
+        known.checkedUnder = m_settledWheelFolder;
+    }
+    return known.found && known.stamp == stamp;
 }
 
 int32_t CSearchClient::ParseTerms(const std::string& text, CSearchTermList& terms)

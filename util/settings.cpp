@@ -531,6 +531,9 @@ bool CDrxSettings::WriteInt(const char* name, int32_t value)
 
 bool CDrxSettings::DeleteKeyTree(HKEY parent, char* path)
 {
+    // A key deletion inside a batch belongs to its transaction like any
+    // other write.
+    JoinRegistry();
     if (reg::DeleteKey(parent, path) == reg::ERROR_SUCCESS)
         return true;
 

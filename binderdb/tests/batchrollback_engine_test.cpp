@@ -38,13 +38,14 @@ std::string Snapshot(const std::function<std::optional<std::string>(const std::s
     return client(commands).value_or("client failed");
 }
 
-CDataGroup Group(CBinderDB& db, const std::string& name) {
-    CDataGroup group;
-    group.m_strName = name;
-    group.GetContentSet(CDataGroup::eTx, &db, true)->m_included = {1};
-    group.GetContentSet(CDataGroup::eDoc, &db, true)->m_included = {1};
-    group.GetContentSet(CDataGroup::eCharacter, &db, true)->m_included = {1, 2};
-    group.GetContentSet(CDataGroup::eKeyFact, &db, true)->m_included = {1};
+// A group of explicit members; id -1 for a new one.
+CDataGroup Group(CBinderDB& db, const std::string& name, int32_t id = CDataGroup::kNewGroupId) {
+    CDataGroup group(id, name.c_str(), nullptr);
+    group.SelectAllTypes(false);
+    group.GetContentSet(EGroupCategory::eTranscripts, &db, true)->SetExplicit({1});
+    group.GetContentSet(EGroupCategory::eDocuments, &db, true)->SetExplicit({1});
+    group.GetContentSet(EGroupCategory::eCharacters, &db, true)->SetExplicit({1, 2});
+    group.GetContentSet(EGroupCategory::eKeyFacts, &db, true)->SetExplicit({1});
     return group;
 }
 
@@ -129,10 +130,9 @@ const std::vector<BatchCase>& Cases() {
              ado::Variant id;
              if (!db.ExecuteScalar("SELECT MAX(\"GroupId\") FROM \"QvGroup\"", id))
                  return false;
-             CDataGroup group = Group(db, "After");
-             group.m_nGroupId = static_cast<uint32_t>(id.AsLong());
-             group.GetContentSet(CDataGroup::eDoc, &db, true)->m_included = {};
-             group.GetContentSet(CDataGroup::eCharacter, &db, true)->m_included = {2};
+             CDataGroup group = Group(db, "After", static_cast<int32_t>(id.AsLong()));
+             group.GetContentSet(EGroupCategory::eDocuments, &db, true)->SetExplicit({});
+             group.GetContentSet(EGroupCategory::eCharacters, &db, true)->SetExplicit({2});
              CUpdateDataGroupProc update(&group, &db);
              return update.Execute();
          }},

@@ -100,10 +100,10 @@ TEST_P(BinderEngineTest, DataGroupBatchFailingMidwayLeavesNothing) {
     ASSERT_TRUE(db.ConnectString(GetParam().connectionString(), &error)) << error;
     SeedGroupCase(db);
     FailInsertsOf(*this, db, IsPostgres(), "GroupMembers", "DocumentId", 7);
-    CDataGroup group;
-    group.m_strName = "Doomed";
-    group.GetContentSet(CDataGroup::eTx, &db, true)->m_included = {1, 2};
-    group.GetContentSet(CDataGroup::eDoc, &db, true)->m_included = {3, 7};
+    CDataGroup group("Doomed");
+    group.SelectAllTypes(false);
+    group.GetContentSet(EGroupCategory::eTranscripts, &db, true)->SetExplicit({1, 2});
+    group.GetContentSet(EGroupCategory::eDocuments, &db, true)->SetExplicit({3, 7});
     CInsertDataGroupProc insert(&group, &db);
     EXPECT_FALSE(insert.Execute());
     EXPECT_EQ(insert.GetNewGroupId(), 0xFFFFFFFFu);
@@ -111,7 +111,7 @@ TEST_P(BinderEngineTest, DataGroupBatchFailingMidwayLeavesNothing) {
                                           : "SELECT COUNT(*) FROM GroupMembers; SELECT COUNT(*) FROM QvGroup;");
     EXPECT_EQ(left.value_or("?"), "0\n0\n");
     // Without the refused member the same name goes in: the failed insert left no name behind.
-    group.GetContentSet(CDataGroup::eDoc, &db, true)->m_included = {3};
+    group.GetContentSet(EGroupCategory::eDocuments, &db, true)->SetExplicit({3});
     CInsertDataGroupProc again(&group, &db);
     EXPECT_TRUE(again.Execute()) << again.GetError();
 }
@@ -122,22 +122,23 @@ TEST_P(BinderEngineTest, DataGroupBatchesStoreMembersAndExplicitLists) {
     ASSERT_TRUE(db.ConnectString(GetParam().connectionString(), &error)) << error;
     SeedGroupCase(db);
 
-    CDataGroup group;
-    group.m_strName = "Trial";
-    group.GetContentSet(CDataGroup::eTx, &db, true)->m_bSelectAll = true;  // all, no rows
-    CDataGroupContentSet* docs = group.GetContentSet(CDataGroup::eDoc, &db, true);
-    docs->m_bSelectAll = true;
-    docs->m_excluded = {4, 9};
+    CDataGroup group("Trial");
+    group.SelectAllTypes(false);
+    group.GetContentSet(EGroupCategory::eTranscripts, &db, true)->SelectAll();  // all, no rows
+    CGroupContentSet* docs = group.GetContentSet(EGroupCategory::eDocuments, &db, true);
+    docs->SelectAll();
+    docs->SetSelected(4, false);
+    docs->SetSelected(9, false);
     // Pleadings: an explicit empty set. Characters: 1 and 2, only 1 active.
-    group.GetContentSet(CDataGroup::eCharacter, &db, true)->m_included = {1, 2};
+    group.GetContentSet(EGroupCategory::eCharacters, &db, true)->SetExplicit({1, 2});
     CInsertDataGroupProc insert(&group, &db);
     insert.SetUseOnlyActiveCharacters(1);
     ASSERT_TRUE(insert.Execute()) << insert.GetError();
     const uint32_t id = insert.GetNewGroupId();
     ASSERT_NE(id, 0xFFFFFFFFu);
-    EXPECT_FALSE(docs->m_bSelectAll);
-    EXPECT_EQ(docs->m_included, (std::set<int32_t>{1, 2, 3, 5, 6, 7, 8, 10}));
-    EXPECT_TRUE(group.GetContentSet(CDataGroup::eTx, &db, false)->m_bSelectAll);
+    EXPECT_FALSE(docs->GetAllFlag());
+    EXPECT_EQ(docs->GetIncluded(), (std::set<int32_t>{1, 2, 3, 5, 6, 7, 8, 10}));
+    EXPECT_TRUE(group.GetContentSet(EGroupCategory::eTranscripts, &db, false)->GetAllFlag());
     const std::string q = IsPostgres() ? "\"" : "";
     auto members = [&](const char* column) {
         return Client("SELECT " + q + column + q + " FROM " + q + "GroupMembers" + q + " WHERE " + q + "GroupId" + q +
@@ -152,8 +153,11 @@ TEST_P(BinderEngineTest, DataGroupBatchesStoreMembersAndExplicitLists) {
     EXPECT_EQ(flags.value_or("?"), "1|0\n");
 
     // The update stores every listed character, active or not.
-    group.m_nGroupId = id;
-    CUpdateDataGroupProc update(&group, &db);
+    CDataGroup stored(static_cast<int32_t>(id), "Trial", nullptr);
+    stored.GetContentSet(EGroupCategory::eTranscripts, &db, true)->SelectAll();
+    stored.GetContentSet(EGroupCategory::eDocuments, &db, true)->SetExplicit(docs->GetIncluded());
+    stored.GetContentSet(EGroupCategory::eCharacters, &db, true)->SetExplicit({1, 2});
+    CUpdateDataGroupProc update(&stored, &db);
     update.SetUseOnlyActiveCharacters(1);
     ASSERT_TRUE(update.Execute()) << update.GetError();
     EXPECT_EQ(members("CharacterId").value_or("?"), "1\n2\n");
@@ -200,13 +204,11 @@ TEST_P(BinderEngineTest, DataGroupNameTestHoldsAcrossConnections) {
     std::string error;
     ASSERT_TRUE(db.ConnectString(GetParam().connectionString(), &error)) << error;
     SeedGroupCase(db);
-    CDataGroup first;
-    first.m_strName = "Witnesses";
+    CDataGroup first("Witnesses");
     CInsertDataGroupProc insert(&first, &db);
     ASSERT_TRUE(insert.Execute());
     // The name test is the server's text comparison (case-insensitive).
-    CDataGroup again;
-    again.m_strName = "WITNESSES";
+    CDataGroup again("WITNESSES");
     CInsertDataGroupProc twice(&again, &db);
     try {
         twice.Execute();
@@ -229,8 +231,7 @@ TEST_P(BinderEngineTest, DataGroupNameTestHoldsAcrossConnections) {
             return;
         }
         for (int n = 0; n < kNames; ++n) {
-            CDataGroup g;
-            g.m_strName = "Group " + std::to_string(n);
+            CDataGroup g("Group " + std::to_string(n));
             CInsertDataGroupProc proc(&g, &other);
             try {
                 if (proc.Execute())

@@ -3,7 +3,11 @@
 #include "base/sdlogger.h"
 #include "binderdb/annotationsets.h"
 #include "binderdb/binderdb.h"
+#include "binderdb/contentfiles.h"
 #include "binderdb/openqueryset.h"
+#include "bundle/pexfile.h"
+#include "docviewer/viewertechpageinfo.h"
+#include "docviewer/viewertechwordinfo.h"
 #include "transcript/txfile.h"
 #include "util/xmldoc.h"
 
@@ -71,13 +75,13 @@ bool IsContentImage(CBinderDB* db, uint32_t itemId, int32_t dataType) {
     const char* sql = nullptr;
     switch (dataType) {
     case 12:
-        sql = "select IsImage from Document where DocumentId = ";
+        sql = "select \"IsImage\" from \"Document\" where \"DocumentId\" = ";
         break;
     case 19:
-        sql = "select IsImage from Pleading where PleadingId = ";
+        sql = "select \"IsImage\" from \"Pleading\" where \"PleadingId\" = ";
         break;
     case 20:
-        sql = "select IsImage from Research where ResearchId = ";
+        sql = "select \"IsImage\" from \"Research\" where \"ResearchId\" = ";
         break;
     default:
         return false;
@@ -87,4 +91,44 @@ bool IsContentImage(CBinderDB* db, uint32_t itemId, int32_t dataType) {
         return false;
     bool image = false;
     return set.GetFieldBool("IsImage", image) == 1 && image;
+}
+
+void CNativeContentAnnotXmlStream::GetAnnotationText(std::string& text, const CContentLocation& location,
+                                                     int32_t& startIndex, int32_t& endIndex) {
+    startIndex = -1;
+    endIndex = -1;
+    // The reader's extraction folder (and the members in it) goes with it.
+    CReaderPEX reader;
+    std::string ocrPath;
+    std::string pageMLPath;
+    const bool opened = reader.Open(m_strPexPath);
+    if (opened) {
+        reader.ExtractOcr(ocrPath);
+        reader.ExtractPageML(pageMLPath);
+    }
+    CViewerTechPageInfo pages;
+    if (!opened || pageMLPath.empty() || !pages.Open(pageMLPath, false) || pages.GetPageCount() == 0) {
+        SDLOG_ERROR("CViewerTechPageInfo.OpenPageXML(" + pageMLPath + ") failed.");
+        text = "ERROR!";
+        return;
+    }
+    CViewerTechWordInfo words;
+    if (ocrPath.empty() || !words.OpenOffsetXML(ocrPath, &pages, false)) {
+        SDLOG_ERROR("CViewerTechWordInfo.OpenOffsetXML(" + ocrPath + ") failed.");
+        text = "ERROR!";
+        return;
+    }
+    text.clear();
+    words.GetText(location.m_nRawLocation1, location.m_nRawLocation2, text, 0, false, false);
+}
+
+std::unique_ptr<CAnnotXmlStream> CreateContentAnnotXmlStream(CBinderDB* db, uint32_t itemId,
+                                                             const std::string& itemGuid, int32_t dataType) {
+    if (dataType != 12 && dataType != 19 && dataType != 20)
+        return nullptr;
+    if (IsContentImage(db, itemId, dataType))
+        return std::make_unique<CImageContentAnnotXmlStream>(db);
+    auto* files = dynamic_cast<CBinderContentFiles*>(db);
+    return std::make_unique<CNativeContentAnnotXmlStream>(db, files ? files->GetContentPath(dataType, itemGuid)
+                                                                   : std::string());
 }

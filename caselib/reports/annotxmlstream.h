@@ -13,6 +13,7 @@
 #include "binderdb/keyfactxmlstream.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CBinderDB;
@@ -43,6 +44,20 @@ public:
                            int32_t& endIndex) override;
 };
 
+// Over a native item's portable exhibit file: the document text between
+// the place's two character offsets, "ERROR!" when the package's page or
+// word information cannot be read.
+class CNativeContentAnnotXmlStream : public CAnnotXmlStream {
+public:
+    CNativeContentAnnotXmlStream(CBinderDB* db, std::string pexPath) : CAnnotXmlStream(db), m_strPexPath(std::move(pexPath)) {}
+    void GetAnnotationText(std::string& text, const CContentLocation& location, int32_t& startIndex,
+                           int32_t& endIndex) override;
+    const std::string& GetPexPath() const { return m_strPexPath; }
+
+private:
+    std::string m_strPexPath;
+};
+
 // Over an open transcript the caller keeps (and closes afterwards).
 class CTxAnnotXmlStream : public CAnnotXmlStream {
 public:
@@ -55,6 +70,13 @@ protected:
     virtual std::string GetLineText(uint32_t page, uint32_t line);
     CTXFile* m_pTranscript;
 };
+
+// The writer of a document (12), pleading (19) or research item (20) of
+// that id and GUID: image items get the image writer, others the native
+// writer over the item's package in the case's folder of its kind; null
+// for another data type.
+std::unique_ptr<CAnnotXmlStream> CreateContentAnnotXmlStream(CBinderDB* db, uint32_t itemId,
+                                                             const std::string& itemGuid, int32_t dataType);
 
 // Whether the document (12), pleading (19) or research item (20) of the id
 // is an image item: only a boolean true IsImage counts.

@@ -11,11 +11,16 @@
 
 #include "binderdb/keyfactxmlstream.h"
 #include "binderdb/rasclient.h"
+#include "binderdb/usersets.h"
+#include "transcript/txpoint.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 class CBinderDB;
+class CTXSessionMgr;
 
 class CNavPaneXmlStream : public CStreamHelper {
 public:
@@ -27,6 +32,9 @@ public:
     ~CNavPaneXmlStream() override;
 
     void SetShowIssueNumbering(bool show) { m_bShowIssueNumbering = show; }
+    // The session manager transcripts are opened through for their hits
+    // (the realtime form gives running realtime files too); not owned.
+    void SetTranscriptSessions(CTXSessionMgr* sessions) { m_pSessions = sessions; }
 
     // Stores the request's fields with the report's kind (the remote
     // server knows it from the GUID) and writes the reply they choose; true.
@@ -42,15 +50,36 @@ public:
     void GetDocumentHitsXML(int32_t groupIndex, int32_t documentType, int32_t documentId);
     void GetTxSummaryHitsXML(int32_t transcriptId);
 
+    // A document hit's text of 51 characters or more, cut at the last
+    // blank, line end, comma or full stop before index 50 (from index 2 on),
+    // else to 50 characters.
+    static std::string CutDocumentText(const std::string& text);
     // The excerpt of an annotation comment at a place whose line byte
     // counts line feeds and whose column byte counts characters after them.
     static std::string CommentExcerpt(const std::string& comment, uint32_t location);
+    // The ranges of the words at the points that lie on the first point's
+    // line; stops at the first point beyond that line.
+    static std::vector<CTranscriptRange> AddWordRanges(ITxLineText& lines, const std::vector<uint32_t>& points);
+
+protected:
+    // The lines of the transcript of the id, open until the result goes;
+    // null when it cannot be found or opened.
+    virtual std::shared_ptr<ITxLineText> OpenTranscriptLines(int32_t transcriptId, bool realtime);
 
 private:
     void WriteCData(const std::string& text);
     bool ConflatedReportId() const { return m_bConflate && (m_nReportType == 4 || m_nReportType == 7 || m_nReportType == 8); }
 
+    struct SDocumentCache;
+    // The cached document's word information, opened for the id unless it
+    // is the cached one; false when it cannot be opened.
+    bool OpenDocumentWordInfo(int32_t documentType, int32_t documentId);
+    bool IsImageDocument(int32_t documentType, int32_t documentId);
+    void WriteTranscriptHit(ITxLineText& lines, const CTranscriptRange& range, int32_t reportId,
+                            const CTranscriptPoint& position, bool quickMark, int32_t colour);
+
     CBinderDB* m_pDB;
+    CTXSessionMgr* m_pSessions = nullptr;
     std::string m_strReportGuid;
     int32_t m_nIssueId = -1;
     int32_t m_nDocId = -1;
@@ -64,4 +93,5 @@ private:
     uint32_t m_nIssueColor;
     int32_t m_nAutoTagColor;
     uint32_t m_nQuickMarkColor;
+    std::unique_ptr<SDocumentCache> m_pCache;
 };

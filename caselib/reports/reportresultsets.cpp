@@ -31,7 +31,8 @@ CReportResultSetBaseQuerySet::CReportResultSetBaseQuerySet(CBinderDB* db, const 
 CReportResultSetBaseQuerySet::~CReportResultSetBaseQuerySet() = default;
 
 std::string CReportResultSetBaseQuerySet::Table() const {
-    return bndSchema::GetTableName(m_nTable) + " AS " + bndSchema::GetTableAlias(m_nTable);
+    return m_pBinderDB->GetDialect().QuoteIdentifier(bndSchema::GetTableName(m_nTable)) + " AS " +
+           bndSchema::GetTableAlias(m_nTable);
 }
 
 std::string CReportResultSetBaseQuerySet::Bind(std::vector<ado::Variant>& params, const ado::Variant& value) const {
@@ -46,14 +47,14 @@ std::string CReportResultSetBaseQuerySet::BuildSelectSql(std::vector<ado::Varian
         if (!first)
             sql += ", ";
         first = false;
-        sql += alias + "." + column + " AS " + column;
+        sql += alias + ".\"" + column + "\" AS \"" + column + "\"";
     }
     AddColumns(sql);
     sql += " FROM " + Table();
     AddJoins(sql);
-    sql += " WHERE " + alias + ".ReportGUID = " + Bind(params, ado::Variant(m_strGuid));
+    sql += " WHERE " + alias + ".\"ReportGUID\" = " + Bind(params, ado::Variant(m_strGuid));
     AddConditions(sql, params);
-    sql += " ORDER BY " + alias + ".ReportItemIndex";
+    sql += " ORDER BY " + alias + ".\"ReportItemIndex\"";
     return sql;
 }
 
@@ -113,10 +114,10 @@ CReportResultSetByType::CReportResultSetByType(CBinderDB* db, const std::string&
     : CReportResultSetBaseQuerySet(db, reportGuid, table) {}
 
 std::string CReportResultSetByType::BuildSelectSql(std::vector<ado::Variant>& params) {
-    return "SELECT MIN(ReportItemIndex) AS ReportItemIndex, ItemType AS ItemType, SUM(ConflateFlag) AS ConflateFlag, "
-           "COUNT(ReportItemIndex) AS TypeCount, GroupIndex AS GroupIndex FROM " +
-           Table() + " WHERE (ReportGUID = " + Bind(params, ado::Variant(m_strGuid)) +
-           ") GROUP BY ItemType, GroupIndex ORDER BY ReportItemIndex";
+    return "SELECT MIN(\"ReportItemIndex\") AS \"ReportItemIndex\", \"ItemType\" AS \"ItemType\", SUM(\"ConflateFlag\") AS \"ConflateFlag\", "
+           "COUNT(\"ReportItemIndex\") AS TypeCount, \"GroupIndex\" AS \"GroupIndex\" FROM " +
+           Table() + " WHERE (\"ReportGUID\" = " + Bind(params, ado::Variant(m_strGuid)) +
+           ") GROUP BY \"ItemType\", \"GroupIndex\" ORDER BY \"ReportItemIndex\"";
 }
 
 bool CReportResultSetByType::LoadCurrentRecord() {
@@ -136,13 +137,13 @@ CReportResultSetByGroupIndex::CReportResultSetByGroupIndex(CBinderDB* db, const 
 
 std::string CReportResultSetByGroupIndex::BuildSelectSql(std::vector<ado::Variant>& params) {
     const std::string alias = bndSchema::GetTableAlias(m_nTable);
-    return "SELECT MIN(" + alias + ".ReportItemIndex) AS ReportItemIndex, " + alias +
-           ".GroupIndex AS GroupIndex, SUM(" + alias + ".ConflateFlag) AS ConflateFlag, COUNT(" + alias +
-           ".ReportItemIndex) AS TypeCount, IE.Name AS IssueName, IE.Numbering AS IssueNumbering FROM " + Table() +
-           " LEFT OUTER JOIN Issue AS IE ON IE.IssueId = " + alias + ".GroupIndex WHERE (" + alias +
-           ".ReportGUID = " + Bind(params, ado::Variant(m_strGuid)) + ") GROUP BY " + alias +
-           ".GroupIndex, IE.Name, IE.Numbering, IE.SortOrder ORDER BY " +
-           (m_bSortByIssueOrder ? "IE.SortOrder" : "IE.Name") + ", " + alias + ".GroupIndex, ReportItemIndex";
+    return "SELECT MIN(" + alias + ".\"ReportItemIndex\") AS \"ReportItemIndex\", " + alias +
+           ".\"GroupIndex\" AS \"GroupIndex\", SUM(" + alias + ".\"ConflateFlag\") AS \"ConflateFlag\", COUNT(" + alias +
+           ".\"ReportItemIndex\") AS TypeCount, IE.\"Name\" AS IssueName, IE.\"Numbering\" AS IssueNumbering FROM " + Table() +
+           " LEFT OUTER JOIN \"Issue\" AS IE ON IE.\"IssueId\" = " + alias + ".\"GroupIndex\" WHERE (" + alias +
+           ".\"ReportGUID\" = " + Bind(params, ado::Variant(m_strGuid)) + ") GROUP BY " + alias +
+           ".\"GroupIndex\", IE.\"Name\", IE.\"Numbering\", IE.\"SortOrder\" ORDER BY " +
+           (m_bSortByIssueOrder ? "IE.\"SortOrder\"" : "IE.\"Name\"") + ", " + alias + ".\"GroupIndex\", \"ReportItemIndex\"";
 }
 
 bool CReportResultSetByGroupIndex::LoadCurrentRecord() {
@@ -162,9 +163,10 @@ CReportResultSetGroupCount::CReportResultSetGroupCount(CBinderDB* db, const std:
     : CReportResultSetBaseQuerySet(db, reportGuid) {}
 
 std::string CReportResultSetGroupCount::BuildSelectSql(std::vector<ado::Variant>& params) {
-    return "SELECT ri.GroupIndex AS GroupIndex, Count(*) AS ItemCount FROM " + bndSchema::GetTableName(m_nTable) +
-           " ri WHERE ri.ReportGUID = " + Bind(params, ado::Variant(m_strGuid)) +
-           " GROUP BY ri.GroupIndex ORDER BY ri.GroupIndex";
+    return "SELECT ri.\"GroupIndex\" AS \"GroupIndex\", Count(*) AS ItemCount FROM " +
+           m_pBinderDB->GetDialect().QuoteIdentifier(bndSchema::GetTableName(m_nTable)) +
+           " ri WHERE ri.\"ReportGUID\" = " + Bind(params, ado::Variant(m_strGuid)) +
+           " GROUP BY ri.\"GroupIndex\" ORDER BY ri.\"GroupIndex\"";
 }
 
 bool CReportResultSetGroupCount::LoadCurrentRecord() {
@@ -180,11 +182,11 @@ CReportResultSetTypeCountByGroupId::CReportResultSetTypeCountByGroupId(CBinderDB
     : CReportResultSetBaseQuerySet(db, reportGuid), m_nGroupId(groupId) {}
 
 std::string CReportResultSetTypeCountByGroupId::BuildSelectSql(std::vector<ado::Variant>& params) {
-    std::string sql = "SELECT ri.ItemType AS ItemType, Count(*) AS ItemCount FROM " +
-                      bndSchema::GetTableName(m_nTable) + " ri WHERE ri.ReportGUID = " +
+    std::string sql = "SELECT ri.\"ItemType\" AS \"ItemType\", Count(*) AS ItemCount FROM " +
+                      m_pBinderDB->GetDialect().QuoteIdentifier(bndSchema::GetTableName(m_nTable)) + " ri WHERE ri.\"ReportGUID\" = " +
                       Bind(params, ado::Variant(m_strGuid));
-    sql += " AND ri.GroupIndex = " + Bind(params, ado::Variant(m_nGroupId));
-    return sql + " GROUP BY ri.ItemType ORDER BY ri.ItemType";
+    sql += " AND ri.\"GroupIndex\" = " + Bind(params, ado::Variant(m_nGroupId));
+    return sql + " GROUP BY ri.\"ItemType\" ORDER BY ri.\"ItemType\"";
 }
 
 bool CReportResultSetTypeCountByGroupId::LoadCurrentRecord() {
@@ -208,10 +210,10 @@ struct SContentColumns {
 
 const SContentColumns* ContentColumnsOf(int contentTable) {
     static const SContentColumns kTables[] = {
-        {bndSchema::kTranscript, "Transcript", "TX", "TranscriptId", "Name", "HasVideo"},
-        {bndSchema::kDocument, "Document", "DC", "DocumentId", "Name", "IsImage"},
-        {bndSchema::kResearch, "Research", "RC", "ResearchId", "Title", "IsImage"},
-        {bndSchema::kPleading, "Pleading", "PL", "PleadingId", "Name", "IsImage"},
+        {bndSchema::kTranscript, "\"Transcript\"", "TX", "\"TranscriptId\"", "\"Name\"", "\"HasVideo\""},
+        {bndSchema::kDocument, "\"Document\"", "DC", "\"DocumentId\"", "\"Name\"", "\"IsImage\""},
+        {bndSchema::kResearch, "\"Research\"", "RC", "\"ResearchId\"", "\"Title\"", "\"IsImage\""},
+        {bndSchema::kPleading, "\"Pleading\"", "PL", "\"PleadingId\"", "\"Name\"", "\"IsImage\""},
     };
     for (const auto& t : kTables)
         if (t.table == contentTable)
@@ -236,66 +238,67 @@ CReportResultSetDetailsByType::CReportResultSetDetailsByType(CBinderDB* db, cons
 CReportResultSetDetailsByType::~CReportResultSetDetailsByType() = default;
 
 std::string CReportResultSetDetailsByType::BuildSelectSql(std::vector<ado::Variant>& params) const {
-    const std::string result = bndSchema::GetTableName(m_nResultTable) + " AS RP";
+    const std::string result =
+        m_pBinderDB->GetDialect().QuoteIdentifier(bndSchema::GetTableName(m_nResultTable)) + " AS RP";
     auto bind = [&](const ado::Variant& v) { return Placeholder(m_pBinderDB, params, v); };
     switch (m_nContentTable) {
     case bndSchema::kAnnotation:
-        return "SELECT MIN(RP.ReportItemIndex) AS ReportItemIndex, RP.ItemID AS ItemID, RP.ItemType AS ItemType, "
-               "RP.ConflateNdx AS ConflateNdx, TX.TranscriptId AS TxId, TX.Name AS TxName, TX.GUID AS TxGuid, "
-               "TX.Date AS TxDate, DC.DocumentId AS DcId, DC.Name AS DcName, DC.GUID AS DcGuid, DC.Date AS DcDate, "
-               "DC.IsImage AS DcImage, PL.PleadingId AS PlId, PL.Name AS PlName, PL.GUID AS PlGuid, PL.Date AS PlDate, "
-               "PL.IsImage AS PlImage, RC.ResearchId AS RcId, RC.Title AS RcName, RC.GUID AS RcGuid, "
-               "RC.Date AS RcDate, RC.IsImage AS RcImage FROM " +
+        return "SELECT MIN(RP.\"ReportItemIndex\") AS \"ReportItemIndex\", RP.\"ItemID\" AS \"ItemID\", RP.\"ItemType\" AS \"ItemType\", "
+               "RP.\"ConflateNdx\" AS \"ConflateNdx\", TX.\"TranscriptId\" AS TxId, TX.\"Name\" AS TxName, TX.\"GUID\" AS TxGuid, "
+               "TX.\"Date\" AS TxDate, DC.\"DocumentId\" AS DcId, DC.\"Name\" AS DcName, DC.\"GUID\" AS DcGuid, DC.\"Date\" AS DcDate, "
+               "DC.\"IsImage\" AS DcImage, PL.\"PleadingId\" AS PlId, PL.\"Name\" AS PlName, PL.\"GUID\" AS PlGuid, PL.\"Date\" AS PlDate, "
+               "PL.\"IsImage\" AS PlImage, RC.\"ResearchId\" AS RcId, RC.\"Title\" AS RcName, RC.\"GUID\" AS RcGuid, "
+               "RC.\"Date\" AS RcDate, RC.\"IsImage\" AS RcImage FROM " +
                result +
-               " INNER JOIN Annotation AS AN ON AN.AnnotationId = RP.ItemID"
-               " LEFT OUTER JOIN Transcript AS TX ON TX.TranscriptId = AN.TranscriptId"
-               " LEFT OUTER JOIN Document AS DC ON DC.DocumentId = AN.DocumentId"
-               " LEFT OUTER JOIN Pleading AS PL ON PL.PleadingId = AN.PleadingId"
-               " LEFT OUTER JOIN Research AS RC ON RC.ResearchId = AN.ResearchId"
-               " WHERE (RP.ItemType = 8 AND RP.ReportGUID = " +
+               " INNER JOIN \"Annotation\" AS AN ON AN.\"AnnotationId\" = RP.\"ItemID\""
+               " LEFT OUTER JOIN \"Transcript\" AS TX ON TX.\"TranscriptId\" = AN.\"TranscriptId\""
+               " LEFT OUTER JOIN \"Document\" AS DC ON DC.\"DocumentId\" = AN.\"DocumentId\""
+               " LEFT OUTER JOIN \"Pleading\" AS PL ON PL.\"PleadingId\" = AN.\"PleadingId\""
+               " LEFT OUTER JOIN \"Research\" AS RC ON RC.\"ResearchId\" = AN.\"ResearchId\""
+               " WHERE (RP.\"ItemType\" = 8 AND RP.\"ReportGUID\" = " +
                bind(ado::Variant(m_strGuid)) +
-               ") GROUP BY RP.ItemID, RP.ConflateNdx, TX.TranscriptId, TX.Name, TX.GUID, TX.Date, DC.DocumentId, "
-               "DC.Name, DC.GUID, DC.Date, DC.IsImage, PL.PleadingId, PL.Name, PL.GUID, PL.Date, PL.IsImage, "
-               "RC.ResearchId, RC.Title, RC.GUID, RC.Date, RC.IsImage, RP.ItemType ORDER BY ReportItemIndex";
+               ") GROUP BY RP.\"ItemID\", RP.\"ConflateNdx\", TX.\"TranscriptId\", TX.\"Name\", TX.\"GUID\", TX.\"Date\", DC.\"DocumentId\", "
+               "DC.\"Name\", DC.\"GUID\", DC.\"Date\", DC.\"IsImage\", PL.\"PleadingId\", PL.\"Name\", PL.\"GUID\", PL.\"Date\", PL.\"IsImage\", "
+               "RC.\"ResearchId\", RC.\"Title\", RC.\"GUID\", RC.\"Date\", RC.\"IsImage\", RP.\"ItemType\" ORDER BY \"ReportItemIndex\"";
     case bndSchema::kKeyFact: {
         std::string sql =
-            "SELECT RP.ReportItemIndex AS ReportItemIndex, RP.ItemID AS ItemID, RP.ItemType AS ItemType, "
-            "RP.ConflateNdx AS ConflateNdx, KF.Title AS Name, KF.Description AS Description, KF.Date AS ItemDate, "
-            "KF.IsUndisputed AS IsUndisputed FROM " +
+            "SELECT RP.\"ReportItemIndex\" AS \"ReportItemIndex\", RP.\"ItemID\" AS \"ItemID\", RP.\"ItemType\" AS \"ItemType\", "
+            "RP.\"ConflateNdx\" AS \"ConflateNdx\", KF.\"Title\" AS \"Name\", KF.\"Description\" AS \"Description\", KF.\"Date\" AS ItemDate, "
+            "KF.\"IsUndisputed\" AS \"IsUndisputed\" FROM " +
             result +
-            " INNER JOIN KeyFact AS KF ON KF.KeyFactId = RP.ItemID WHERE (RP.ItemType = 10 OR RP.ItemType = 17 OR "
-            "RP.ItemType = 22 OR RP.ItemType = 29 OR RP.ItemType = 30) AND RP.ReportGUID = " +
+            " INNER JOIN \"KeyFact\" AS KF ON KF.\"KeyFactId\" = RP.\"ItemID\" WHERE (RP.\"ItemType\" = 10 OR RP.\"ItemType\" = 17 OR "
+            "RP.\"ItemType\" = 22 OR RP.\"ItemType\" = 29 OR RP.\"ItemType\" = 30) AND RP.\"ReportGUID\" = " +
             bind(ado::Variant(m_strGuid));
         if (m_bConflate)
-            sql += " AND RP.ConflateFlag = 1";
+            sql += " AND RP.\"ConflateFlag\" = 1";
         if (m_nGroupIndex >= 0)
-            sql += " AND RP.GroupIndex = " + bind(ado::Variant(m_nGroupIndex));
-        return sql + " ORDER BY ReportItemIndex";
+            sql += " AND RP.\"GroupIndex\" = " + bind(ado::Variant(m_nGroupIndex));
+        return sql + " ORDER BY \"ReportItemIndex\"";
     }
     case bndSchema::kCharacter: {
         std::string sql =
-            "SELECT RP.ReportItemIndex AS ReportItemIndex, RP.ItemID AS ItemID, RP.ItemType AS ItemType, "
-            "RP.ConflateNdx AS ConflateNdx, CH.Type AS CharType, CH.FirstName AS FirstName, CH.LastName AS LastName, "
-            "CH.Role AS Role, CH.Organization AS Organization FROM " +
+            "SELECT RP.\"ReportItemIndex\" AS \"ReportItemIndex\", RP.\"ItemID\" AS \"ItemID\", RP.\"ItemType\" AS \"ItemType\", "
+            "RP.\"ConflateNdx\" AS \"ConflateNdx\", CH.\"Type\" AS CharType, CH.\"FirstName\" AS \"FirstName\", CH.\"LastName\" AS \"LastName\", "
+            "CH.\"Role\" AS \"Role\", CH.\"Organization\" AS \"Organization\" FROM " +
             result +
             " INNER JOIN " + m_pBinderDB->GetDialect().QuoteIdentifier("Character") +
-            " AS CH ON CH.CharacterId = RP.ItemID WHERE (RP.ItemType = 23 AND RP.ReportGUID = " +
+            " AS CH ON CH.\"CharacterId\" = RP.\"ItemID\" WHERE (RP.\"ItemType\" = 23 AND RP.\"ReportGUID\" = " +
             bind(ado::Variant(m_strGuid));
         if (m_bConflate)
-            sql += " AND RP.ConflateFlag = 1";
-        return sql + ") ORDER BY ReportItemIndex";
+            sql += " AND RP.\"ConflateFlag\" = 1";
+        return sql + ") ORDER BY \"ReportItemIndex\"";
     }
     case bndSchema::kTranscriptSummary:
-        return "SELECT MIN(RP.ReportItemIndex) AS ReportItemIndex, RP.ItemID AS ItemID, 0 AS ItemType, "
-               "RP.ConflateNdx AS ConflateNdx, TXSum.TranscriptId AS TxId, TX.Name AS Name, TX.GUID AS ItemGuid, "
-               "TX.Date AS ItemDate, TX.HasVideo AS Fourth FROM " +
+        return "SELECT MIN(RP.\"ReportItemIndex\") AS \"ReportItemIndex\", RP.\"ItemID\" AS \"ItemID\", 0 AS \"ItemType\", "
+               "RP.\"ConflateNdx\" AS \"ConflateNdx\", TXSum.\"TranscriptId\" AS TxId, TX.\"Name\" AS \"Name\", TX.\"GUID\" AS ItemGuid, "
+               "TX.\"Date\" AS ItemDate, TX.\"HasVideo\" AS Fourth FROM " +
                result +
-               " INNER JOIN TranscriptSummary AS TXSum ON TXSum.TranscriptId = RP.ItemID"
-               " INNER JOIN Transcript AS TX ON TX.TranscriptId = TXSum.TranscriptId"
-               " WHERE (RP.ItemType = 24 AND RP.ReportGUID = " +
+               " INNER JOIN \"TranscriptSummary\" AS TXSum ON TXSum.\"TranscriptId\" = RP.\"ItemID\""
+               " INNER JOIN \"Transcript\" AS TX ON TX.\"TranscriptId\" = TXSum.\"TranscriptId\""
+               " WHERE (RP.\"ItemType\" = 24 AND RP.\"ReportGUID\" = " +
                bind(ado::Variant(m_strGuid)) +
-               ") GROUP BY TXSum.TranscriptId, TX.Name, TX.Date, TX.GUID, TX.HasVideo, RP.ItemID, RP.ConflateNdx, "
-               "RP.ItemType ORDER BY ReportItemIndex";
+               ") GROUP BY TXSum.\"TranscriptId\", TX.\"Name\", TX.\"Date\", TX.\"GUID\", TX.\"HasVideo\", RP.\"ItemID\", RP.\"ConflateNdx\", "
+               "RP.\"ItemType\" ORDER BY \"ReportItemIndex\"";
     default:
         break;
     }
@@ -303,29 +306,29 @@ std::string CReportResultSetDetailsByType::BuildSelectSql(std::vector<ado::Varia
     if (!c)
         return {};
     const std::string a = c->alias;
-    std::string sql = "SELECT MIN(RP.ReportItemIndex) AS ReportItemIndex, RP.ItemID AS ItemID, RP.ItemType AS ItemType, "
-                      "MIN(RP.ConflateNdx) AS ConflateNdx, " +
-                      a + "." + c->title + " AS Name, " + a + ".GUID AS ItemGuid, " + a + ".Date AS ItemDate, " + a +
+    std::string sql = "SELECT MIN(RP.\"ReportItemIndex\") AS \"ReportItemIndex\", RP.\"ItemID\" AS \"ItemID\", RP.\"ItemType\" AS \"ItemType\", "
+                      "MIN(RP.\"ConflateNdx\") AS \"ConflateNdx\", " +
+                      a + "." + c->title + " AS \"Name\", " + a + ".\"GUID\" AS ItemGuid, " + a + ".\"Date\" AS ItemDate, " + a +
                       "." + c->fourth + " AS Fourth FROM " + result + " INNER JOIN " + c->name + " AS " + a + " ON " +
-                      a + "." + c->id + " = RP.ItemID";
+                      a + "." + c->id + " = RP.\"ItemID\"";
     const bool several = m_itemTypes.size() >= 2;
     bool where = false;
     for (size_t i = 0; i < m_itemTypes.size(); ++i) {
         if (i == 0) {
-            sql += std::string(" WHERE ") + (several ? "(" : "") + "RP.ItemType = " + bind(ado::Variant(m_itemTypes[i]));
+            sql += std::string(" WHERE ") + (several ? "(" : "") + "RP.\"ItemType\" = " + bind(ado::Variant(m_itemTypes[i]));
             where = true;
         } else {
-            sql += " OR RP.ItemType = " + bind(ado::Variant(m_itemTypes[i]));
+            sql += " OR RP.\"ItemType\" = " + bind(ado::Variant(m_itemTypes[i]));
         }
     }
     if (several)
         sql += ")";
     if (m_nGroupIndex >= 0)
-        sql += std::string(where ? " AND" : " WHERE") + " RP.GroupIndex = " + bind(ado::Variant(m_nGroupIndex));
+        sql += std::string(where ? " AND" : " WHERE") + " RP.\"GroupIndex\" = " + bind(ado::Variant(m_nGroupIndex));
     // Without a WHERE piece the GUID's condition joins the join condition.
-    sql += " AND RP.ReportGUID = " + bind(ado::Variant(m_strGuid));
-    sql += " GROUP BY RP.ItemID, " + a + "." + c->title + ", " + a + ".GUID, " + a + ".Date, " + a + "." + c->fourth +
-           ", RP.ItemType ORDER BY ReportItemIndex";
+    sql += " AND RP.\"ReportGUID\" = " + bind(ado::Variant(m_strGuid));
+    sql += " GROUP BY RP.\"ItemID\", " + a + "." + c->title + ", " + a + ".\"GUID\", " + a + ".\"Date\", " + a + "." + c->fourth +
+           ", RP.\"ItemType\" ORDER BY \"ReportItemIndex\"";
     return sql;
 }
 
@@ -430,17 +433,17 @@ bool CReportResultSetAnnotationByDocument::Open() {
         return false;
     std::vector<ado::Variant> params;
     std::string sql =
-        "SELECT AN.AnnotationId AS AnnotationId, AN.Comments AS Comments, AN.IsQuickMark AS IsQuickMark, "
-        "RP.ReportItemIndex AS ReportItemIndex, RP.ReportGUID AS ReportGUID, RP.Location1 AS Location1, "
-        "RP.Location2 AS Location2, RP.Location3 AS Location3, RP.Location4 AS Location4, "
-        "RP.ConflateNdx AS ConflateNdx FROM Annotation AS AN INNER JOIN " +
-        bndSchema::GetTableName(m_nResultTable) +
-        " AS RP ON AN.AnnotationId = RP.ItemID AND RP.ItemType = 8 WHERE RP.ReportGUID = " +
-        Placeholder(m_pBinderDB, params, ado::Variant(m_strGuid)) + " AND AN.AnnotationId IN (";
+        "SELECT AN.\"AnnotationId\" AS \"AnnotationId\", AN.\"Comments\" AS \"Comments\", AN.\"IsQuickMark\" AS \"IsQuickMark\", "
+        "RP.\"ReportItemIndex\" AS \"ReportItemIndex\", RP.\"ReportGUID\" AS \"ReportGUID\", RP.\"Location1\" AS \"Location1\", "
+        "RP.\"Location2\" AS \"Location2\", RP.\"Location3\" AS \"Location3\", RP.\"Location4\" AS \"Location4\", "
+        "RP.\"ConflateNdx\" AS \"ConflateNdx\" FROM \"Annotation\" AS AN INNER JOIN " +
+        m_pBinderDB->GetDialect().QuoteIdentifier(bndSchema::GetTableName(m_nResultTable)) +
+        " AS RP ON AN.\"AnnotationId\" = RP.\"ItemID\" AND RP.\"ItemType\" = 8 WHERE RP.\"ReportGUID\" = " +
+        Placeholder(m_pBinderDB, params, ado::Variant(m_strGuid)) + " AND AN.\"AnnotationId\" IN (";
     for (size_t i = 0; i < m_ids.size(); ++i)
         sql += (i ? ", " : "") + Placeholder(m_pBinderDB, params, ado::Variant(m_ids[i]));
-    sql += ") GROUP BY AN.AnnotationId, AN.Comments, AN.IsQuickMark, RP.ReportItemIndex, RP.ReportGUID, "
-           "RP.Location1, RP.Location2, RP.Location3, RP.Location4, RP.ConflateNdx ORDER BY RP.ReportItemIndex";
+    sql += ") GROUP BY AN.\"AnnotationId\", AN.\"Comments\", AN.\"IsQuickMark\", RP.\"ReportItemIndex\", RP.\"ReportGUID\", "
+           "RP.\"Location1\", RP.\"Location2\", RP.\"Location3\", RP.\"Location4\", RP.\"ConflateNdx\" ORDER BY RP.\"ReportItemIndex\"";
     if (!CSimpleQuerySet::Open(sql, params))
         return false;
     if (!IsEOF())
@@ -482,34 +485,34 @@ CReportResultSetItemsByType::CReportResultSetItemsByType(CBinderDB* db, const st
       m_nGroupIndex(groupIndex) {}
 
 void CReportResultSetItemsByType::AddColumns(std::string& sql) {
-    sql += ", RP.ConflateNdx AS ConflateNdx2, TX.IsRealtime AS IsRealtime";
+    sql += ", RP.\"ConflateNdx\" AS ConflateNdx2, TX.\"IsRealtime\" AS \"IsRealtime\"";
     if (m_bAnnotationData) {
-        sql += ", AN.PrimaryIssue AS PrimaryIssue, AN.IsQuickMark AS IsQuickMark, "
-               "AN.DisplayLocationCache AS DisplayLocationCache, AN.UserId AS UserId, AN.Attachment AS Attachment, "
-               "IE.Color AS IssueColor";
+        sql += ", AN.\"PrimaryIssue\" AS \"PrimaryIssue\", AN.\"IsQuickMark\" AS \"IsQuickMark\", "
+               "AN.\"DisplayLocationCache\" AS \"DisplayLocationCache\", AN.\"UserId\" AS \"UserId\", AN.\"Attachment\" AS \"Attachment\", "
+               "IE.\"Color\" AS IssueColor";
         if (m_nItemType == 8)
-            sql += ", AN.Comments AS Comments";
+            sql += ", AN.\"Comments\" AS \"Comments\"";
     }
 }
 
 void CReportResultSetItemsByType::AddJoins(std::string& sql) {
     if (m_bAnnotationData) {
-        sql += m_nItemType == 8 ? " INNER JOIN Annotation AS AN ON RP.ItemID = AN.AnnotationId"
-                                : " INNER JOIN Annotation AS AN ON RP.SubItemID = AN.AnnotationId";
-        sql += " LEFT OUTER JOIN IssueAnnotation AS IA ON AN.PrimaryIssue = IA.IssueId AND "
-               "IA.AnnotationId = AN.AnnotationId LEFT OUTER JOIN Issue AS IE ON IE.IssueId = IA.IssueId";
+        sql += m_nItemType == 8 ? " INNER JOIN \"Annotation\" AS AN ON RP.\"ItemID\" = AN.\"AnnotationId\""
+                                : " INNER JOIN \"Annotation\" AS AN ON RP.\"SubItemID\" = AN.\"AnnotationId\"";
+        sql += " LEFT OUTER JOIN \"IssueAnnotation\" AS IA ON AN.\"PrimaryIssue\" = IA.\"IssueId\" AND "
+               "IA.\"AnnotationId\" = AN.\"AnnotationId\" LEFT OUTER JOIN \"Issue\" AS IE ON IE.\"IssueId\" = IA.\"IssueId\"";
     }
-    sql += m_bAnnotationData && m_nItemType == 8 ? " LEFT OUTER JOIN Transcript AS TX ON TX.TranscriptId = AN.TranscriptId"
-                                                 : " LEFT OUTER JOIN Transcript AS TX ON TX.TranscriptId = RP.ItemID";
+    sql += m_bAnnotationData && m_nItemType == 8 ? " LEFT OUTER JOIN \"Transcript\" AS TX ON TX.\"TranscriptId\" = AN.\"TranscriptId\""
+                                                 : " LEFT OUTER JOIN \"Transcript\" AS TX ON TX.\"TranscriptId\" = RP.\"ItemID\"";
 }
 
 void CReportResultSetItemsByType::AddConditions(std::string& sql, std::vector<ado::Variant>& params) {
-    sql += " AND RP.ItemID = " + Bind(params, ado::Variant(m_nItemId));
-    sql += " AND RP.ItemType = " + Bind(params, ado::Variant(m_nItemType));
+    sql += " AND RP.\"ItemID\" = " + Bind(params, ado::Variant(m_nItemId));
+    sql += " AND RP.\"ItemType\" = " + Bind(params, ado::Variant(m_nItemType));
     if (m_bConflate)
-        sql += " AND RP.ConflateFlag = 1";
+        sql += " AND RP.\"ConflateFlag\" = 1";
     if (m_nGroupIndex >= 0)
-        sql += " AND RP.GroupIndex = " + Bind(params, ado::Variant(m_nGroupIndex));
+        sql += " AND RP.\"GroupIndex\" = " + Bind(params, ado::Variant(m_nGroupIndex));
 }
 
 bool CReportResultSetItemsByType::LoadCurrentRecord() {
@@ -543,25 +546,25 @@ CReportResultSetItemWithAnnotation::CReportResultSetItemWithAnnotation(CBinderDB
       m_bConflate(conflate) {}
 
 void CReportResultSetItemWithAnnotation::AddColumns(std::string& sql) {
-    sql += ", AN.IsQuickMark AS IsQuickMark, AN.DisplayLocationCache AS DisplayLocationCache, AN.Comments AS Comments, "
-           "AN.DateTime AS AnnotDateTime, AN.TranscriptId AS TxId, AN.DocumentId AS DcId, AN.PleadingId AS PlId, "
-           "AN.ResearchId AS RcId, TX.Name AS TxName, TX.GUID AS TxGuid, DC.Name AS DcName, DC.GUID AS DcGuid, "
-           "PL.Name AS PlName, PL.GUID AS PlGuid, RC.Title AS RcName, RC.GUID AS RcGuid";
+    sql += ", AN.\"IsQuickMark\" AS \"IsQuickMark\", AN.\"DisplayLocationCache\" AS \"DisplayLocationCache\", AN.\"Comments\" AS \"Comments\", "
+           "AN.\"DateTime\" AS AnnotDateTime, AN.\"TranscriptId\" AS TxId, AN.\"DocumentId\" AS DcId, AN.\"PleadingId\" AS PlId, "
+           "AN.\"ResearchId\" AS RcId, TX.\"Name\" AS TxName, TX.\"GUID\" AS TxGuid, DC.\"Name\" AS DcName, DC.\"GUID\" AS DcGuid, "
+           "PL.\"Name\" AS PlName, PL.\"GUID\" AS PlGuid, RC.\"Title\" AS RcName, RC.\"GUID\" AS RcGuid";
 }
 
 void CReportResultSetItemWithAnnotation::AddJoins(std::string& sql) {
-    sql += " INNER JOIN Annotation AS AN ON RP.ItemID = AN.AnnotationId"
-           " LEFT OUTER JOIN Transcript AS TX ON TX.TranscriptId = AN.TranscriptId"
-           " LEFT OUTER JOIN Document AS DC ON DC.DocumentId = AN.DocumentId"
-           " LEFT OUTER JOIN Pleading AS PL ON PL.PleadingId = AN.PleadingId"
-           " LEFT OUTER JOIN Research AS RC ON RC.ResearchId = AN.ResearchId";
+    sql += " INNER JOIN \"Annotation\" AS AN ON RP.\"ItemID\" = AN.\"AnnotationId\""
+           " LEFT OUTER JOIN \"Transcript\" AS TX ON TX.\"TranscriptId\" = AN.\"TranscriptId\""
+           " LEFT OUTER JOIN \"Document\" AS DC ON DC.\"DocumentId\" = AN.\"DocumentId\""
+           " LEFT OUTER JOIN \"Pleading\" AS PL ON PL.\"PleadingId\" = AN.\"PleadingId\""
+           " LEFT OUTER JOIN \"Research\" AS RC ON RC.\"ResearchId\" = AN.\"ResearchId\"";
 }
 
 void CReportResultSetItemWithAnnotation::AddConditions(std::string& sql, std::vector<ado::Variant>& params) {
     if (m_bConflate)
-        sql += " AND RP.ConflateNdx = " + Bind(params, ado::Variant(m_nIndex)) + " AND RP.ConflateFlag = 1";
+        sql += " AND RP.\"ConflateNdx\" = " + Bind(params, ado::Variant(m_nIndex)) + " AND RP.\"ConflateFlag\" = 1";
     else
-        sql += " AND RP.ReportItemIndex = " + Bind(params, ado::Variant(m_nIndex));
+        sql += " AND RP.\"ReportItemIndex\" = " + Bind(params, ado::Variant(m_nIndex));
 }
 
 bool CReportResultSetItemWithAnnotation::LoadCurrentRecord() {
@@ -602,7 +605,7 @@ CReportResultSetConflated::CReportResultSetConflated(CBinderDB* db, const std::s
     : CReportResultSetBaseQuerySet(db, reportGuid, table), m_nIndex(index), m_bConflate(conflate) {}
 
 void CReportResultSetConflated::AddConditions(std::string& sql, std::vector<ado::Variant>& params) {
-    sql += std::string(m_bConflate ? " AND RP.ConflateNdx = " : " AND RP.ReportItemIndex = ") +
+    sql += std::string(m_bConflate ? " AND RP.\"ConflateNdx\" = " : " AND RP.\"ReportItemIndex\" = ") +
            Bind(params, ado::Variant(m_nIndex));
 }
 
@@ -614,9 +617,9 @@ CReportResultSetAnnotReportById::CReportResultSetAnnotReportById(CBinderDB* db, 
       m_nItemId(itemId) {}
 
 void CReportResultSetAnnotReportById::AddConditions(std::string& sql, std::vector<ado::Variant>& params) {
-    sql += " AND RP.SubItemID = " + Bind(params, ado::Variant(m_nSubItemId));
-    sql += " AND RP.ItemID = " + Bind(params, ado::Variant(m_nItemId));
-    sql += " AND RP.ItemType = " + Bind(params, ado::Variant(m_nItemType));
+    sql += " AND RP.\"SubItemID\" = " + Bind(params, ado::Variant(m_nSubItemId));
+    sql += " AND RP.\"ItemID\" = " + Bind(params, ado::Variant(m_nItemId));
+    sql += " AND RP.\"ItemType\" = " + Bind(params, ado::Variant(m_nItemType));
 }
 
 CReportResultSetSearchReportById::CReportResultSetSearchReportById(CBinderDB* db, const std::string& reportGuid,
@@ -627,22 +630,22 @@ CReportResultSetSearchReportById::CReportResultSetSearchReportById(CBinderDB* db
       m_nLocation1(location1) {}
 
 void CReportResultSetSearchReportById::AddConditions(std::string& sql, std::vector<ado::Variant>& params) {
-    sql += " AND RP.ItemType = " + Bind(params, ado::Variant(m_nItemType));
-    sql += " AND RP.ItemID = " + Bind(params, ado::Variant(m_nItemId));
-    sql += " AND RP.Location1 = " + Bind(params, ado::Variant(m_nLocation1));
+    sql += " AND RP.\"ItemType\" = " + Bind(params, ado::Variant(m_nItemType));
+    sql += " AND RP.\"ItemID\" = " + Bind(params, ado::Variant(m_nItemId));
+    sql += " AND RP.\"Location1\" = " + Bind(params, ado::Variant(m_nLocation1));
 }
 
 CReportResultsTxSummaries::CReportResultsTxSummaries(CBinderDB* db, const std::string& reportGuid, int32_t itemId)
     : CReportResultSetBaseQuerySet(db, reportGuid), m_nItemId(itemId) {}
 
-void CReportResultsTxSummaries::AddColumns(std::string& sql) { sql += ", TS.Subject AS Subject"; }
+void CReportResultsTxSummaries::AddColumns(std::string& sql) { sql += ", TS.\"Subject\" AS \"Subject\""; }
 
 void CReportResultsTxSummaries::AddJoins(std::string& sql) {
-    sql += " LEFT OUTER JOIN TranscriptSummary AS TS ON RP.SubItemID = TS.SummaryId";
+    sql += " LEFT OUTER JOIN \"TranscriptSummary\" AS TS ON RP.\"SubItemID\" = TS.\"SummaryId\"";
 }
 
 void CReportResultsTxSummaries::AddConditions(std::string& sql, std::vector<ado::Variant>& params) {
-    sql += " AND RP.ItemID = " + Bind(params, ado::Variant(m_nItemId));
+    sql += " AND RP.\"ItemID\" = " + Bind(params, ado::Variant(m_nItemId));
 }
 
 bool CReportResultsTxSummaries::LoadCurrentRecord() {

@@ -5,6 +5,7 @@
 #include "platform/ado/recordset.h"
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,17 @@ public:
     virtual Engine GetEngine() const = 0;
     // Runs the text (several statements for SQLite without parameters);
     // the last statement's rows go to out. Failures through m_owner.Fail.
-    virtual void Execute(const std::string& sql, const std::vector<Variant>& params, QueryResult* out) = 0;
+    // One statement at a time per connection: a connection may be shared
+    // between threads (a repository's background thread and the user's),
+    // and neither engine's handle may be used by two threads at once.
+    void Execute(const std::string& sql, const std::vector<Variant>& params, QueryResult* out)
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_statements);
+        Run(sql, params, out);
+    }
+    // Keeps other threads' statements out while a caller runs several that
+    // belong together.
+    std::unique_lock<std::recursive_mutex> HoldStatements() { return std::unique_lock<std::recursive_mutex>(m_statements); }
     virtual std::string DatabaseName() const = 0;
     virtual bool IsJet() const { return false; }
     virtual sqlite3* SqliteHandle() { return nullptr; }
@@ -42,7 +53,12 @@ public:
     virtual void SetReadOnly(bool readOnly) = 0;
 
 protected:
+    virtual void Run(const std::string& sql, const std::vector<Variant>& params, QueryResult* out) = 0;
+
     Connection& m_owner;
+
+private:
+    std::recursive_mutex m_statements;
 };
 
 // utf8Text: the file keeps its texts as UTF-8 ("Text Encoding=UTF-8"):

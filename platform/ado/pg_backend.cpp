@@ -101,7 +101,7 @@ public:
                 nullptr);
     }
 
-    void Execute(const std::string& sql, const std::vector<Variant>& params, QueryResult* out) override {
+    void Run(const std::string& sql, const std::vector<Variant>& params, QueryResult* out) override {
         PGresult* res = nullptr;
         if (params.empty()) {
             res = PQexec(m_conn, sql.c_str());

@@ -627,6 +627,7 @@ std::string OriginalRowWhere(const Dialect& d, const std::vector<FieldInfo>& fie
 void Recordset::ChangeOneRow(const std::string& sql, const std::vector<Variant>& params, const char* what) {
     const bool nested = m_connection->InTransaction();
     detail::Backend& backend = m_connection->GetBackend();
+    const auto hold = backend.HoldStatements();
     backend.Execute(nested ? "SAVEPOINT qv_one_row" : "BEGIN", {}, nullptr);
     auto undo = [&] {
         try {

@@ -170,7 +170,7 @@ public:
             Fail(rc);
     }
 
-    void Execute(const std::string& text, const std::vector<Variant>& params, QueryResult* out) override {
+    void Run(const std::string& text, const std::vector<Variant>& params, QueryResult* out) override {
         const std::string sql = m_utf8Text ? codepage::TextToUtf8(text) : text;
         const char* tail = sql.c_str();
         const char* end = tail + sql.size();

@@ -234,6 +234,16 @@ int FaultyFileSystem::LinkStat(const char* path, struct stat* status)
     return FileSystem::LinkStat(path, status);
 }
 
+int FaultyFileSystem::StatAt(int folderFd, const char* name, struct stat* status)
+{
+    std::string path = PathOf(folderFd);
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    if (Ask(Op::Stat, path + name).error != 0)
+        return -1;
+    return FileSystem::StatAt(folderFd, name, status);
+}
+
 int FaultyFileSystem::FileStat(int fd, struct stat* status)
 {
     if (Ask(Op::Stat, PathOf(fd)).error != 0)

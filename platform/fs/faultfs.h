@@ -82,6 +82,7 @@ public:
     int Stat(const char* path, struct stat* status) override;
     int LinkStat(const char* path, struct stat* status) override;
     int FileStat(int fd, struct stat* status) override;
+    int StatAt(int folderFd, const char* name, struct stat* status) override;
     int SetMode(int fd, mode_t mode) override;
     int SetPathMode(const char* path, mode_t mode) override;
     int SetOwner(int fd, uid_t owner, gid_t group) override;

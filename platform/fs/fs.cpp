@@ -92,6 +92,10 @@ int FileSystem::RemoveFolder(const char* path) { return ::rmdir(path); }
 int FileSystem::Stat(const char* path, struct stat* status) { return ::stat(path, status); }
 int FileSystem::LinkStat(const char* path, struct stat* status) { return ::lstat(path, status); }
 int FileSystem::FileStat(int fd, struct stat* status) { return ::fstat(fd, status); }
+int FileSystem::StatAt(int folderFd, const char* name, struct stat* status)
+{
+    return ::fstatat(folderFd, name, status, 0);
+}
 int FileSystem::SetMode(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 int FileSystem::SetPathMode(const char* path, mode_t mode) { return ::chmod(path, mode); }
 int FileSystem::SetOwner(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }

@@ -83,6 +83,9 @@ public:
     virtual int Stat(const char* path, struct stat* status);
     virtual int LinkStat(const char* path, struct stat* status);
     virtual int FileStat(int fd, struct stat* status);
+    // fstatat(2) of a name in the folder open at folderFd (follows links):
+    // no walk of the folder's own path.
+    virtual int StatAt(int folderFd, const char* name, struct stat* status);
     virtual int SetMode(int fd, mode_t mode);
     virtual int SetPathMode(const char* path, mode_t mode);
     virtual int SetOwner(int fd, uid_t owner, gid_t group);

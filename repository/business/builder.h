@@ -73,6 +73,11 @@ public:
     // the port is neither 0 nor the default 3050, "," and the port.
     static QVFC::LString ServerText(QVDB::SConnect& connect);
 
+protected:
+    QVFC::LMutex& BuilderLock() { return m_lock; }
+    // Holds the repository object (releasing any earlier one).
+    void HoldRepository(const QVFC::TPtr<QVDB::IRepository>& repository) { m_repository = repository; }
+
 private:
     QVFC::LIniFile m_config;
     bool m_ensureDatabase;

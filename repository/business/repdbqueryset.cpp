@@ -26,7 +26,7 @@ bool CRepDBSimpleQuerySet::DoOpen(const std::string& sql, const std::vector<ado:
 {
     // The handle's database may have been replaced since construction.
     m_pDB = m_database ? m_database->GetDB() : nullptr;
-    if (!m_pDB || !m_pDB->GetConnection()) {
+    if (!m_pDB || (!m_pDB->GetConnection() && !m_pDB->IsRemoteAccess())) {
         LogFailure("The database has not been set for this query object.", __LINE__, __PRETTY_FUNCTION__);
         return false;
     }
@@ -34,6 +34,18 @@ bool CRepDBSimpleQuerySet::DoOpen(const std::string& sql, const std::vector<ado:
         LogFailure("This query object is open and could not be closed before reopening.", __LINE__,
                    __PRETTY_FUNCTION__);
         return false;
+    }
+    if (m_pDB->IsRemoteAccess()) {
+        // No connection here: the text travels with its values as literals.
+        ado::RecordsetPtr rs = ado::Recordset::Create();
+        if (!m_pDB->OpenBoundRecordset(rs, sql, ado::adOpenForwardOnly, ado::adLockReadOnly, ado::adCmdText, params) ||
+            !rs) {
+            LogFailure("The statement failed on the remote access server.", __LINE__, __PRETTY_FUNCTION__);
+            return false;
+        }
+        m_pRecordset = rs;
+        m_bOpen = true;
+        return true;
     }
     try {
         ado::RecordsetPtr rs = m_pDB->GetConnection()->ExecuteParams(sql, params, nullptr, ado::adCmdText);
@@ -52,7 +64,7 @@ bool CRepDBSimpleQuerySet::DoOpen(const std::string& sql, const std::vector<ado:
 bool CRepDBSimpleQuerySet::Execute(const std::string& sql, const std::vector<ado::Variant>& params, int32_t* affected)
 {
     CSandorianDB* db = m_database ? m_database->GetDB() : nullptr;
-    if (!db || !db->GetConnection()) {
+    if (!db || (!db->GetConnection() && !db->IsRemoteAccess())) {
         LogFailure("The database has not been set for this query object.", __LINE__, __PRETTY_FUNCTION__);
         return false;
     }

@@ -1,5 +1,6 @@
 // The user factory's look-ups, lists, Add and the directory settings.
 #include "repository/business/userfactory.h"
+#include "repository/manager/rasrepositorydb.h"
 
 #include "base/sdlogger.h"
 #include "foundation/wsspi/lsid.h"
@@ -204,9 +205,27 @@ QVFC::LString LUserFactoryImpl::ReadDomainOption(const char* key)
     return clear;
 }
 
-QVFC::LString LUserFactoryImpl::GetAuthDomain(int32_t)
+NGRepos::CRASRepositoryDB* LUserFactoryImpl::RemoteDB()
 {
-    // The remote access server reports its own; not served here yet.
+    CSandorianDB* db = m_database ? m_database->GetDB() : nullptr;
+    return db && db->IsRemoteAccess() ? dynamic_cast<NGRepos::CRASRepositoryDB*>(db) : nullptr;
+}
+
+void LUserFactoryImpl::KeepRemoteSession(NGRepos::CRASRepositoryDB& db)
+{
+    QVDB::IFactoryBuilder* builder = m_database ? m_database->GetBuilder() : nullptr;
+    if (QVDB::SConnect* record = builder ? builder->GetConnect() : nullptr)
+        (void)db.GetRASConnectionInfo(record->ras);
+}
+
+QVFC::LString LUserFactoryImpl::GetAuthDomain(int32_t selector)
+{
+    // Behind the remote access server, the domain the server reports: the
+    // repository's, or with the selector the server's own.
+    if (NGRepos::CRASRepositoryDB* remote = RemoteDB()) {
+        (void)remote->Open("", "", "", remote->GetServerAddress(), nullptr);
+        return QVFC::LString(remote->GetDomain(selector != 0));
+    }
     if (IsRemote())
         return QVFC::LString();
     return ReadDomainOption(kAuthDomainKey);
@@ -214,6 +233,10 @@ QVFC::LString LUserFactoryImpl::GetAuthDomain(int32_t)
 
 QVFC::LString LUserFactoryImpl::GetAuthDomainSid(int32_t)
 {
+    if (NGRepos::CRASRepositoryDB* remote = RemoteDB()) {
+        (void)remote->Open("", "", "", remote->GetServerAddress(), nullptr);
+        return QVFC::LString(remote->GetRepositoryDomainName());
+    }
     if (IsRemote())
         return QVFC::LString();
     return ReadDomainOption(kAuthDomainSidKey);

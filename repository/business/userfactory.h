@@ -31,15 +31,15 @@
 #include <functional>
 #include <string_view>
 
+namespace NGRepos {
+class CRASRepositoryDB;
+}
+
 namespace NGDB {
 
 class LUserImpl;
 
-// Passed in place of a password to ask for integrated Windows logon;
-// compared case-sensitively and in full.
-inline constexpr std::string_view kIntegratedLogonMarker =
-    "~~~{8D3C52A4-6F0B-4E71-9A2E-5C7D1B3F0E96}~~~{2B7E9F14-A3C6-4D58-8E01-F6A4C9D2B753}~~~";
-static_assert(kIntegratedLogonMarker.size() == 85);
+using QVDB::kIntegratedLogonMarker;
 
 // The application exception of UpdateADSid when the domain's SID cannot be
 // found, and its text.
@@ -163,6 +163,10 @@ private:
     // The logon mode of the builder's repository record; -1 without one.
     int32_t AuthMode();
     bool IsRemote();
+    // The remote database of the handle; null for a direct one.
+    NGRepos::CRASRepositoryDB* RemoteDB();
+    // The remote session's values into the builder's connection record.
+    void KeepRemoteSession(NGRepos::CRASRepositoryDB& db);
     std::string UserColumns(bool withLoggedIn) const;
 
     DomainCheck m_domainCheck;

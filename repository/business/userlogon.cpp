@@ -1,5 +1,6 @@
 // The user factory's logons and the Windows check of a domain password.
 #include "repository/business/userfactory.h"
+#include "repository/manager/rasrepositorydb.h"
 
 #include "base/sdlogger.h"
 #include "platform/codepage/codepage.h"
@@ -17,18 +18,27 @@ bool VerifyDomainPassword(const QVFC::LString& domain, const QVFC::LString& user
 }
 
 QVFC::TPtr<QVDB::IUser> LUserFactoryImpl::Login(const QVFC::LString& userName, const QVFC::LString& password,
-                                                bool exactCase, const QVDB::SLoginRequirements&)
+                                                bool exactCase, const QVDB::SLoginRequirements& requirements)
 {
-    // Behind the remote access server the server decides the password; that
-    // road is not served yet.
-    if (IsRemote())
+    NGRepos::CRASRepositoryDB* remote = RemoteDB();
+    if (!remote && IsRemote())
         return nullptr;
+    // Behind the remote access server the server decides the password; a
+    // domain password proven here goes to it as the integrated-logon marker.
     const QVFC::LString domain = GetAuthDomain(0);
+    QVFC::LString offered = password;
     if (!domain.empty() && password != kIntegratedLogonMarker) {
         const bool proven = m_domainCheck ? m_domainCheck(domain, userName, password)
                                           : VerifyDomainPassword(domain, userName, password);
-        if (!proven)
+        if (remote && proven)
+            offered = QVFC::LString(std::string(kIntegratedLogonMarker));
+        else if (!remote && !proven)
             return nullptr;
+    }
+    if (remote) {
+        if (!remote->Open(userName, offered, "", remote->GetServerAddress(), &requirements))
+            return nullptr;
+        KeepRemoteSession(*remote);
     }
     std::string sql = "SELECT " + UserColumns(false) + " FROM " + Name("QVUSER") + " WHERE ";
     std::vector<ado::Variant> params;
@@ -40,7 +50,7 @@ QVFC::TPtr<QVDB::IUser> LUserFactoryImpl::Login(const QVFC::LString& userName, c
         sql += "UPPER(" + Name("U_USERNAME") + ") = " + P(1);
         params.push_back(ado::Variant(std::string(codepage::AnsiUpper(userName))));
     }
-    if (domain.empty() && AuthMode() != QVDB::IRepository::eAuthInsecure) {
+    if (!remote && domain.empty() && AuthMode() != QVDB::IRepository::eAuthInsecure) {
         // The stored form is compared, never the clear text.
         sql += " AND " + Name("U_PASSWORD") + " = " + P(2);
         params.push_back(ado::Variant(std::string(db_encrypt(password, eDbTextBase64))));
@@ -71,11 +81,19 @@ QVFC::TPtr<QVDB::IUser> LUserFactoryImpl::LoginTrusted(const QVDB::SLoginRequire
     return FindByUsername(userName);
 }
 
-QVFC::TPtr<QVDB::IUser> LUserFactoryImpl::LoginSession(const QVDB::SLoginRequirements&,
+QVFC::TPtr<QVDB::IUser> LUserFactoryImpl::LoginSession(const QVDB::SLoginRequirements& requirements,
                                                        const QVFC::LString& sessionId, bool* flag)
 {
-    if (AuthMode() < 0 || IsRemote())
+    if (AuthMode() < 0)
         return nullptr;
+    NGRepos::CRASRepositoryDB* remote = RemoteDB();
+    if (!remote && IsRemote())
+        return nullptr;
+    if (remote) {
+        if (!remote->OpenUsingSessionId(sessionId, remote->GetServerAddress(), &requirements))
+            return nullptr;
+        KeepRemoteSession(*remote);
+    }
     return FetchSessionUser(sessionId, flag);
 }
 

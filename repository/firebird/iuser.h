@@ -19,6 +19,12 @@
 
 namespace QVDB {
 
+// Passed in place of a password to ask for integrated Windows logon; the
+// user factories compare it case-sensitively and in full.
+inline constexpr const char kIntegratedLogonMarker[] =
+    "~~~{8D3C52A4-6F0B-4E71-9A2E-5C7D1B3F0E96}~~~{2B7E9F14-A3C6-4D58-8E01-F6A4C9D2B753}~~~";
+static_assert(sizeof(kIntegratedLogonMarker) == 86);
+
 // What a host sends with every logon: which kind of client and which
 // application logs on, the token that identifies the client machine and its
 // Windows session, and the machine's name. The back ends that keep user

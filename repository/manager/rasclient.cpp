@@ -119,6 +119,16 @@ std::string Session(const std::string& id)
     return Element("SessionID", Esc(id));
 }
 
+// What every logon tells the server of its account on the server and of
+// this client.
+std::string ClientElements(const std::string& rasId, const std::string& rasPassword, const std::string& accessToken,
+                           const std::string& clientApplication, const std::string& clientMachine)
+{
+    return Element("RasID", Esc(rasId)) + Element("RasPwd", Esc(rasPassword)) +
+           Element("AccessToken", Esc(accessToken)) + Element("ClientApplication", Esc(clientApplication)) +
+           Element("ClientMachine", Esc(clientMachine));
+}
+
 // A query value percent-encoded: everything but unreserved characters.
 std::string PercentEncode(const std::string& text)
 {
@@ -661,21 +671,10 @@ bool CRASClient::Login(const std::string& userId, const std::string& password, c
     cipher.Encrypt(userId, userText);
     cipher.Encrypt(password, passwordText);
     const std::string body = "<Login>" + Element("UserID", userText) + Element("Pwd", passwordText) +
-                             Element("RasID", Esc(rasId)) + Element("RasPwd", Esc(rasPassword)) +
-                             Element("AccessToken", Esc(accessToken)) +
-                             Element("ClientApplication", Esc(clientApplication)) +
-                             Element("ClientMachine", Esc(clientMachine)) + "</Login>";
+                             ClientElements(rasId, rasPassword, accessToken, clientApplication, clientMachine) +
+                             "</Login>";
     XMLDoc reply;
-    if (!PostXml(2, body, reply, "LoginOK"))
-        return false;
-    const XMLNodePtr session = Field(reply, "SessionID");
-    const XMLNodePtr timeout = Field(reply, "SessionTimeout");
-    if (session == nullptr || timeout == nullptr)
-        return false;
-    m_strSessionId = reply.GetNodeText(session);
-    m_nSessionTimeout = Decimal(reply.GetNodeText(timeout));
-    NoteActivity();
-    return true;
+    return PostXml(2, body, reply, "LoginOK") && TakeSession(reply);
 }
 
 bool CRASClient::LoginUsingSessionID(const std::string& sessionId, const std::string& clientApplication,
@@ -685,14 +684,15 @@ bool CRASClient::LoginUsingSessionID(const std::string& sessionId, const std::st
     const std::string url = GetServerUrl();
     const CRASServerPasswordReader store;
     const std::string body = "<LoginUsingSessionID>" + Session(sessionId) +
-                             Element("RasID", Esc(store.GetUserName(url))) +
-                             Element("RasPwd", Esc(store.GetPassword(url))) +
-                             Element("AccessToken", Esc(accessToken)) +
-                             Element("ClientApplication", Esc(clientApplication)) +
-                             Element("ClientMachine", Esc(clientMachine)) + "</LoginUsingSessionID>";
+                             ClientElements(store.GetUserName(url), store.GetPassword(url), accessToken,
+                                            clientApplication, clientMachine) +
+                             "</LoginUsingSessionID>";
     XMLDoc reply;
-    if (!PostXml(23, body, reply, "LoginUsingSessionIDOK"))
-        return false;
+    return PostXml(23, body, reply, "LoginUsingSessionIDOK") && TakeSession(reply);
+}
+
+bool CRASClient::TakeSession(const XMLDoc& reply)
+{
     const XMLNodePtr session = Field(reply, "SessionID");
     const XMLNodePtr timeout = Field(reply, "SessionTimeout");
     if (session == nullptr || timeout == nullptr)

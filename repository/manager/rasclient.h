@@ -272,6 +272,8 @@ protected:
 private:
     bool Send(int command, NGRepos::CWebCopy& transfer, NGRepos::CWebFile* body, NGRepos::CWebFile* reply,
               const std::string& query, bool stream);
+    // The session and its time-out of a logon's reply; false without them.
+    bool TakeSession(const XMLDoc& reply);
 
     std::string m_strLastFileHash;
     std::unique_ptr<NGRepos::CWebStream> m_stream;

@@ -22,11 +22,6 @@ std::string Text(const char* name, const std::string& value)
     return std::string(name) + "=\"" + XMLEscape(value) + "\" ";
 }
 
-bool SelectsAllAndExcludesNone(const CDataGroupContentSet& set)
-{
-    return set.m_bSelectAll && set.m_excluded.empty();
-}
-
 }  // namespace
 
 std::string DisplayOptionsXml(const CReportDisplayOptions& d, int32_t reportType)
@@ -96,14 +91,14 @@ std::string ReportOptionsXml(const CReportOptionsEx& options, int32_t reportType
            DisplayOptionsXml(options.display, reportType) + ContextOptionsXml(options.context) + "</ReportOptions>";
 }
 
-std::string MemberSetXml(const CDataGroupContentSet& set)
+std::string MemberSetXml(const CGroupContentSet& set)
 {
-    if (set.m_bSelectAll ? set.m_excluded.empty() : set.m_included.empty())
+    if (set.GetAllFlag() ? set.GetExcluded().empty() : set.GetIncluded().empty())
         return {};
     std::string out;
-    for (int32_t id : set.m_included)
+    for (int32_t id : set.GetIncluded())
         out += "<On>" + std::to_string(id) + "</On>";
-    for (int32_t id : set.m_excluded)
+    for (int32_t id : set.GetExcluded())
         out += "<Off>" + std::to_string(id) + "</Off>";
     return out;
 }
@@ -112,23 +107,22 @@ std::string DataGroupXml(CBinderDB* caseDb, CDataGroup& group)
 {
     if (caseDb == nullptr)
         return {};
-    static const CDataGroup::EContentType kKinds[] = {CDataGroup::eTx,  CDataGroup::eDoc,     CDataGroup::ePle,
-                                                      CDataGroup::eRes, CDataGroup::eKeyFact, CDataGroup::eCharacter};
+    static const EGroupCategory::Type kKinds[] = {EGroupCategory::eTranscripts, EGroupCategory::eDocuments,
+                                                  EGroupCategory::ePleadings,   EGroupCategory::eResearch,
+                                                  EGroupCategory::eKeyFacts,    EGroupCategory::eCharacters};
     static const char* const kAllNames[] = {"bAllTxSelected",   "bAllDocSelected", "bAllPleadSelected",
                                             "bAllRschSelected", "bAllKFSelected",  "bAllChSelected"};
     static const char* const kElements[] = {"Transcripts", "Documents", "Pleadings",
                                             "Research",    "KeyFacts",  "Characters"};
-    std::string out = "<DataGroup ID=\"" + std::to_string(int32_t(group.m_nGroupId)) + "\" ";
+    std::string out = "<DataGroup ID=\"" + std::to_string(group.GetId()) + "\" ";
+    for (size_t i = 0; i < std::size(kKinds); ++i)
+        out += Flag(kAllNames[i], group.GetContentSet(kKinds[i], caseDb, true)->SelectsAll());
+    out += Flag("bAllANSelected", group.GetAllNotes(true));
+    out += "><Name>" + XMLEscape(group.GetName()) + "</Name>";
     for (size_t i = 0; i < std::size(kKinds); ++i) {
-        const CDataGroupContentSet* set = group.GetContentSet(kKinds[i], caseDb, true);
-        out += Flag(kAllNames[i], set != nullptr && SelectsAllAndExcludesNone(*set));
-    }
-    out += Flag("bAllANSelected", group.m_bAllNotes);
-    out += "><Name>" + XMLEscape(group.m_strName) + "</Name>";
-    for (size_t i = 0; i < std::size(kKinds); ++i) {
-        const CDataGroupContentSet* set = group.GetContentSet(kKinds[i], caseDb, true);
-        out += std::string("<") + kElements[i] + " " + Flag("bAll", set != nullptr && set->m_bSelectAll) + ">" +
-               (set != nullptr ? MemberSetXml(*set) : std::string()) + "</" + kElements[i] + ">";
+        const CGroupContentSet* set = group.GetContentSet(kKinds[i], caseDb, true);
+        out += std::string("<") + kElements[i] + " " + Flag("bAll", set->GetAllFlag()) + ">" + MemberSetXml(*set) +
+               "</" + kElements[i] + ">";
     }
     return out + "<AnnotNotes></AnnotNotes></DataGroup>";
 }

@@ -6,7 +6,7 @@
 // Value types; no shared state; nothing throws but std::bad_alloc.
 #pragma once
 
-#include "binderdb/groupsets.h"
+#include "binderdb/datagroup.h"
 
 #include <cstdint>
 #include <string>
@@ -111,6 +111,6 @@ std::string ContextOptionsXml(const CReportContextOptions& context);
 // Empty without a case database.
 std::string ReportFiltersXml(const CReportFilters& filters, CBinderDB* caseDb);
 std::string DataGroupXml(CBinderDB* caseDb, CDataGroup& group);
-std::string MemberSetXml(const CDataGroupContentSet& set);
+std::string MemberSetXml(const CGroupContentSet& set);
 
 }  // namespace rasxml

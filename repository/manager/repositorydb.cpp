@@ -299,7 +299,7 @@ QVFC::TPtr<QVDB::IUserSessionManager> CRepositoryDB::GetUserSessionManager() {
 }
 
 bool CRepositoryDB::OpenUsingSessionId(const std::string& /*sessionId*/, const std::string& /*server*/,
-                                       QVDB::SLoginResult* /*result*/) {
+                                       const QVDB::SLoginRequirements* /*requirements*/) {
     LogNotImplemented(__PRETTY_FUNCTION__);
     return false;
 }

@@ -85,7 +85,7 @@ public:
     virtual bool GetRASConnectionInfo(SRASConnectionInfo& record);
     virtual QVFC::TPtr<QVDB::IUserSessionManager> GetUserSessionManager();
     virtual bool OpenUsingSessionId(const std::string& sessionId, const std::string& server,
-                                    QVDB::SLoginResult* result);
+                                    const QVDB::SLoginRequirements* requirements);
     // The roles, permissions and repository row of a new repository; a
     // failing statement does not stop the others.
     virtual void PopulateNewRepository();

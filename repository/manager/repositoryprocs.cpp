@@ -516,6 +516,20 @@ bool CCaseUserProc::Run() {
             SDLogPPErrorF("CCaseUserProc could not write the lease: %s", error.c_str());
             return false;
         }
+        if (affected < 0) {
+            // A database behind the remote access server does not tell how
+            // many rows changed: whether the user's row is there decides.
+            CSql c(m_pDB);
+            const std::string count = "SELECT COUNT(*) AS \"Rows\" FROM " + c.T(kCaseUser) + " WHERE " +
+                                      c.C(kCaseUser, CaseUser::CU_CUID) + " = " + c.V(m_nCase) + " AND " +
+                                      c.C(kCaseUser, CaseUser::CU_UUID) + " = " + c.V(m_nUser);
+            CSimpleQuerySet set(m_pDB);
+            if (!set.Open(count, c.Params(), &error) ||
+                set.ReadFieldLong("Rows", affected) != CSimpleQuerySet::kReadValue) {
+                SDLogPPErrorF("CCaseUserProc could not read the lease: %s", error.c_str());
+                return false;
+            }
+        }
         if (affected == 0) {
             CSql i(m_pDB);
             const std::string insert = "INSERT INTO " + i.T(kCaseUser) + " (" + i.C(kCaseUser, CaseUser::CU_CUID) +

@@ -115,6 +115,9 @@ TEST_F(DocumentBuildTest, TranscriptIsIndexedInPlaceAsDocumentOne)
     EXPECT_EQ(engine.GetNoiseWords().GetLoadState(), 1);
     // The wheel of document 1 is written beside the builds.
     EXPECT_TRUE(IbExists(IbNative(base + indexfiles::kWheelFolder + indexfiles::WheelWords(1))));
+    // No places files: the open would wait for them.
+    for (const std::string& name : qvtest::FolderNames(IbNative(active)))
+        EXPECT_FALSE(name.ends_with(".wpl")) << name;
 }
 
 // Types without an indexer of their own, a missing file, an engine that is

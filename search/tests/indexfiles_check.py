@@ -11,7 +11,10 @@ each word's rows as many as its occurrences in the document), and each
 line file beside a wheel ("n.lin", the wheel's points in line order) that
 names its "n.idx" as it is now: its line table and columns against the
 rows' points (one that names another file is passed over: a cache made
-stale). Prints a summary line and exits 0, or lists the faults on standard
+stale), and each block's places file ("n.wpl") that names its block and
+passage tables as they are now: every row of each document whose wheel it
+names as it is, against the bounds of the row's point among the wheel's
+points and the passage of the document holding its line. Prints a summary line and exits 0, or lists the faults on standard
 error and exits 1.
 """
 import os
@@ -180,10 +183,104 @@ class Checker:
             if os.path.exists(os.path.join(wheel, "%d.lin" % doc)):
                 line_files += self.check_lines(doc, wheel, rows)
 
-        print("documents %d words %d occurrences %d wheel rows %d line files %d" %
+        lookpara = self.rows("lookpara.idx", "<II")
+        places_files = 0
+        for name in names:
+            if name.endswith(".wpl"):
+                places_files += self.check_places(name, wheel, para, lookpara)
+
+        print("documents %d words %d occurrences %d wheel rows %d line files %d places files %d" %
               (len(lookdoc) - 1 if lookdoc else 0, len(looktext), sum(occurrences.values()), wheel_rows,
-               line_files))
+               line_files, places_files))
         return not self.faults
+
+    @staticmethod
+    def stamp(path):
+        st = os.stat(path)
+        return (st.st_size, st.st_mtime_ns, st.st_ino, st.st_dev)
+
+    def check_places(self, name, wheel, para, lookpara):
+        """1 when the places file names its block and passage tables as they are and was checked, else 0."""
+        NONE = 0xFFFFFFFF
+        data = self.read(name)
+        if len(data) < 128:
+            self.fault("%s: %d bytes, shorter than its header" % (name, len(data)))
+            return 0
+        magic, version, header_size = struct.unpack_from("<8sII", data, 0)
+        block_stamp = struct.unpack_from("<QqQQ", data, 16)
+        para_stamp = struct.unpack_from("<QqQQ", data, 48)
+        look_stamp = struct.unpack_from("<QqQQ", data, 80)
+        row_count, doc_count, doc_table = struct.unpack_from("<IIQ", data, 112)
+        if magic != b"QVWPLACE" or version != 1 or header_size != 128:
+            self.fault("%s: header %r version %d size %d" % (name, magic, version, header_size))
+            return 0
+        block_name = name[:-4] + ".wix"
+        block_path = os.path.join(self.folder, block_name)
+        if not os.path.exists(block_path):
+            self.fault("%s: no block %s beside it" % (name, block_name))
+            return 0
+        if (block_stamp != self.stamp(block_path) or para_stamp != self.stamp(os.path.join(self.folder, "para.idx"))
+                or look_stamp != self.stamp(os.path.join(self.folder, "lookpara.idx"))):
+            return 0
+        rows = self.rows(block_name, "<IIIH")
+        if row_count != len(rows) or doc_table != 128 + 8 * row_count or len(data) != doc_table + 48 * doc_count:
+            self.fault("%s: %d rows for a block of %d, table at %d, %d bytes for %d documents" %
+                       (name, row_count, len(rows), doc_table, len(data), doc_count))
+            return 0
+        entries = {}
+        previous = 0
+        for k in range(doc_count):
+            doc, wheel_count = struct.unpack_from("<II", data, doc_table + 48 * k)
+            wheel_stamp = struct.unpack_from("<QqQQ", data, doc_table + 48 * k + 8)
+            speech_count, reserved = struct.unpack_from("<II", data, doc_table + 48 * k + 40)
+            if k and doc <= previous:
+                self.fault("%s: document %d after %d" % (name, doc, previous))
+            previous = doc
+            if reserved != 0:
+                self.fault("%s: document %d: reserved field %d" % (name, doc, reserved))
+            entries[doc] = (wheel_count, wheel_stamp, speech_count)
+        # Each document's wheel points in order and passages, as their own files give them.
+        placed = {}
+        for doc, (wheel_count, wheel_stamp, speech_count) in entries.items():
+            path = os.path.join(wheel, "%d.idx" % doc)
+            if not os.path.exists(path) or self.stamp(path) != wheel_stamp:
+                continue  # the document indexed again since: these places are stale, never read
+            points = sorted(r[2] for r in self.rows("%d.idx" % doc, "<IIIIH", self.read("%d.idx" % doc, wheel)))
+            speech = []
+            if doc < len(lookpara):
+                first, last = lookpara[doc]
+                if (last + 1) & 0xFFFFFFFF != first and first <= last < len(para):
+                    speech = para[first:last + 1]
+            if wheel_count != len(points) or speech_count != len(speech):
+                self.fault("%s: document %d: %d wheel words for %d, %d passages for %d" %
+                           (name, doc, wheel_count, len(points), speech_count, len(speech)))
+                continue
+            placed[doc] = (points, speech)
+        import bisect
+        for r, (doc, position, _pos2, page) in enumerate(rows):
+            if doc not in placed:
+                continue  # not in its table (its rows mean nothing), or stale
+            # The lower bound; the upper less the lower in the top byte, the
+            # passage in the low 24 bits (all ones: none).
+            lower, span_passage = struct.unpack_from("<II", data, 128 + 8 * r)
+            upper = lower + (span_passage >> 24)
+            passage = span_passage & 0xFFFFFF
+            passage = NONE if passage == 0xFFFFFF else passage
+            points, speech = placed[doc]
+            want = (bisect.bisect_left(points, position), bisect.bisect_right(points, position))
+            if (lower, upper) != want:
+                self.fault("%s: row %d: places %d..%d, the wheel gives %d..%d" % (name, r, lower, upper, *want))
+            sought = position & ~0xFF
+            want_passage = NONE
+            if page == 0:
+                for k, (start, end, _kind) in enumerate(speech):
+                    if end >= sought:
+                        if start <= sought:
+                            want_passage = k
+                        break
+            if passage != want_passage:
+                self.fault("%s: row %d: passage %d, the passages give %d" % (name, r, passage, want_passage))
+        return 1
 
 
     def check_lines(self, doc, wheel, rows):

@@ -525,7 +525,13 @@ TEST_F(IndexWriterTest, FlushingTheWorkFolderFlushesEveryFile)
         ASSERT_TRUE(writer.FlushWorkFolder());
     }
     const std::string folder = N(Build(0));
-    ASSERT_EQ(flushed.size(), qvtest::FolderNames(folder).size() + 1);
+    // Every file but the blocks' places files, a cache.
+    const std::vector<std::string> names = qvtest::FolderNames(folder);
+    const auto places = std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.ends_with(".wpl"); });
+    EXPECT_EQ(places, 1);
+    ASSERT_EQ(flushed.size(), names.size() - size_t(places) + 1);
+    for (const std::string& p : flushed)
+        EXPECT_FALSE(p.ends_with(".wpl")) << p;
     EXPECT_EQ(std::count_if(flushed.begin(), flushed.end(),
                             [](const std::string& p) { return p.size() > 6 && p.substr(p.size() - 6) == "/1.wix"; }),
               1);
@@ -719,6 +725,63 @@ TEST_F(IndexWriterTest, FailedLineFileFailsNothing)
     EXPECT_FALSE(qvtest::Exists(lines));
     EXPECT_EQ(Rows<SWordWheelRow>(N(base + "wheel/1.idx")).size(), 2u);
     EXPECT_THAT(qvtest::FolderNames(N(staging)), IsEmpty());
+}
+
+// A block's places file that cannot be written fails no merge and leaves
+// no file: neither a temporary nor the file of the block written before.
+TEST_F(IndexWriterTest, FailedPlacesFileFailsNothing)
+{
+    const std::string places = N(Build(0) + "1.wpl");
+    ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"other", 0x10300}}), 1, 1));
+    ASSERT_EQ(Merge(), kWriterOk);
+    ASSERT_TRUE(qvtest::Exists(places));
+    for (const Op op : {Op::Create, Op::Write, Op::Rename}) {
+        ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 2, 2));
+        {
+            FaultyFileSystem fs([&](const platform::fs::Call& c) {
+                return c.op == op && c.path.find("1.wpl") != std::string::npos ? platform::fs::Fault::Error(ENOSPC)
+                                                                              : platform::fs::Fault::None();
+            });
+            ASSERT_EQ(Merge(), kWriterOk) << platform::fs::OpName(op);
+        }
+        EXPECT_FALSE(qvtest::Exists(places)) << platform::fs::OpName(op);
+        for (const std::string& name : qvtest::FolderNames(N(Build(0))))
+            EXPECT_EQ(name.find(".wpl."), std::string::npos) << name;
+        EXPECT_EQ(DocsOf(Build(0), IdOf(Build(0), "word")), std::vector<uint32_t>{2});
+        ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 2, 2));
+        ASSERT_EQ(Merge(), kWriterOk);
+        ASSERT_TRUE(qvtest::Exists(places));
+    }
+    ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 2, 2));
+    // Rows ordered by sort keys after the merge get none.
+    TLookupTable<SSortWordIndexRow> keys;
+    const std::string name = N(base + "keys.tbl");
+    const SSortWordIndexRow key{1, 1, 1};
+    qvtest::WriteText(name, std::string(reinterpret_cast<const char*>(&key), sizeof key));
+    ASSERT_TRUE(keys.OpenReadWrite(name));
+    ASSERT_EQ(Merge(nullptr, true, &keys), kWriterOk);
+    EXPECT_FALSE(qvtest::Exists(places));
+}
+
+// A document whose bounds lie too far apart for a places row (256 wheel
+// words at one point) is left out of its block's table; another is placed.
+TEST_F(IndexWriterTest, PlacesTooWideLeaveTheDocumentOut)
+{
+    Doc crowded;
+    for (int k = 0; k < 300; ++k)
+        crowded.words["w" + std::to_string(k)].push_back({0x10200, 0, 0});
+    ASSERT_TRUE(Store(crowded, 1, 1));
+    ASSERT_TRUE(Store(Words({{"w1", 0x10200}, {"w2", 0x10300}}), 2, 2));
+    ASSERT_EQ(Merge(), kWriterOk);
+    const std::string places = qvtest::ReadText(N(Build(0) + "1.wpl"));
+    ASSERT_GE(places.size(), 128u);
+    uint32_t rows = 0, docs = 0, first = 0;
+    std::memcpy(&rows, places.data() + 112, 4);
+    std::memcpy(&docs, places.data() + 116, 4);
+    ASSERT_EQ(docs, 1u);
+    ASSERT_EQ(places.size(), 128 + 8 * size_t(rows) + 48);
+    std::memcpy(&first, places.data() + 128 + 8 * size_t(rows), 4);
+    EXPECT_EQ(first, 2u);
 }
 
 // A raw block that cannot be opened fails the store (it used to drop the

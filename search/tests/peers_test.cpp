@@ -394,6 +394,8 @@ TEST_F(PeerCheckTest, BuildFilesPassTheFormatReader)
     ASSERT_TRUE(report);
     EXPECT_NE(report->find("documents 6 "), std::string::npos) << *report;
     EXPECT_NE(report->find("line files 6"), std::string::npos) << *report;
+    EXPECT_EQ(report->find("places files 0"), std::string::npos) << *report;
+    EXPECT_NE(report->find("places files "), std::string::npos) << *report;
 }
 
 // The reader is no rubber stamp: each damage it is meant to see fails it.
@@ -422,7 +424,9 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
         build = engine.GetActiveBuildID();
     }
     const std::string native = dir.Path() + "/ix/";
-    ASSERT_TRUE(RunChecker(native, build));
+    const std::optional<std::string> report = RunChecker(native, build);
+    ASSERT_TRUE(report);
+    EXPECT_NE(report->find("places files 1"), std::string::npos) << *report;  // the one block's
 
     const std::string folder = native + std::to_string(build) + "/";
     // Each damage on a fresh copy of the files it touches.
@@ -431,6 +435,11 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
         std::string file;
         std::function<void(std::string&)> damage;
     } cases[] = {
+        // first, while the block and passage tables it names are untouched
+        {"a place moved", folder + "1.wpl", [](std::string& b) { b[128] = char(b[128] + 1); }},
+        {"a place widened", folder + "1.wpl", [](std::string& b) { b[128 + 7] = char(b[128 + 7] + 1); }},
+        {"a passage moved", folder + "1.wpl", [](std::string& b) { b[128 + 4] = char(b[128 + 4] ^ 1); }},
+        {"a places file's rows miscounted", folder + "1.wpl", [](std::string& b) { b[112] = char(b[112] + 1); }},
         {"a partial row", folder + "lookdoc.idx", [](std::string& b) { b.push_back('\0'); }},
         {"word order", folder + "looktext.idx",
          [](std::string& b) { std::swap_ranges(b.begin() + 8, b.begin() + 16, b.begin() + 16); }},

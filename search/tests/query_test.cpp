@@ -25,6 +25,7 @@
 #include <set>
 #include <tuple>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using qvtest::CMemorySearchDelegate;
@@ -104,6 +105,11 @@ protected:
             RemoveLineFiles();
         else
             EXPECT_FALSE(LineFiles().empty());  // the first proximity query maps them
+        if (!KeepPlaceFiles()) {
+            RemovePlaceFiles();
+        } else if (!sorted) {
+            EXPECT_FALSE(PlaceFiles().empty());  // the first dense pairing reads them
+        }
         NoiseWordList noise;
         noise.Insert("on");
         engine.GetNoiseWords().CopyFrom(noise);
@@ -142,8 +148,11 @@ protected:
         }
         TLookupTable<SLookWordRow> lookWord;
         ASSERT_TRUE(writer.ResizeWordLookup(lookWord));
-        ASSERT_EQ(writer.MergeIndexFiles(lookWord, nullptr, true, SortKeys()), kWriterOk);
+        TLookupTable<SSortWordIndexRow>* keys = SortKeys();
+        sorted = keys != nullptr;
+        ASSERT_EQ(writer.MergeIndexFiles(lookWord, nullptr, true, keys), kWriterOk);
     }
+    bool sorted = false;  // rows stood by sort keys: no places files
     // The documents' sort keys of the build (none: document order).
     virtual TLookupTable<SSortWordIndexRow>* SortKeys() { return nullptr; }
     // Whether the wheels' line files the build wrote stay (else the wheel
@@ -162,6 +171,22 @@ protected:
     {
         for (const std::string& name : LineFiles())
             ASSERT_EQ(std::remove((OnDisk(base + indexfiles::kWheelFolder) + name).c_str()), 0) << name;
+    }
+    // Whether the blocks' places files stay (else the first pairings read
+    // the wheels).
+    virtual bool KeepPlaceFiles() const { return true; }
+    std::vector<std::string> PlaceFiles() const
+    {
+        std::vector<std::string> places;
+        for (const std::string& name : qvtest::FolderNames(OnDisk(base + "0\\")))
+            if (name.ends_with(".wpl"))
+                places.push_back(name);
+        return places;
+    }
+    void RemovePlaceFiles()
+    {
+        for (const std::string& name : PlaceFiles())
+            ASSERT_EQ(std::remove((OnDisk(base + "0\\") + name).c_str()), 0) << name;
     }
 
     int32_t Run(const std::string& query, std::vector<Hit>& hits)
@@ -415,6 +440,7 @@ public:
 TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
 {
     namespace pfs = platform::fs;
+    RemovePlaceFiles();  // the wheels read, not the blocks' places
     AgedWheelFolderFileSystem fs;
     const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
     const std::string lines = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelLines(1));
@@ -944,9 +970,14 @@ TEST_F(QueryTest, DamagedIndexRowsGiveNoHits)
 // Random transcripts: proximity and phrases as found by the sweep equal
 // every pair tried in turn (same or neighbouring line, order, fewer than n
 // indexed words between).
-class QuerySweepTest : public QueryTest, public testing::WithParamInterface<bool> {
+// Which caches the build's files keep: none, the wheels' line files, or
+// those and the blocks' places files.
+enum class Caches { None, LineFiles, PlaceFiles };
+
+class QuerySweepTest : public QueryTest, public testing::WithParamInterface<Caches> {
 protected:
-    bool KeepLineFiles() const override { return GetParam(); }
+    bool KeepLineFiles() const override { return GetParam() != Caches::None; }
+    bool KeepPlaceFiles() const override { return GetParam() == Caches::PlaceFiles; }
 
     void AddDocuments() override
     {
@@ -1102,9 +1133,10 @@ TEST_P(QueryLopsidedSweepTest, SweepFromEitherSideEqualsEveryPairTried)
 // word's side is read from its block rows in place, a side of several
 // words from hits made: both equal every pair tried (neighbouring lines
 // across page ends, order, fewer than n indexed words between).
-class QueryPagesSweepTest : public QueryTest, public testing::WithParamInterface<bool> {
+class QueryPagesSweepTest : public QueryTest, public testing::WithParamInterface<Caches> {
 protected:
-    bool KeepLineFiles() const override { return GetParam(); }
+    bool KeepLineFiles() const override { return GetParam() != Caches::None; }
+    bool KeepPlaceFiles() const override { return GetParam() == Caches::PlaceFiles; }
 
     void AddDocuments() override
     {
@@ -1445,18 +1477,221 @@ TEST_P(QueryPagesSortKeysTest, RowsOutOfDocumentOrderPairAlike)
     ExpectEveryPairFound();
 }
 
-// Each of the suites above with the wheels' line files and without them.
-std::string LineFilesName(const testing::TestParamInfo<bool>& info)
+// The blocks' places files as the first pairings of a session read them:
+// dense transcripts, the file kept, the queries' pairs known.
+class QueryPlacesFileTest : public QueryDenseSweepTest {
+protected:
+    bool KeepLineFiles() const override { return true; }
+    bool KeepPlaceFiles() const override { return true; }
+
+    struct Case {
+        std::string query;
+        std::vector<Hit> expected;
+    };
+    std::vector<Case> Cases()
+    {
+        return {{"ab /2 cd", Pairs("ab", "cd", 2, false)},
+                {"\"ab cd\"", Pairs("ab", "cd", 1, true)},
+                {"gh +5 ab", Pairs("gh", "ab", 5, true)}};
+    }
+    // Every case from a session of its own.
+    void ExpectCases(const std::vector<Case>& cases, const std::string& why)
+    {
+        for (const Case& c : cases) {
+            engine.CloseSearch();
+            std::vector<Hit> hits;
+            ASSERT_EQ(Run(c.query, hits), ESCR_OK) << c.query << " " << why;
+            EXPECT_EQ(hits, c.expected) << c.query << " " << why;
+        }
+    }
+    std::string Folder() const { return OnDisk(base + "0\\"); }
+    static uint32_t U32(const std::string& b, size_t at)
+    {
+        uint32_t v = 0;
+        std::memcpy(&v, b.data() + at, sizeof v);
+        return v;
+    }
+    static void SetU32(std::string& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, sizeof v); }
+    // Each row of a document the file places, by index: its lower bound at
+    // at, the upper less the lower in the top byte of the next word, the
+    // passage in its low 24 bits.
+    static void EachPlacedRow(std::string& b, const std::function<void(std::string&, size_t row, size_t at)>& f)
+    {
+        const uint32_t rows = U32(b, 112);
+        for (size_t r = 0; r < rows; ++r)
+            if (U32(b, 128 + 8 * r) != UINT32_MAX)
+                f(b, r, 128 + 8 * r);
+    }
+    static size_t DocTable(const std::string& b) { return 128 + 8 * size_t(U32(b, 112)); }
+};
+
+// A places file is read while its block, passage tables and wheel files are
+// the ones there: places forged in it change what pairs; once a wheel file
+// is replaced (a document indexed again, even to the same size and bytes,
+// or rewritten in place) its document pairs as the wheel says.
+TEST_F(QueryPlacesFileTest, PlacesFileIsReadOnlyWhileItsFilesAreThere)
 {
-    return info.param ? "WithLineFiles" : "WithoutLineFiles";
+    const std::vector<Case> cases = Cases();
+    ExpectCases(cases, "as built");
+    const std::vector<std::string> names = PlaceFiles();
+    ASSERT_FALSE(names.empty());
+    auto forge = [&] {
+        for (const std::string& name : names) {
+            std::string b = qvtest::ReadText(Folder() + name);
+            EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) {
+                SetU32(bytes, at, 0);
+                SetU32(bytes, at + 4, U32(bytes, at + 4) & 0xFFFFFF);  // no span
+            });
+            qvtest::WriteText(Folder() + name, b);
+        }
+    };
+    forge();
+    engine.CloseSearch();
+    std::vector<Hit> hits;
+    ASSERT_EQ(Run(cases[0].query, hits), ESCR_OK);
+    EXPECT_NE(hits, cases[0].expected);  // every hit now at one place: more pair
+
+    const std::string wheel = OnDisk(base + indexfiles::kWheelFolder);
+    for (size_t d = 1; d <= docs.size(); ++d) {
+        const std::string rows = wheel + indexfiles::WheelRows(unsigned(d));
+        qvtest::WriteText(rows + ".new", qvtest::ReadText(rows));
+        ASSERT_EQ(std::rename((rows + ".new").c_str(), rows.c_str()), 0);
+    }
+    ExpectCases(cases, "wheels replaced");
+
+    // In place, the same size, a later time.
+    forge();
+    for (size_t d = 1; d <= docs.size(); ++d) {
+        const std::string rows = wheel + indexfiles::WheelRows(unsigned(d));
+        struct stat st {};
+        ASSERT_EQ(::stat(rows.c_str(), &st), 0);
+        qvtest::WriteText(rows, qvtest::ReadText(rows));
+        const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, rows.c_str(), times, 0), 0);
+    }
+    ExpectCases(cases, "wheels rewritten");
 }
-INSTANTIATE_TEST_SUITE_P(Wheel, QuerySweepTest, testing::Bool(), LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryLopsidedSweepTest, testing::Bool(), LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSweepTest, testing::Bool(), LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryDenseSweepTest, testing::Bool(), LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QuerySparsePairsSweepTest, testing::Bool(), LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryKeptPlacesTest, testing::Bool(), LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSortKeysTest, testing::Bool(), LineFilesName);
+
+// The first pairing of a session reads no wheel or line file where the
+// places files fit: it looks at each wheel file's stamp, and under a wheel
+// folder unchanged for long the engine's next query looks at none.
+TEST_F(QueryPlacesFileTest, FirstPairingReadsNoWheelFile)
+{
+    namespace pfs = platform::fs;
+    const std::vector<Case> cases = Cases();
+    const std::string wheel = OnDisk(base + indexfiles::kWheelFolder);
+    AgedWheelFolderFileSystem fs;
+    auto wheelSteps = [&](bool opensOnly) {
+        const auto calls = fs.Calls();
+        return std::count_if(calls.begin(), calls.end(), [&](const pfs::Call& c) {
+            return c.path.rfind(wheel, 0) == 0 && c.path.size() > wheel.size() && (!opensOnly || c.op == pfs::Op::Open);
+        });
+    };
+    engine.CloseSearch();
+    std::vector<Hit> hits;
+    ASSERT_EQ(Run(cases[0].query, hits), ESCR_OK);
+    EXPECT_EQ(hits, cases[0].expected);
+    EXPECT_EQ(wheelSteps(true), 0);
+    EXPECT_GT(wheelSteps(false), 0);  // each wheel's stamp looked at
+    fs.ClearCalls();
+    ASSERT_EQ(Run(cases[0].query, hits), ESCR_OK);
+    EXPECT_EQ(hits, cases[0].expected);
+    EXPECT_EQ(wheelSteps(false), 0);
+}
+
+// A damaged places file is passed over: every query pairs as without it.
+TEST_F(QueryPlacesFileTest, DamagedPlacesFilesLeaveResultsAlone)
+{
+    const std::vector<Case> cases = Cases();
+    const std::vector<std::string> names = PlaceFiles();
+    ASSERT_FALSE(names.empty());
+    std::map<std::string, std::string> built;
+    for (const std::string& name : names)
+        built[name] = qvtest::ReadText(Folder() + name);
+    const std::pair<const char*, std::function<void(std::string&)>> damages[] = {
+        {"magic", [](std::string& b) { b[0] = 'X'; }},
+        {"version", [](std::string& b) { SetU32(b, 8, 2); }},
+        {"cut by a byte", [](std::string& b) { b.pop_back(); }},
+        {"cut to the header", [](std::string& b) { b.resize(128); }},
+        {"a byte more", [](std::string& b) { b.push_back('\0'); }},
+        {"empty", [](std::string& b) { b.clear(); }},
+        {"block size", [](std::string& b) { SetU32(b, 16, U32(b, 16) + 14); }},
+        {"block inode", [](std::string& b) { SetU32(b, 32, U32(b, 32) ^ 1); }},
+        {"passage table time", [](std::string& b) { SetU32(b, 56, U32(b, 56) + 1); }},
+        {"passage look-up device", [](std::string& b) { SetU32(b, 104, U32(b, 104) ^ 1); }},
+        {"row count", [](std::string& b) { SetU32(b, 112, U32(b, 112) + 1); }},
+        {"document count", [](std::string& b) { SetU32(b, 116, U32(b, 116) + 1); }},
+        {"document table offset", [](std::string& b) { SetU32(b, 120, U32(b, 120) - 12); }},
+        {"documents out of order",
+         [](std::string& b) {
+             const size_t t = DocTable(b);
+             if (U32(b, 116) >= 2)
+                 std::swap_ranges(b.begin() + ptrdiff_t(t), b.begin() + ptrdiff_t(t + 48), b.begin() + ptrdiff_t(t + 48));
+         }},
+        {"a wheel's stamp",
+         [](std::string& b) {
+             for (size_t k = 0, t = DocTable(b); k < U32(b, 116); ++k)
+                 SetU32(b, t + 48 * k + 24, U32(b, t + 48 * k + 24) ^ 1);
+         }},
+        {"passage counts",
+         [](std::string& b) {
+             for (size_t k = 0, t = DocTable(b); k < U32(b, 116); ++k)
+                 SetU32(b, t + 48 * k + 40, U32(b, t + 48 * k + 40) + 1);
+         }},
+        {"wheel counts short",
+         [](std::string& b) {
+             for (size_t k = 0, t = DocTable(b); k < U32(b, 116); ++k)
+                 SetU32(b, t + 48 * k + 4, 1);
+         }},
+        {"places out of order",
+         [](std::string& b) {
+             EachPlacedRow(b, [](std::string& bytes, size_t row, size_t at) { SetU32(bytes, at, row % 2 ? 3 : 9); });
+         }},
+        {"upper bounds out of order",
+         [](std::string& b) {
+             EachPlacedRow(b, [](std::string& bytes, size_t row, size_t at) {
+                 SetU32(bytes, at, 0);
+                 SetU32(bytes, at + 4, (U32(bytes, at + 4) & 0xFFFFFF) | (row % 2 ? 1u : 9u) << 24);
+             });
+         }},
+        {"bounds past the wheel",
+         [](std::string& b) {
+             EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) { SetU32(bytes, at, 0xFFFFFFF0u); });
+         }},
+        {"passages past the document's",
+         [](std::string& b) {
+             EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) {
+                 if ((U32(bytes, at + 4) & 0xFFFFFF) != 0xFFFFFF)
+                     SetU32(bytes, at + 4, (U32(bytes, at + 4) & 0xFF000000u) | 1000000);
+             });
+         }},
+    };
+    for (const auto& [why, damage] : damages) {
+        for (const auto& [name, bytes] : built) {
+            std::string b = bytes;
+            damage(b);
+            qvtest::WriteText(Folder() + name, b);
+        }
+        ExpectCases(cases, why);
+    }
+}
+
+// Each of the suites above without the caches, with the wheels' line
+// files, and with those and the blocks' places files.
+std::string LineFilesName(const testing::TestParamInfo<Caches>& info)
+{
+    return info.param == Caches::None ? "WithoutLineFiles"
+           : info.param == Caches::LineFiles ? "WithLineFiles"
+                                             : "WithPlaceFiles";
+}
+const auto kCaches = testing::Values(Caches::None, Caches::LineFiles, Caches::PlaceFiles);
+INSTANTIATE_TEST_SUITE_P(Wheel, QuerySweepTest, kCaches, LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryLopsidedSweepTest, kCaches, LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSweepTest, kCaches, LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryDenseSweepTest, kCaches, LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QuerySparsePairsSweepTest, kCaches, LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryKeptPlacesTest, kCaches, LineFilesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSortKeysTest, kCaches, LineFilesName);
 
 // --- conflation ---
 

@@ -389,6 +389,22 @@ TEST_F(SettingsTest, DeleteKeyTreeRestoresItsBuffer)
     EXPECT_FALSE(KeyExists(Full("Buf")));
 }
 
+// A tree deleted inside a batch that ends without Commit is there again.
+TEST_F(SettingsTest, DeleteKeyTreeInARolledBackBatchLeavesTheTree)
+{
+    NamedSettings leaf("Tree\\X\\Y");
+    ASSERT_TRUE(leaf.WriteInt("x", 1));
+    reg::HKEY root = leaf.OpenRootKey();
+    ASSERT_NE(root, nullptr);
+    {
+        SettingsBatch batch;
+        char path[CDrxSettings::kDeleteKeyTreeChars] = "Tree";
+        EXPECT_TRUE(CDrxSettings::DeleteKeyTree(root, path));
+    }
+    reg::CloseKey(root);
+    EXPECT_TRUE(KeyExists(Full("Tree\\X\\Y")));
+}
+
 TEST_F(SettingsTest, DeleteKeyTreeFailsRatherThanOverflow)
 {
     // A path that fills the buffer: appending a subkey name cannot fit.

@@ -3,6 +3,13 @@
 
 #include "caselib/reports/tests/reportdata.h"
 #include "caselib/reports/tests/reportfixture.h"
+#include "bundle/pexauxdata.h"
+#include "bundle/pexfile.h"
+#include "docviewer/tests/vtfixture.h"
+#include "testsupport/files.h"
+#include "testsupport/logwatch.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -12,7 +19,7 @@ class AnnotNavTest : public reptest::ReportCaseTest {
 protected:
     void SetUp() override {
         ReportCaseTest::SetUp();
-        Sqlite(reptest::kReportRows);
+        Sqlite(reptest::ReportRows("char(10)"));
         Open();
     }
 };
@@ -78,4 +85,39 @@ TEST_F(AnnotNavTest, TranscriptAnnotationsCarryTheirStartLineAndIndexes) {
     EXPECT_EQ(XPath(xml, "string(//Annot[2]/@EndIndex)"), std::to_string(line3.size() - 1));
     EXPECT_EQ(XPath(xml, "string(//Annot[2]/@Color)"), "65280");
     EXPECT_NE(xml.find(">Q. Did you sign &amp; &lt;date&gt; it?</Annot>"), std::string::npos);
+}
+
+TEST_F(AnnotNavTest, NativeAnnotationsCarryTheTextBetweenTheirOffsets) {
+    // Document 2 ("Memo") is native: its package in the case's Exhibits folder.
+    const std::string pex = Db().GetExhibitPath("dg2");
+    std::filesystem::create_directories(std::filesystem::path(pex).parent_path());
+    const auto doc = vtfixture::MakeDocument({{{"Hello brave world of <tags> & more"}, "", ""}}, 1);
+    const std::string native = m_dir.Path() + "/memo.txt", pages = m_dir.Path() + "/pages.xml",
+                      words = m_dir.Path() + "/words.xml";
+    qvtest::WriteText(native, "Hello brave world of <tags> & more");
+    qvtest::WriteText(pages, doc.pageXml);
+    qvtest::WriteText(words, doc.wordXml);
+    CPexAuxData aux;
+    ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, native, 1, &aux, pages, words), kPexBuildOk);
+    // Annotation 4 spans "brave world of <tags> &".
+    Sqlite("UPDATE Annotation SET RawLocation1 = 7, RawLocation2 = 30 WHERE AnnotationId = 4;");
+
+    auto writer = CreateContentAnnotXmlStream(&Db(), 2, "dg2", 12);
+    ASSERT_NE(dynamic_cast<CNativeContentAnnotXmlStream*>(writer.get()), nullptr);
+    auto out = reptest::NewStream();
+    ASSERT_TRUE(writer->WriteFileAnnotationNav(out, 2, 12));
+    ASSERT_TRUE(reptest::WellFormed(out->Text())) << out->Text();
+    EXPECT_EQ(XPath(out->Text(), "string(//Annot[1])"), "brave world of <tags> &");
+    EXPECT_EQ(XPath(out->Text(), "string(//Annot[1]/@StartIndex)"), "-1");
+
+    // An image item gets the image writer; a missing package answers ERROR!.
+    EXPECT_NE(dynamic_cast<CImageContentAnnotXmlStream*>(CreateContentAnnotXmlStream(&Db(), 1, "dg1", 12).get()),
+              nullptr);
+    EXPECT_EQ(CreateContentAnnotXmlStream(&Db(), 1, "tg1", 0), nullptr);
+    std::filesystem::remove(pex);
+    qvtest::LogWatch log;
+    auto missing = reptest::NewStream();
+    ASSERT_TRUE(writer->WriteFileAnnotationNav(missing, 2, 12));
+    EXPECT_EQ(XPath(missing->Text(), "string(//Annot[1])"), "ERROR!");
+    EXPECT_NE(log.Text().find("CViewerTechPageInfo.OpenPageXML("), std::string::npos);
 }

@@ -14,7 +14,7 @@ class ResultSetTest : public reptest::ReportCaseTest {
 protected:
     void SetUp() override {
         ReportCaseTest::SetUp();
-        Sqlite(reptest::kReportRows);
+        Sqlite(reptest::ReportRows("char(10)"));
         Open();
     }
 };
@@ -31,7 +31,7 @@ auto Rows(Set& set, Row row) {
 }  // namespace
 
 TEST_F(ResultSetTest, TheBaseSetReadsOneRunsRowsInOrderAndTheGuidIsAValue) {
-    CReportResultSetBaseQuerySet set(&Db(), "R1");
+    CReportResultSetBaseQuerySet set(&Db(), "a0000000-0000-0000-0000-000000000001");
     auto rows = Rows(set, [](auto& s) {
         const SReportResultRow& r = s.Row();
         return std::make_tuple(r.nReportItemIndex, r.nItemType, r.nItemID, r.nSubItemID, r.nPage, r.bConflateFlag,
@@ -45,31 +45,31 @@ TEST_F(ResultSetTest, TheBaseSetReadsOneRunsRowsInOrderAndTheGuidIsAValue) {
                                    {5, 14, 2, 4, 1, true, 4, false, 2}}));
 
     // A GUID with SQL in it is a GUID that no run has.
-    CReportResultSetBaseQuerySet hostile(&Db(), "R1' OR '1'='1");
+    CReportResultSetBaseQuerySet hostile(&Db(), "a0000000-0000-0000-0000-000000000001' OR '1'='1");
     EXPECT_TRUE(Rows(hostile, [](auto& s) { return s.Row().nReportItemIndex; }).empty());
     EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems;"), "13\n");
 }
 
 TEST_F(ResultSetTest, CountsByTypeGroupAndCharacter) {
-    CReportResultSetByType byType(&Db(), "R1");
+    CReportResultSetByType byType(&Db(), "a0000000-0000-0000-0000-000000000001");
     auto types = Rows(byType, [](auto& s) {
         return std::make_tuple(s.m_nFirstIndex, s.m_nItemType, s.m_nConflatedCount, s.m_nRowCount);
     });
     using T = std::tuple<int, int, int, int>;
     EXPECT_EQ(types, (std::vector<T>{{1, 12, 2, 2}, {2, 12, 0, 1}, {3, 14, 1, 1}, {5, 14, 1, 1}}));
 
-    CReportResultSetGroupCount groups(&Db(), "C1");
+    CReportResultSetGroupCount groups(&Db(), "a0000000-0000-0000-0000-000000000004");
     using P = std::pair<int, int>;
     EXPECT_EQ(Rows(groups, [](auto& s) { return P(s.m_nGroupIndex, s.m_nItemCount); }),
               (std::vector<P>{{1, 2}, {2, 1}}));
-    CReportResultSetTypeCountByGroupId ofOne(&Db(), "C1", 1);
+    CReportResultSetTypeCountByGroupId ofOne(&Db(), "a0000000-0000-0000-0000-000000000004", 1);
     EXPECT_EQ(Rows(ofOne, [](auto& s) { return P(s.m_nItemType, s.m_nItemCount); }),
               (std::vector<P>{{12, 1}, {23, 1}}));
 }
 
 TEST_F(ResultSetTest, GroupsByIssueOrderOrNameAndKeepRowsWithoutAnIssue) {
     auto read = [&](bool byOrder) {
-        CReportResultSetByGroupIndex set(&Db(), "R1", bndSchema::kQVReportResultItems, byOrder);
+        CReportResultSetByGroupIndex set(&Db(), "a0000000-0000-0000-0000-000000000001", bndSchema::kQVReportResultItems, byOrder);
         return Rows(set, [](auto& s) {
             return std::make_tuple(s.m_bGroupIndexNull, s.m_nGroupIndex, s.m_nRowCount, s.GetIssueName(),
                                    s.m_strIssueNumbering);
@@ -88,20 +88,20 @@ TEST_F(ResultSetTest, GroupsByIssueOrderOrNameAndKeepRowsWithoutAnIssue) {
 
 TEST_F(ResultSetTest, DetailsByTypeWritesItsTypeConditionsAsTheListAsks) {
     auto sqlOf = [&](std::vector<int32_t> types, int32_t group) {
-        CReportResultSetDetailsByType set(&Db(), "R1", types, bndSchema::kTranscript, false,
+        CReportResultSetDetailsByType set(&Db(), "a0000000-0000-0000-0000-000000000001", types, bndSchema::kTranscript, false,
                                           bndSchema::kQVReportResultItems, group);
         std::vector<ado::Variant> params;
         return set.BuildSelectSql(params);
     };
-    EXPECT_NE(sqlOf({12}, -1).find(" WHERE RP.ItemType = ?1 AND RP.ReportGUID = ?2 GROUP BY"), std::string::npos);
-    EXPECT_NE(sqlOf({12, 13, 17}, -1).find(" WHERE (RP.ItemType = ?1 OR RP.ItemType = ?2 OR RP.ItemType = ?3)"
-                                           " AND RP.ReportGUID = ?4"),
+    EXPECT_NE(sqlOf({12}, -1).find(" WHERE RP.\"ItemType\" = ?1 AND RP.\"ReportGUID\" = ?2 GROUP BY"), std::string::npos);
+    EXPECT_NE(sqlOf({12, 13, 17}, -1).find(" WHERE (RP.\"ItemType\" = ?1 OR RP.\"ItemType\" = ?2 OR RP.\"ItemType\" = ?3)"
+                                           " AND RP.\"ReportGUID\" = ?4"),
               std::string::npos);
-    EXPECT_NE(sqlOf({}, 2).find(" = RP.ItemID WHERE RP.GroupIndex = ?1 AND RP.ReportGUID = ?2"), std::string::npos);
-    EXPECT_NE(sqlOf({}, -1).find(" = RP.ItemID AND RP.ReportGUID = ?1 GROUP BY"), std::string::npos);
+    EXPECT_NE(sqlOf({}, 2).find(" = RP.\"ItemID\" WHERE RP.\"GroupIndex\" = ?1 AND RP.\"ReportGUID\" = ?2"), std::string::npos);
+    EXPECT_NE(sqlOf({}, -1).find(" = RP.\"ItemID\" AND RP.\"ReportGUID\" = ?1 GROUP BY"), std::string::npos);
 
     // The run's transcripts by their first row.
-    CReportResultSetDetailsByType set(&Db(), "R1", {12}, bndSchema::kTranscript, false);
+    CReportResultSetDetailsByType set(&Db(), "a0000000-0000-0000-0000-000000000001", {12}, bndSchema::kTranscript, false);
     using D = std::tuple<int, int, std::string, std::string, bool>;
     auto rows = Rows(set, [](auto& s) {
         return D(s.m_nItemID, s.m_nFirstIndex, s.GetName(), s.GetGuid(), s.m_date.GetStatus() == COleDateTime::valid);
@@ -109,20 +109,20 @@ TEST_F(ResultSetTest, DetailsByTypeWritesItsTypeConditionsAsTheListAsks) {
     EXPECT_EQ(rows, (std::vector<D>{{1, 1, "Smith & Co <depo>", "tg1", true}, {2, 4, "Jones", "tg2", false}}));
     // With no types and no group the GUID joins the join condition: the
     // run's rows still come, every type whose id names a transcript.
-    CReportResultSetDetailsByType untyped(&Db(), "R1", {}, bndSchema::kTranscript, false);
+    CReportResultSetDetailsByType untyped(&Db(), "a0000000-0000-0000-0000-000000000001", {}, bndSchema::kTranscript, false);
     using U = std::pair<int, int>;
     EXPECT_EQ(Rows(untyped, [](auto& s) { return U(s.m_nItemID, s.m_nItemType); }),
               (std::vector<U>{{1, 12}, {1, 14}, {2, 12}, {2, 14}}));
-    CReportResultSetDetailsByType documents(&Db(), "R1", {14, 13}, bndSchema::kDocument, false);
+    CReportResultSetDetailsByType documents(&Db(), "a0000000-0000-0000-0000-000000000001", {14, 13}, bndSchema::kDocument, false);
     using I = std::pair<int, bool>;
     EXPECT_EQ(Rows(documents, [](auto& s) { return I(s.m_nItemID, s.m_bIsImage); }),
               (std::vector<I>{{1, true}, {2, false}}));
-    CReportResultSetDetailsByType unsupported(&Db(), "R1", {}, bndSchema::kIssue, false);
+    CReportResultSetDetailsByType unsupported(&Db(), "a0000000-0000-0000-0000-000000000001", {}, bndSchema::kIssue, false);
     EXPECT_FALSE(unsupported.Open());
 }
 
 TEST_F(ResultSetTest, AnnotationDetailsNameTheContentEachAnnotationLiesIn) {
-    CReportResultSetDetailsByType set(&Db(), "S1", {8}, bndSchema::kAnnotation, true);
+    CReportResultSetDetailsByType set(&Db(), "a0000000-0000-0000-0000-000000000003", {8}, bndSchema::kAnnotation, true);
     using A = std::tuple<int, int, int, int, std::string>;
     EXPECT_EQ(Rows(set, [](auto& s) { return A(s.m_nItemID, s.m_nConflateNdx, s.m_nContentId, s.m_nContentDataType,
                                                s.GetName()); }),
@@ -131,32 +131,32 @@ TEST_F(ResultSetTest, AnnotationDetailsNameTheContentEachAnnotationLiesIn) {
                               {2, 3, 1, 12, "Exhibit A"},
                               {3, 4, 1, 0, "Smith & Co <depo>"}}));
 
-    CReportResultSetAnnotationByDocument byDocument(&Db(), "S1", 0, 0, {3, 1});
+    CReportResultSetAnnotationByDocument byDocument(&Db(), "a0000000-0000-0000-0000-000000000003", 0, 0, {3, 1});
     using B = std::tuple<int, int, int, int>;
     EXPECT_EQ(Rows(byDocument, [](auto& s) { return B(s.m_nAnnotationId, s.m_nIndex, s.m_nLocation1,
                                                       s.m_nConflateNdx); }),
               (std::vector<B>{{1, 1, 0, 1}, {3, 2, 7, 2}, {3, 4, 256, 4}}));
-    CReportResultSetAnnotationByDocument none(&Db(), "S1", 0, 0, {});
+    CReportResultSetAnnotationByDocument none(&Db(), "a0000000-0000-0000-0000-000000000003", 0, 0, {});
     EXPECT_FALSE(none.Open());
 }
 
 TEST_F(ResultSetTest, ItemRowsCarryTheirAnnotationAndItsPrimaryIssue) {
-    CReportResultSetItemsByType set(&Db(), "R1", 12, 1, false, true);
+    CReportResultSetItemsByType set(&Db(), "a0000000-0000-0000-0000-000000000001", 12, 1, false, true);
     using I = std::tuple<int, bool, bool, int, int, bool, int>;
     EXPECT_EQ(Rows(set, [](auto& s) { return I(s.Row().nReportItemIndex, s.m_bIsRealtime, s.m_bIssueColorNull,
                                                s.m_nIssueColor, s.m_nPrimaryIssue, s.m_bIsQuickMark,
                                                s.m_nDisplayLocation); }),
               (std::vector<I>{{1, true, false, 255, 1, false, 328448}, {2, true, false, 65280, 2, false, 328704}}));
-    CReportResultSetItemsByType conflated(&Db(), "R1", 12, 1, true, true, bndSchema::kQVReportResultItems, 1);
+    CReportResultSetItemsByType conflated(&Db(), "a0000000-0000-0000-0000-000000000001", 12, 1, true, true, bndSchema::kQVReportResultItems, 1);
     EXPECT_EQ(Rows(conflated, [](auto& s) { return s.Row().nReportItemIndex; }), std::vector<int>{1});
 
-    CReportResultSetItemsByType annotations(&Db(), "S1", 8, 2, false, false);
+    CReportResultSetItemsByType annotations(&Db(), "a0000000-0000-0000-0000-000000000003", 8, 2, false, false);
     using A = std::tuple<bool, int, std::string, std::string>;
     EXPECT_EQ(Rows(annotations, [](auto& s) { return A(s.m_bIssueColorNull, s.m_nPrimaryIssue, s.m_strAttachment,
                                                        s.m_strComments); }),
               (std::vector<A>{{true, -1, "C:\\a&b.doc", "See page"}}));
 
-    CReportResultSetItemWithAnnotation withAnnotation(&Db(), "S1", 3, false);
+    CReportResultSetItemWithAnnotation withAnnotation(&Db(), "a0000000-0000-0000-0000-000000000003", 3, false);
     using W = std::tuple<int, std::string, std::string, bool>;
     EXPECT_EQ(Rows(withAnnotation, [](auto& s) { return W(s.m_nContentDataType, s.m_strContentGuid,
                                                           s.m_strContentName, s.m_bIsQuickMark); }),
@@ -167,19 +167,19 @@ TEST_F(ResultSetTest, FilteredSetsPickTheirRows) {
     auto indexes = [&](CReportResultSetBaseQuerySet& set) {
         return Rows(set, [](auto& s) { return s.Row().nReportItemIndex; });
     };
-    CReportResultSetConflated group(&Db(), "R1", 1, true);
+    CReportResultSetConflated group(&Db(), "a0000000-0000-0000-0000-000000000001", 1, true);
     EXPECT_EQ(indexes(group), (std::vector<int>{1, 2}));
-    CReportResultSetConflated single(&Db(), "R1", 4, false);
+    CReportResultSetConflated single(&Db(), "a0000000-0000-0000-0000-000000000001", 4, false);
     EXPECT_EQ(indexes(single), std::vector<int>{4});
-    CReportResultSetAnnotReportById annot(&Db(), "R1", 12, 3, 1);
+    CReportResultSetAnnotReportById annot(&Db(), "a0000000-0000-0000-0000-000000000001", 12, 3, 1);
     EXPECT_EQ(indexes(annot), std::vector<int>{2});
-    CReportResultSetSearchReportById search(&Db(), "S1", 8, 3, 256);
+    CReportResultSetSearchReportById search(&Db(), "a0000000-0000-0000-0000-000000000003", 8, 3, 256);
     EXPECT_EQ(indexes(search), std::vector<int>{4});
 
     Sqlite("INSERT INTO TranscriptSummary VALUES (9, 2, 'Cross & redirect', '', 0, 0, 0, 0, 7);"
-           "INSERT INTO QVReportResultItems VALUES (1, 'U1', 24, 2, 9, 0, 0, 0, 0, 0, 1, 1, NULL),"
-           " (2, 'U1', 24, 2, 10, 0, 0, 0, 0, 0, 1, 2, NULL);");
-    CReportResultsTxSummaries summaries(&Db(), "U1", 2);
+           "INSERT INTO QVReportResultItems VALUES (1, 'a0000000-0000-0000-0000-000000000007', 24, 2, 9, 0, 0, 0, 0, 0, 1, 1, NULL),"
+           " (2, 'a0000000-0000-0000-0000-000000000007', 24, 2, 10, 0, 0, 0, 0, 0, 1, 2, NULL);");
+    CReportResultsTxSummaries summaries(&Db(), "a0000000-0000-0000-0000-000000000007", 2);
     using S = std::pair<int, std::string>;
     EXPECT_EQ(Rows(summaries, [](auto& s) { return S(s.Row().nSubItemID, s.GetSubject()); }),
               (std::vector<S>{{9, "Cross & redirect"}, {10, ""}}));

@@ -8,7 +8,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace ado;
 
@@ -489,4 +491,31 @@ TEST_F(SqliteTest, Utf8TextEncoding) {
     };
     EXPECT_EQ(read(";Text Encoding=UTF-8"), (std::vector<std::string>{"Caf\xE9", "\xCE\xA9mega", "\x80 5"}));
     EXPECT_EQ(read(""), (std::vector<std::string>{"Caf\xC3\xA9", "\xCE\xA9mega", "\xE2\x82\xAC 5"}));
+}
+
+// A repository's background thread and the user's thread share one
+// connection: statements from both run one at a time and none is lost.
+TEST_F(SqliteTest, TwoThreadsShareOneConnection) {
+    m_conn->Execute("CREATE TABLE C (k INTEGER PRIMARY KEY, v INTEGER)", nullptr, adExecuteNoRecords);
+    constexpr int kEach = 1500;
+    std::atomic<int> failures{0};
+    auto work = [&](int base) {
+        for (int i = 0; i < kEach; ++i) {
+            try {
+                m_conn->ExecuteParams("INSERT INTO C (k, v) VALUES (?, ?)", {Variant(base + i), Variant(i)}, nullptr,
+                                      adExecuteNoRecords);
+                RecordsetPtr rs = m_conn->Execute("SELECT COUNT(*) FROM C");
+                if (!rs || rs->IsEOF())
+                    ++failures;
+            } catch (const ComError&) {
+                ++failures;
+            }
+        }
+    };
+    std::thread other(work, 1000000);
+    work(0);
+    other.join();
+    EXPECT_EQ(failures.load(), 0);
+    RecordsetPtr rs = m_conn->Execute("SELECT COUNT(*) FROM C");
+    EXPECT_EQ(rs->GetCollect(Variant(int32_t{0})).AsLong(), 2 * kEach);
 }

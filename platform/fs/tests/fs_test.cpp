@@ -294,6 +294,36 @@ TEST_F(FsTest, ExchangeSwapsTwoNamesAtOnce)
     EXPECT_TRUE(qvtest::Exists(Path("b/one")));
 }
 
+// A name's stat through its open folder is the path's; the seam sees it by
+// the joined path and can fail it.
+TEST_F(FsTest, StatInAnOpenFolderIsThePathsStat)
+{
+    ASSERT_EQ(::mkdir(Path("f").c_str(), 0700), 0);
+    qvtest::WriteText(Path("f/one"), "12345");
+    platform::fs::FileSystem& files = platform::fs::Current();
+    const int folder = files.Open(Path("f").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+    ASSERT_GE(folder, 0);
+    struct stat byPath {}, inFolder {};
+    ASSERT_EQ(files.Stat(Path("f/one").c_str(), &byPath), 0);
+    ASSERT_EQ(files.StatAt(folder, "one", &inFolder), 0);
+    EXPECT_EQ(inFolder.st_ino, byPath.st_ino);
+    EXPECT_EQ(inFolder.st_size, 5);
+    errno = 0;
+    EXPECT_EQ(files.StatAt(folder, "none", &inFolder), -1);
+    EXPECT_EQ(errno, ENOENT);
+    (void)files.Close(folder);
+    {
+        FaultyFileSystem fs([](const Call& c) { return c.op == Op::Stat ? Fault::Error(EIO) : Fault::None(); });
+        const int opened = platform::fs::Current().Open(Path("f").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+        ASSERT_GE(opened, 0);
+        EXPECT_EQ(platform::fs::Current().StatAt(opened, "one", &inFolder), -1);
+        EXPECT_EQ(errno, EIO);
+        ASSERT_FALSE(fs.Calls().empty());
+        EXPECT_EQ(fs.Calls().back().path, Path("f/one"));
+        (void)platform::fs::Current().Close(opened);
+    }
+}
+
 // A finished temporary put in place of a file: the file keeps its own mode
 // and a link to it stays a link, where a copy would take the temporary's
 // 0600 and replace the link; a new file gets the mode of a new file.

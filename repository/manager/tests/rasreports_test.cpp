@@ -23,15 +23,14 @@ using rastest::Xml;
 TEST(RASReportXml, DataGroupMemberSets)
 {
     CBinderDB db;
-    CDataGroup group;
-    group.m_nGroupId = 12;
-    group.m_strName = "Smith & \"Jones\"";
-    auto* tx = group.GetContentSet(CDataGroup::eTx, &db, false);
-    tx->m_bSelectAll = true;
-    tx->m_excluded = {9, 4};
-    group.GetContentSet(CDataGroup::eDoc, &db, false)->SetExplicitMembers({5, 3});
-    group.GetContentSet(CDataGroup::eCharacter, &db, false)->m_bSelectAll = true;
-    group.m_bAllNotes = true;
+    CDataGroup group(12, "Smith & \"Jones\"", nullptr);
+    auto* tx = group.GetContentSet(EGroupCategory::eTranscripts, &db, false);
+    tx->SelectAll();
+    tx->SetSelected(9, false);
+    tx->SetSelected(4, false);
+    group.GetContentSet(EGroupCategory::eDocuments, &db, false)->SetExplicit({5, 3});
+    group.GetContentSet(EGroupCategory::eCharacters, &db, false)->SelectAll();
+    group.SetAllNotes(true);
     const std::string xml = rasxml::DataGroupXml(&db, group);
     EXPECT_EQ(xml, "<DataGroup ID=\"12\" bAllChSelected=\"1\" bAllANSelected=\"1\" ><Name>Smith &amp; &quot;Jones&quot;"
                    "</Name><Transcripts bAll=\"1\" ><Off>4</Off><Off>9</Off></Transcripts><Documents ><On>3</On><On>5</On>"
@@ -86,7 +85,7 @@ TEST(RASReportXml, OptionsAndFilters)
     filters.strSearchText = "a < b";
     const std::string xml = rasxml::ReportFiltersXml(filters, &db);
     EXPECT_EQ(xml.rfind("<ReportFilters bIncludeDisputed=\"1\"  strSearchText=\"a &lt; b\" strSortKFBy=\"\"><Issues><ID>3"
-                        "</ID><ID>1</ID></Issues><Authors><ID>8</ID></Authors><DataGroup ID=\"0\" >",
+                        "</ID><ID>1</ID></Issues><Authors><ID>8</ID></Authors><DataGroup ID=\"-1\" bAllTxSelected=\"1\" ",
                         0),
               0u)
         << xml;
@@ -206,7 +205,7 @@ TEST_F(RASReportsTest, SearchAndItsCount)
     EXPECT_NE(seen[0].body.find("<SearchCount><SessionID></SessionID><OptionsFiltersXML><![CDATA[<OptionsFilters>"
                                 "<ReportOptions >"),
               std::string::npos);
-    EXPECT_EQ(seen[3].body.rfind("<Search><SessionID></SessionID><Terms>fraud &amp; &lt;theft&gt;</Terms><DataGroup ID=\"0\"",
+    EXPECT_EQ(seen[3].body.rfind("<Search><SessionID></SessionID><Terms>fraud &amp; &lt;theft&gt;</Terms><DataGroup ID=\"-1\"",
                                  0),
               0u);
 }

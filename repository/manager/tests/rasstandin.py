@@ -17,12 +17,19 @@ path (the client's base path); a bare page belongs to the namespace "".
 Control pages (never sent by the client):
     POST /__ctl/script?ns=N   JSON list of {"page", "status", "headers",
                               "body" | "body_hex", "action"}; action
-                              "close" (hang up without an answer) or
-                              "truncate" (promise more than is sent)
+                              "close" (hang up without an answer),
+                              "truncate" (promise more than is sent) or
+                              "hang" (answer nothing until the client
+                              gives up, at most a minute)
     POST /__ctl/reset?ns=N    forgets the namespace's queue and requests
     POST /__ctl/log?ns=N      one line per request: method, path,
                               User-Agent, Content-Type (or "-") and the
                               body in hexadecimal, separated by tabs
+    POST /__ctl/database?ns=N the body names a SQLite file: the
+                              namespace's repository statements (SqlCmd
+                              with AdminDB) then run on it, one statement
+                              each; a statement the engine refuses answers
+                              the server's error 500 with the engine's text
 """
 
 import http.server
@@ -30,6 +37,7 @@ import json
 import os
 import signal
 import socket
+import sqlite3
 import struct
 import sys
 import threading
@@ -73,6 +81,7 @@ LOCK = threading.Lock()
 QUEUES = {}    # (ns, page) -> [reply]
 REQUESTS = {}  # ns -> [request]
 SESSIONS = {"n": 0}
+DATABASES = {}  # ns -> SQLite file of the repository
 
 
 def recordset(fields, rows):
@@ -185,7 +194,30 @@ def field(request, name):
     return "" if child is None else "".join(child.itertext())
 
 
-def answer(page, request):
+def run_sql(path, sql):
+    """One statement on the namespace's repository: its rows as a result
+    set, or 521 when it returns none."""
+    con = sqlite3.connect(path)
+    try:
+        cur = con.execute(sql)
+        if cur.description is None:
+            con.commit()
+            return dev_error(521, "The statement returned no result set")
+        rows = cur.fetchall()
+        fields = []
+        for i, column in enumerate(cur.description):
+            kinds = [type(r[i]) for r in rows if r[i] is not None]
+            adtype = 3 if kinds and kinds[0] is int else 5 if kinds and kinds[0] is float else 200
+            fields.append((column[0], adtype, 4 if adtype == 3 else 255))
+        body = recordset(fields, [list(r) for r in rows])
+        return 200, {"Content-Type": "application/octet-stream"}, body
+    except sqlite3.Error as e:
+        return dev_error(500, str(e))
+    finally:
+        con.close()
+
+
+def answer(page, request, ns=""):
     """The server's own answer to a well-formed request."""
     name = request.tag if request is not None else ""
     if page == "Locate.aspx":
@@ -209,6 +241,10 @@ def answer(page, request):
         sql = field(request, "Sql")
         if field(request, "Hash") != fingerprint(sql.encode("cp1252")):
             return dev_error(518, "The statement does not match its hash")
+        with LOCK:
+            database = DATABASES.get(ns)
+        if database is not None and request.find("AdminDB") is not None:
+            return run_sql(database, sql)
         if not sql.lstrip().lower().startswith("select"):
             return dev_error(521, "The statement returned no result set")
         body = recordset([("ID", 3, 4), ("NAME", 200, 50)], [[1, "first"], [2, "it's"]])
@@ -254,8 +290,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     return
                 if url.path == "/__ctl/reset":
                     REQUESTS.pop(ns, None)
+                    DATABASES.pop(ns, None)
                     for key in [k for k in QUEUES if k[0] == ns]:
                         del QUEUES[key]
+                elif url.path == "/__ctl/database":
+                    DATABASES[ns] = body.decode()
                 elif url.path == "/__ctl/script":
                     for reply in json.loads(body.decode()):
                         QUEUES.setdefault((ns, reply["page"]), []).append(reply)
@@ -288,10 +327,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if request.tag != expected:
             self.send(*dev_error(400, "Unexpected request %s" % request.tag))
             return
-        self.send(*answer(page, request))
+        self.send(*answer(page, request, ns))
 
     def scripted(self, reply):
         action = reply.get("action")
+        if action == "hang":
+            self.close_connection = True
+            self.connection.settimeout(60)
+            try:
+                self.rfile.read(1)
+            except OSError:
+                pass
+            return
         if action == "close":
             self.close_connection = True
             self.connection.shutdown(socket.SHUT_RDWR)

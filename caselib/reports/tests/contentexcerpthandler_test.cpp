@@ -1,0 +1,148 @@
+// Content excerpts of a local case: the annotation's parameters, the
+// document and image excerpts with their citations, and the failures.
+#include "caselib/reports/contentexcerpthandler.h"
+
+#include "caselib/reports/tests/reportdata.h"
+#include "caselib/reports/tests/reportfixture.h"
+#include "testsupport/logwatch.h"
+
+namespace {
+
+// Text pieces and image crops as the report's context handler and the
+// image library would give them.
+class FakeSourcesHandler : public CContentExcerptHandler {
+public:
+    using CContentExcerptHandler::CContentExcerptHandler;
+    std::vector<STextPiece> pieces;
+    bool cropWorks = true;
+    std::string cropped;  // "pex page left top width height outline"
+
+protected:
+    std::vector<STextPiece> CollectTextPieces(uint32_t, int32_t, uint32_t, uint32_t, bool) override { return pieces; }
+    bool ExtractImageRegion(const std::string& pex, int32_t page, int32_t left, int32_t top, int32_t width,
+                            int32_t height, bool outline, std::string& path) override {
+        cropped = pex.substr(pex.rfind('/') + 1) + " " + std::to_string(page) + " " + std::to_string(left) + " " +
+                  std::to_string(top) + " " + std::to_string(width) + " " + std::to_string(height) + " " +
+                  std::to_string(outline);
+        path = "/tmp/qvimage1234.jpg";
+        return cropWorks;
+    }
+};
+
+class ExcerptTest : public reptest::ReportCaseTest {
+protected:
+    void SetUp() override {
+        ReportCaseTest::SetUp();
+        Sqlite(reptest::ReportRows("char(10)"));
+        // A quick mark on transcript 2 from 2:5:9 back to 2:5:4.
+        Sqlite("INSERT INTO Annotation (AnnotationId, UserId, TranscriptId, Comments, Attachment, RawLocation1,"
+               " RawLocation2, RawLocation3, RawLocation4, RawLocation5, DisplayLocationCache,"
+               " RepresentativeTextCache, IsQuickMark) VALUES (5, 7, 2, '', '', 132361, 132356, 0, 0, 0, 132352, '', 1);");
+        Open();
+    }
+};
+
+}  // namespace
+
+TEST(ExcerptFormats, TranscriptDatesAndCitations) {
+    EXPECT_EQ(CContentExcerptHandler::FormatTranscriptDate(2003, 9, 4), "Sept. 4, 2003");
+    EXPECT_EQ(CContentExcerptHandler::FormatTranscriptDate(2003, 5, 14), "May 14, 2003");
+    EXPECT_EQ(CContentExcerptHandler::FormatTranscriptDate(2003, 13, 1), " 1, 2003");
+    struct Case {
+        int first, last;
+        bool outline;
+        const char* citation;
+    };
+    const Case cases[] = {{4, 6, false, "(Memo at 4-6.)"}, {4, 6, true, "Memo at 4-6"}, {3, -1, false, "(Memo at 3.)"},
+                          {5, 5, false, "(Memo at 5.)"},   {-1, 2, false, "(Memo.)"},     {-1, -1, true, "Memo"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CContentExcerptHandler::FormatCitation("Memo", c.first, c.last, c.outline), c.citation);
+}
+
+TEST_F(ExcerptTest, AQuickMarkByAnnotationIdAloneStandsForItsWholeLine) {
+    CContentExcerptHandler handler(&Db(), nullptr, nullptr);
+    CONTEXT_EXCERPT_PARAMS request;
+    request.nAnnotId = 5;
+    ASSERT_TRUE(handler.GetAnnotationParameters(request));
+    EXPECT_EQ(request.nDocType, 12);
+    EXPECT_EQ(request.nContentId, 2u);
+    EXPECT_EQ(request.location.Raw1, static_cast<int32_t>(CTranscriptPoint(2, 5, 4).GetPacked()));
+    EXPECT_EQ(request.location.Raw2, static_cast<int32_t>(CTranscriptPoint(2, 5, 255).GetPacked()));
+    EXPECT_EQ(request.location.DispLoc, 132352);
+
+    // An image quick mark keeps its rectangle.
+    CONTEXT_EXCERPT_PARAMS image;
+    image.nAnnotId = 2;
+    ASSERT_TRUE(handler.GetAnnotationParameters(image));
+    EXPECT_EQ(image.nDocType, 14);
+    EXPECT_EQ(std::make_tuple(image.location.Raw1, image.location.Raw2, image.location.Raw3, image.location.Raw4),
+              std::make_tuple(10, 40, 30, 5));
+
+    CONTEXT_EXCERPT_PARAMS missing;
+    missing.nAnnotId = 99;
+    qvtest::LogWatch log;
+    EXPECT_FALSE(handler.GetExcerpt(missing));
+    EXPECT_TRUE(log.Text().find("Failed to load annotation from database, annotation id = 99") != std::string::npos);
+}
+
+TEST_F(ExcerptTest, ADocumentExcerptEndsWithItsCitation) {
+    FakeSourcesHandler handler(&Db(), nullptr, nullptr);
+    handler.pieces = {{"  first part", 4}, {"second", 6}, {"third\t", 5}};
+    CONTEXT_EXCERPT_PARAMS request;
+    request.nDocType = 14;
+    request.nContentId = 2;
+    ASSERT_TRUE(handler.GetExcerpt(request));
+    EXPECT_FALSE(request.bImage);
+    EXPECT_EQ(request.strText, "first part\rsecond\rthird\r\n\r\n(Memo at 4-6.)");
+    EXPECT_EQ(request.strTitle, "Memo");
+
+    request.bOutline = true;
+    ASSERT_TRUE(handler.GetExcerpt(request));
+    EXPECT_EQ(request.strText, "first part\rsecond\rthird");
+    EXPECT_EQ(request.strTitle, "Memo at 4-6");
+
+    handler.pieces.clear();
+    qvtest::LogWatch log;
+    EXPECT_FALSE(handler.GetExcerpt(request));
+    EXPECT_TRUE(log.Text().find("Failed to get VT doc text.") != std::string::npos);
+}
+
+TEST_F(ExcerptTest, AnImageAnnotationGivesTheCroppedRegionAndACitedTitle) {
+    FakeSourcesHandler handler(&Db(), nullptr, nullptr);
+    CONTEXT_EXCERPT_PARAMS request;
+    request.nAnnotId = 2;
+    ASSERT_TRUE(handler.GetExcerpt(request));
+    EXPECT_TRUE(request.bImage);
+    EXPECT_EQ(request.strText, "/tmp/qvimage1234.jpg");
+    EXPECT_EQ(request.strTitle, "(Exhibit A at 3.)");
+    EXPECT_EQ(handler.cropped, "dg1.pex 2 5 10 25 30 0");
+
+    handler.cropWorks = false;
+    qvtest::LogWatch log;
+    EXPECT_FALSE(handler.GetExcerpt(request));
+    EXPECT_TRUE(log.Text().find("Failed to extract annotation image.") != std::string::npos);
+}
+
+TEST_F(ExcerptTest, FailuresAnswerFalse) {
+    CContentExcerptHandler handler(&Db(), nullptr, nullptr);
+    qvtest::LogWatch log;
+    CONTEXT_EXCERPT_PARAMS other;
+    other.nDocType = 8;  // an annotation is no content of its own
+    EXPECT_FALSE(handler.GetExcerpt(other));
+    other.nDocType = 77;
+    EXPECT_FALSE(handler.GetExcerpt(other));
+    EXPECT_FALSE(log.Text().find("not supported") != std::string::npos);
+
+    CONTEXT_EXCERPT_PARAMS transcript;
+    transcript.nDocType = 12;
+    transcript.nContentId = 1;
+    EXPECT_FALSE(handler.GetExcerpt(transcript));
+    EXPECT_TRUE(log.Text().find("bnd.CTxCtlr.GetTranscriptInfo() - No session manager.") != std::string::npos);
+    EXPECT_TRUE(log.Text().find("Failed to get transcript text.") != std::string::npos);
+
+    CONTEXT_EXCERPT_PARAMS unknown;
+    unknown.nDocType = 14;
+    unknown.nContentId = 42;
+    EXPECT_FALSE(handler.GetExcerpt(unknown));
+    EXPECT_TRUE(log.Text().find("Failed to get document properties from the database.") != std::string::npos);
+}

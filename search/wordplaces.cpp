@@ -1,0 +1,470 @@
+#include "search/wordplaces.h"
+
+#include "base/sdlogger.h"
+#include "platform/fs/fs.h"
+#include "search/indexfolder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace wordplaces {
+
+namespace fs = platform::fs;
+
+SFileStamp StampOf(const struct stat& status)
+{
+    return {uint64_t(status.st_size), wheellines::ModifiedNs(status), uint64_t(status.st_ino),
+            uint64_t(status.st_dev)};
+}
+
+std::string PlacesFileName(unsigned long block) { return std::to_string(block) + ".wpl"; }
+
+void BoundsInLines(const uint32_t* starts, size_t slots, const uint8_t* columns, uint32_t firstPage,
+                   uint32_t linesPerPage, uint32_t position, uint32_t& lower, uint32_t& upper)
+{
+    const uint32_t page = position >> 16, line = (position >> 8) & 0xFFu;
+    const uint8_t column = uint8_t(position);
+    const uint64_t pages = slots / linesPerPage;
+    if (page < firstPage) {
+        lower = upper = 0;
+        return;
+    }
+    const uint64_t pageAt = page - firstPage;
+    if (pageAt >= pages) {
+        lower = upper = starts[slots];
+        return;
+    }
+    if (line >= linesPerPage) {
+        // After the page's last line, before the next page's first.
+        lower = upper = starts[size_t((pageAt + 1) * linesPerPage)];
+        return;
+    }
+    const size_t slot = size_t(pageAt * linesPerPage + line);
+    uint32_t lo = starts[slot];
+    const uint32_t hi = starts[slot + 1];
+    while (lo < hi && columns[lo] < column)
+        ++lo;
+    lower = lo;
+    while (lo < hi && columns[lo] == column)
+        ++lo;
+    upper = lo;
+}
+
+namespace {
+
+// Documents placed at most by one merge (each keeps its line file mapped):
+// past it, the others are left out and read as before.
+constexpr size_t kMaxDocuments = 16384;
+// Rows of a block placed at most (some 400 MB while they are): a larger
+// block gets no file.
+constexpr size_t kMaxBlockRows = size_t(16) << 20;
+
+// A whole small table of the build folder, read once; false when it cannot
+// be read (stamp left empty).
+template <class Row>
+bool ReadTable(const pathfs::FilePath& path, std::vector<Row>& rows, SFileStamp& stamp)
+{
+    fs::FileSystem& files = fs::Current();
+    const int fd = pathfs::Open(path, O_RDONLY, 0);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = files.FileStat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) < (uint64_t(1) << 32);
+    if (ok) {
+        rows.resize(size_t(st.st_size) / sizeof(Row));
+        const size_t bytes = rows.size() * sizeof(Row);
+        size_t got = 0;
+        while (ok && got < bytes) {
+            const ssize_t n = files.ReadAt(fd, reinterpret_cast<char*>(rows.data()) + got, bytes - got, off_t(got));
+            ok = n > 0;
+            if (ok)
+                got += size_t(n);
+        }
+        stamp = StampOf(st);
+    }
+    (void)files.Close(fd);
+    return ok;
+}
+
+// Keys ordered by their high 32 bits, the order of equal ones kept: three
+// counting passes of 11 bits.
+void SortByHighHalf(std::vector<uint64_t>& keys, std::vector<uint64_t>& other)
+{
+    if (std::is_sorted(keys.begin(), keys.end()))
+        return;
+    other.resize(keys.size());
+    constexpr unsigned kBits = 11;
+    constexpr size_t kBuckets = size_t(1) << kBits;
+    for (unsigned shift = 32; shift < 64; shift += kBits) {
+        size_t start[kBuckets + 1] = {};
+        for (uint64_t k : keys)
+            ++start[((k >> shift) & (kBuckets - 1)) + 1];
+        for (size_t b = 1; b <= kBuckets; ++b)
+            start[b] += start[b - 1];
+        for (uint64_t k : keys)
+            other[start[(k >> shift) & (kBuckets - 1)]++] = k;
+        keys.swap(other);
+    }
+}
+
+}  // namespace
+
+struct CBlockPlacesWriter::SDocument {
+    bool usable = false;
+    std::unique_ptr<const wheellines::CMappedLines> lines;
+    SFileStamp wheel;
+    const SSpeechIndexRow* speech = nullptr;
+    uint32_t speechCount = 0;
+    // The last passage found and the point it was found for.
+    size_t at = 0;
+    uint32_t soughtBefore = 0;
+};
+
+struct CBlockPlacesWriter::SState {
+    std::vector<pathfs::FilePath> wheelFolders;
+    pathfs::Options options;
+    std::vector<SSpeechIndexRow> speech;
+    std::vector<SLookSpeechRow> speechLook;
+    SFileStamp speechStamp, speechLookStamp;
+    bool passagesRead = false;
+    std::unordered_map<uint32_t, std::unique_ptr<SDocument>> documents;
+    size_t mapped = 0;
+    // The block under way.
+    std::unique_ptr<fs::FileReplacement> replacement;
+    std::optional<pathfs::FilePath> target;
+    int error = 0;
+    // The block's rows, placed when it is complete.
+    std::vector<SWordIndexRow> rows;
+};
+
+CBlockPlacesWriter::CBlockPlacesWriter(std::vector<pathfs::FilePath> wheelFolders, const pathfs::FilePath& build,
+                                       const pathfs::Options& options)
+    : m_state(std::make_unique<SState>())
+{
+    m_state->wheelFolders = std::move(wheelFolders);
+    m_state->options = options;
+    m_state->passagesRead = ReadTable(build.Child(indexfiles::kPassages), m_state->speech, m_state->speechStamp) &&
+                            ReadTable(build.Child(indexfiles::kLookPassages), m_state->speechLook,
+                                      m_state->speechLookStamp);
+}
+
+CBlockPlacesWriter::~CBlockPlacesWriter() = default;
+
+CBlockPlacesWriter::SDocument* CBlockPlacesWriter::Document(uint32_t docNumber)
+{
+    SState& s = *m_state;
+    auto it = s.documents.find(docNumber);
+    if (it != s.documents.end())
+        return it->second.get();
+    auto doc = std::make_unique<SDocument>();
+    if (s.passagesRead && s.mapped < kMaxDocuments) {
+        for (const pathfs::FilePath& folder : s.wheelFolders) {
+            const pathfs::FilePath rows = folder.Child(indexfiles::WheelRows(docNumber));
+            struct stat st {};
+            if (pathfs::Stat(rows, &st) != 0)
+                continue;
+            doc->lines = wheellines::CMappedLines::Open(wheellines::LineFileOf(rows), st, sizeof(SWordWheelRow));
+            doc->wheel = StampOf(st);
+            break;
+        }
+        const wheellines::CMappedLines* lines = doc->lines.get();
+        doc->usable = lines != nullptr && wheellines::ColumnsAscend(lines->Starts(), 0, lines->Slots(), lines->Columns());
+        if (doc->usable) {
+            ++s.mapped;
+            // Its passages as the engine finds them (DocumentRows), their
+            // ends in order so that any search finds the one a query would.
+            if (docNumber < s.speechLook.size()) {
+                const SLookSpeechRow& look = s.speechLook[docNumber];
+                if (uint64_t(look.lastRow) + 1 > look.firstRow && look.lastRow < s.speech.size()) {
+                    doc->speech = s.speech.data() + look.firstRow;
+                    doc->speechCount = look.lastRow - look.firstRow + 1;
+                }
+            }
+            for (uint32_t k = 1; k < doc->speechCount && doc->usable; ++k)
+                doc->usable = doc->speech[k - 1].end <= doc->speech[k].end;
+        }
+        if (!doc->usable)
+            doc->lines.reset();
+    }
+    SDocument* made = doc.get();
+    s.documents.emplace(docNumber, std::move(doc));
+    return made;
+}
+
+void CBlockPlacesWriter::Begin(const pathfs::FilePath& target)
+{
+    SState& s = *m_state;
+    s.replacement = std::make_unique<fs::FileReplacement>();
+    s.target = target;
+    s.error = pathfs::Begin(*s.replacement, target, s.options);
+    s.rows.clear();
+    if (s.error == 0) {
+        const SHeader blank{};
+        s.error = fs::WriteAll(s.replacement->Descriptor(), &blank, sizeof blank);
+    }
+}
+
+void CBlockPlacesWriter::Add(const SWordIndexRow& row)
+{
+    SState& s = *m_state;
+    if (!s.replacement || s.error != 0)
+        return;
+    if (s.rows.size() >= kMaxBlockRows) {
+        s.error = EFBIG;  // no file for a block this large
+        std::vector<SWordIndexRow>().swap(s.rows);
+        return;
+    }
+    s.rows.push_back(row);
+}
+
+void CBlockPlacesWriter::Place(SDocument& d, const SWordIndexRow& row, SPlaceRow& out, bool& fits)
+{
+    const wheellines::CMappedLines& l = *d.lines;
+    uint32_t lower = 0, upper = 0, passage = kNone;
+    BoundsInLines(l.Starts(), l.Slots(), l.Columns(), l.FirstPage(), l.LinesPerPage(), row.position, lower, upper);
+    if (row.page == 0 && d.speechCount != 0) {
+        // The first passage ending at or after the row's line, when it
+        // starts at or before it.
+        const uint32_t sought = row.position & ~0xFFu;
+        if (sought < d.soughtBefore)
+            d.at = 0;
+        d.soughtBefore = sought;
+        // Mostly a few passages on from the last: found by steps doubling
+        // from it.
+        auto before = [sought](const SSpeechIndexRow& r) { return r.end < sought; };
+        if (d.at < d.speechCount && before(d.speech[d.at])) {
+            size_t lo = d.at, step = 1;
+            while (lo + step < d.speechCount && before(d.speech[lo + step])) {
+                lo += step;
+                step *= 2;
+            }
+            const size_t hi = std::min<size_t>(d.speechCount, lo + step);
+            d.at = size_t(std::partition_point(d.speech + lo + 1, d.speech + hi, before) - d.speech);
+        }
+        if (d.at < d.speechCount && d.speech[d.at].start <= sought)
+            passage = uint32_t(d.at);
+    }
+    if (upper - lower > kMaxSpan || (passage != kNone && passage >= kNoPassage24)) {
+        fits = false;
+        return;
+    }
+    out.lower = lower;
+    out.spanPassage = (upper - lower) << 24 | (passage == kNone ? kNoPassage24 : passage);
+}
+
+void CBlockPlacesWriter::Abandon()
+{
+    SState& s = *m_state;
+    if (s.replacement)
+        s.replacement->Abandon();
+    s.replacement.reset();
+    if (s.target && pathfs::Remove(*s.target) != 0 && errno != ENOENT)
+        SDLogPPDebugF("CSearchClient::MergeIndexFiles - the old places file %s stays - Error %d", s.target->c_str(),
+                      errno);
+    s.target.reset();
+}
+
+void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
+{
+    SState& s = *m_state;
+    if (!s.replacement)
+        return;
+    const size_t n = s.rows.size();
+    std::vector<SPlaceRow> out;
+    std::vector<uint32_t> blockDocs;
+    if (s.error == 0) {
+        // The rows by document (each word's in turn), so that one
+        // document's line table and passages stay near while its rows are
+        // placed: in the block's order they would be sought in every
+        // document for each word.
+        out.assign(n, SPlaceRow{kNone, kNone});
+        std::unordered_map<uint32_t, uint32_t> bucketOf;
+        std::vector<uint32_t> starts;
+        std::vector<uint32_t> bucketRow(n);
+        uint32_t lastDoc = 0, lastBucket = UINT32_MAX;
+        for (size_t r = 0; r < n; ++r) {
+            const uint32_t doc = s.rows[r].docNumber;
+            if (lastBucket == UINT32_MAX || doc != lastDoc) {
+                auto [it, made] = bucketOf.emplace(doc, uint32_t(bucketOf.size()));
+                if (made) {
+                    blockDocs.push_back(doc);
+                    starts.push_back(0);
+                }
+                lastDoc = doc;
+                lastBucket = it->second;
+            }
+            bucketRow[r] = lastBucket;
+            ++starts[lastBucket];
+        }
+        uint32_t total = 0;
+        for (uint32_t& c : starts) {
+            const uint32_t count = c;
+            c = total;
+            total += count;
+        }
+        std::vector<uint32_t> order(n);
+        std::vector<uint32_t> next = starts;
+        for (size_t r = 0; r < n; ++r)
+            order[next[bucketRow[r]]++] = uint32_t(r);
+        std::vector<uint32_t>().swap(bucketRow);
+        std::vector<uint32_t> placedDocs;
+        std::vector<uint64_t> keys, other;
+        for (size_t b = 0; b < blockDocs.size(); ++b) {
+            SDocument& d = *Document(blockDocs[b]);
+            if (!d.usable)
+                continue;
+            d.at = 0;
+            d.soughtBefore = 0;
+            bool fits = true;
+            const uint32_t end = b + 1 < starts.size() ? starts[b + 1] : uint32_t(n);
+            // In position order, so that the line table and the passages are
+            // walked forward once, not sought for each word's rows anew.
+            keys.clear();
+            for (uint32_t k = starts[b]; k < end; ++k)
+                keys.push_back(uint64_t(s.rows[order[k]].position) << 32 | order[k]);
+            SortByHighHalf(keys, other);
+            for (size_t k = 0; k < keys.size() && fits; ++k) {
+                const uint32_t r = uint32_t(keys[k]);
+                Place(d, s.rows[r], out[r], fits);
+            }
+            if (fits) {
+                placedDocs.push_back(blockDocs[b]);
+            } else {
+                for (uint32_t k = starts[b]; k < end; ++k)
+                    out[order[k]] = SPlaceRow{kNone, kNone};
+            }
+        }
+        blockDocs.swap(placedDocs);
+        std::sort(blockDocs.begin(), blockDocs.end());
+        s.error = fs::WriteAll(s.replacement->Descriptor(), out.data(), out.size() * sizeof(SPlaceRow));
+    }
+    struct stat st {};
+    if (s.error == 0 && pathfs::Stat(blockPath, &st) != 0)
+        s.error = errno;
+    if (s.error == 0 && (n > UINT32_MAX || uint64_t(st.st_size) != uint64_t(n) * sizeof(SWordIndexRow)))
+        s.error = EINVAL;
+    std::vector<SDocEntry> entries;
+    entries.reserve(blockDocs.size());
+    for (uint32_t doc : blockDocs) {
+        const SDocument& d = *s.documents.at(doc);
+        entries.push_back(SDocEntry{doc, uint32_t(d.lines->Count()), d.wheel, d.speechCount, 0});
+    }
+    if (s.error == 0)
+        s.error = fs::WriteAll(s.replacement->Descriptor(), entries.data(), entries.size() * sizeof(SDocEntry));
+    SHeader header{};
+    std::memcpy(header.magic, kMagic, sizeof kMagic);
+    header.version = kVersion;
+    header.headerSize = sizeof header;
+    header.block = StampOf(st);
+    header.passages = s.speechStamp;
+    header.passageLook = s.speechLookStamp;
+    header.rowCount = uint32_t(n);
+    header.docCount = uint32_t(entries.size());
+    header.docTableOffset = sizeof header + uint64_t(n) * sizeof(SPlaceRow);
+    fs::FileSystem& files = fs::Current();
+    if (s.error == 0 && files.Seek(s.replacement->Descriptor(), 0, SEEK_SET) != 0)
+        s.error = errno;
+    if (s.error == 0)
+        s.error = fs::WriteAll(s.replacement->Descriptor(), &header, sizeof header);
+    if (s.error == 0)
+        s.error = s.replacement->Commit();
+    s.rows.clear();
+    if (s.rows.capacity() > (size_t(4) << 20))
+        std::vector<SWordIndexRow>().swap(s.rows);
+    if (s.error == 0) {
+        s.replacement.reset();
+        s.target.reset();
+        return;
+    }
+    SDLogPPDebugF("CSearchClient::MergeIndexFiles - the places file %s was not written - Error %d",
+                  s.target->c_str(), s.error);
+    Abandon();
+}
+
+CMappedPlaces::~CMappedPlaces()
+{
+    if (m_address != nullptr)
+        (void)fs::Current().Unmap(m_address, m_length);
+}
+
+namespace {
+
+uint32_t EntryDocument(const uint8_t* docs, size_t k)
+{
+    uint32_t n;
+    std::memcpy(&n, docs + k * sizeof(SDocEntry), sizeof n);
+    return n;
+}
+
+}  // namespace
+
+bool CMappedPlaces::Document(uint32_t docNumber, SDocEntry& entry) const
+{
+    size_t lo = 0, hi = m_docCount;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (EntryDocument(m_docs, mid) < docNumber)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo == m_docCount || EntryDocument(m_docs, lo) != docNumber)
+        return false;
+    std::memcpy(&entry, m_docs + lo * sizeof(SDocEntry), sizeof entry);
+    return true;
+}
+
+std::unique_ptr<const CMappedPlaces> CMappedPlaces::Open(const pathfs::FilePath& path, const SFileStamp& block,
+                                                         const SFileStamp& passages, const SFileStamp& passageLook)
+{
+    fs::FileSystem& files = fs::Current();
+    const int fd = pathfs::Open(path, O_RDONLY, 0);
+    if (fd < 0)
+        return nullptr;  // none made: nothing to say
+    struct stat st {};
+    const bool sized = files.FileStat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                       uint64_t(st.st_size) >= sizeof(SHeader) && uint64_t(st.st_size) < (uint64_t(1) << 32);
+    void* address = sized ? files.Map(fd, size_t(st.st_size), PROT_READ) : MAP_FAILED;
+    (void)files.Close(fd);
+    if (address == MAP_FAILED) {
+        if (sized)
+            SDLogPPDebugF("CSearchClient - places file %s not mapped - Error %d", path.c_str(), errno);
+        return nullptr;
+    }
+    std::unique_ptr<CMappedPlaces> placed(new CMappedPlaces);
+    placed->m_address = address;
+    placed->m_length = size_t(st.st_size);
+    SHeader h;
+    std::memcpy(&h, address, sizeof h);
+    if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kVersion || h.headerSize != sizeof h) {
+        SDLogPPDebugF("CSearchClient - places file %s is of another kind", path.c_str());
+        return nullptr;
+    }
+    // Made from other files: those there now were written since.
+    if (!(h.block == block) || !(h.passages == passages) || !(h.passageLook == passageLook))
+        return nullptr;
+    const uint64_t rowsEnd = sizeof h + uint64_t(h.rowCount) * sizeof(SPlaceRow);
+    if (h.block.size != uint64_t(h.rowCount) * sizeof(SWordIndexRow) || h.docTableOffset != rowsEnd ||
+        placed->m_length != rowsEnd + uint64_t(h.docCount) * sizeof(SDocEntry)) {
+        SDLogPPDebugF("CSearchClient - places file %s does not hold together", path.c_str());
+        return nullptr;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(address);
+    placed->m_rows = reinterpret_cast<const SPlaceRow*>(bytes + sizeof h);
+    placed->m_rowCount = h.rowCount;
+    placed->m_docs = bytes + rowsEnd;
+    placed->m_docCount = h.docCount;
+    for (size_t k = 1; k < placed->m_docCount; ++k)
+        if (EntryDocument(placed->m_docs, k - 1) >= EntryDocument(placed->m_docs, k)) {
+            SDLogPPDebugF("CSearchClient - places file %s is out of order", path.c_str());
+            return nullptr;
+        }
+    return placed;
+}
+
+}  // namespace wordplaces

@@ -1,0 +1,171 @@
+// A word block's places ("n.wpl" beside the block "n.wix" in a build
+// folder): for each row of the block its place among its document's wheel
+// words (the lower and upper bound of its position there) and, for a
+// transcript row, its passage (its index in the document's run of
+// "para.idx"). The merge writes it as each block's rows go out, so that the
+// first proximity or phrase query after an open pairs two words from their
+// rows alone, reading no wheel, line file or passage row of the documents
+// it pairs.
+//
+// It is a cache and never a source of truth. Its header names the block it
+// was made from and the "para.idx" / "lookpara.idx" its passages came from
+// (size, modification time in ns, inode, device); its table of documents
+// names each document's wheel rows file ("n.idx") the places came from. A
+// reader takes a document's places only while all of those are the files
+// there now and every count and offset holds together; a document
+// re-indexed later has a new wheel file, so its old places are never
+// taken. Other readers of the folder may ignore it.
+//
+// Layout (little-endian): a 128-byte header (SHeader), rowCount rows of
+// 8 bytes (SPlaceRow, one a block row, in the block's order), then
+// docCount entries of 48 bytes (SDocEntry, by ascending document number).
+// The file ends there. A row of a document not in the table means nothing
+// (all ones where the document was never placed).
+#pragma once
+
+#include "search/lookuptable.h"
+#include "util/pathfs.h"
+#include "search/wheellines.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace wordplaces {
+
+inline constexpr char kMagic[8] = {'Q', 'V', 'W', 'P', 'L', 'A', 'C', 'E'};
+inline constexpr uint32_t kVersion = 1;
+inline constexpr uint32_t kNone = UINT32_MAX;
+
+// Which file a thing was made from.
+struct SFileStamp {
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    uint64_t inode = 0;
+    uint64_t device = 0;
+    bool operator==(const SFileStamp&) const = default;
+};
+static_assert(sizeof(SFileStamp) == 32);
+SFileStamp StampOf(const struct stat& status);
+
+struct SHeader {
+    char magic[8];
+    uint32_t version;
+    uint32_t headerSize;
+    SFileStamp block;
+    SFileStamp passages;     // "para.idx"
+    SFileStamp passageLook;  // "lookpara.idx"
+    uint32_t rowCount;
+    uint32_t docCount;
+    uint64_t docTableOffset;  // headerSize + rowCount * 8
+};
+static_assert(sizeof(SHeader) == 128);
+
+// The lower bound; the upper less the lower in the top 8 bits of the second
+// word, the passage in its low 24 (kNoPassage24: none, or not a transcript
+// row). A document whose bounds lie further apart, or with more passages,
+// is not placed.
+inline constexpr uint32_t kNoPassage24 = 0xFFFFFF;
+inline constexpr uint32_t kMaxSpan = 0xFF;
+struct SPlaceRow {
+    uint32_t lower;
+    uint32_t spanPassage;
+    uint32_t Upper() const { return lower + (spanPassage >> 24); }
+    uint32_t Passage() const
+    {
+        const uint32_t p = spanPassage & kNoPassage24;
+        return p == kNoPassage24 ? kNone : p;
+    }
+};
+static_assert(sizeof(SPlaceRow) == 8);
+
+struct SDocEntry {
+    uint32_t docNumber;
+    uint32_t wheelCount;  // the wheel's words: every bound at most this
+    SFileStamp wheel;     // its "n.idx"
+    uint32_t speechCount;  // its passages: every passage below this
+    uint32_t reserved;     // 0
+};
+static_assert(sizeof(SDocEntry) == 48);
+
+// The places file beside a block ("n.wix" -> "n.wpl").
+std::string PlacesFileName(unsigned long block);
+
+// Makes the places file of each block as the merge writes the block's rows:
+// Begin, Add for every row in order, then Finish once the block is closed.
+// Documents are placed by their wheel's line file (one whose columns all
+// ascend; none: the document is left out) and their passages in the build
+// folder's tables (ends in order; otherwise the document is left out). A
+// failed write fails nothing: logged at debug, no file left.
+class CBlockPlacesWriter {
+public:
+    // wheelFolders: where a document's wheel files are looked for, first
+    // first (a staging folder before the wheel folder); build: the build
+    // folder whose "para.idx" and "lookpara.idx" the passages come from.
+    CBlockPlacesWriter(std::vector<pathfs::FilePath> wheelFolders, const pathfs::FilePath& build,
+                       const pathfs::Options& options);
+    ~CBlockPlacesWriter();
+    CBlockPlacesWriter(const CBlockPlacesWriter&) = delete;
+    CBlockPlacesWriter& operator=(const CBlockPlacesWriter&) = delete;
+
+    void Begin(const pathfs::FilePath& target);
+    void Add(const SWordIndexRow& row);
+    // The block file is complete at blockPath: the file goes in place, or
+    // none is left.
+    void Finish(const pathfs::FilePath& blockPath);
+    // No file for this block (and an older one removed).
+    void Abandon();
+
+private:
+    struct SDocument;
+    struct SState;
+    SDocument* Document(uint32_t docNumber);
+    // A row's place among its document's (usable) wheel words; fits left
+    // false when it does not fit a row.
+    static void Place(SDocument& d, const SWordIndexRow& row, SPlaceRow& out, bool& fits);
+    std::unique_ptr<SState> m_state;
+};
+
+// A places file mapped for reading, its header and document table found
+// sound; unmapped when it goes. Rows are the reader's to check as it reads
+// them (bounds at most the document's wheel count, in order with the
+// rows' positions).
+class CMappedPlaces {
+public:
+    ~CMappedPlaces();
+    CMappedPlaces(const CMappedPlaces&) = delete;
+    CMappedPlaces& operator=(const CMappedPlaces&) = delete;
+
+    const SPlaceRow* Rows() const { return m_rows; }
+    size_t RowCount() const { return m_rowCount; }
+    // The entry of a document (copied out: entries lie 4 bytes apart from
+    // their alignment); false when the file does not place it.
+    bool Document(uint32_t docNumber, SDocEntry& entry) const;
+
+    // The file at path when it was made from the block of status block
+    // (rows of SWordIndexRow) and the passage tables of the given statuses;
+    // null otherwise (missing, stale, cut short, damaged), nothing logged
+    // above debug.
+    static std::unique_ptr<const CMappedPlaces> Open(const pathfs::FilePath& path, const SFileStamp& block,
+                                                     const SFileStamp& passages, const SFileStamp& passageLook);
+
+private:
+    CMappedPlaces() = default;
+    void* m_address = nullptr;
+    size_t m_length = 0;
+    const SPlaceRow* m_rows = nullptr;
+    size_t m_rowCount = 0;
+    const uint8_t* m_docs = nullptr;
+    size_t m_docCount = 0;
+};
+
+// The lower and upper bound of a position among a line table's (starts of
+// slots + 1 entries, columns ascending within each line).
+void BoundsInLines(const uint32_t* starts, size_t slots, const uint8_t* columns, uint32_t firstPage,
+                   uint32_t linesPerPage, uint32_t position, uint32_t& lower, uint32_t& upper);
+
+}  // namespace wordplaces
