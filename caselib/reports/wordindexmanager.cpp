@@ -3,6 +3,9 @@
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/binderschema.h"
+#include "binderdb/datagroup.h"
+#include "caselib/framework/annotevent.h"
+#include "caselib/framework/bndctrlevent.h"
 #include "binderdb/wordindexdelegate.h"
 
 #include <algorithm>
@@ -733,6 +736,60 @@ void CWordIndexManager::CloseSequence(bool skipClose)
 
 // ---- events -----------------------------------------------------------------
 
+void CWordIndexManager::ConsumeAnnotation(CAnnotEvent& event)
+{
+    const auto id = static_cast<int32_t>(event.m_nAnnotationId);
+    const auto comment = NDocumentsTbl::eAnnotationComment;
+    const bool indexed = m_pDBDelegate && m_pDBDelegate->HasDocument(event.m_nAnnotationId, comment);
+    switch (event.GetCode()) {
+    case CAnnotEvent::kAdded:
+        if (event.GetType() != CAnnotEvent::kType || !event.m_bHasComment)
+            return;
+        AddIndexDocument(id, comment);
+        break;
+    case CAnnotEvent::kModified:
+        if (!event.m_bCommentChanged)
+            return;
+        if (event.m_bHasComment) {
+            if (indexed)
+                MarkIndexDocumentChanged(id, comment);
+            else
+                AddIndexDocument(id, comment);
+        } else if (indexed) {
+            RemoveIndexDocument(id, comment);
+        }
+        break;
+    case CAnnotEvent::kDeleted:
+        if (indexed)
+            RemoveIndexDocument(id, comment);
+        break;
+    default:
+        return;
+    }
+    if (m_options.UpdateIndexAfterImportingFiles)
+        UpdateIndex(false, false, false, false);
+}
+
+void CWordIndexManager::ConsumeGroup(CGroupEvent& event)
+{
+    if (!m_pDBDelegate || event.GetGroupId() < 0)
+        return;
+    const auto group = static_cast<uint32_t>(event.GetGroupId());
+    const int32_t code = event.GetCode();
+    if (code != CGroupEvent::kDeleted && code != CGroupEvent::kAdded && code != CGroupEvent::kUpdated)
+        return;
+    m_pDBDelegate->ClearGroup(group);
+    if (code == CGroupEvent::kDeleted)
+        return;
+    // The group's sets by content category: transcripts, documents,
+    // pleadings, research; the delegate picks each member's document type.
+    static const std::pair<int, int32_t> kSets[] = {
+        {0, kDataTranscript}, {1, kDataDocument}, {2, kDataPleading}, {3, kDataResearch}};
+    for (const auto& [category, dataType] : kSets)
+        for (int32_t id : event.GetIds(category))
+            m_pDBDelegate->AddContentToSearchGroup(group, static_cast<uint32_t>(id), dataType);
+}
+
 void CWordIndexManager::Consume(CDrxEvent* event)
 {
     if (!event)
@@ -748,7 +805,13 @@ void CWordIndexManager::Consume(CDrxEvent* event)
         if (type == 7800 && code == 21) {
             DoNewProjectCheck();
         } else if (type == 7800 && code == 24) {
-            CloseSequence(false);
+            auto* closing = dynamic_cast<CBndCtrlEvent*>(event);
+            CloseSequence(closing && closing->m_bFlag);
+        } else if (auto* annotation = dynamic_cast<CAnnotEvent*>(event);
+                   annotation && (type == CAnnotEvent::kType || type == 8400)) {
+            ConsumeAnnotation(*annotation);
+        } else if (auto* group = dynamic_cast<CGroupEvent*>(event); group && type == CGroupEvent::kType) {
+            ConsumeGroup(*group);
         } else if (type == 9400 && code == 37) {
             ReloadOptions();
         } else if (type == 10100 && code == 19) {

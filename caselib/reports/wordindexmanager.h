@@ -33,7 +33,9 @@
 #include <string>
 #include <vector>
 
+class CAnnotEvent;
 class CBinderDB;
+class CGroupEvent;
 class CQVWordIndexDBDelegate;
 
 // The search options the manager reads, with their defaults.
@@ -173,6 +175,8 @@ protected:
     bool ReconcileKind(const char* kindName, NDocumentsTbl::EDocType type,
                        const std::vector<std::pair<uint32_t, std::string>>& items);
     void FireRemoved(bool silent);
+    void ConsumeAnnotation(CAnnotEvent& event);
+    void ConsumeGroup(CGroupEvent& event);
 
     CBinderDBShell m_shell;
     std::atomic<bool> m_bDirectEvents{false};

@@ -6,6 +6,8 @@
 #include "caselib/reports/qvwordindexmanager.h"
 
 #include "binderdb/contentfiles.h"
+#include "binderdb/datagroup.h"
+#include "caselib/framework/annotevent.h"
 #include "binderdb/wordindexdelegate.h"
 #include "caselib/reports/tests/reportfixture.h"
 #include "search/searchclient.h"
@@ -558,6 +560,66 @@ TEST_F(WordIndexManagerTest, EventsThatArriveUnhandledOnlyAskForAReopen) {
     CDrxEvent begin(10100, 19);
     CEventBus::Instance()->Dispatch(&begin);
     EXPECT_EQ(Hits("quagga"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WordIndexManagerTest, AnnotationCommentsFollowTheAnnotationEvents) {
+    OpenCurrent();
+    MakeManager();
+    m_manager->Freeze();  // the updates the events ask for are held back
+    auto send = [](int32_t code, bool hasComment, bool changed) {
+        CAnnotEvent event(code);
+        event.m_nAnnotationId = 7;
+        event.m_bHasComment = hasComment;
+        event.m_bCommentChanged = changed;
+        CEventBus::Instance()->Dispatch(&event);
+    };
+    const std::string live = "SELECT Type FROM WIDocuments WHERE LocalId = 7 AND Status IN (1, 2);";
+    send(CAnnotEvent::kAdded, false, false);
+    EXPECT_EQ(Sqlite(live), "");
+    send(CAnnotEvent::kAdded, true, false);
+    EXPECT_EQ(Sqlite(live), "8\n");
+    send(CAnnotEvent::kModified, false, false);  // the comment did not change
+    EXPECT_EQ(Sqlite(live), "8\n");
+    send(CAnnotEvent::kModified, false, true);  // its comment went
+    EXPECT_EQ(Sqlite(live), "");
+    send(CAnnotEvent::kModified, true, true);
+    EXPECT_EQ(Sqlite(live), "8\n");
+    send(CAnnotEvent::kDeleted, false, false);
+    EXPECT_EQ(Sqlite(live), "");
+    EXPECT_EQ(m_manager->GetBuildQueue()->GetJobCount(), 0u);
+}
+
+TEST_F(WordIndexManagerTest, GroupEventsRewriteTheIndexGroup) {
+    AddTranscript(1, "agag1111-0000-0000-0000-000000000001", "zebracorn");
+    AddTranscript(2, "agag1111-0000-0000-0000-000000000002", "quagga");
+    AddTranscript(3, "agag1111-0000-0000-0000-000000000003", "okapi", 2, true);
+    OpenCurrent();
+    MakeManager();
+    // Members are documents of the index.
+    m_manager->AddContent(1, 0);
+    m_manager->AddContent(2, 0);
+    ASSERT_TRUE(m_manager->GetDBDelegate()->AddDocument(3, NDocumentsTbl::eFileRTX, "x.rtx"));
+    CGroupEvent added(CGroupEvent::kAdded, 4, "Witnesses");
+    added.SetIds(0, {1, 3});
+    CEventBus::Instance()->Dispatch(&added);
+    // Members by the item and document type their index row names.
+    const std::string members =
+        "SELECT m.GroupId, d.LocalId, d.Type FROM WIGroupMembers m JOIN WIDocuments d ON d.WIDocId = m.WIDocId"
+        " ORDER BY 2, 3;";
+    const std::string first = Sqlite(members);
+    EXPECT_EQ(first, "4|1|1\n4|3|11\n");  // the transcript, and the realtime one as such
+    CGroupEvent changed(CGroupEvent::kUpdated, 4, "Witnesses");
+    changed.SetIds(0, {2});
+    CEventBus::Instance()->Dispatch(&changed);
+    const std::string second = Sqlite(members);
+    EXPECT_EQ(second, "4|2|1\n");
+    CGroupEvent deleted(CGroupEvent::kDeleted, 4);
+    CEventBus::Instance()->Dispatch(&deleted);
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM WIGroupMembers;"), "0\n");
 }
 
 }  // namespace
