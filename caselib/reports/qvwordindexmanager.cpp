@@ -6,6 +6,7 @@
 #include "search/noisewords.h"
 #include "search/searchclient.h"
 
+#include <chrono>
 #include <vector>
 
 namespace bnd {
@@ -229,8 +230,43 @@ void CQVWordIndexManager::RemoveRealtime(int32_t localId)
     m_bRealtimeRegistered = false;
 }
 
+uint64_t CQVWordIndexManager::Now() const
+{
+    if (m_clock)
+        return m_clock();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+void CQVWordIndexManager::BeginRealtimeSession()
+{
+    if (m_bRealtimeIntervalFixed)
+        return;
+    m_nLongestRealtimeInterval = m_nRealtimeInterval;
+    m_nRealtimeInterval = 10;
+    m_nLastSilentUpdate = Now();
+}
+
+void CQVWordIndexManager::EndRealtimeSession()
+{
+    m_nRealtimeInterval = 30;
+    m_nLongestRealtimeInterval = 0;
+    m_bRealtimeIntervalFixed = false;
+}
+
+void CQVWordIndexManager::PinRealtimeInterval()
+{
+    m_nRealtimeInterval = 60;
+    m_bRealtimeIntervalFixed = true;
+}
+
 bool CQVWordIndexManager::UpdateIndexSilentlyForRealtime(const char* realtimeFile)
 {
+    const uint64_t now = Now();
+    if (now - m_nLastSilentUpdate < static_cast<uint64_t>(m_nRealtimeInterval) * 1000u)
+        return true;
+    m_nLastSilentUpdate = now;
     CWIEvent waiter;
     if (IWordIndexWindow* window = GetParentWindow())
         waiter.SetNotify([window] { window->Wake(); });
@@ -245,6 +281,8 @@ bool CQVWordIndexManager::UpdateIndexSilentlyForRealtime(const char* realtimeFil
         SDLogPPInfo("Silent Realtime Word Index: User stopped the word index update build.");
         [[fallthrough]];
     case ESCR_OK:
+        if (!m_bRealtimeIntervalFixed && m_nRealtimeInterval < m_nLongestRealtimeInterval)
+            m_nRealtimeInterval += 10;
         return true;
     case ESCR_WHEEL_FOLDER_FAILED:
         SDLOG_WARN("Silent Realtime Word Index: The word index is currently in use by another user and can not be "

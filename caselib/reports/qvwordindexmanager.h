@@ -16,6 +16,8 @@
 #include "caselib/reports/qvsearchclientmgr.h"
 #include "caselib/reports/wordindexmanager.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -75,8 +77,20 @@ public:
     void SetPosition(int32_t filePosition, int32_t overallPosition, int32_t* cancel) override;
 
     // Queues a silent update of the realtime file and waits for it
-    // (handling messages); false when it could not run.
+    // (handling messages); false when it could not run. Updates come at
+    // most once an interval: a call within it does nothing and answers true.
     bool UpdateIndexSilentlyForRealtime(const char* realtimeFile);
+
+    // The realtime interval's course: a session starts (updates 10 s
+    // apart, growing by 10 s after each up to the interval in force
+    // before), its transcripts were converted (back to 30 s), or the feed
+    // asks for 60 s for good.
+    void BeginRealtimeSession();
+    void EndRealtimeSession();
+    void PinRealtimeInterval();
+    // Milliseconds of a steady clock; tests put their own clock in.
+    using Clock = std::function<uint64_t()>;
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
 
     CQVSearchClientMgr& GetSearchClientMgr() { return *m_pSearchClientMgr; }
     CQVBuildQueue& GetQVBuildQueue() { return *m_pQVQueue; }
@@ -90,6 +104,12 @@ protected:
 
 private:
     std::unique_ptr<CQVSearchClientMgr> m_pSearchClientMgr;
+    uint64_t Now() const;
+
+    Clock m_clock;
+    uint64_t m_nLastSilentUpdate = 0;
+    int32_t m_nLongestRealtimeInterval = 30;
+    bool m_bRealtimeIntervalFixed = false;
     int32_t m_nRealtimeInterval = 30;
     std::atomic<bool> m_bIndexUpgradeFailed{false};
     bool m_bRealtimeRegistered = false;

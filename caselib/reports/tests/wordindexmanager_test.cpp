@@ -623,3 +623,50 @@ TEST_F(WordIndexManagerTest, GroupEventsRewriteTheIndexGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WordIndexManagerTest, SilentRealtimeUpdatesComeOnceAnIntervalThatGrows) {
+    AddTranscript(1, "ahah1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    uint64_t now = 1000000;
+    m_manager->SetClock([&now] { return now; });
+    m_owner.window.PumpPending();
+    m_listener.codes.clear();
+    m_listener.silent.clear();
+    auto builds = [this] { return std::count(m_listener.codes.begin(), m_listener.codes.end(), 13); };
+
+    m_manager->BeginRealtimeSession();  // 10 s, growing to the 30 s in force
+    EXPECT_EQ(m_manager->GetRealtimeInterval(), 10);
+    // (seconds after the start, whether an update runs, the interval after it)
+    const struct {
+        uint64_t at;
+        bool runs;
+        int32_t interval;
+    } steps[] = {{5, false, 10}, {10, true, 20}, {25, false, 20}, {30, true, 30}, {59, false, 30}, {60, true, 30}};
+    for (const auto& step : steps) {
+        now = 1000000 + step.at * 1000;
+        const auto before = builds();
+        EXPECT_TRUE(m_manager->UpdateIndexSilentlyForRealtime("rt1")) << step.at;
+        m_owner.window.PumpPending();
+        EXPECT_EQ(builds() - before, step.runs ? 1 : 0) << step.at;
+        EXPECT_EQ(m_manager->GetRealtimeInterval(), step.interval) << step.at;
+    }
+    // Realtime jobs say they were silent.
+    ASSERT_FALSE(m_listener.silent.empty());
+    for (bool silent : m_listener.silent)
+        EXPECT_TRUE(silent);
+    // Pinned, the interval stays at 60 s.
+    m_manager->PinRealtimeInterval();
+    now += 60000;
+    EXPECT_TRUE(m_manager->UpdateIndexSilentlyForRealtime("rt1"));
+    EXPECT_EQ(m_manager->GetRealtimeInterval(), 60);
+    m_manager->BeginRealtimeSession();
+    EXPECT_EQ(m_manager->GetRealtimeInterval(), 60);
+    m_manager->EndRealtimeSession();
+    EXPECT_EQ(m_manager->GetRealtimeInterval(), 30);
+}
+
+}  // namespace
