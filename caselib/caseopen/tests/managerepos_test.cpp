@@ -13,6 +13,7 @@
 #include "platform/ui/profile.h"
 #include "repository/business/discover.h"
 #include "shell/dialogs/progressdlg.h"
+#include "testsupport/logwatch.h"
 #include "util/ui/messagebox.h"
 
 #include <QHeaderView>
@@ -300,7 +301,7 @@ TEST_F(ManageReposTest, ACancelledSearchEndsWithoutAMessage)
 
 TEST_F(ManageReposTest, LogonAndLogoffFlipTheButtonAndTheStatus)
 {
-    AddUser(m_alpha, "alice", "pw1234");
+    AddUser(m_alpha, "alice", "Zq7-logon-secret");
     List("alpha", "Alpha", 11);
     DialogDriver driver;
     std::vector<std::string> afterLogon;
@@ -322,11 +323,17 @@ TEST_F(ManageReposTest, LogonAndLogoffFlipTheButtonAndTheStatus)
         auto& prompt = As<CReposLogonDlg>(shown);
         EXPECT_EQ(prompt.windowTitle(), "Logon to Alpha (alpha)");
         Type(prompt.UserEdit(), "alice");
-        Type(prompt.PasswordEdit(), "pw1234");
+        Type(prompt.PasswordEdit(), "Zq7-logon-secret");
         Click(prompt.OkButton());
     });
-    CManageReposDlg dialog(m_manager.get());
-    dialog.DoModal();
+    qvtest::LogWatch log(0);
+    {
+        CManageReposDlg dialog(m_manager.get());
+        dialog.DoModal();
+    }
+    const std::string logged = log.Text();
+    EXPECT_NE(logged.find("CManageReposDlg::Logon"), std::string::npos) << "debug lines are on";
+    EXPECT_EQ(logged.find("Zq7-logon-secret"), std::string::npos) << "the password is never logged";
     EXPECT_EQ(afterLogon, (std::vector<std::string>{"Alpha", kAlphaServer, "OK", "alice"}));
     EXPECT_EQ(buttonOn, "Logoff");
     EXPECT_EQ(afterLogoff, (std::vector<std::string>{"Alpha", kAlphaServer, "Logged off", ""}));
@@ -370,6 +377,63 @@ TEST_F(ManageReposTest, RemoveAsksFirstAndTheLastRowLeavesNoSelection)
     EXPECT_FALSE(EntryExists(betaKey));
 }
 
+TEST_F(ManageReposTest, AFailedRemovalKeepsTheRowSelected)
+{
+    List("alpha", "Alpha", 11);
+    NGRepos::CRepository* beta = List("beta", "Beta", 12);
+    // The entry is gone from under the manager, so it cannot be deleted.
+    {
+        reg::HKEY key = nullptr;
+        ASSERT_EQ(reg::OpenKey(reg::HKEY_CURRENT_USER,
+                               std::string(caseopentest::kCaseSettingsRoot) + "\\Settings\\SecureCases",
+                               reg::KEY_ALL_ACCESS, &key),
+                  reg::ERROR_SUCCESS);
+        reg::UniqueKey closer(key);
+        ASSERT_EQ(reg::DeleteTree(key, beta->GetKeyName()), reg::ERROR_SUCCESS);
+    }
+    DialogDriver driver;
+    driver.answers = {kIdYes, kIdOk};
+    std::string selected;
+    int rows = 0;
+    driver.Then([&](QDialog& shown) {
+        auto& dialog = As<CManageReposDlg>(shown);
+        dialog.SelectItem(1);
+        Click(dialog.RemoveButton());
+        rows = dialog.List()->topLevelItemCount();
+        selected = dialog.GetSelectedRepository() ? dialog.GetSelectedRepository()->GetName() : "";
+        Click(dialog.CloseButton());
+    });
+    CManageReposDlg dialog(m_manager.get());
+    dialog.DoModal();
+    ASSERT_EQ(driver.messages.size(), 2u);
+    EXPECT_EQ(driver.messages[1], "Failed to remove repository");
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(selected, "Beta");
+    EXPECT_EQ(NetworkRepositories(), 2);
+}
+
+TEST_F(ManageReposTest, ARemoteAccessServerShowsItsAddressAndItsIcon)
+{
+    List("https://ras.example/Quovella", "Remote", 21);
+    List("alpha", "Alpha", 11);
+    DialogDriver driver;
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> images;
+    driver.Then([&](QDialog& shown) {
+        auto& dialog = As<CManageReposDlg>(shown);
+        for (int row = 0; row < dialog.List()->topLevelItemCount(); ++row) {
+            rows.push_back(Row(dialog.List(), row));
+            images.push_back(dialog.List()->topLevelItem(row)->data(0, CManageReposDlg::kImageRole).toInt());
+        }
+        Click(dialog.CloseButton());
+    });
+    CManageReposDlg dialog(m_manager.get());
+    dialog.DoModal();
+    EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"Alpha", kAlphaServer, "Logged off", ""},
+                                                           {"Remote", "https://ras.example/Quovella", "Logged off", ""}}));
+    EXPECT_EQ(images, (std::vector<int>{CManageReposDlg::kImageRepository, CManageReposDlg::kImageRemoteAccess}));
+}
+
 TEST_F(ManageReposTest, AnAdministratorsRepositoryStays)
 {
     NGRepos::CRepository* alpha = List("alpha", "Alpha", 11);
@@ -396,6 +460,7 @@ TEST_F(ManageReposTest, ColumnWidthsAreKeptAndTheWizardVariantHasNoEditOrRemove)
             EXPECT_EQ(dialog.List()->columnWidth(2), 204);
             EXPECT_EQ(dialog.List()->headerItem()->text(1), "Repository Name");
             dialog.List()->setColumnWidth(2, 150);
+            dialog.resize(700, 330);
             Click(dialog.CloseButton());
         });
         CManageReposDlg dialog(m_manager.get());
@@ -413,15 +478,34 @@ TEST_F(ManageReposTest, ColumnWidthsAreKeptAndTheWizardVariantHasNoEditOrRemove)
     ASSERT_EQ(reg::QueryValue(key, "2", &type, &data), reg::ERROR_SUCCESS);
     ASSERT_EQ(data.size(), 4u);
     EXPECT_EQ(data[0] | (data[1] << 8), 150);
+    // The placement, below the settings root under the same name.
+    reg::HKEY placementKey = nullptr;
+    ASSERT_EQ(reg::OpenKey(reg::HKEY_CURRENT_USER,
+                           std::string(caseopentest::kCaseSettingsRoot) + "\\Settings\\ManageReposDlg", reg::KEY_READ,
+                           &placementKey),
+              reg::ERROR_SUCCESS);
+    reg::UniqueKey placementCloser(placementKey);
+    const auto readInt = [&](const char* name) {
+        std::vector<uint8_t> bytes;
+        uint32_t kind = 0;
+        EXPECT_EQ(reg::QueryValue(placementKey, name, &kind, &bytes), reg::ERROR_SUCCESS) << name;
+        int32_t value = 0;
+        for (size_t i = 0; i < bytes.size() && i < 4; ++i)
+            value |= static_cast<int32_t>(bytes[i]) << (8 * i);
+        return value;
+    };
+    EXPECT_EQ(readInt("NormalRight") - readInt("NormalLeft"), 700);
 
     DialogDriver driver;
     int width = 0;
+    int dialogWidth = 0;
     bool editShown = true;
     bool removeShown = true;
     bool addShown = false;
     driver.Then([&](QDialog& shown) {
         auto& dialog = As<CManageReposDlg>(shown);
         width = dialog.List()->columnWidth(2);
+        dialogWidth = dialog.width();
         editShown = dialog.EditButton()->isVisible();
         removeShown = dialog.RemoveButton()->isVisible();
         addShown = dialog.AddButton()->isVisible();
@@ -430,6 +514,7 @@ TEST_F(ManageReposTest, ColumnWidthsAreKeptAndTheWizardVariantHasNoEditOrRemove)
     CManageReposDlgEx wizard(m_manager.get(), "Harl Quovella");
     wizard.DoModal();
     EXPECT_EQ(width, 150);
+    EXPECT_EQ(dialogWidth, 700);
     EXPECT_FALSE(editShown);
     EXPECT_FALSE(removeShown);
     EXPECT_TRUE(addShown);
