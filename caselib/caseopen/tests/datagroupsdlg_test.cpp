@@ -207,4 +207,25 @@ TEST_F(DataGroupsDlgTest, PickerStoresNothingAndHandsBackTheChoice)
     EXPECT_EQ(dlg.GetChosenGroup()->GetName(), "alpha");
 }
 
+// A store that fails (the name belongs to a hidden group) is reported;
+// the dialog closes without a chosen group and the case is unchanged.
+TEST_F(DataGroupsDlgTest, FailedStoreIsReportedAndChoosesNothing)
+{
+    Store({"alpha", "Hidden"});
+    ASSERT_TRUE(Sql("UPDATE QvGroup SET IsVisible = 0 WHERE Name = 'Hidden';").has_value());
+    CManageDataGroupsDlg dlg(m_registry, m_shell, nullptr, false);
+    m_driver.Then([&](QDialog&) {
+        EXPECT_EQ(Rows(dlg.List()), std::vector<std::string>{" alpha"});
+        NameAndOk("Hidden");
+        Press(dlg, CManageDataGroupsDlg::kIdcNew);
+        Select(dlg, " Hidden");
+        QTest::mouseClick(caseopen::FindControl(&dlg, 1), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.DoModal(), 1);
+    ASSERT_EQ(m_driver.messages.size(), 1u);
+    EXPECT_NE(m_driver.messages[0].find("Hidden"), std::string::npos) << m_driver.messages[0];
+    EXPECT_EQ(dlg.GetChosenGroup(), nullptr);
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM QvGroup;").value_or("?"), "2\n");
+}
+
 }  // namespace

@@ -195,4 +195,21 @@ TEST_F(EditDataGroupTest, HeaderCheckSetsEveryType)
     EXPECT_TRUE(editor.GetGroup(false).IsWholeCase());
 }
 
+// Items that cannot be counted (the case is not open) fail the set-up
+// with the type's message, to the caller.
+TEST_F(EditDataGroupTest, UncountableItemsFailTheSetUp)
+{
+    CLocalBinderDB closed(CBinderDBConstruct{m_project, true});
+    CEditDataGroupCtrl editor(m_registry, std::make_shared<CBinderDBShell>(&closed), false, false, false);
+    EXPECT_EQ(editor.GetFolderContentCount(EGroupCategory::eDocuments), -1);
+    try {
+        editor.OnInitDialog();
+        ADD_FAILURE() << "no exception";
+    } catch (CSDException* e) {
+        EXPECT_EQ(e->GetType(), 0);
+        EXPECT_EQ(e->GetError(), "Failed to get transcript count.");
+        e->Delete();
+    }
+}
+
 }  // namespace
