@@ -6,6 +6,7 @@
 #include "binderdb/binderqueryset.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/transcriptsets.h"
+#include "caselib/caseopen/datagroupsdlg.h"
 #include "caselib/framework/datagroupmanager.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
@@ -476,8 +477,19 @@ CDataGroup& CEditDataGroupCtrl::GetGroup(bool clearDisabled)
 
 void CEditDataGroupCtrl::OnGroups()
 {
-    // No caller of the library shows the Groups button.
-    SDLOG_INFO("The data groups of the case cannot be picked from here.");
+    SDLOG_DEBUG("void DataGroups::CEditDataGroupCtrl::OnGroups()");
+    CManageDataGroupsDlg dlg(m_registry, GetManager(), this, m_bGroupsSelectOnly);
+    if (dlg.DoModal() != 1 || dlg.GetChosenGroup() == nullptr)
+        return;
+    try {
+        CDataGroup chosen(*dlg.GetChosenGroup());
+        if (!chosen.IsNew())
+            chosen.Load(CaseDB());
+        SetGroup(chosen);
+    } catch (CSDException* e) {
+        e->Delete();
+        SDShowReport("An internal error occurred while loading the group from the database.", kSDMessageBoxOK);
+    }
 }
 
 // ---------------------------------------------------------------- properties dialog

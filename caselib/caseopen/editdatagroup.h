@@ -128,6 +128,7 @@ public:
     void ShowCategory(int type);
     void OnContentCheckChanged();
     void OnCategoryChecked(int type, bool ticked);
+    // Runs the data-groups dialog and edits the group chosen there.
     void OnGroups();
 
     CGroupCategoryListCtrl* CategoryList() const { return m_pCategories.get(); }

@@ -228,4 +228,26 @@ TEST_F(DataGroupsDlgTest, FailedStoreIsReportedAndChoosesNothing)
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM QvGroup;").value_or("?"), "2\n");
 }
 
+// The editor's Groups button picks a stored group to edit.
+TEST_F(DataGroupsDlgTest, EditorsGroupsButtonEditsThePickedGroup)
+{
+    CDataGroup stored("alpha");
+    stored.GetContentSet(EGroupCategory::eDocuments)->SetExplicit({2});
+    ASSERT_EQ(m_manager->SaveGroups({&stored}, {}, m_db.get(), false), 1);
+    CEditDataGroupCtrl editor(m_registry, m_shell, false, true, true);
+    editor.OnInitDialog();
+    ASSERT_NE(editor.GroupsButton(), nullptr);
+    m_driver.Then([&](QDialog& shown) {
+        auto& picker = caseopentest::As<CManageDataGroupsDlg>(shown);
+        Select(picker, " alpha");
+        QTest::mouseClick(caseopen::FindControl(&picker, 1), Qt::LeftButton);
+    });
+    QTest::mouseClick(editor.GroupsButton(), Qt::LeftButton);
+    EXPECT_EQ(editor.Group().GetName(), "alpha");
+    EXPECT_EQ(editor.Group().GetId(), stored.GetId());
+    CGroupCategoryListCtrl* categories = editor.CategoryList();
+    EXPECT_EQ(categories->GetItemTriState(categories->m_typeRows[EGroupCategory::eDocuments]), 2);
+    EXPECT_EQ(StoredNames(), "alpha\n");
+}
+
 }  // namespace
