@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -319,10 +320,16 @@ void CEditDataGroupCtrl::SetGroup(const CDataGroup& group)
     m_group = group;
     if (!m_bInitialised)
         return;
-    // The enabled types may differ: rebuild the rows.
+    // The enabled types may differ: the rows are built again, and the
+    // category shown before is shown again when it still has a row.
+    const int shown = m_nShownCategory;
     OnInitDialog();
-    if (QTreeWidgetItem* current = m_pCategories->currentItem(); current != nullptr)
-        OnCategorySelected(m_pCategories->indexOfTopLevelItem(current));
+    const int row = shown >= 0 ? m_pCategories->m_typeRows[shown] : -1;
+    if (row >= 0) {
+        const QSignalBlocker quiet(m_pCategories.get());
+        m_pCategories->setCurrentItem(m_pCategories->topLevelItem(row));
+        OnCategorySelected(row);
+    }
 }
 
 int CEditDataGroupCtrl::GetFolderContentCount(int type)

@@ -177,6 +177,16 @@ TEST_F(EditDataGroupTest, CategoryStatesFollowTheCasesItems)
     ASSERT_EQ(content->GetItemCount(), 2);
     ClickCheck(content, RowOfId(content, 2));
     EXPECT_EQ(state(EGroupCategory::eResearch), 0);
+
+    // A group set while research is shown keeps it shown, bound to the new
+    // group's selection.
+    CDataGroup other("H");
+    other.GetContentSet(EGroupCategory::eResearch)->SetExplicit({1});
+    editor.SetGroup(other);
+    EXPECT_EQ(editor.ShownCategory(), EGroupCategory::eResearch);
+    ASSERT_EQ(content->GetItemCount(), 2);
+    EXPECT_TRUE(content->IsItemSelected(RowOfId(content, 1)));
+    EXPECT_FALSE(content->IsItemSelected(RowOfId(content, 2)));
     EXPECT_EQ(editor.GetFolderContentCount(7), -1);
 }
 
