@@ -228,6 +228,30 @@ TEST_F(DataGroupsDlgTest, FailedStoreIsReportedAndChoosesNothing)
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM QvGroup;").value_or("?"), "2\n");
 }
 
+// A user without access to outlines, key facts, characters and notes is
+// offered only the other types.
+TEST_F(DataGroupsDlgTest, PropertiesOfferOnlyTheTypesTheUserMaySee)
+{
+    RegisterUser(1, 0);
+    CManageDataGroupsDlg dlg(m_registry, m_shell, nullptr, false);
+    int rows = -1;
+    m_driver.Then([&](QDialog& shown) {
+        m_driver.Then([&](QDialog& props) {
+            auto& p = caseopentest::As<CEditDataGroupDlg>(props);
+            CGroupCategoryListCtrl* categories = p.Editor().CategoryList();
+            rows = categories->GetItemCount();
+            EXPECT_EQ(categories->m_typeRows[EGroupCategory::eOutlines], -1);
+            EXPECT_EQ(categories->m_typeRows[EGroupCategory::eNotes], -1);
+            p.NameEdit()->setText("Limited");
+            QTest::mouseClick(p.OkButton(), Qt::LeftButton);
+        });
+        Press(dlg, CManageDataGroupsDlg::kIdcNew);
+        shown.accept();
+    });
+    dlg.DoModal();
+    EXPECT_EQ(rows, 4);
+}
+
 // The editor's Groups button picks a stored group to edit.
 TEST_F(DataGroupsDlgTest, EditorsGroupsButtonEditsThePickedGroup)
 {
