@@ -670,3 +670,24 @@ TEST_F(WordIndexManagerTest, SilentRealtimeUpdatesComeOnceAnIntervalThatGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WordIndexManagerTest, WaitingForTheBuildEndsWhenTheQueueIsIdle) {
+    AddTranscript(1, "aiai1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    EXPECT_TRUE(m_manager->WaitForBuild(bnd::CWordIndexManager::kNoTimeLimit, false));  // idle: at once
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(m_manager->UpdateIndex(round == 0, false, false, false));
+        // Wait for the job to be taken, then for the queue to be idle again.
+        m_owner.window.PumpUntil([this, round] {
+            return std::count(m_listener.codes.begin(), m_listener.codes.end(), 12) == round + 1;
+        });
+        EXPECT_TRUE(m_manager->WaitForBuild(bnd::CWordIndexManager::kNoTimeLimit, true));
+        EXPECT_FALSE(m_manager->IsBuilding());
+    }
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+}
+
+}  // namespace
