@@ -284,20 +284,21 @@ bool CWordIndexManager::WaitForBuild(uint32_t timeoutMs, bool showProgress)
     if (showProgress && IsBuilding())
         SetShown(true, false);
     IWordIndexWindow* window = GetParentWindow();
-    while (IsBuilding()) {
-        if (timeoutMs != kNoTimeLimit &&
-            std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs))
+    auto idle = [this] { return !IsBuilding(); };
+    if (timeoutMs == kNoTimeLimit) {
+        if (window)
+            window->PumpUntil(idle);
+        else
+            while (!idle())
+                std::this_thread::yield();
+        return true;
+    }
+    if (window)
+        return window->PumpUntilFor(idle, timeoutMs);
+    while (!idle()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs))
             return false;
-        if (window) {
-            // The build's end event (1142) or the window's wake ends the round.
-            window->PumpUntil([this, start, timeoutMs] {
-                return !IsBuilding() || (timeoutMs != kNoTimeLimit &&
-                                         std::chrono::steady_clock::now() - start >
-                                             std::chrono::milliseconds(timeoutMs));
-            });
-        } else {
-            std::this_thread::yield();
-        }
+        std::this_thread::yield();
     }
     return true;
 }

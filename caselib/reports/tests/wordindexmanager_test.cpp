@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -39,7 +40,12 @@ public:
         m_bWoken = true;
         m_cv.notify_all();
     }
-    void PumpUntil(const std::function<bool()>& done) override {
+    void PumpUntil(const std::function<bool()>& done) override { PumpUntilDeadline(done, {}); }
+    bool PumpUntilFor(const std::function<bool()>& done, uint32_t timeoutMs) override {
+        return PumpUntilDeadline(done, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+    }
+    bool PumpUntilDeadline(const std::function<bool()>& done,
+                           std::optional<std::chrono::steady_clock::time_point> deadline) {
         for (;;) {
             std::deque<SWordIndexMessage> batch;
             {
@@ -54,9 +60,13 @@ public:
                 bnd::DeliverWordIndexMessage(message);
             }
             if (done())
-                return;
+                return true;
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_cv.wait(lock, [this] { return !m_queue.empty() || m_bWoken; });
+            auto ready = [this] { return !m_queue.empty() || m_bWoken; };
+            if (!deadline)
+                m_cv.wait(lock, ready);
+            else if (!m_cv.wait_until(lock, *deadline, ready))
+                return done();
         }
     }
     // Handles what is queued now.
@@ -688,6 +698,19 @@ TEST_F(WordIndexManagerTest, WaitingForTheBuildEndsWhenTheQueueIsIdle) {
         EXPECT_FALSE(m_manager->IsBuilding());
     }
     EXPECT_EQ(Hits("zebracorn"), 1u);
+}
+
+TEST_F(WordIndexManagerTest, WaitingForTheBuildWithATimeLimitGivesUp) {
+    AddTranscript(1, "ajaj1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    HoldingDisplay background;
+    MakeManager(&background, nullptr);
+    background.HoldNext();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, false, false));
+    background.WaitHeld();
+    EXPECT_FALSE(m_manager->WaitForBuild(20, false));  // the build is held: no message comes
+    background.Release(false);
+    EXPECT_TRUE(m_manager->WaitForBuild(bnd::CWordIndexManager::kNoTimeLimit, false));
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "caselib/reports/ui/wordindexwindow.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace bnd {
 
@@ -22,6 +26,22 @@ void CQtWordIndexWindow::PumpUntil(const std::function<bool()>& done)
     // Each posted call (a message or a wake) ends one wait for more events.
     while (!done())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+bool CQtWordIndexWindow::PumpUntilFor(const std::function<bool()>& done, uint32_t timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    // A timer of its own ends the last wait when no message comes.
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(static_cast<int>(std::min<uint32_t>(timeoutMs, 0x7FFFFFFF)));
+    while (!done()) {
+        if (clock.hasExpired(timeoutMs))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 void CQtWordIndexWindow::Wake()

@@ -28,6 +28,7 @@ public:
 
     void PostWordIndexMessage(SWordIndexMessage message) override;
     void PumpUntil(const std::function<bool()>& done) override;
+    bool PumpUntilFor(const std::function<bool()>& done, uint32_t timeoutMs) override;
     void Wake() override;
 
 private:
