@@ -316,7 +316,7 @@ IWordIndexWindow* CWordIndexManager::GetParentWindow()
 
 void CWordIndexManager::PostOrFireEvent(std::unique_ptr<CWordIndexEvent> event, const std::string&)
 {
-    IWordIndexWindow* window = m_pOwner ? m_pOwner->GetParentWindow() : nullptr;
+    IWordIndexWindow* window = GetWindow();
     if (!window || m_bDirectEvents) {
         Fire(event.get());
         return;
@@ -330,7 +330,7 @@ void CWordIndexManager::PostOrFireEvent(std::unique_ptr<CWordIndexEvent> event, 
 void CWordIndexManager::ReportError(CSDException* exception, bool flag)
 {
     std::unique_ptr<CSDException> owned(exception);
-    IWordIndexWindow* window = m_pOwner ? m_pOwner->GetParentWindow() : nullptr;
+    IWordIndexWindow* window = GetWindow();
     if (!window)
         return;
     SWordIndexMessage message;
@@ -350,7 +350,7 @@ void CWordIndexManager::ReportFrameworkError(CException* exception)
             text = buffer;
         exception->Delete();
     }
-    IWordIndexWindow* window = m_pOwner ? m_pOwner->GetParentWindow() : nullptr;
+    IWordIndexWindow* window = GetWindow();
     if (!window)
         return;
     SWordIndexMessage message;
@@ -361,7 +361,7 @@ void CWordIndexManager::ReportFrameworkError(CException* exception)
 
 void CWordIndexManager::ReportUnknownError()
 {
-    IWordIndexWindow* window = m_pOwner ? m_pOwner->GetParentWindow() : nullptr;
+    IWordIndexWindow* window = GetWindow();
     if (!window)
         return;
     SWordIndexMessage message;

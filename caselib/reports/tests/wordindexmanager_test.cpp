@@ -3,6 +3,7 @@
 // through the manager's queue and thread and searched. The parent window of
 // the tests queues the build thread's messages and handles them when the
 // test pumps, as the user-interface thread does.
+#include "caselib/reports/qvraswordindexmanager.h"
 #include "caselib/reports/qvwordindexmanager.h"
 
 #include "binderdb/contentfiles.h"
@@ -711,6 +712,38 @@ TEST_F(WordIndexManagerTest, WaitingForTheBuildWithATimeLimitGivesUp) {
     EXPECT_FALSE(m_manager->WaitForBuild(20, false));  // the build is held: no message comes
     background.Release(false);
     EXPECT_TRUE(m_manager->WaitForBuild(bnd::CWordIndexManager::kNoTimeLimit, false));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WordIndexManagerTest, TheRemoteManagerKeepsPerFileIndexesUntilTheNextBuildEnds) {
+    AddTranscript(1, "akak1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    bnd::CQVRASWordIndexManager manager(&Db(), &m_owner, &m_owner.window, nullptr, nullptr);
+    EXPECT_TRUE(manager.IsRemote());
+    const std::string guid = "akak1111-0000-0000-0000-000000000001";
+    const std::string file = CBinderContentFiles(m_project).GetTranscriptFolder() + guid + ".ptx";
+    const std::string folder = m_dir.Path() + "/perfile/";
+    EXPECT_FALSE(manager.GetSearchClient(NDocumentsTbl::eNoType, guid.c_str(), folder.c_str(), file.c_str()));
+    EXPECT_EQ(manager.GetFileIndexCount(), 0u);
+    auto first = manager.GetSearchClient(NDocumentsTbl::eFilePTX, guid.c_str(), folder.c_str(), file.c_str());
+    ASSERT_TRUE(first);
+    auto again = manager.GetSearchClient(NDocumentsTbl::eFilePTX, guid.c_str(), folder.c_str(), file.c_str());
+    EXPECT_EQ(first.get(), again.get());
+    uint32_t count = 0;
+    ASSERT_EQ(first->SearchCount("zebracorn", count, 0, kAllKinds), ESCR_OK);
+    EXPECT_EQ(count, 1u);
+    first.reset();
+    again.reset();
+    EXPECT_TRUE(std::filesystem::exists(m_dir.Path() + "/perfile"));
+    // A build's end lets the per-file indexes go, folders and all.
+    ASSERT_TRUE(manager.UpdateIndex(false, false, true, false));
+    EXPECT_EQ(manager.GetFileIndexCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() + "/perfile"));
+    EXPECT_TRUE(manager.GetSearchClient(NDocumentsTbl::eFilePTX, guid.c_str(), folder.c_str(), file.c_str()));
+    EXPECT_EQ(manager.GetFileIndexCount(), 1u);
 }
 
 }  // namespace
