@@ -747,3 +747,25 @@ TEST_F(WordIndexManagerTest, TheRemoteManagerKeepsPerFileIndexesUntilTheNextBuil
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WordIndexManagerTest, ARebuildGivesTheCaseGroupsTheirMembersEvenNewOnes) {
+    AddTranscript(1, "alal1111-0000-0000-0000-000000000001", "zebracorn");
+    AddTranscript(2, "alal1111-0000-0000-0000-000000000002", "quagga");
+    Sqlite("INSERT INTO QvGroup (GroupId, Name) VALUES (5, 'Experts'), (6, 'Lay');"
+           "INSERT INTO GroupMembers (TranscriptId, GroupId) VALUES (1, 5), (2, 5), (2, 6);");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    const std::string members =
+        "SELECT m.GroupId, d.LocalId FROM WIGroupMembers m JOIN WIDocuments d ON d.WIDocId = m.WIDocId"
+        " ORDER BY 1, 2;";
+    EXPECT_EQ(Sqlite(members), "5|1\n5|2\n6|2\n");
+    // A member that left its group leaves the index's group at the next compare.
+    Sqlite("DELETE FROM GroupMembers WHERE TranscriptId = 1;");
+    ASSERT_TRUE(m_manager->UpdateIndex(false, true, true, false));
+    EXPECT_EQ(Sqlite(members), "5|2\n6|2\n");
+}
+
+}  // namespace
