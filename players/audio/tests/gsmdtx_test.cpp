@@ -300,3 +300,31 @@ TEST(GsmCodec, MissingPacketsEndInSilence)
     EXPECT_LT(levels[7], 1e3) << "silence frames after the fifth bad frame";
     EXPECT_LT(levels[7], levels[0]);
 }
+
+// The detector on the encoder's analysis: steady background noise is learnt
+// and reads as no speech, a speech-like burst over it (changing spectrum)
+// reads as speech, digital silence as none.
+TEST(VoiceActivity, LearnsTheNoiseAndFindsTheBurst)
+{
+    auto codec = CreateCodec(2);
+    std::mt19937 rng(1);
+    std::normal_distribution<double> noise(0, 500);
+    const double pitches[3] = {300, 1100, 650};
+    std::string flags;
+    for (int f = 0; f < 300; ++f) {
+        int16_t s[320];
+        for (int i = 0; i < 320; ++i) {
+            double v = noise(rng);
+            if (f >= 200 && f < 215)
+                v += 8000 * std::sin((f * 320 + i) * 2 * M_PI * pitches[(f / 2) % 3] / 8000);
+            s[i] = f >= 250 ? 0 : static_cast<int16_t>(std::lround(std::fmax(-32768, std::fmin(32767, v))));
+        }
+        uint8_t p[66];
+        codec->Encode(s, p);
+        flags += static_cast<char>('0' + ((p[65] >> 2) & 1) + ((p[65] >> 6) & 1));
+    }
+    EXPECT_EQ(flags.substr(0, 20), std::string(20, '2')) << "the threshold starts below the noise";
+    EXPECT_EQ(flags.substr(150, 50), std::string(50, '0')) << flags;
+    EXPECT_EQ(flags.substr(200, 15), std::string(15, '2')) << flags;
+    EXPECT_EQ(flags.substr(260, 40), std::string(40, '0')) << flags;
+}
