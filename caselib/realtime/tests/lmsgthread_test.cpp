@@ -104,8 +104,9 @@ TEST(LMsgThread, DispatchesOnItsThreadInOrder)
     // before it sees the running flag cleared.
     ASSERT_GE(seen.size(), 53u);
     ASSERT_LE(seen.size(), 54u);
-    if (seen.size() == 54)
+    if (seen.size() == 54) {
         EXPECT_EQ(seen[53], std::make_pair(1000u, uintptr_t{0}));
+    }
     for (uintptr_t i = 0; i < 50; ++i)
         EXPECT_EQ(seen[i], std::make_pair(1u, i));
     EXPECT_EQ(seen[50], std::make_pair(3u, uintptr_t{7}));
