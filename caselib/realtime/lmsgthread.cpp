@@ -297,7 +297,10 @@ LMsgThread::~LMsgThread()
 void LMsgThread::Shutdown()
 {
     LMsgTarget::Shutdown();
-    if (WasStarted())
+    // From a handler the loop cannot be waited for: it ends after the
+    // handler returns.
+    const bool ownThread = GetThreadId() == static_cast<uint32_t>(::syscall(SYS_gettid));
+    if (WasStarted() && !ownThread)
         Wait(LEvent::kInfinite);
     GetQueue().Clear();
 }

@@ -212,8 +212,8 @@ public:
     ~LMsgThread() override;
 
     bool Start() { return LThread::Start(); }
-    // Stops the loop, waits for the thread to end (when one was started)
-    // and empties the queue.
+    // Stops the loop, waits for the thread to end (when one was started,
+    // and unless called from it) and empties the queue.
     void Shutdown() override;
     // The thread body: names the thread and runs the target's loop.
     int32_t Run() override;

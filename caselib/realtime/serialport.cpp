@@ -97,6 +97,35 @@ std::string SerialPortClass::DevicePath(const char* portName)
     return "/dev/" + name;
 }
 
+bool SerialPortClass::BuildLineSettings(termios& tio, uint8_t dataBits, uint8_t stopBits, uint8_t parity)
+{
+    ::cfmakeraw(&tio);
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | IGNPAR);
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS | CMSPAR | HUPCL);
+    tio.c_cflag |= CLOCAL | CREAD;
+    bool ok = true;
+    switch (dataBits) {
+    case 5: tio.c_cflag |= CS5; break;
+    case 6: tio.c_cflag |= CS6; break;
+    case 7: tio.c_cflag |= CS7; break;
+    case 8: tio.c_cflag |= CS8; break;
+    default: ok = false; break;
+    }
+    if (stopBits == 2)
+        tio.c_cflag |= CSTOPB;
+    switch (parity) {
+    case 0: break;
+    case 1: tio.c_cflag |= PARENB | PARODD; break;
+    case 2: tio.c_cflag |= PARENB; break;
+    case 3: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case 4: tio.c_cflag |= PARENB | CMSPAR; break;
+    default: ok = false; break;
+    }
+    if (parity != 0)
+        tio.c_iflag |= INPCK;
+    return ok;
+}
+
 bool SerialPortClass::Open(const char* portName, uint32_t baudRate, uint8_t dataBits, uint8_t stopBits,
                            uint8_t parity)
 {
@@ -131,30 +160,7 @@ bool SerialPortClass::Open(const char* portName, uint32_t baudRate, uint8_t data
         return false;
     }
 
-    ::cfmakeraw(&tio);
-    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | IGNPAR);
-    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS | CMSPAR | HUPCL);
-    tio.c_cflag |= CLOCAL | CREAD;
-    bool ok = true;
-    switch (dataBits) {
-    case 5: tio.c_cflag |= CS5; break;
-    case 6: tio.c_cflag |= CS6; break;
-    case 7: tio.c_cflag |= CS7; break;
-    case 8: tio.c_cflag |= CS8; break;
-    default: ok = false; break;
-    }
-    if (stopBits == 2)
-        tio.c_cflag |= CSTOPB;
-    switch (parity) {
-    case 0: break;
-    case 1: tio.c_cflag |= PARENB | PARODD; break;
-    case 2: tio.c_cflag |= PARENB; break;
-    case 3: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
-    case 4: tio.c_cflag |= PARENB | CMSPAR; break;
-    default: ok = false; break;
-    }
-    if (parity != 0)
-        tio.c_iflag |= INPCK;
+    bool ok = BuildLineSettings(tio, dataBits, stopBits, parity);
     // Reads return at once with what has arrived.
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;

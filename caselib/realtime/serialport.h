@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 
+struct termios;
+
 class SerialPortClass {
 public:
     SerialPortClass() = default;
@@ -45,6 +47,10 @@ public:
     // The device path a port name stands for; empty when the name is not
     // acceptable.
     static std::string DevicePath(const char* portName);
+    // Raw binary line settings with the byte size, stop bits and parity
+    // (parity checking exactly when there is parity), no flow control;
+    // false for a byte size or parity that does not exist.
+    static bool BuildLineSettings(termios& tio, uint8_t dataBits, uint8_t stopBits, uint8_t parity);
 
 private:
     void SetError(const char* text);

@@ -33,6 +33,11 @@ public:
         return Note(2, value);
     }
     int32_t OnBase(uintptr_t value, void*) { return Note(3, value); }
+    int32_t OnStop(uintptr_t value, void*)
+    {
+        Shutdown();
+        return Note(4, value);
+    }
 
     std::vector<std::pair<uint32_t, uintptr_t>> Seen()
     {
@@ -72,6 +77,7 @@ const LMsgMapEntry Recorder::kBaseEntries[] = {
 const LMsgMapEntry Recorder::kEntries[] = {
     {10, 0, QV_MSG_HANDLER(&Recorder::OnFirst), 0, 0},
     {20, 0, QV_MSG_HANDLER(&Recorder::OnSecond), 0, 0},
+    {40, 0, QV_MSG_HANDLER(&Recorder::OnStop), 0, 0},
     {0, 0, nullptr, 0, 0},
 };
 const LMsgMap Recorder::kBaseMap = {nullptr, kBaseEntries};
@@ -170,6 +176,18 @@ TEST(LMsgTarget, LoopKeepsRunningAfterClear)
     EXPECT_TRUE(r.IsRunning());
     r.Shutdown();
     EXPECT_FALSE(r.IsRunning());
+}
+
+// A handler may shut its own target down: the loop ends after it returns.
+TEST(LMsgThread, ShutdownFromAHandler)
+{
+    Recorder r;
+    ASSERT_TRUE(r.Start());
+    r.Post(40, 1);
+    ASSERT_TRUE(r.Wait(kLongWait));
+    EXPECT_FALSE(r.IsRunning());
+    ASSERT_FALSE(r.Seen().empty());
+    EXPECT_EQ(r.Seen().front(), std::make_pair(4u, uintptr_t{1}));
 }
 
 namespace {

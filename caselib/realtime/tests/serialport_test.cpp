@@ -233,3 +233,37 @@ TEST(PathUtilities, FindCompareCopyOpen)
     stream >> first;
     EXPECT_EQ(first, "abc");
 }
+
+// The settings themselves, as a real line gets them: byte size, stop bits,
+// the five parities and the refusals.
+TEST(SerialLineSettings, BitsAndParity)
+{
+    const struct {
+        uint8_t data, stop, parity;
+        bool ok;
+        tcflag_t size, set, clear;
+    } cases[] = {
+        {8, 1, 0, true, CS8, 0, PARENB | CSTOPB},
+        {7, 2, 1, true, CS7, PARENB | PARODD | CSTOPB, CMSPAR},
+        {7, 1, 2, true, CS7, PARENB, PARODD | CMSPAR},
+        {8, 1, 3, true, CS8, PARENB | PARODD | CMSPAR, 0},
+        {5, 1, 4, true, CS5, PARENB | CMSPAR, PARODD},
+        {9, 1, 0, false, 0, 0, 0},
+        {8, 1, 5, false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        termios tio{};
+        tio.c_cflag = CRTSCTS | PARENB | CSTOPB;
+        tio.c_iflag = IXON | INPCK;
+        const bool ok = SerialPortClass::BuildLineSettings(tio, c.data, c.stop, c.parity);
+        EXPECT_EQ(ok, c.ok) << int(c.data) << "/" << int(c.parity);
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(tio.c_cflag & CSIZE, c.size);
+        EXPECT_EQ(tio.c_cflag & c.set, c.set);
+        EXPECT_EQ(tio.c_cflag & c.clear, 0u);
+        EXPECT_FALSE(tio.c_cflag & CRTSCTS);
+        EXPECT_FALSE(tio.c_iflag & IXON);
+        EXPECT_EQ((tio.c_iflag & INPCK) != 0, c.parity != 0);
+    }
+}
