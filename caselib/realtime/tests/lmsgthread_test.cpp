@@ -178,6 +178,19 @@ TEST(LMsgTarget, LoopKeepsRunningAfterClear)
     EXPECT_FALSE(r.IsRunning());
 }
 
+// A message thread destroyed while its loop runs stops the loop first.
+TEST(LMsgThread, DestroyedWhileRunning)
+{
+    {
+        LMsgThread plain("plain");
+        ASSERT_TRUE(plain.Start());
+        for (int i = 0; i < 100; ++i)
+            plain.Post(static_cast<uint32_t>(i + 1));
+        EXPECT_TRUE(plain.IsRunning());
+    }
+    SUCCEED();  // returned: the loop was stopped and its thread ended
+}
+
 // A handler may shut its own target down: the loop ends after it returns.
 TEST(LMsgThread, ShutdownFromAHandler)
 {
