@@ -34,13 +34,13 @@ public:
     // for reading (readOnly) or all access. On failure GetErrorText says why.
     bool Open(bool create = false, bool readOnly = false);
     // False when no key was open.
-    bool Close();
+    [[nodiscard]] bool Close();
     // Whether parent\path exists and allows all access; leaves no key open.
     bool OpenSubKey(HKEY parent, const char* path);
     // Deletes the named sub-key of the open key.
     bool DeleteSubKey(const char* name);
 
-    bool WriteString(const char* name, const char* text);
+    [[nodiscard]] bool WriteString(const char* name, const char* text);
     // out is -1 unless the value exists and is a 32-bit number.
     bool ReadDword(const char* name, int32_t& out);
     int32_t ReadInt(const char* name, int32_t defaultValue);

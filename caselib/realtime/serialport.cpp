@@ -51,7 +51,7 @@ bool SetFreeBaudRate(int fd, uint32_t baud);
 
 SerialPortClass::~SerialPortClass()
 {
-    Close();
+    (void)Close();
     delete[] m_buffer;
 }
 
@@ -130,7 +130,7 @@ bool SerialPortClass::Open(const char* portName, uint32_t baudRate, uint8_t data
                            uint8_t parity)
 {
     if (m_open)
-        Close();
+        (void)Close();
     const std::string device = DevicePath(portName);
     if (device.empty())
         return false;

@@ -38,7 +38,7 @@ public:
     bool Read(void* buffer, uint32_t& count);
     // Discards pending input and output.
     void Purge();
-    bool Close();
+    [[nodiscard]] bool Close();
 
     bool IsOpen() const { return m_open != 0; }
     bool IsReadPending() const { return m_readPending != 0; }

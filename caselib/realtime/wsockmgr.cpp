@@ -240,7 +240,7 @@ void DeleteWinsockManager()
 
 DatagramSocketClass::~DatagramSocketClass()
 {
-    Close();
+    (void)Close();
 }
 
 bool DatagramSocketClass::Open()

@@ -96,7 +96,7 @@ public:
 
     bool Open();
     // The close result, or -1 when it was closed.
-    int Close();
+    [[nodiscard]] int Close();
     int Bind(const sockaddr_in& address);
     // Bytes received or -1; sender gets the peer's address.
     int ReceiveFrom(void* buffer, int size, sockaddr_in& sender);

@@ -123,7 +123,7 @@ TEST_F(LRegKeyTest, SubKeysOpenEnumerateDelete)
     // The machine hive allows no writing: not all access.
     EXPECT_FALSE(probe.OpenSubKey(reg::HKEY_LOCAL_MACHINE, "Software"));
 
-    b.Close();
+    EXPECT_TRUE(b.Close());
     EXPECT_TRUE(key.DeleteSubKey("Alpha"));
     EXPECT_FALSE(KeyExists("Software\\Tree\\Alpha"));
     EXPECT_FALSE(key.DeleteSubKey("Alpha"));

@@ -25,7 +25,7 @@ protected:
     }
     void TearDown() override
     {
-        m_port.Close();
+        (void)m_port.Close();
         ::close(m_slave);
         ::close(m_master);
     }
