@@ -786,7 +786,7 @@ void CInsertAnnotProc::PrepareValues() {
 
 namespace bnd {
 
-uint32_t CAnnotCtlr::FindAnnotationAtLocation(int32_t dataType, uint32_t contentId,
+uint32_t CAnnotCaseOps::FindAnnotationAtLocation(int32_t dataType, uint32_t contentId,
                                               const CContentLocation& location, uint32_t& userId,
                                               std::string& attachment) {
     if (location.m_nRawLocation3 != 0 || location.m_nRawLocation4 != 0)
@@ -802,7 +802,7 @@ uint32_t CAnnotCtlr::FindAnnotationAtLocation(int32_t dataType, uint32_t content
     return id;
 }
 
-int32_t CAnnotCtlr::ChoosePrimaryIssue(int32_t requested, const std::vector<int32_t>& issueIds) {
+int32_t CAnnotCaseOps::ChoosePrimaryIssue(int32_t requested, const std::vector<int32_t>& issueIds) {
     if (issueIds.empty())
         return -1;
     return requested == -1 ? issueIds.front() : requested;
@@ -815,7 +815,7 @@ public:
 };
 }  // namespace
 
-bool CAnnotCtlr::SetCurrentAnnotation(uint32_t annotationId) {
+bool CAnnotCaseOps::SetCurrentAnnotation(uint32_t annotationId) {
     if (annotationId == m_nCurrent)
         return false;
     m_nCurrent = annotationId;

@@ -272,13 +272,14 @@ protected:
 
 namespace bnd {
 
-// The annotation controller's operations over the case database.
-class CAnnotCtlr {
+// The annotation look-ups over the case database (the framework's
+// annotation controller builds on them).
+class CAnnotCaseOps {
 public:
     static constexpr int32_t kEventType = 8400;
     static constexpr int32_t kCurrentChanged = 1;
 
-    explicit CAnnotCtlr(CBinderDB* db = nullptr) : m_pDB(db) {}
+    explicit CAnnotCaseOps(CBinderDB* db = nullptr) : m_pDB(db) {}
     // 0 for a rectangle (RawLocation3 or 4 set) or no annotation there.
     uint32_t FindAnnotationAtLocation(int32_t dataType, uint32_t contentId, const CContentLocation& location,
                                       uint32_t& userId, std::string& attachment);
@@ -297,7 +298,7 @@ private:
 class CAnnotCtlrEvent : public CDrxEvent {
 public:
     CAnnotCtlrEvent(int32_t code, uint32_t annotationId)
-        : CDrxEvent(CAnnotCtlr::kEventType, code), m_nAnnotationId(annotationId) {}
+        : CDrxEvent(CAnnotCaseOps::kEventType, code), m_nAnnotationId(annotationId) {}
     uint32_t GetAnnotationId() const { return m_nAnnotationId; }
     int32_t GetDataType() const { return CBinderDataTypes::eAnnotation; }
 

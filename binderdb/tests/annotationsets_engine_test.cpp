@@ -361,7 +361,7 @@ TEST_P(BinderEngineTest, AnnotationLookupsByPlaceAndContent) {
     ASSERT_TRUE(db.RunStatement("UPDATE \"Annotation\" SET \"Attachment\" = 'file.pdf', \"DisplayLocationCache\" = "
                                 "65536 WHERE \"AnnotationId\" = " + std::to_string(late)));
 
-    bnd::CAnnotCtlr ctlr(&db);
+    bnd::CAnnotCaseOps ctlr(&db);
     CContentLocatableItem at;
     at.SetRawLocation(1, 50);
     at.SetRawLocation(2, 60);

@@ -119,10 +119,10 @@ TEST(AnnotationRecord, ContentIdsPlacesAndPrimaryIssue) {
     EXPECT_EQ(b.IssueIds, (CIssueIDList{1, 2}));
     EXPECT_TRUE(b.RepresentativeTextCache.empty());
 
-    EXPECT_EQ(bnd::CAnnotCtlr::ChoosePrimaryIssue(-1, {7, 3}), 7);
-    EXPECT_EQ(bnd::CAnnotCtlr::ChoosePrimaryIssue(5, {}), -1);
-    EXPECT_EQ(bnd::CAnnotCtlr::ChoosePrimaryIssue(5, {7}), 5);
-    bnd::CAnnotCtlr ctlr;
+    EXPECT_EQ(bnd::CAnnotCaseOps::ChoosePrimaryIssue(-1, {7, 3}), 7);
+    EXPECT_EQ(bnd::CAnnotCaseOps::ChoosePrimaryIssue(5, {}), -1);
+    EXPECT_EQ(bnd::CAnnotCaseOps::ChoosePrimaryIssue(5, {7}), 5);
+    bnd::CAnnotCaseOps ctlr;
     EXPECT_TRUE(ctlr.SetCurrentAnnotation(3));
     EXPECT_FALSE(ctlr.SetCurrentAnnotation(3));
     EXPECT_EQ(ctlr.GetCurrentAnnotation(), 3u);

@@ -72,6 +72,8 @@ public:
     bool IsOffline() const { return (m_nFlags & kOffline) != 0; }
     bool IsInMyCases() const { return (m_nFlags & kMyCases) != 0; }
     const QVFC::LIdent& GetId() const { return m_Id; }
+    // The repository that lists the case.
+    CRepository* GetRepository() const { return m_pOwner; }
     std::string GetIdText() const { return m_Id.ToCode(); }
     // The identifier of its 32-symbol text; empty when the text is not one.
     static QVFC::LIdent ParseId(const std::string& text);

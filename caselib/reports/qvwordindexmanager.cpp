@@ -1,0 +1,307 @@
+#include "caselib/reports/qvwordindexmanager.h"
+
+#include "base/sdlogger.h"
+#include "binderdb/binderdb.h"
+#include "binderdb/contentfiles.h"
+#include "search/noisewords.h"
+#include "search/searchclient.h"
+
+#include <chrono>
+#include <vector>
+
+namespace bnd {
+
+namespace {
+
+// A content folder as the engine takes it (ends with "\").
+std::string EngineFolder(std::string folder)
+{
+    if (!folder.empty() && folder.back() == '/')
+        folder.back() = '\\';
+    return folder;
+}
+}  // namespace
+
+// ---- CQVBuildQueue ----------------------------------------------------------
+
+CQVBuildQueue::CQVBuildQueue(CWIBuildHost* host, CQVWordIndexManager* manager) : CBuildQueue(host), m_pManager(manager)
+{
+}
+
+void CQVBuildQueue::CancelPending()
+{
+    QVFC::LSyncHold hold(m_lock);
+    std::deque<BuildJob> kept;
+    for (auto& job : m_jobs) {
+        if (job->strRealtimeFile.empty())
+            EndJob(*job, ESCR_CANCELLED);
+        else
+            kept.push_back(job);
+    }
+    m_jobs.swap(kept);
+}
+
+bool CQVBuildQueue::IsUpdateAllowed()
+{
+    if (m_pThread && m_pThread->IsStopping())
+        return false;
+    QVFC::LSyncHold hold(m_lock);
+    return !(m_bBusy && !m_bRealtimeBuildRunning.load());
+}
+
+bool CQVBuildQueue::QueueRealtimeUpdate(const char* realtimeFile, CWIEvent* waiter, ESCResult* result)
+{
+    const std::string file = realtimeFile ? realtimeFile : "";
+    QVFC::LSyncHold hold(m_lock);
+    for (auto it = m_jobs.rbegin(); it != m_jobs.rend(); ++it) {
+        if ((*it)->strRealtimeFile.empty())
+            continue;
+        if ((*it)->strRealtimeFile != file) {
+            SDLOG_ERROR("Another realtime transcript word index update with a different GUID was detected in the "
+                        "queue.");
+            return false;
+        }
+        if (waiter)
+            (*it)->waiters.push_back(waiter);
+        if (result)
+            (*it)->results.push_back(result);
+        return true;
+    }
+    auto job = std::make_shared<SBuildQueueItem>();
+    job->bSilent = true;
+    job->strRealtimeFile = file;
+    if (waiter)
+        job->waiters.push_back(waiter);
+    if (result)
+        job->results.push_back(result);
+    m_jobs.push_back(std::move(job));
+    StartAndWake();
+    return true;
+}
+
+// ---- CQVBuildThread ---------------------------------------------------------
+
+CQVBuildThread::CQVBuildThread(CQVBuildQueue* queue, CQVWordIndexManager* manager)
+    : CBuildThread(queue), m_pQVQueue(queue), m_pManager(manager)
+{
+}
+
+CQVBuildThread::~CQVBuildThread() { Shutdown(); }
+
+void CQVBuildThread::BeforeBuild(SBuildQueueItem& job, CWordIndexEvent& event)
+{
+    if (!job.strRealtimeFile.empty()) {
+        m_pQVQueue->SetRealtimeBuildRunning(true);
+        event.m_bSilent = true;
+    }
+}
+
+void CQVBuildThread::AfterBuild(SBuildQueueItem& job, CWordIndexEvent& event)
+{
+    m_pQVQueue->SetRealtimeBuildRunning(false);
+    if (!job.strRealtimeFile.empty())
+        event.m_bSilent = true;
+}
+
+bool CQVBuildThread::Build(SBuildQueueItem& job, ESCResult& result)
+{
+    CQVSearchClientMgr& clients = m_pManager->GetSearchClientMgr();
+    if (job.bUpgrade)
+        clients.UpgradeIndex();
+    if (job.bRebuild || job.bCompareKnownFiles || job.bUpgrade) {
+        if (!m_pManager->UpdateSearchFiles())
+            ThrowSDExceptionFn(kWordIndexUserError, "The index manager could not update search files.", nullptr,
+                               "QVWordIndexManager", 1077, true);
+    }
+    auto* files = dynamic_cast<CBinderContentFiles*>(m_pManager->GetBinderDB());
+    auto engine = std::dynamic_pointer_cast<CSearchClient>(m_pManager->GetSearchClient());
+    if (!files || !engine)
+        ThrowSDExceptionFn(kWordIndexUserError, "The index manager could not update search files.", nullptr,
+                           "QVWordIndexManager", 1077, true);
+    const std::string noiseWords = CQVSearchClientMgr::GetNoiseWordFile();
+    std::vector<CDocumentDir> folders;
+    if (!job.strRealtimeFile.empty()) {
+        folders.push_back({NDocumentsTbl::eFileRTX, EngineFolder(files->GetTranscriptFolder())});
+        clients.MarkOwnRealtimeDocuments();
+        result = static_cast<ESCResult>(engine->BuildIndexSilently(m_pManager, 1, uint32_t(folders.size()),
+                                                                   folders.data(), noiseWords, nullptr));
+    } else {
+        folders = {
+            {NDocumentsTbl::eFilePTX, EngineFolder(files->GetTranscriptFolder())},
+            {NDocumentsTbl::eDocumentOCR, EngineFolder(files->GetOCRFolder())},
+            {NDocumentsTbl::eResearchVT, EngineFolder(files->GetResearchFolder())},
+            {NDocumentsTbl::ePleadingVT, EngineFolder(files->GetPleadingFolder())},
+            {NDocumentsTbl::eDocumentVT, EngineFolder(files->GetExhibitFolder())},
+            {NDocumentsTbl::ePleadingOCR, EngineFolder(files->GetOCRFolder())},
+            {NDocumentsTbl::eResearchOCR, EngineFolder(files->GetOCRFolder())},
+        };
+        m_pManager->ClearClosing();
+        result = static_cast<ESCResult>(engine->BuildIndex(m_pManager, uint32_t(folders.size()), folders.data(),
+                                                           noiseWords, job.bRebuild ? 1 : 0, nullptr));
+    }
+    engine.reset();
+    if (job.bUpgrade) {
+        if (result != ESCR_OK) {
+            SDLOG_ERROR("Word Index Upgrade Failed.");
+            m_pManager->SetIndexUpgradeFailed();
+        } else {
+            SDLogPPInfo("Word Index Upgrade Succeeded. Attempting Word Index Open.");
+        }
+    }
+    if (result != ESCR_OK && result != ESCR_CANCELLED) {
+        SDLogPPErrorF("Word Index failed to build with error : %d", static_cast<int32_t>(result));
+        ThrowSDExceptionFn(kWordIndexUserError, "The index manager could not update search files.", nullptr,
+                           "QVWordIndexManager", 1147, true);
+    }
+    return true;
+}
+
+// ---- CQVWordIndexManager ----------------------------------------------------
+
+CQVWordIndexManager::CQVWordIndexManager(CBinderDB* db, IWordIndexManagerDelegate* delegate,
+                                         CBuildProgress* background, CBuildProgress* shown)
+    : CWordIndexManager(db, delegate, background, shown),
+      m_pSearchClientMgr(std::make_unique<CQVSearchClientMgr>(db))
+{
+    m_pQVQueue = std::make_unique<CQVBuildQueue>(this, this);
+    m_pQVThread = std::make_unique<CQVBuildThread>(m_pQVQueue.get(), this);
+    m_pQVQueue->SetThread(m_pQVThread.get());
+    m_pQueue = m_pQVQueue.get();
+    m_pThread = m_pQVThread.get();
+}
+
+CQVWordIndexManager::~CQVWordIndexManager()
+{
+    // Stop a running build at its next progress report, then wait for it.
+    MarkClosing();
+    m_pQVQueue->AbortAll();
+    m_pQVThread.reset();
+    m_pQVQueue->SetThread(nullptr);
+    m_pSearchClientMgr->CloseSearchClient();
+    m_pQueue = nullptr;
+    m_pThread = nullptr;
+    m_pQVQueue.reset();
+}
+
+std::shared_ptr<CSearchSD> CQVWordIndexManager::GetSearchClient(NDocumentsTbl::EDocType, const char*, const char*,
+                                                                const char*)
+{
+    return m_pSearchClientMgr ? m_pSearchClientMgr->GetSearchClient() : nullptr;
+}
+
+bool CQVWordIndexManager::IsSearchClientReady()
+{
+    try {
+        return GetSearchClient() != nullptr;
+    } catch (CSDException* exception) {
+        delete exception;
+    }
+    return false;
+}
+
+void CQVWordIndexManager::AfterBuild() { m_pSearchClientMgr->CloseSearchClient(); }
+
+void CQVWordIndexManager::SetPosition(int32_t filePosition, int32_t overallPosition, int32_t* cancel)
+{
+    CWordIndexManager::SetPosition(filePosition, overallPosition, cancel);
+    if (cancel && IsClosing())
+        *cancel = 1;
+}
+
+void CQVWordIndexManager::AddRealtime(int32_t localId, const char* fileName)
+{
+    if (IsSearchClientReady()) {
+        auto engine = GetSearchClient();
+        if (!engine->HasDocument(static_cast<uint32_t>(localId), NDocumentsTbl::eFileRTX)) {
+            SDLogPPDebugF("Adding realtime to word index. WIType: %d DBId: %d", 11, localId);
+            engine->AddDocument(static_cast<uint32_t>(localId), NDocumentsTbl::eFileRTX, fileName ? fileName : "");
+        }
+    }
+    m_bRealtimeRegistered = true;
+}
+
+void CQVWordIndexManager::RemoveRealtime(int32_t localId)
+{
+    if (m_bRealtimeRegistered && IsSearchClientReady()) {
+        SDLogPPDebugF("Removing realtime from word index. WIType: %d DBId: %d", 11, localId);
+        if (GetSearchClient()->RemoveDocument(static_cast<uint32_t>(localId), NDocumentsTbl::eFileRTX))
+            FireRemoved(true);
+    }
+    m_bRealtimeRegistered = false;
+}
+
+uint64_t CQVWordIndexManager::Now() const
+{
+    if (m_clock)
+        return m_clock();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+void CQVWordIndexManager::BeginRealtimeSession()
+{
+    if (m_bRealtimeIntervalFixed)
+        return;
+    m_nLongestRealtimeInterval = m_nRealtimeInterval;
+    m_nRealtimeInterval = 10;
+    m_nLastSilentUpdate = Now();
+}
+
+void CQVWordIndexManager::EndRealtimeSession()
+{
+    m_nRealtimeInterval = 30;
+    m_nLongestRealtimeInterval = 0;
+    m_bRealtimeIntervalFixed = false;
+}
+
+void CQVWordIndexManager::PinRealtimeInterval()
+{
+    m_nRealtimeInterval = 60;
+    m_bRealtimeIntervalFixed = true;
+}
+
+bool CQVWordIndexManager::UpdateIndexSilentlyForRealtime(const char* realtimeFile)
+{
+    const uint64_t now = Now();
+    if (now - m_nLastSilentUpdate < static_cast<uint64_t>(m_nRealtimeInterval) * 1000u)
+        return true;
+    m_nLastSilentUpdate = now;
+    CWIEvent waiter;
+    if (IWordIndexWindow* window = GetParentWindow())
+        waiter.SetNotify([window] { window->Wake(); });
+    ESCResult result = ESCR_OK;
+    SDLOG_DEBUG("*******************Queueing WI Update");
+    if (!m_pQVQueue->QueueRealtimeUpdate(realtimeFile, &waiter, &result))
+        ThrowSDExceptionFn(kWordIndexUserError, "Failed adding the job to the queue", nullptr, "QVWordIndexManager", __LINE__);
+    WaitPumping(waiter);
+    SDLOG_DEBUG("*******************WI Update complete");
+    switch (result) {
+    case ESCR_CANCELLED:
+        SDLogPPInfo("Silent Realtime Word Index: User stopped the word index update build.");
+        [[fallthrough]];
+    case ESCR_OK:
+        if (!m_bRealtimeIntervalFixed && m_nRealtimeInterval < m_nLongestRealtimeInterval)
+            m_nRealtimeInterval += 10;
+        return true;
+    case ESCR_WHEEL_FOLDER_FAILED:
+        SDLOG_WARN("Silent Realtime Word Index: The word index is currently in use by another user and can not be "
+                   "rebuilt at this time.");
+        return false;
+    case ESCR_BUILD_LOCKED:
+        SDLOG_WARN("Silent Realtime Word Index: The word index is currently being built (or replicated offline) by "
+                   "another user and can not be updated at this time.");
+        return false;
+    case ESCR_DOCUMENTS_SKIPPED:
+        AfterBuild();
+        SDLOG_WARN("Silent Realtime Word Index: Some of the files to be indexed are missing or could not be "
+                   "opened.  The word index will not include these files.");
+        return false;
+    default:
+        SDLogPPWarnF("Silent Realtime Word Index: The word index could not be built. (%lu)",
+                     static_cast<unsigned long>(result));
+        return false;
+    }
+}
+
+}  // namespace bnd

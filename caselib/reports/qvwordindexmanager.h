@@ -1,0 +1,120 @@
+// The word-index manager of a local case: owns the case's search client
+// manager, its build queue and its build thread, and builds the index on
+// this machine. A general job first reconciles the index's document list
+// with the case (rebuild, compare or upgrade) and then lets the engine build
+// the index files into a new build folder, which becomes current only when
+// the build commits: a build that fails or is cancelled leaves the previous
+// index as it was. A realtime job indexes the realtime transcript that a
+// session is writing.
+//
+// Threads and failures: as CWordIndexManager. The destructor stops the
+// build thread (a running build stops at its next progress report) and
+// waits for it, handling the parent window's messages meanwhile.
+#pragma once
+
+#include "caselib/dossel_export.h"
+#include "caselib/reports/qvsearchclientmgr.h"
+#include "caselib/reports/wordindexmanager.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace bnd {
+
+class CQVWordIndexManager;
+
+class DOSSEL_EXPORT CQVBuildQueue : public CBuildQueue {
+public:
+    CQVBuildQueue(CWIBuildHost* host, CQVWordIndexManager* manager);
+
+    // The realtime jobs stay queued.
+    void CancelPending() override;
+    // False while a general build runs or the thread is stopping.
+    bool IsUpdateAllowed() override;
+    // Joins the waiting realtime job of the same file, or queues a silent
+    // one; false when a job for another realtime file waits.
+    bool QueueRealtimeUpdate(const char* realtimeFile, CWIEvent* waiter, ESCResult* result);
+
+    void SetRealtimeBuildRunning(bool running) { m_bRealtimeBuildRunning = running; }
+    bool IsRealtimeBuildRunning() const { return m_bRealtimeBuildRunning.load(); }
+
+private:
+    CQVWordIndexManager* m_pManager;
+    std::atomic<bool> m_bRealtimeBuildRunning{false};
+};
+
+class DOSSEL_EXPORT CQVBuildThread : public CBuildThread {
+public:
+    CQVBuildThread(CQVBuildQueue* queue, CQVWordIndexManager* manager);
+    ~CQVBuildThread() override;
+
+    bool Build(SBuildQueueItem& job, ESCResult& result) override;
+    void BeforeBuild(SBuildQueueItem& job, CWordIndexEvent& event) override;
+    void AfterBuild(SBuildQueueItem& job, CWordIndexEvent& event) override;
+
+private:
+    CQVBuildQueue* m_pQVQueue;
+    CQVWordIndexManager* m_pManager;
+};
+
+class DOSSEL_EXPORT CQVWordIndexManager : public CWordIndexManager {
+public:
+    CQVWordIndexManager(CBinderDB* db, IWordIndexManagerDelegate* delegate, CBuildProgress* background,
+                        CBuildProgress* shown);
+    ~CQVWordIndexManager() override;
+
+    std::shared_ptr<CSearchSD> GetSearchClient(NDocumentsTbl::EDocType type = NDocumentsTbl::eNoType,
+                                               const char* first = nullptr, const char* second = nullptr,
+                                               const char* third = nullptr) override;
+    void SetRealtimeInterval(int32_t seconds) override { m_nRealtimeInterval = seconds; }
+    void AddRealtime(int32_t localId, const char* fileName) override;
+    void RemoveRealtime(int32_t localId) override;
+
+    bool IsSearchClientReady() override;
+    void AfterBuild() override;
+    void SetPosition(int32_t filePosition, int32_t overallPosition, int32_t* cancel) override;
+
+    // Queues a silent update of the realtime file and waits for it
+    // (handling messages); false when it could not run. Updates come at
+    // most once an interval: a call within it does nothing and answers true.
+    bool UpdateIndexSilentlyForRealtime(const char* realtimeFile);
+
+    // The realtime interval's course: a session starts (updates 10 s
+    // apart, growing by 10 s after each up to the interval in force
+    // before), its transcripts were converted (back to 30 s), or the feed
+    // asks for 60 s for good.
+    void BeginRealtimeSession();
+    void EndRealtimeSession();
+    void PinRealtimeInterval();
+    // Milliseconds of a steady clock; tests put their own clock in.
+    using Clock = std::function<uint64_t()>;
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+
+    CQVSearchClientMgr& GetSearchClientMgr() { return *m_pSearchClientMgr; }
+    CQVBuildQueue& GetQVBuildQueue() { return *m_pQVQueue; }
+    bool IndexUpgradeFailed() const { return m_bIndexUpgradeFailed.load(); }
+    void SetIndexUpgradeFailed() { m_bIndexUpgradeFailed = true; }
+    void ClearClosing() { m_bClosing = false; }
+    int32_t GetRealtimeInterval() const { return m_nRealtimeInterval; }
+
+protected:
+    std::string Name() const override { return "QVWordIndexManager"; }
+
+private:
+    std::unique_ptr<CQVSearchClientMgr> m_pSearchClientMgr;
+    uint64_t Now() const;
+
+    Clock m_clock;
+    uint64_t m_nLastSilentUpdate = 0;
+    int32_t m_nLongestRealtimeInterval = 30;
+    bool m_bRealtimeIntervalFixed = false;
+    int32_t m_nRealtimeInterval = 30;
+    std::atomic<bool> m_bIndexUpgradeFailed{false};
+    bool m_bRealtimeRegistered = false;
+    std::unique_ptr<CQVBuildQueue> m_pQVQueue;
+    std::unique_ptr<CQVBuildThread> m_pQVThread;
+};
+
+}  // namespace bnd

@@ -1,0 +1,672 @@
+// The local case's word-index manager over a case made by the case creator:
+// transcripts put in with sqlite3 and written as files, the index built
+// through the manager's queue and thread and searched. The parent window of
+// the tests queues the build thread's messages and handles them when the
+// test pumps, as the user-interface thread does.
+#include "caselib/reports/qvwordindexmanager.h"
+
+#include "binderdb/contentfiles.h"
+#include "binderdb/datagroup.h"
+#include "caselib/framework/annotevent.h"
+#include "binderdb/wordindexdelegate.h"
+#include "caselib/reports/tests/reportfixture.h"
+#include "search/searchclient.h"
+#include "testsupport/env.h"
+#include "transcript/tests/ptxfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+using bnd::CQVWordIndexManager;
+using bnd::SWordIndexMessage;
+
+// The user-interface thread's message queue.
+class TestWindow : public bnd::IWordIndexWindow {
+public:
+    void PostWordIndexMessage(SWordIndexMessage message) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(std::move(message));
+        m_cv.notify_all();
+    }
+    void Wake() override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bWoken = true;
+        m_cv.notify_all();
+    }
+    void PumpUntil(const std::function<bool()>& done) override {
+        for (;;) {
+            std::deque<SWordIndexMessage> batch;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                batch.swap(m_queue);
+                m_bWoken = false;
+            }
+            for (auto& message : batch) {
+                m_handled.push_back(message.message);
+                if (message.message != SWordIndexMessage::kFireEvent)
+                    m_reports.push_back(message.text);
+                bnd::DeliverWordIndexMessage(message);
+            }
+            if (done())
+                return;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait(lock, [this] { return !m_queue.empty() || m_bWoken; });
+        }
+    }
+    // Handles what is queued now.
+    void PumpPending() {
+        PumpUntil([] { return true; });
+    }
+
+    std::vector<int32_t> m_handled;
+    std::vector<std::string> m_reports;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<SWordIndexMessage> m_queue;
+    bool m_bWoken = false;
+};
+
+class Owner : public bnd::IWordIndexManagerDelegate {
+public:
+    bnd::IWordIndexWindow* GetParentWindow() override { return &window; }
+    TestWindow window;
+};
+
+// The word-index events as the user-interface thread hears them.
+class Listener : public CEventConsumer {
+public:
+    Listener() {
+        for (int32_t code : {9, 12, 13})
+            Subscribe(CWordIndexEvent::kType, code);
+    }
+    void Consume(CDrxEvent* event) override {
+        auto* wi = dynamic_cast<CWordIndexEvent*>(event);
+        codes.push_back(event->GetCode());
+        silent.push_back(wi && wi->m_bSilent);
+        threads.push_back(std::this_thread::get_id());
+    }
+    std::string ConsumerName() const override { return "WordIndexListener"; }
+    std::vector<int32_t> codes;
+    std::vector<bool> silent;
+    std::vector<std::thread::id> threads;
+};
+
+// A progress display that holds the build at its first position report
+// until the test lets it go, and then answers cancel when asked to.
+class HoldingDisplay : public CBuildProgress {
+public:
+    void SetPosition(int32_t, int32_t, int32_t* cancel) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++m_nPositions;
+        if (m_bHold) {
+            m_bHeld = true;
+            m_cv.notify_all();
+            m_cv.wait(lock, [this] { return !m_bHold; });
+        }
+        if (m_bCancel && cancel) {
+            *cancel = 1;
+            m_bCancel = false;  // the one build asked
+        }
+    }
+    void HoldNext() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bHold = true;
+        m_bHeld = false;
+    }
+    void WaitHeld() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_bHeld; });
+    }
+    void Release(bool cancel) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bCancel = cancel;
+        m_bHold = false;
+        m_cv.notify_all();
+    }
+    int Positions() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_nPositions;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_bHold = false, m_bHeld = false, m_bCancel = false;
+    int m_nPositions = 0;
+};
+
+constexpr int32_t kAllKinds = 0x3F;
+
+class WordIndexManagerTest : public reptest::ReportCaseTest {
+protected:
+    void SetUp() override {
+        reptest::ReportCaseTest::SetUp();
+        m_registry = std::make_unique<qvtest::ScopedEnv>("QUOVELLA_REGISTRY_DIR", m_dir.Path().c_str());
+        const std::string noise = m_dir.Path() + "/noise-words.txt";
+        ASSERT_TRUE(ptxfixture::WriteFile(noise, {'t', 'h', 'e', '\r', '\n'}));
+        bnd::CQVSearchClientMgr::SetNoiseWordFile(noise);
+    }
+    void TearDown() override {
+        m_manager.reset();
+        bnd::CQVSearchClientMgr::SetNoiseWordFile({});
+        reptest::ReportCaseTest::TearDown();
+    }
+
+    // A transcript row and its file, the word on its last of pages pages.
+    void AddTranscript(int id, const std::string& guid, const std::string& word, uint32_t pages = 2,
+                       bool realtime = false) {
+        Sqlite("INSERT INTO Transcript (TranscriptId, GUID, IsRealtime, Date, DocumentType, Name, Comment, Deponent,"
+               " DepoAttorney, DepoParty, Volume, Defendant, Plaintiff, CaseNumber) VALUES (" +
+               std::to_string(id) + ", '" + guid + "', " + (realtime ? "1" : "0") +
+               ", NULL, 0, 'T', '', '', '', '', '', '', '', '');");
+        using namespace ptxfixture;
+        Spec spec;
+        for (uint32_t n = 1; n <= pages; ++n) {
+            Record record;
+            record.lines = {{1, "Q.  Where were you on the night of the fourteenth?", {}},
+                            {2, n == pages ? "A.  I saw the " + word + " by the door." : "A.  At home, I said.", {}}};
+            record.classes = {0x1002, 0x1004};
+            spec.pages.push_back({n, EncodeRecord(record), {}, 0});
+        }
+        const std::string folder = CBinderContentFiles(m_project).GetTranscriptFolder();
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(WriteFile(folder + guid + ".ptx", Build(spec, m_dir.Path())));
+    }
+
+    // A case whose index bookkeeping is of the current version.
+    void OpenCurrent() {
+        Sqlite("INSERT INTO WIVersion (Version, Minor) VALUES (2, 2);");
+        Open();
+    }
+
+    void MakeManager(CBuildProgress* background = nullptr, CBuildProgress* shown = nullptr) {
+        m_manager = std::make_unique<CQVWordIndexManager>(&Db(), &m_owner, background, shown);
+    }
+
+    // The hits of the word in the index as it stands.
+    uint32_t Hits(const std::string& word) {
+        auto engine = m_manager->GetSearchClient();
+        uint32_t count = 0;
+        EXPECT_EQ(engine->SearchCount(word, count, 0, kAllKinds), ESCR_OK) << word;
+        return count;
+    }
+
+    Owner m_owner;
+    Listener m_listener;
+    std::unique_ptr<qvtest::ScopedEnv> m_registry;
+    std::unique_ptr<CQVWordIndexManager> m_manager;
+};
+
+TEST_F(WordIndexManagerTest, RebuildThroughTheQueueIndexesTheCaseAndIsSearched) {
+    AddTranscript(1, "aaaa1111-0000-0000-0000-000000000001", "zebracorn");
+    AddTranscript(2, "aaaa1111-0000-0000-0000-000000000002", "quagga");
+    AddTranscript(3, "aaaa1111-0000-0000-0000-000000000003", "okapi", 2, true);  // realtime: not a .ptx
+    OpenCurrent();
+    MakeManager();
+    // A waited rebuild reconciles the document list, then builds.
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+    EXPECT_EQ(Hits("quagga"), 1u);
+    EXPECT_EQ(Hits("okapi"), 0u);
+
+    // The document list as an outside reader sees it.
+    EXPECT_EQ(Sqlite("SELECT LocalId, Type, Status, Name FROM WIDocuments ORDER BY LocalId;"),
+              "1|1|2|aaaa1111-0000-0000-0000-000000000001.ptx\n"
+              "2|1|2|aaaa1111-0000-0000-0000-000000000002.ptx\n");
+    // The build announced its start and end on the user-interface thread.
+    m_owner.window.PumpPending();
+    ASSERT_GE(m_listener.codes.size(), 2u);
+    EXPECT_EQ(m_listener.codes[0], 12);
+    EXPECT_EQ(m_listener.codes[1], 13);
+    for (const auto& id : m_listener.threads)
+        EXPECT_EQ(id, std::this_thread::get_id());
+    EXPECT_FALSE(m_manager->IsBuilding());
+    EXPECT_TRUE(m_manager->WaitForBuild(bnd::CWordIndexManager::kNoTimeLimit, false));
+}
+
+TEST_F(WordIndexManagerTest, AddedAndRemovedContentFollowsInTheNextUpdate) {
+    AddTranscript(1, "bbbb1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    AddTranscript(2, "bbbb1111-0000-0000-0000-000000000002", "quagga");
+    m_manager->AddContent(2, 0);
+    m_manager->AddContent(2, 0);  // once only
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM WIDocuments WHERE LocalId = 2 AND Type = 1;"), "1\n");
+    m_manager->RemoveContent(1, 0);
+    ASSERT_TRUE(m_manager->UpdateIndex(false, false, true, false));
+    EXPECT_EQ(Hits("quagga"), 1u);
+    EXPECT_EQ(Hits("zebracorn"), 0u);
+    m_owner.window.PumpPending();
+    EXPECT_NE(std::find(m_listener.codes.begin(), m_listener.codes.end(), 9), m_listener.codes.end());
+}
+
+TEST_F(WordIndexManagerTest, FreezeHoldsUpdatesBackAndIssuesOneAtTheLastUnfreeze) {
+    AddTranscript(1, "cccc1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    m_manager->Freeze();
+    m_manager->Freeze();
+    m_manager->Freeze();
+    EXPECT_TRUE(m_manager->UpdateIndex(false, false, false, false));
+    EXPECT_TRUE(m_manager->UpdateIndex(true, false, false, false));
+    EXPECT_TRUE(m_manager->UpdateIndex(false, false, false, false));
+    EXPECT_EQ(m_manager->GetBuildQueue()->GetJobCount(), 0u);
+    m_manager->Unfreeze();
+    m_manager->Unfreeze();
+    EXPECT_EQ(m_manager->GetBuildQueue()->GetJobCount(), 0u);
+    EXPECT_TRUE(m_manager->IsFrozen());
+    m_manager->Unfreeze();
+    EXPECT_FALSE(m_manager->IsFrozen());
+    // One job: the rebuild that was held back.
+    m_owner.window.PumpUntil([this] { return std::count(m_listener.codes.begin(), m_listener.codes.end(), 13) == 1; });
+    EXPECT_EQ(std::count(m_listener.codes.begin(), m_listener.codes.end(), 12), 1);
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+}
+
+TEST_F(WordIndexManagerTest, RequestsMergeIntoTheWaitingJob) {
+    AddTranscript(1, "dddd1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    HoldingDisplay background;
+    MakeManager(&background, nullptr);
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));  // the index exists
+    background.HoldNext();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, false, false));
+    background.WaitHeld();  // the first job runs and is out of the queue
+    ASSERT_TRUE(m_manager->UpdateIndex(false, true, false, false));
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, false, false));
+    ASSERT_TRUE(m_manager->UpdateIndex(false, true, false, false));
+    auto jobs = m_manager->GetBuildQueue()->GetJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0].bRebuild);            // a rebuild request makes it a rebuild, and it stays one
+    EXPECT_TRUE(jobs[0].bCompareKnownFiles);  // the last request's value
+    // With only a realtime job waiting a general request queues behind it.
+    m_manager->GetBuildQueue()->CancelPending();
+    ESCResult realtime = ESCR_FILE_ERROR;
+    bnd::CWIEvent realtimeDone;
+    ASSERT_TRUE(m_manager->GetQVBuildQueue().QueueRealtimeUpdate("rt1", &realtimeDone, &realtime));
+    EXPECT_FALSE(m_manager->GetQVBuildQueue().QueueRealtimeUpdate("rt2", nullptr, nullptr));
+    ESCResult joined = ESCR_FILE_ERROR;
+    ASSERT_TRUE(m_manager->GetQVBuildQueue().QueueRealtimeUpdate("rt1", nullptr, &joined));
+    ASSERT_TRUE(m_manager->UpdateIndex(false, false, false, false));
+    jobs = m_manager->GetBuildQueue()->GetJobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].strRealtimeFile, "rt1");
+    EXPECT_TRUE(jobs[0].bSilent);
+    EXPECT_EQ(jobs[0].results.size(), 2u);
+    EXPECT_TRUE(jobs[1].strRealtimeFile.empty());
+    // Cancelling keeps the realtime job.
+    m_manager->GetBuildQueue()->CancelPending();
+    jobs = m_manager->GetBuildQueue()->GetJobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].strRealtimeFile, "rt1");
+    background.Release(false);
+    realtimeDone.Wait();
+    EXPECT_EQ(realtime, ESCR_OK);
+    EXPECT_EQ(joined, ESCR_OK);
+}
+
+TEST_F(WordIndexManagerTest, ACancelledBuildLeavesThePreviousIndexUsable) {
+    AddTranscript(1, "eeee1111-0000-0000-0000-000000000001", "zebracorn", 40);
+    OpenCurrent();
+    HoldingDisplay shown;
+    MakeManager(nullptr, &shown);
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    ASSERT_EQ(Hits("zebracorn"), 1u);
+    const std::string activeBefore = Sqlite("SELECT BuildId FROM WIBuildInfo WHERE Status = 1;");
+
+    AddTranscript(2, "eeee1111-0000-0000-0000-000000000002", "quagga", 40);
+    m_manager->AddContent(2, 0);
+    shown.HoldNext();
+    // A second caller waits for a job that never runs: it gets 4 as well.
+    std::thread helper;
+    ESCResult queuedResult = ESCR_OK;
+    bnd::CWIEvent queuedDone;
+    helper = std::thread([&] {
+        shown.WaitHeld();
+        // Queued behind the running job, which the user stops.
+        m_manager->GetBuildQueue()->Queue(false, false, &queuedDone, &queuedResult, false);
+        shown.Release(true);
+    });
+    // The waiting caller is told nothing went wrong: the user stopped it.
+    EXPECT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    helper.join();
+    queuedDone.Wait();
+    EXPECT_EQ(queuedResult, ESCR_CANCELLED);
+    // The build that was stopped never became the active one.
+    EXPECT_EQ(Sqlite("SELECT BuildId FROM WIBuildInfo WHERE Status = 1;"), activeBefore);
+    EXPECT_EQ(Sqlite("SELECT Status FROM WIDocuments WHERE LocalId = 2;"), "1\n");
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+    EXPECT_EQ(Hits("quagga"), 0u);
+    // The next update brings it in.
+    ASSERT_TRUE(m_manager->UpdateIndex(false, false, true, false));
+    EXPECT_EQ(Hits("quagga"), 1u);
+}
+
+TEST_F(WordIndexManagerTest, AFailedBuildIsReportedAndLeavesThePreviousIndex) {
+    AddTranscript(1, "ffff1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    // A document whose file is missing: the build cannot index it.
+    AddTranscript(2, "ffff1111-0000-0000-0000-000000000002", "quagga");
+    std::filesystem::remove(CBinderContentFiles(m_project).GetTranscriptFolder() +
+                            "ffff1111-0000-0000-0000-000000000002.ptx");
+    m_manager->AddContent(2, 0);
+    bool raised = false;
+    try {
+        m_manager->UpdateIndex(false, false, true, false);
+    } catch (CSCException* exception) {
+        raised = true;
+        EXPECT_NE(exception->GetResult(), ESCR_OK);
+        delete exception;
+    }
+    EXPECT_TRUE(raised);
+    m_owner.window.PumpPending();
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+    // The failure went to the parent window as a report.
+    EXPECT_NE(std::find(m_owner.window.m_handled.begin(), m_owner.window.m_handled.end(),
+                        SWordIndexMessage::kReportError),
+              m_owner.window.m_handled.end());
+}
+
+TEST_F(WordIndexManagerTest, ClosingWhileABuildRunsStopsItAndEndsTheThread) {
+    AddTranscript(1, "abab1111-0000-0000-0000-000000000001", "zebracorn", 40);
+    OpenCurrent();
+    HoldingDisplay background;
+    MakeManager(&background, nullptr);
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    background.HoldNext();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, false, false));
+    background.WaitHeld();
+    ESCResult queued = ESCR_OK;
+    bnd::CWIEvent queuedDone;
+    ASSERT_TRUE(m_manager->GetBuildQueue()->Queue(false, false, &queuedDone, &queued, false));
+    std::thread release([&] {
+        // The close marks the manager closing before it waits for the thread.
+        while (!m_manager->IsClosing())
+            std::this_thread::yield();
+        background.Release(false);
+    });
+    m_manager->CloseSequence(true);
+    release.join();
+    EXPECT_FALSE(m_manager->GetBuildThread()->IsRunning());
+    queuedDone.Wait();
+    EXPECT_EQ(queued, ESCR_CANCELLED);
+    // After the stop every request is refused.
+    bool refused = false;
+    try {
+        m_manager->UpdateIndex(false, false, false, false);
+    } catch (CSDException* exception) {
+        refused = exception->GetError() == "The build thread is shutting down.";
+        delete exception;
+    }
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+}
+
+TEST_F(WordIndexManagerTest, DestroyingTheManagerWhileABuildRunsStopsIt) {
+    AddTranscript(1, "acac1111-0000-0000-0000-000000000001", "zebracorn", 40);
+    OpenCurrent();
+    HoldingDisplay background;
+    MakeManager(&background, nullptr);
+    background.HoldNext();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, false, false));
+    background.WaitHeld();
+    // The unique pointer is empty while the manager is destroyed.
+    CQVWordIndexManager* manager = m_manager.get();
+    std::atomic<bool> closing{false};
+    std::thread release([&] {
+        while (!manager->IsClosing())
+            std::this_thread::yield();
+        closing = true;
+        background.Release(false);
+    });
+    m_manager.reset();
+    release.join();
+    EXPECT_TRUE(closing);
+    // Nothing was committed by the stopped build.
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM WIBuildInfo WHERE Status = 1;"), "0\n");
+}
+
+TEST_F(WordIndexManagerTest, NewProjectCheckUpgradesAndBuildsAFreshCase) {
+    AddTranscript(1, "adad1111-0000-0000-0000-000000000001", "zebracorn");
+    Open();
+    MakeManager();
+    // The fresh case's index bookkeeping is older than the engine's: the
+    // check queues an upgrade job, which also builds.
+    m_manager->DoNewProjectCheck();
+    m_owner.window.PumpUntil([this] { return std::count(m_listener.codes.begin(), m_listener.codes.end(), 13) == 1; });
+    EXPECT_EQ(Sqlite("SELECT Version, Minor FROM WIVersion;"), "2|2\n");
+    EXPECT_FALSE(m_manager->IndexUpgradeFailed());
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+    // With an active build and no pending compare nothing is queued.
+    m_owner.window.PumpPending();
+    const size_t before = m_listener.codes.size();
+    m_manager->DoNewProjectCheck();
+    EXPECT_EQ(m_manager->GetBuildQueue()->GetJobCount(), 0u);
+    EXPECT_FALSE(m_manager->IsBuilding());
+    m_owner.window.PumpPending();
+    EXPECT_EQ(m_listener.codes.size(), before);
+}
+
+TEST_F(WordIndexManagerTest, DocumentsAreAddedByWhatTheyHoldAndRemovedTypeByType) {
+    Sqlite("INSERT INTO Document (DocumentId, GUID, Name, Type, Author, Recipient, BeginBates, EndBates, Flags,"
+           " NumImages, IsImage, HasOCR) VALUES (1, 'd1', 'image, no OCR', '', '', '', '', '', 0, 1, 1, 0),"
+           " (2, 'd2', 'image with OCR', '', '', '', '', '', 0, 1, 1, 1), (3, 'd3', 'native', '', '', '', '', '', 0,"
+           " 0, 0, 0);");
+    OpenCurrent();
+    MakeManager();
+    for (int id : {1, 2, 3})
+        m_manager->AddContent(id, 12);
+    EXPECT_EQ(Sqlite("SELECT LocalId, Type, Name FROM WIDocuments ORDER BY LocalId;"), "2|2|d2.xml\n3|5|d3.pex\n");
+    m_manager->RemoveContent(3, 12);  // not indexed as 2: tried as 5
+    m_manager->RemoveContent(2, 12);
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM WIDocuments WHERE Status IN (1, 2);"), "0\n");
+}
+
+TEST(WordIndexEventTest, CloneKeepsTheSilentFlag) {
+    CWordIndexEvent event(CWordIndexEvent::eBuildFinished);
+    event.m_bSilent = true;
+    event.SetFlag(false);
+    auto clone = event.Clone();
+    auto* copy = dynamic_cast<CWordIndexEvent*>(clone.get());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->m_bSilent);
+    EXPECT_FALSE(copy->GetFlag());
+    EXPECT_EQ(copy->GetType(), 9200);
+    EXPECT_EQ(copy->GetCode(), 13);
+}
+
+}  // namespace
+
+namespace {
+
+using WordIndexSearchClientTest = WordIndexManagerTest;
+
+TEST_F(WordIndexSearchClientTest, AnOlderIndexRaisesCode37AndLeavesTheManagerClosed) {
+    Open();  // no version row: older than the engine
+    bnd::CQVSearchClientMgr clients(&Db());
+    ESCResult code = ESCR_OK;
+    std::string text;
+    try {
+        clients.GetSearchClient();
+    } catch (CSCException* exception) {
+        code = exception->GetResult();
+        text = exception->GetError();
+        EXPECT_EQ(exception->GetType(), kSDErrorInvalidData);
+        delete exception;
+    }
+    EXPECT_EQ(code, ESCR_INDEX_TOO_OLD);
+    EXPECT_EQ(text, "Word index needs upgraded");
+    EXPECT_FALSE(clients.IsSearchClientOpen());
+    // With older formats counted as failures the open fails as any other.
+    clients.SetOlderFormatFails(true);
+    try {
+        clients.GetSearchClient();
+    } catch (CSCException* exception) {
+        text = exception->GetError();
+        delete exception;
+    }
+    EXPECT_EQ(text, "Failed to open the word index.");
+    // The upgrade brings the version table to 2.2 and opens the index.
+    clients.UpgradeIndex();
+    EXPECT_TRUE(clients.IsSearchClientOpen());
+    EXPECT_EQ(Sqlite("SELECT Version, Minor FROM WIVersion;"), "2|2\n");
+}
+
+TEST_F(WordIndexSearchClientTest, TheRealtimeCleanUpRunsOnTheFirstOpenOnly) {
+    AddTranscript(5, "aeae1111-0000-0000-0000-000000000005", "okapi", 2, true);
+    AddTranscript(6, "aeae1111-0000-0000-0000-000000000006", "eland", 2, true);
+    OpenCurrent();
+    CQVWordIndexDBDelegate wi(&Db());
+    ASSERT_TRUE(wi.AddDocument(5, NDocumentsTbl::eFileRTX, "aeae1111-0000-0000-0000-000000000005.rtx"));
+    bnd::CQVSearchClientMgr clients(&Db());
+    ASSERT_TRUE(clients.GetSearchClient());
+    // No session holds the realtime transcript: its document is to go.
+    EXPECT_EQ(Sqlite("SELECT Status FROM WIDocuments WHERE LocalId = 5;"), "3\n");
+    clients.CloseSearchClient();
+    EXPECT_FALSE(clients.IsSearchClientOpen());
+    ASSERT_TRUE(wi.AddDocument(6, NDocumentsTbl::eFileRTX, "aeae1111-0000-0000-0000-000000000006.rtx"));
+    ASSERT_TRUE(clients.GetSearchClient());
+    EXPECT_EQ(Sqlite("SELECT Status FROM WIDocuments WHERE LocalId = 6;"), "1\n");
+}
+
+TEST_F(WordIndexManagerTest, EventsThatArriveUnhandledOnlyAskForAReopen) {
+    AddTranscript(1, "afaf1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    m_owner.window.PumpPending();
+    m_listener.codes.clear();
+    // A request to reopen the index (another process built it).
+    CWordIndexEvent reopen(CWordIndexEvent::eReopenRequest);
+    reopen.SetFlag(false);
+    CEventBus::Instance()->Dispatch(&reopen);
+    m_owner.window.PumpUntil([this] { return std::count(m_listener.codes.begin(), m_listener.codes.end(), 13) == 1; });
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+    // The full-text search's begin waits for an update only when the option says so.
+    m_manager->GetOptions().UpdateIndexBeforeFullTextSearch = true;
+    AddTranscript(2, "afaf1111-0000-0000-0000-000000000002", "quagga");
+    m_manager->AddContent(2, 0);
+    CDrxEvent begin(10100, 19);
+    CEventBus::Instance()->Dispatch(&begin);
+    EXPECT_EQ(Hits("quagga"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WordIndexManagerTest, AnnotationCommentsFollowTheAnnotationEvents) {
+    OpenCurrent();
+    MakeManager();
+    m_manager->Freeze();  // the updates the events ask for are held back
+    auto send = [](int32_t code, bool hasComment, bool changed) {
+        CAnnotEvent event(code);
+        event.m_nAnnotationId = 7;
+        event.m_bHasComment = hasComment;
+        event.m_bCommentChanged = changed;
+        CEventBus::Instance()->Dispatch(&event);
+    };
+    const std::string live = "SELECT Type FROM WIDocuments WHERE LocalId = 7 AND Status IN (1, 2);";
+    send(CAnnotEvent::kAdded, false, false);
+    EXPECT_EQ(Sqlite(live), "");
+    send(CAnnotEvent::kAdded, true, false);
+    EXPECT_EQ(Sqlite(live), "8\n");
+    send(CAnnotEvent::kModified, false, false);  // the comment did not change
+    EXPECT_EQ(Sqlite(live), "8\n");
+    send(CAnnotEvent::kModified, false, true);  // its comment went
+    EXPECT_EQ(Sqlite(live), "");
+    send(CAnnotEvent::kModified, true, true);
+    EXPECT_EQ(Sqlite(live), "8\n");
+    send(CAnnotEvent::kDeleted, false, false);
+    EXPECT_EQ(Sqlite(live), "");
+    EXPECT_EQ(m_manager->GetBuildQueue()->GetJobCount(), 0u);
+}
+
+TEST_F(WordIndexManagerTest, GroupEventsRewriteTheIndexGroup) {
+    AddTranscript(1, "agag1111-0000-0000-0000-000000000001", "zebracorn");
+    AddTranscript(2, "agag1111-0000-0000-0000-000000000002", "quagga");
+    AddTranscript(3, "agag1111-0000-0000-0000-000000000003", "okapi", 2, true);
+    OpenCurrent();
+    MakeManager();
+    // Members are documents of the index.
+    m_manager->AddContent(1, 0);
+    m_manager->AddContent(2, 0);
+    ASSERT_TRUE(m_manager->GetDBDelegate()->AddDocument(3, NDocumentsTbl::eFileRTX, "x.rtx"));
+    CGroupEvent added(CGroupEvent::kAdded, 4, "Witnesses");
+    added.SetIds(0, {1, 3});
+    CEventBus::Instance()->Dispatch(&added);
+    // Members by the item and document type their index row names.
+    const std::string members =
+        "SELECT m.GroupId, d.LocalId, d.Type FROM WIGroupMembers m JOIN WIDocuments d ON d.WIDocId = m.WIDocId"
+        " ORDER BY 2, 3;";
+    const std::string first = Sqlite(members);
+    EXPECT_EQ(first, "4|1|1\n4|3|11\n");  // the transcript, and the realtime one as such
+    CGroupEvent changed(CGroupEvent::kUpdated, 4, "Witnesses");
+    changed.SetIds(0, {2});
+    CEventBus::Instance()->Dispatch(&changed);
+    const std::string second = Sqlite(members);
+    EXPECT_EQ(second, "4|2|1\n");
+    CGroupEvent deleted(CGroupEvent::kDeleted, 4);
+    CEventBus::Instance()->Dispatch(&deleted);
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM WIGroupMembers;"), "0\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WordIndexManagerTest, SilentRealtimeUpdatesComeOnceAnIntervalThatGrows) {
+    AddTranscript(1, "ahah1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    uint64_t now = 1000000;
+    m_manager->SetClock([&now] { return now; });
+    m_owner.window.PumpPending();
+    m_listener.codes.clear();
+    m_listener.silent.clear();
+    auto builds = [this] { return std::count(m_listener.codes.begin(), m_listener.codes.end(), 13); };
+
+    m_manager->BeginRealtimeSession();  // 10 s, growing to the 30 s in force
+    EXPECT_EQ(m_manager->GetRealtimeInterval(), 10);
+    // (seconds after the start, whether an update runs, the interval after it)
+    const struct {
+        uint64_t at;
+        bool runs;
+        int32_t interval;
+    } steps[] = {{5, false, 10}, {10, true, 20}, {25, false, 20}, {30, true, 30}, {59, false, 30}, {60, true, 30}};
+    for (const auto& step : steps) {
+        now = 1000000 + step.at * 1000;
+        const auto before = builds();
+        EXPECT_TRUE(m_manager->UpdateIndexSilentlyForRealtime("rt1")) << step.at;
+        m_owner.window.PumpPending();
+        EXPECT_EQ(builds() - before, step.runs ? 1 : 0) << step.at;
+        EXPECT_EQ(m_manager->GetRealtimeInterval(), step.interval) << step.at;
+    }
+    // Realtime jobs say they were silent.
+    ASSERT_FALSE(m_listener.silent.empty());
+    for (bool silent : m_listener.silent)
+        EXPECT_TRUE(silent);
+    // Pinned, the interval stays at 60 s.
+    m_manager->PinRealtimeInterval();
+    now += 60000;
+    EXPECT_TRUE(m_manager->UpdateIndexSilentlyForRealtime("rt1"));
+    EXPECT_EQ(m_manager->GetRealtimeInterval(), 60);
+    m_manager->BeginRealtimeSession();
+    EXPECT_EQ(m_manager->GetRealtimeInterval(), 60);
+    m_manager->EndRealtimeSession();
+    EXPECT_EQ(m_manager->GetRealtimeInterval(), 30);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+// The word-index manager of an open case: keeps the case's full-text index
+// in step with the case. It writes the index's document list through the
+// case database's word-index delegate, asks its build queue to update or
+// rebuild the index files (in the background or while the caller waits,
+// handling the parent window's messages meanwhile), decides at case open
+// whether the index must be rebuilt, updated or compared with the known
+// files, can be frozen so that a burst of changes causes one update, and
+// announces removals and builds as word-index events (9200).
+//
+// IWordIndexManager is what the object registry holds; CWordIndexManager
+// is the abstract manager the local and remote managers derive from.
+//
+// Threads: the user-interface thread, but for the build host operations,
+// which the build thread calls. Events from the build thread reach the
+// user-interface thread through the parent window (message 1142) unless
+// direct delivery is on or there is no window.
+// Failures: UpdateIndex raises (application and search exceptions); the
+// event handler and UpdateIndexFor never do: they log.
+#pragma once
+
+#include "base/objectregistry.h"
+#include "binderdb/binderdbmanager.h"
+#include "caselib/dossel_export.h"
+#include "caselib/reports/buildqueue.h"
+#include "caselib/reports/searchexception.h"
+#include "caselib/reports/wordindexevent.h"
+#include "util/eventbus.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAnnotEvent;
+class CBinderDB;
+class CGroupEvent;
+class CQVWordIndexDBDelegate;
+
+// The search options the manager reads, with their defaults.
+struct DOSSEL_EXPORT SWordIndexOptions {
+    bool UpdateIndexAfterImportingFiles = true;
+    bool UpdateIndexAfterUpdatingFiles = true;
+    bool UpdateIndexAfterRealtimeDisconnect = true;
+    bool UpdateIndexBeforeFullTextSearch = false;
+    bool UpdateIndexBeforeClosingCase = false;
+    bool UpdateIndexDuringRealtime = true;
+};
+
+class DOSSEL_EXPORT IWordIndexManager : public ObjReg::CRegisteredObjectBase {
+public:
+    IWordIndexManager() { AddType(); }
+    ~IWordIndexManager() override = default;
+
+    virtual bool IsRemote() const { return false; }
+    virtual std::shared_ptr<CSearchSD> GetSearchClient(NDocumentsTbl::EDocType type = NDocumentsTbl::eNoType,
+                                                       const char* first = nullptr, const char* second = nullptr,
+                                                       const char* third = nullptr) = 0;
+    virtual void Freeze() = 0;
+    virtual void Unfreeze() = 0;
+    virtual bool IsFrozen() = 0;
+    virtual void SetDirectEventDelivery(bool direct) = 0;
+    virtual bool IsDirectEventDelivery() = 0;
+    virtual bool IsBuilding() = 0;
+    virtual bool IsUpdateAllowed() = 0;
+    virtual void MarkClosing() = 0;
+    virtual bool WaitForBuild(uint32_t timeoutMs, bool showProgress) = 0;
+    virtual bool UpdateIndexFor(const char* reason, bool rebuild, bool compareKnownFiles, bool wait,
+                                bool modalProgress) = 0;
+    virtual bool UpdateIndex(bool rebuild, bool compareKnownFiles, bool wait, bool modalProgress) = 0;
+    virtual void SetRealtimeInterval(int32_t seconds) = 0;
+    virtual void AddRealtime(int32_t /*localId*/, const char* /*fileName*/) {}
+    virtual void RemoveRealtime(int32_t /*localId*/) {}
+    virtual bnd::IWordIndexWindow* GetParentWindow() = 0;
+};
+
+namespace bnd {
+
+// The manager's owner: gives the parent window.
+class DOSSEL_EXPORT IWordIndexManagerDelegate {
+public:
+    virtual ~IWordIndexManagerDelegate() = default;
+    virtual IWordIndexWindow* GetParentWindow() = 0;
+};
+
+class DOSSEL_EXPORT CWordIndexManager : public IWordIndexManager,
+                                        public CWIBuildHost,
+                                        public CEventProducer,
+                                        public CEventConsumer {
+public:
+    static constexpr uint32_t kNoTimeLimit = 0xFFFFFFFFu;
+    // The case record's flag of a pending compare of known files.
+    static constexpr int32_t kCompareKnownFilesFlag = 8;
+
+    // db: the open case database (not owned). delegate: may be null.
+    CWordIndexManager(CBinderDB* db, IWordIndexManagerDelegate* delegate, CBuildProgress* background,
+                      CBuildProgress* shown);
+    ~CWordIndexManager() override;
+
+    // --- IWordIndexManager ---
+    std::shared_ptr<CSearchSD> GetSearchClient(NDocumentsTbl::EDocType type = NDocumentsTbl::eNoType,
+                                               const char* first = nullptr, const char* second = nullptr,
+                                               const char* third = nullptr) override;
+    void Freeze() override;
+    void Unfreeze() override;
+    bool IsFrozen() override { return m_nFreezeLevel.load() > 0; }
+    void SetDirectEventDelivery(bool direct) override { m_bDirectEvents = direct; }
+    bool IsDirectEventDelivery() override { return m_bDirectEvents; }
+    bool IsBuilding() override;
+    bool IsUpdateAllowed() override;
+    void MarkClosing() override { m_bClosing = true; }
+    bool WaitForBuild(uint32_t timeoutMs, bool showProgress) override;
+    bool UpdateIndexFor(const char* reason, bool rebuild, bool compareKnownFiles, bool wait,
+                        bool modalProgress) override;
+    bool UpdateIndex(bool rebuild, bool compareKnownFiles, bool wait, bool modalProgress) override;
+    void SetRealtimeInterval(int32_t /*seconds*/) override {}
+    IWordIndexWindow* GetParentWindow() override;
+
+    // --- build host ---
+    std::shared_ptr<CSearchSD> GetBuildSearchClient() override { return GetSearchClient(); }
+    void PostOrFireEvent(std::unique_ptr<CWordIndexEvent> event, const std::string& text) override;
+    void AfterBuild() override {}
+    void ReportError(CSDException* exception, bool flag) override;
+    void ReportFrameworkError(CException* exception) override;
+    void ReportUnknownError() override;
+    IWordIndexWindow* GetWindow() override { return GetParentWindow(); }
+
+    // --- events ---
+    void Consume(CDrxEvent* event) override;
+    std::string ConsumerName() const override { return Name(); }
+    std::string ProducerName() const override { return Name(); }
+
+    // --- the index's document list ---
+    // Data types are the binder data types (0 transcript, 12 document, 19
+    // pleading, 20 research).
+    void AddContent(int32_t localId, int32_t dataType);
+    void RemoveContent(int32_t localId, int32_t dataType);
+    void RemoveAnnotationNotes(int32_t contentId, int32_t dataType);
+    void AddIndexDocument(int32_t id, NDocumentsTbl::EDocType type);
+    void MarkIndexDocumentChanged(int32_t id, NDocumentsTbl::EDocType type);
+    void RemoveIndexDocument(int32_t id, NDocumentsTbl::EDocType type);
+    // Reconciles the index's document list and groups with the case.
+    bool UpdateSearchFiles();
+    bool UpdateSearchGroups();
+    // The check at case open.
+    void DoNewProjectCheck();
+    // The close sequence (project closing); skipClose skips the waits.
+    void CloseSequence(bool skipClose);
+
+    SWordIndexOptions& GetOptions() { return m_options; }
+    // Reads the options again (the options-changed event); the installed
+    // loader or the defaults.
+    void ReloadOptions();
+    static void SetOptionsLoader(std::function<SWordIndexOptions()> loader);
+
+    CBinderDB* GetBinderDB() { return m_shell.GetBinderDB(0); }
+    CQVWordIndexDBDelegate* GetDBDelegate() { return m_pDBDelegate.get(); }
+    CBuildQueue* GetBuildQueue() { return m_pQueue; }
+    CBuildThread* GetBuildThread() { return m_pThread; }
+    bool IsClosing() const { return m_bClosing.load(); }
+
+protected:
+    virtual std::string Name() const { return "WordIndexManager"; }
+    // Waits for the event, handling the parent window's messages meanwhile.
+    void WaitPumping(CWIEvent& event);
+    // Throws the search exception of a waited build's result (none for 0
+    // and 4).
+    void ActOnResult(ESCResult result);
+    bool UpdateGroupMembers(uint32_t groupId);
+    bool UpdateSearchGroup(uint32_t groupId, const std::vector<uint32_t>& members, NDocumentsTbl::EDocType type,
+                           const char* kindName);
+    // One kind of UpdateSearchFiles: the case's items (id, file name) sorted
+    // by id; false when the index's list could not be read.
+    bool ReconcileKind(const char* kindName, NDocumentsTbl::EDocType type,
+                       const std::vector<std::pair<uint32_t, std::string>>& items);
+    void FireRemoved(bool silent);
+    void ConsumeAnnotation(CAnnotEvent& event);
+    void ConsumeGroup(CGroupEvent& event);
+
+    CBinderDBShell m_shell;
+    std::atomic<bool> m_bDirectEvents{false};
+    IWordIndexManagerDelegate* m_pOwner;
+    std::unique_ptr<CQVWordIndexDBDelegate> m_pDBDelegate;
+    bool m_bResultFileOpen = false;
+    std::string m_strResultFile;
+    SWordIndexOptions m_options;
+    std::shared_ptr<CSearchSD> m_pSearchSD;
+    CBuildQueue* m_pQueue = nullptr;
+    CBuildThread* m_pThread = nullptr;
+    std::atomic<int32_t> m_nFreezeLevel{0};
+    bool m_bUpdateHeld = false;
+    bool m_bRebuildHeld = false;
+    std::atomic<bool> m_bClosing{false};
+};
+
+}  // namespace bnd
