@@ -225,37 +225,7 @@ ado::RecordsetPtr CRASBinderDB::ExecuteCommand(const std::string& sql, bool* ok,
 
 bool CRASBinderDB::WithLiterals(const std::string& sql, const std::vector<ado::Variant>& params,
                                 std::string& out) const {
-    const ado::Dialect& d = GetDialect();
-    const char mark = d.Placeholder(1).front();
-    out.clear();
-    char quote = 0;
-    for (size_t i = 0; i < sql.size(); ++i) {
-        const char c = sql[i];
-        if (quote) {
-            out += c;
-            if (c == quote)
-                quote = 0;  // a doubled quote reopens at once on the next character
-            continue;
-        }
-        if (c == '\'' || c == '"') {
-            quote = c;
-            out += c;
-            continue;
-        }
-        if (c == mark && i + 1 < sql.size() && sql[i + 1] >= '0' && sql[i + 1] <= '9') {
-            size_t end = i + 1;
-            size_t n = 0;
-            while (end < sql.size() && sql[end] >= '0' && sql[end] <= '9' && n < 100000)
-                n = n * 10 + static_cast<size_t>(sql[end++] - '0');
-            if (n == 0 || n > params.size())
-                return false;
-            out += d.Literal(params[n - 1]);
-            i = end - 1;
-            continue;
-        }
-        out += c;
-    }
-    return true;
+    return ado::WithLiterals(GetDialect(), sql, params, out);
 }
 
 bool CRASBinderDB::OpenBoundRecordset(ado::RecordsetPtr& rs, const std::string& sql, ado::CursorTypeEnum cursor,

@@ -99,4 +99,71 @@ bool LBuffer::Append(const void* bytes, uint32_t n)
     return true;
 }
 
+void LBuffer::Clear()
+{
+    m_size = 0;
+    m_third = 0;
+}
+
+bool LBuffer::SetPosition(int64_t n)
+{
+    if (n < 0)
+        n = 0;
+    m_third = n < static_cast<int64_t>(m_size) ? static_cast<uint32_t>(n) : m_size;
+    return true;
+}
+
+bool LBuffer::EnsureCapacity(uint32_t n)
+{
+    if (m_capacity >= n)
+        return true;
+    uint64_t grown = m_capacity == 0 ? 256 : m_capacity;
+    while (grown < n)
+        grown *= 2;
+    // Doubling past 4 GiB: the exact size still fits the 32-bit capacity.
+    return Reserve(grown > UINT32_MAX ? n : static_cast<uint32_t>(grown));
+}
+
+uint32_t LBuffer::Write(const void* bytes, uint32_t n)
+{
+    if (n == 0)
+        return 0;
+    if (!bytes || n > UINT32_MAX - m_third)
+        return 0;
+    const uint32_t end = m_third + n;
+    const auto* source = static_cast<const uint8_t*>(bytes);
+    if (end > m_capacity) {
+        // Growing frees the old array, which may hold the source itself.
+        const auto at = reinterpret_cast<uintptr_t>(source);
+        const auto base = reinterpret_cast<uintptr_t>(m_bytes);
+        const bool inside = m_bytes && at >= base && at < base + m_capacity;
+        const uintptr_t offset = at - base;
+        if (!EnsureCapacity(end))
+            return 0;
+        if (inside)
+            source = m_bytes + offset;
+    }
+    std::memmove(m_bytes + m_third, source, n);
+    m_third = end;
+    if (m_size < end)
+        m_size = end;
+    return n;
+}
+
+LBuffer& LBuffer::Assign(const LBuffer& other)
+{
+    if (this == &other)
+        return *this;
+    if (other.m_size == 0) {
+        m_size = 0;
+        return *this;
+    }
+    if (!EnsureCapacity(other.m_size))
+        return *this;
+    std::memcpy(m_bytes, other.m_bytes, other.m_size);
+    m_size = other.m_size;
+    m_third = other.m_size;
+    return *this;
+}
+
 }  // namespace QVFC

@@ -45,7 +45,7 @@ public:
     virtual int32_t GetColorChoiceCount() = 0;
     virtual void GetColorChoices(int32_t (&choices)[kColorChoiceCount]) = 0;
     virtual bool GetIssues(CCIssueDataVector& issues, bool buildTree) = 0;
-    virtual bool SaveIssues(const CCIssueDataVector& added, const CCIssueDataVector& updated,
+    [[nodiscard]] virtual bool SaveIssues(const CCIssueDataVector& added, const CCIssueDataVector& updated,
                             const CIssueIDList& deleted) = 0;
     virtual bool AddIssues(const CCIssueDataVector& added) = 0;
     virtual bool GetIssueNames(const std::vector<uint32_t>& ids, std::vector<std::string>& names) = 0;
@@ -80,7 +80,7 @@ public:
     // changed issue, the issue events (13 per updated, 11 per added, 9 per
     // deleted, each in list order) and the sort event (4). True at once
     // for three empty lists; false, with no event, when the batch fails.
-    bool SaveIssues(const CCIssueDataVector& added, const CCIssueDataVector& updated,
+    [[nodiscard]] bool SaveIssues(const CCIssueDataVector& added, const CCIssueDataVector& updated,
                     const CIssueIDList& deleted) override;
     bool AddIssues(const CCIssueDataVector& added) override;
     // Appends the names of the listed issues in the issue set's order;

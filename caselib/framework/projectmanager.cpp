@@ -114,7 +114,7 @@ bool CBinderProjectManager::Initialize()
 
 bool CBinderProjectManager::DeInitialize()
 {
-    CloseBinderProject(false);
+    (void)CloseBinderProject(false);  // always true
     DestroyBinderDB();
     m_pReplicationMonitor.reset();
     m_pOpenInfo.reset();

@@ -89,7 +89,7 @@ public:
     // True when a case is open at that path (compared without case).
     bool CompareProjWithOpenProj(const std::string& projectPath);
     // Closes the open case (events 24 and 22 only when one is open). True.
-    bool CloseBinderProject(bool flag);
+    [[nodiscard]] bool CloseBinderProject(bool flag);
     void DestroyBinderDB();
     void CloseBinderDB();
     // Deletes a local case project's files beside its database file.

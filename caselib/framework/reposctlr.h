@@ -54,7 +54,7 @@ public:
     // old case's repository that no case is), then replaces the active case.
     void SetActiveCase(NGRepos::CCase* theCase);
     // True without an active case; else its repository's save.
-    virtual bool SaveActiveCase(const NGRepos::CUpdatableCaseInfo& info, std::string& error);
+    [[nodiscard]] virtual bool SaveActiveCase(const NGRepos::CUpdatableCaseInfo& info, std::string& error);
 
     NGRepos::CCase* GetActiveCase() override { return m_pActiveCase; }
     bool GetActiveCaseInfo(NGRepos::CUpdatableCaseInfo* info, bool force) override;

@@ -31,7 +31,7 @@ public:
 
     // Writes the reply for the item of that id and data type (0, 12, 19,
     // 20) into output; true only when at least one annotation was written.
-    bool WriteFileAnnotationNav(IByteStreamPtr output, uint32_t itemId, int32_t dataType);
+    [[nodiscard]] bool WriteFileAnnotationNav(IByteStreamPtr output, uint32_t itemId, int32_t dataType);
 
 protected:
     CBinderDB* m_pDB;

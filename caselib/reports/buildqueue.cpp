@@ -320,6 +320,9 @@ void CBuildThread::Run()
             if (m_pQueue->m_jobs.empty() || host->IsFrozen()) {
                 m_pQueue->m_bBusy = false;
                 m_pQueue->m_lock.Unlock();
+                // A caller waiting for the queue to go idle looks again.
+                if (IWordIndexWindow* window = host->GetWindow())
+                    window->Wake();
                 if (!WaitForWork()) {
                     m_pQueue->AbortAll();
                     QVFC::LSyncHold hold(m_pQueue->m_lock);

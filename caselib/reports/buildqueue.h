@@ -91,6 +91,9 @@ public:
     // On the user-interface thread: handles the messages that arrive (see
     // DeliverWordIndexMessage) until done answers true; waits in between.
     virtual void PumpUntil(const std::function<bool()>& done) = 0;
+    // The same, but gives up after timeoutMs milliseconds; true when done
+    // answered true.
+    virtual bool PumpUntilFor(const std::function<bool()>& done, uint32_t timeoutMs) = 0;
     // Any thread: makes a PumpUntil ask its done again.
     virtual void Wake() = 0;
 };

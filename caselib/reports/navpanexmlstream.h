@@ -38,7 +38,7 @@ public:
 
     // Stores the request's fields with the report's kind (the remote
     // server knows it from the GUID) and writes the reply they choose; true.
-    bool Write(IByteStreamPtr output, const SRASReportNavRequest& request, int32_t reportType);
+    [[nodiscard]] bool Write(IByteStreamPtr output, const SRASReportNavRequest& request, int32_t reportType);
 
     void GetReportTypesXML();
     void GetContentItemsXML(int32_t navType);

@@ -284,20 +284,21 @@ bool CWordIndexManager::WaitForBuild(uint32_t timeoutMs, bool showProgress)
     if (showProgress && IsBuilding())
         SetShown(true, false);
     IWordIndexWindow* window = GetParentWindow();
-    while (IsBuilding()) {
-        if (timeoutMs != kNoTimeLimit &&
-            std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs))
+    auto idle = [this] { return !IsBuilding(); };
+    if (timeoutMs == kNoTimeLimit) {
+        if (window)
+            window->PumpUntil(idle);
+        else
+            while (!idle())
+                std::this_thread::yield();
+        return true;
+    }
+    if (window)
+        return window->PumpUntilFor(idle, timeoutMs);
+    while (!idle()) {
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs))
             return false;
-        if (window) {
-            // The build's end event (1142) or the window's wake ends the round.
-            window->PumpUntil([this, start, timeoutMs] {
-                return !IsBuilding() || (timeoutMs != kNoTimeLimit &&
-                                         std::chrono::steady_clock::now() - start >
-                                             std::chrono::milliseconds(timeoutMs));
-            });
-        } else {
-            std::this_thread::yield();
-        }
+        std::this_thread::yield();
     }
     return true;
 }
@@ -315,7 +316,7 @@ IWordIndexWindow* CWordIndexManager::GetParentWindow()
 
 void CWordIndexManager::PostOrFireEvent(std::unique_ptr<CWordIndexEvent> event, const std::string&)
 {
-    IWordIndexWindow* window = m_pOwner ? m_pOwner->GetParentWindow() : nullptr;
+    IWordIndexWindow* window = GetWindow();
     if (!window || m_bDirectEvents) {
         Fire(event.get());
         return;
@@ -329,7 +330,7 @@ void CWordIndexManager::PostOrFireEvent(std::unique_ptr<CWordIndexEvent> event, 
 void CWordIndexManager::ReportError(CSDException* exception, bool flag)
 {
     std::unique_ptr<CSDException> owned(exception);
-    IWordIndexWindow* window = m_pOwner ? m_pOwner->GetParentWindow() : nullptr;
+    IWordIndexWindow* window = GetWindow();
     if (!window)
         return;
     SWordIndexMessage message;
@@ -349,7 +350,7 @@ void CWordIndexManager::ReportFrameworkError(CException* exception)
             text = buffer;
         exception->Delete();
     }
-    IWordIndexWindow* window = m_pOwner ? m_pOwner->GetParentWindow() : nullptr;
+    IWordIndexWindow* window = GetWindow();
     if (!window)
         return;
     SWordIndexMessage message;
@@ -360,7 +361,7 @@ void CWordIndexManager::ReportFrameworkError(CException* exception)
 
 void CWordIndexManager::ReportUnknownError()
 {
-    IWordIndexWindow* window = m_pOwner ? m_pOwner->GetParentWindow() : nullptr;
+    IWordIndexWindow* window = GetWindow();
     if (!window)
         return;
     SWordIndexMessage message;

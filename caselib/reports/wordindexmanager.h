@@ -124,7 +124,8 @@ public:
     void ReportError(CSDException* exception, bool flag) override;
     void ReportFrameworkError(CException* exception) override;
     void ReportUnknownError() override;
-    IWordIndexWindow* GetWindow() override { return GetParentWindow(); }
+    // The parent window without a word in the log when there is none.
+    IWordIndexWindow* GetWindow() override { return m_pOwner ? m_pOwner->GetParentWindow() : nullptr; }
 
     // --- events ---
     void Consume(CDrxEvent* event) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using QVFC::LBuffer;
 
@@ -58,4 +59,82 @@ TEST(LBuffer, AppendGrowsAndCopiesDeeply)
     LBuffer assigned;
     assigned = copy;
     EXPECT_EQ(std::memcmp(assigned.GetBytes(), "abcdefgh", 8), 0);
+}
+
+// Capacity doubles from 256 until it covers the request; enough room is left
+// alone.
+TEST(LBuffer, EnsureCapacityDoubles)
+{
+    LBuffer empty;
+    EXPECT_TRUE(empty.EnsureCapacity(300));
+    EXPECT_EQ(empty.GetCapacity(), 512u);
+    LBuffer big;
+    ASSERT_TRUE(big.Reserve(1000));
+    EXPECT_TRUE(big.EnsureCapacity(1000));
+    EXPECT_EQ(big.GetCapacity(), 1000u);
+    EXPECT_TRUE(big.EnsureCapacity(1001));
+    EXPECT_EQ(big.GetCapacity(), 2000u);
+}
+
+// Write puts bytes at the position: inside the bytes held it overwrites and
+// keeps the size, past their end it raises it. Clear keeps the capacity.
+TEST(LBuffer, WriteAtPositionAndSetPosition)
+{
+    LBuffer b;
+    const std::string twenty(20, 'a');
+    ASSERT_EQ(b.Write(twenty.data(), 20), 20u);
+    EXPECT_EQ(b.GetPosition(), 20u);
+
+    const char ten[] = "0123456789";
+    b.SetPosition(5);
+    EXPECT_EQ(b.Write(ten, 10), 10u);
+    EXPECT_EQ(b.GetSize(), 20u);
+    EXPECT_EQ(b.GetPosition(), 15u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.GetBytes()), 20), "aaaaa0123456789aaaaa");
+    EXPECT_EQ(b.Write(ten, 10), 10u);
+    EXPECT_EQ(b.GetSize(), 25u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.GetBytes()), 25), "aaaaa01234567890123456789");
+
+    b.SetPosition(-3);
+    EXPECT_EQ(b.GetPosition(), 0u);
+    b.SetPosition(1000);
+    EXPECT_EQ(b.GetPosition(), 25u);
+
+    // Bytes taken from the buffer itself survive its growth.
+    b.SetPosition(25);
+    const uint32_t cap = b.GetCapacity();
+    std::string copy(reinterpret_cast<const char*>(b.GetBytes()), 25);
+    while (b.GetCapacity() == cap)
+        ASSERT_EQ(b.Write(b.GetBytes(), 25), 25u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(b.GetBytes()) + b.GetSize() - 25, 25), copy);
+
+    b.Clear();
+    EXPECT_EQ(b.GetSize(), 0u);
+    EXPECT_EQ(b.GetPosition(), 0u);
+    EXPECT_GE(b.GetCapacity(), 256u);
+
+    EXPECT_EQ(b.Write(nullptr, 4), 0u);
+    b.Write("x", 1);
+    b.SetPosition(1);
+    EXPECT_EQ(b.Write("y", UINT32_MAX), 0u);  // position + n would wrap
+    EXPECT_EQ(b.GetSize(), 1u);
+}
+
+TEST(LBuffer, AssignCopiesSizeAndPosition)
+{
+    LBuffer source;
+    source.Write("hello", 5);
+    LBuffer target;
+    target.Write("0123456789", 10);
+    target.SetPosition(7);
+    target.Assign(source);
+    EXPECT_EQ(target.GetSize(), 5u);
+    EXPECT_EQ(target.GetPosition(), 5u);
+    EXPECT_EQ(std::memcmp(target.GetBytes(), "hello", 5), 0);
+
+    // An empty source empties the size and leaves the position.
+    target.SetPosition(3);
+    target.Assign(LBuffer());
+    EXPECT_EQ(target.GetSize(), 0u);
+    EXPECT_EQ(target.GetPosition(), 3u);
 }

@@ -130,4 +130,10 @@ public:
 const Dialect& SqliteDialect();
 const Dialect& PostgresDialect();
 
+// The statement with each placeholder outside quotes replaced by the
+// dialect's literal of its value, for a statement that must travel as text.
+// False when it names a value it was not given or leaves a quote open.
+bool WithLiterals(const Dialect& dialect, const std::string& sql, const std::vector<Variant>& params,
+                  std::string& out);
+
 }  // namespace ado

@@ -42,7 +42,8 @@ SourceTopics ReadTopicsFromSources(const fs::path& root)
     for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
         const std::string name = it->path().filename().string();
         if (it->is_directory()) {
-            if (name == "tests" || name.rfind("build", 0) == 0 || name[0] == '.')
+            // The case library's topics are in its host's help file.
+            if (name == "tests" || name.rfind("build", 0) == 0 || name[0] == '.' || name == "caselib")
                 it.disable_recursion_pending();
             continue;
         }

@@ -3,6 +3,7 @@
 // through the manager's queue and thread and searched. The parent window of
 // the tests queues the build thread's messages and handles them when the
 // test pumps, as the user-interface thread does.
+#include "caselib/reports/qvraswordindexmanager.h"
 #include "caselib/reports/qvwordindexmanager.h"
 
 #include "binderdb/contentfiles.h"
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <deque>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -39,7 +41,12 @@ public:
         m_bWoken = true;
         m_cv.notify_all();
     }
-    void PumpUntil(const std::function<bool()>& done) override {
+    void PumpUntil(const std::function<bool()>& done) override { PumpUntilDeadline(done, {}); }
+    bool PumpUntilFor(const std::function<bool()>& done, uint32_t timeoutMs) override {
+        return PumpUntilDeadline(done, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
+    }
+    bool PumpUntilDeadline(const std::function<bool()>& done,
+                           std::optional<std::chrono::steady_clock::time_point> deadline) {
         for (;;) {
             std::deque<SWordIndexMessage> batch;
             {
@@ -54,9 +61,13 @@ public:
                 bnd::DeliverWordIndexMessage(message);
             }
             if (done())
-                return;
+                return true;
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_cv.wait(lock, [this] { return !m_queue.empty() || m_bWoken; });
+            auto ready = [this] { return !m_queue.empty() || m_bWoken; };
+            if (!deadline)
+                m_cv.wait(lock, ready);
+            else if (!m_cv.wait_until(lock, *deadline, ready))
+                return done();
         }
     }
     // Handles what is queued now.
@@ -667,6 +678,94 @@ TEST_F(WordIndexManagerTest, SilentRealtimeUpdatesComeOnceAnIntervalThatGrows) {
     EXPECT_EQ(m_manager->GetRealtimeInterval(), 60);
     m_manager->EndRealtimeSession();
     EXPECT_EQ(m_manager->GetRealtimeInterval(), 30);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WordIndexManagerTest, WaitingForTheBuildEndsWhenTheQueueIsIdle) {
+    AddTranscript(1, "aiai1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    EXPECT_TRUE(m_manager->WaitForBuild(bnd::CWordIndexManager::kNoTimeLimit, false));  // idle: at once
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(m_manager->UpdateIndex(round == 0, false, false, false));
+        // Wait for the job to be taken, then for the queue to be idle again.
+        m_owner.window.PumpUntil([this, round] {
+            return std::count(m_listener.codes.begin(), m_listener.codes.end(), 12) == round + 1;
+        });
+        EXPECT_TRUE(m_manager->WaitForBuild(bnd::CWordIndexManager::kNoTimeLimit, true));
+        EXPECT_FALSE(m_manager->IsBuilding());
+    }
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+}
+
+TEST_F(WordIndexManagerTest, WaitingForTheBuildWithATimeLimitGivesUp) {
+    AddTranscript(1, "ajaj1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    HoldingDisplay background;
+    MakeManager(&background, nullptr);
+    background.HoldNext();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, false, false));
+    background.WaitHeld();
+    EXPECT_FALSE(m_manager->WaitForBuild(20, false));  // the build is held: no message comes
+    background.Release(false);
+    EXPECT_TRUE(m_manager->WaitForBuild(bnd::CWordIndexManager::kNoTimeLimit, false));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WordIndexManagerTest, TheRemoteManagerKeepsPerFileIndexesUntilTheNextBuildEnds) {
+    AddTranscript(1, "akak1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    bnd::CQVRASWordIndexManager manager(&Db(), &m_owner, &m_owner.window, nullptr, nullptr);
+    EXPECT_TRUE(manager.IsRemote());
+    const std::string guid = "akak1111-0000-0000-0000-000000000001";
+    const std::string file = CBinderContentFiles(m_project).GetTranscriptFolder() + guid + ".ptx";
+    const std::string folder = m_dir.Path() + "/perfile/";
+    EXPECT_FALSE(manager.GetSearchClient(NDocumentsTbl::eNoType, guid.c_str(), folder.c_str(), file.c_str()));
+    EXPECT_EQ(manager.GetFileIndexCount(), 0u);
+    auto first = manager.GetSearchClient(NDocumentsTbl::eFilePTX, guid.c_str(), folder.c_str(), file.c_str());
+    ASSERT_TRUE(first);
+    auto again = manager.GetSearchClient(NDocumentsTbl::eFilePTX, guid.c_str(), folder.c_str(), file.c_str());
+    EXPECT_EQ(first.get(), again.get());
+    uint32_t count = 0;
+    ASSERT_EQ(first->SearchCount("zebracorn", count, 0, kAllKinds), ESCR_OK);
+    EXPECT_EQ(count, 1u);
+    first.reset();
+    again.reset();
+    EXPECT_TRUE(std::filesystem::exists(m_dir.Path() + "/perfile"));
+    // A build's end lets the per-file indexes go, folders and all.
+    ASSERT_TRUE(manager.UpdateIndex(false, false, true, false));
+    EXPECT_EQ(manager.GetFileIndexCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() + "/perfile"));
+    EXPECT_TRUE(manager.GetSearchClient(NDocumentsTbl::eFilePTX, guid.c_str(), folder.c_str(), file.c_str()));
+    EXPECT_EQ(manager.GetFileIndexCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WordIndexManagerTest, ARebuildGivesTheCaseGroupsTheirMembersEvenNewOnes) {
+    AddTranscript(1, "alal1111-0000-0000-0000-000000000001", "zebracorn");
+    AddTranscript(2, "alal1111-0000-0000-0000-000000000002", "quagga");
+    Sqlite("INSERT INTO QvGroup (GroupId, Name) VALUES (5, 'Experts'), (6, 'Lay');"
+           "INSERT INTO GroupMembers (TranscriptId, GroupId) VALUES (1, 5), (2, 5), (2, 6);");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    const std::string members =
+        "SELECT m.GroupId, d.LocalId FROM WIGroupMembers m JOIN WIDocuments d ON d.WIDocId = m.WIDocId"
+        " ORDER BY 1, 2;";
+    EXPECT_EQ(Sqlite(members), "5|1\n5|2\n6|2\n");
+    // A member that left its group leaves the index's group at the next compare.
+    Sqlite("DELETE FROM GroupMembers WHERE TranscriptId = 1;");
+    ASSERT_TRUE(m_manager->UpdateIndex(false, true, true, false));
+    EXPECT_EQ(Sqlite(members), "5|2\n6|2\n");
 }
 
 }  // namespace
