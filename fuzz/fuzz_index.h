@@ -141,6 +141,43 @@ inline void WriteWheelPair(const std::string& base, const uint8_t* data, size_t 
     write(wheel + "1.wrd", data + skip + n, size - skip - n);
 }
 
+inline void ExerciseIndex(const std::string& base);
+
+// A derived file of the built folder (relative to it) put in place damaged
+// as the input says, then every reading: its bytes patched by triples
+// (offset low, offset high, byte), cut to a length, or replaced by the input
+// with the pristine header's [keepFrom, keepFrom + keepLength) kept so that
+// the checks past the header are reached.
+inline void ExerciseDamagedFile(const std::string& base, const std::string& pristine, const std::string& relative,
+                                size_t keepFrom, size_t keepLength, const uint8_t* data, size_t size)
+{
+    std::string bytes = pristine;
+    const uint8_t* rest = data + 1;
+    const size_t left = size - 1;
+    switch (data[0] % 3) {
+    case 0:
+        for (size_t k = 0; k + 3 <= left; k += 3)
+            bytes[(size_t(rest[k]) | size_t(rest[k + 1]) << 8) % bytes.size()] = char(rest[k + 2]);
+        break;
+    case 1:
+        if (left >= 2)
+            bytes.resize((size_t(rest[0]) | size_t(rest[1]) << 8) % (bytes.size() + 1));
+        break;
+    default:
+        bytes.assign(reinterpret_cast<const char*>(rest), left);
+        if (bytes.size() >= keepFrom + keepLength)
+            bytes.replace(keepFrom, keepLength, pristine, keepFrom, keepLength);
+        break;
+    }
+    {
+        std::ofstream out(FuzzNative(base) + relative, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!out)
+            std::abort();
+    }
+    ExerciseIndex(base);
+}
+
 // Every reading the engine offers over the folder as it stands: fixed
 // queries with their contexts under each context setting, counts, the
 // word wheel with its result rows and contexts, and the whole-index wheel.

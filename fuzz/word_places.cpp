@@ -85,30 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     static const std::string base = qvfuzz::MakeFuzzIndex("fuzz_word_places");
     static const std::string pristine = Pristine(base);
-    std::string bytes = pristine;
-    const uint8_t* rest = data + 1;
-    const size_t left = size - 1;
-    switch (data[0] % 3) {
-    case 0:
-        for (size_t k = 0; k + 3 <= left; k += 3)
-            bytes[(size_t(rest[k]) | size_t(rest[k + 1]) << 8) % bytes.size()] = char(rest[k + 2]);
-        break;
-    case 1:
-        if (left >= 2)
-            bytes.resize((size_t(rest[0]) | size_t(rest[1]) << 8) % (bytes.size() + 1));
-        break;
-    default:
-        bytes.assign(reinterpret_cast<const char*>(rest), left);
-        if (bytes.size() >= 112)
-            bytes.replace(16, 96, pristine, 16, 96);
-        break;
-    }
-    {
-        std::ofstream out(qvfuzz::FuzzNative(base) + "0/1.wpl", std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out)
-            std::abort();
-    }
-    qvfuzz::ExerciseIndex(base);
+    qvfuzz::ExerciseDamagedFile(base, pristine, "0/1.wpl", 16, 96, data, size);
     return 0;
 }
