@@ -99,3 +99,13 @@ TEST_F(ActiveDirectoryServer, AWrongPasswordIsNotAvailable) {
     EXPECT_EQ(text.find(wrong), std::string::npos);
     EXPECT_EQ(text.find(FixtureValue("QV_TEST_LDAP_PASSWORD")), std::string::npos);
 }
+
+// With no server and no CA file in the settings, libldap's own
+// configuration (here LDAPURI and LDAPTLS_CACERT, which the fixture sets)
+// names the directory.
+TEST_F(ActiveDirectoryServer, EmptyUriTakesTheLibrarysOwnConfiguration) {
+    m_registry.Store("", FixtureValue("QV_TEST_LDAP_BINDDN"), FixtureValue("QV_TEST_LDAP_PASSWORD"));
+    CActiveDirectory directory;
+    EXPECT_TRUE(directory.IsAvailable());
+    EXPECT_EQ(directory.FindAccountSid("bob").ToString(), kDomainSid + "-1106");
+}
