@@ -160,11 +160,24 @@ HRESULT ProtectChannel(Session& session, const BindSettings& settings, std::stri
     const std::string scheme = Scheme(ld);
     if (scheme == "ldaps" || scheme == "ldapi")
         return S_OK;
+    // The connection's own TLS context, so that the certificate is always
+    // demanded. A new handle does not inherit the configured authorities:
+    // without a CA file of the settings, the configuration's are copied.
+    bool ok = true;
+    if (settings.caCertFile.empty()) {
+        for (int option : {LDAP_OPT_X_TLS_CACERTFILE, LDAP_OPT_X_TLS_CACERTDIR}) {
+            char* configured = nullptr;
+            if (ldap_get_option(nullptr, option, &configured) == LDAP_OPT_SUCCESS && configured) {
+                ok = ok && ldap_set_option(ld, option, configured) == LDAP_OPT_SUCCESS;
+                ldap_memfree(configured);
+            }
+        }
+    } else {
+        ok = ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, settings.caCertFile.c_str()) == LDAP_OPT_SUCCESS;
+    }
     const int demand = LDAP_OPT_X_TLS_DEMAND;
     const int newContext = 0;
-    if (ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS ||
-        (!settings.caCertFile.empty() &&
-         ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, settings.caCertFile.c_str()) != LDAP_OPT_SUCCESS) ||
+    if (!ok || ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand) != LDAP_OPT_SUCCESS ||
         ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &newContext) != LDAP_OPT_SUCCESS) {
         *diagnostic = "TLS could not be set up";
         return HRESULT_DS_CONFIDENTIALITY_REQUIRED;

@@ -15,8 +15,9 @@
 # 127.0.0.1 (cert.pem); other.pem is one the server does not use. exec runs
 # the command with QV_TEST_LDAP_URI, QV_TEST_LDAP_BASE, QV_TEST_LDAP_BINDDN,
 # QV_TEST_LDAP_PASSWORD, QV_TEST_LDAP_CACERT (cert.pem) and
-# QV_TEST_LDAP_OTHERCERT (other.pem) set, and QV_TEST_LDAP_SOCKET_URI, the
-# server's local socket (ldapi).
+# QV_TEST_LDAP_OTHERCERT (other.pem) set, QV_TEST_LDAP_SOCKET_URI, the
+# server's local socket (ldapi), and LDAPURI and LDAPTLS_CACERT, so that
+# libldap's own configuration names the server and trusts its certificate.
 set -eu
 action=${1:-}
 dir=${2:-}
@@ -149,7 +150,8 @@ exec)
   fi
   QV_TEST_LDAP_URI=$(cat "$server/uri") QV_TEST_LDAP_BASE=$base QV_TEST_LDAP_BINDDN=$binddn \
     QV_TEST_LDAP_PASSWORD=$password QV_TEST_LDAP_CACERT="$server/cert.pem" \
-    QV_TEST_LDAP_OTHERCERT="$server/other.pem" QV_TEST_LDAP_SOCKET_URI=$(cat "$server/socket_uri") exec "$@"
+    QV_TEST_LDAP_OTHERCERT="$server/other.pem" QV_TEST_LDAP_SOCKET_URI=$(cat "$server/socket_uri") \
+    LDAPURI=$(cat "$server/uri") LDAPTLS_CACERT="$server/cert.pem" exec "$@"
   ;;
 *)
   usage

@@ -99,3 +99,25 @@ TEST_F(ActiveDirectoryServer, AWrongPasswordIsNotAvailable) {
     EXPECT_EQ(text.find(wrong), std::string::npos);
     EXPECT_EQ(text.find(FixtureValue("QV_TEST_LDAP_PASSWORD")), std::string::npos);
 }
+
+// With no server and no CA file in the settings, libldap's own
+// configuration (here LDAPURI and LDAPTLS_CACERT, which the fixture sets)
+// names the directory.
+TEST_F(ActiveDirectoryServer, EmptyUriTakesTheLibrarysOwnConfiguration) {
+    m_registry.Store("", FixtureValue("QV_TEST_LDAP_BINDDN"), FixtureValue("QV_TEST_LDAP_PASSWORD"));
+    CActiveDirectory directory;
+    EXPECT_TRUE(directory.IsAvailable());
+    EXPECT_EQ(directory.FindAccountSid("bob").ToString(), kDomainSid + "-1106");
+}
+
+// The root path is fetched once and kept for the object's life.
+TEST_F(ActiveDirectoryServer, RootPathIsFetchedOnce) {
+    qvtest::LogWatch log(0);
+    CActiveDirectory directory(CActiveDirectory::LoadBindSettings());
+    EXPECT_EQ(directory.GetRootADsPath(), FixtureValue("QV_TEST_LDAP_BASE"));
+    EXPECT_TRUE(directory.IsAvailable());
+    EXPECT_EQ(directory.FindAccountSid("alice").ToString(), kDomainSid + "-1105");
+    const std::string text = log.Text();
+    EXPECT_EQ(adtest::Occurrences(text, "Fetching root ADs path."), 1);
+    EXPECT_EQ(adtest::Occurrences(text, "m_sRootADsPath is " + FixtureValue("QV_TEST_LDAP_BASE")), 3);
+}
