@@ -38,20 +38,7 @@ TEST_F(BuilderServerTest, HostRoadFromInitToAStoredCase)
     EXPECT_EQ(repository->GetMinorVersion(), 12);
     EXPECT_EQ(repository->GetAuthMode(), 1);
 
-    QVFC::TPtr<QVDB::IFactory> firms = builder->GetFactory(QVDB::eBusinessFactory);
-    auto* businesses = dynamic_cast<QVDB::IBusinessFactory*>(firms.get());
-    ASSERT_TRUE(businesses);
-    QVFC::TPtr<QVDB::IEntity> madeFirm = businesses->Create();
-    QVFC::TPtr<QVDB::IBusiness> firm(dynamic_cast<QVDB::IBusiness*>(madeFirm.get()));
-    ASSERT_TRUE(firm);
-    firm->name = "Firm";
-    firm->address1 = "1 Road";
-    firm->suburb = "S";
-    firm->city = "C";
-    firm->postcode = "1000";
-    firm->country = "AU";
-    firm->type = 'F';
-    const QVFC::LIdent firmUid = businesses->Add(firm, nullptr);
+    const QVFC::LIdent firmUid = AddFirm(*builder);
     ASSERT_FALSE(firmUid.IsEmpty());
 
     QVFC::TPtr<QVDB::IFactory> factory = builder->GetFactory(QVDB::eCaseFactory);

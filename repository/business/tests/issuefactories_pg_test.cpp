@@ -69,18 +69,7 @@ TEST_F(ContentServerTest, PermissionsMembersAndOfflineOwnersThroughTheBuilder)
 
     // A firm, a named role in it, a user who is a member with that role,
     // and a quarrel the user belongs to.
-    auto* businesses = Factory<QVDB::IBusinessFactory>(*builder, QVDB::eBusinessFactory);
-    ASSERT_TRUE(businesses);
-    QVFC::TPtr<QVDB::IBusiness> firm = Made<QVDB::IBusiness>(*businesses);
-    ASSERT_TRUE(firm);
-    firm->name = "Firm";
-    firm->address1 = "1 Road";
-    firm->suburb = "S";
-    firm->city = "C";
-    firm->postcode = "1000";
-    firm->country = "AU";
-    firm->type = 'F';
-    const QVFC::LIdent firmUid = businesses->Add(firm, nullptr);
+    const QVFC::LIdent firmUid = AddFirm(*builder);
     ASSERT_FALSE(firmUid.IsEmpty());
     auto* roles = Factory<QVDB::IRoleFactory>(*builder, QVDB::eRoleFactory);
     ASSERT_TRUE(roles);

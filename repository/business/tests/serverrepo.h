@@ -7,6 +7,8 @@
 #include "repofixture.h"
 #include "storedlogin.h"
 
+#include "repository/firebird/ibusiness.h"
+#include "repository/firebird/ifactorybuilder.h"
 #include "repository/firebird/sconnect.h"
 #include "repository/manager/repositorydb.h"
 #include "testsupport/tool.h"
@@ -56,6 +58,32 @@ protected:
         record.port = static_cast<uint16_t>(std::atoi(Env("QV_TEST_PGPORT").c_str()));
         record.database = m_name;
         return record;
+    }
+
+    // A firm added through the builder's business factory; the empty
+    // identifier, with a failure noted, when it cannot be made.
+    static QVFC::LIdent AddFirm(QVDB::IFactoryBuilder& builder)
+    {
+        QVFC::TPtr<QVDB::IFactory> hold = builder.GetFactory(QVDB::eBusinessFactory);
+        auto* businesses = dynamic_cast<QVDB::IBusinessFactory*>(hold.get());
+        if (!businesses) {
+            ADD_FAILURE() << "no business factory";
+            return QVFC::LIdent();
+        }
+        QVFC::TPtr<QVDB::IEntity> made = businesses->Create();
+        QVFC::TPtr<QVDB::IBusiness> firm(dynamic_cast<QVDB::IBusiness*>(made.get()));
+        if (!firm) {
+            ADD_FAILURE() << "the business factory made no business";
+            return QVFC::LIdent();
+        }
+        firm->name = "Firm";
+        firm->address1 = "1 Road";
+        firm->suburb = "S";
+        firm->city = "C";
+        firm->postcode = "1000";
+        firm->country = "AU";
+        firm->type = 'F';
+        return businesses->Add(firm, nullptr);
     }
 
     ScopedRegistry m_registry;

@@ -98,20 +98,8 @@ TEST_F(UserRoadServerTest, PasswordLogonThenSessionThenSessionLogon)
     EXPECT_FALSE(flag);
 
     // Opening a case is recorded for the user; logging off ends the session.
-    QVFC::TPtr<QVDB::IFactory> firms = builder->GetFactory(QVDB::eBusinessFactory);
-    auto* businesses = dynamic_cast<QVDB::IBusinessFactory*>(firms.get());
-    ASSERT_TRUE(businesses);
-    QVFC::TPtr<QVDB::IEntity> madeFirm = businesses->Create();
-    QVFC::TPtr<QVDB::IBusiness> firm(dynamic_cast<QVDB::IBusiness*>(madeFirm.get()));
-    ASSERT_TRUE(firm);
-    firm->name = "Firm";
-    firm->address1 = "1 Road";
-    firm->suburb = "S";
-    firm->city = "C";
-    firm->postcode = "1000";
-    firm->country = "AU";
-    firm->type = 'F';
-    const QVFC::LIdent firmUid = businesses->Add(firm, nullptr);
+    const QVFC::LIdent firmUid = AddFirm(*builder);
+    ASSERT_FALSE(firmUid.IsEmpty());
     QVFC::TPtr<QVDB::IFactory> caseHold = builder->GetFactory(QVDB::eCaseFactory);
     auto* cases = dynamic_cast<QVDB::ICaseFactory*>(caseHold.get());
     ASSERT_TRUE(cases);
