@@ -100,27 +100,9 @@ bool LQuarrelImpl::RemoveUser(const QVFC::LIdent& user)
 
 void LQuarrelImpl::GetCases(std::vector<QVDB::SCaseEntry>& list)
 {
-    const std::string sql = "SELECT " +
-                            Names({"C_UID", "C_NUMBER", "C_NAME", "C_LOCATION", "C_COMMENT", "C_CLIENTREF", "C_STATE",
-                                   "C_CATALOG"}) +
-                            " FROM " + Names({"QVCASE", "QVQUARRELCASE"}) + " WHERE " + Name("QC_CUID") + " = " +
-                            Name("C_UID") + " AND " + Name("QC_QUID") + " = " + P(1);
-    ReadLocked("LQuarrelImpl::GetCases", [&] {
-        if (!DoOpen(sql, {IdentValue(uid)}) || !MoveFirst())
-            return;
-        do {
-            QVDB::SCaseEntry e;
-            e.uid = ReadIdent("C_UID");
-            e.number = ReadText("C_NUMBER");
-            e.name = ReadText("C_NAME");
-            e.location = ReadText("C_LOCATION");
-            e.comment = ReadText("C_COMMENT");
-            e.clientRef = ReadText("C_CLIENTREF");
-            e.state = ReadLong("C_STATE");
-            e.catalog = ReadText("C_CATALOG");
-            list.push_back(std::move(e));
-        } while (MoveNext());
-    });
+    const std::string sql = "SELECT " + CaseEntryColumns() + " FROM " + Names({"QVCASE", "QVQUARRELCASE"}) + " WHERE " +
+                            Name("QC_CUID") + " = " + Name("C_UID") + " AND " + Name("QC_QUID") + " = " + P(1);
+    ReadCaseEntries("LQuarrelImpl::GetCases", sql, {IdentValue(uid)}, list);
 }
 
 bool LQuarrelImpl::AddCase(const QVFC::LIdent& caseUid)

@@ -227,40 +227,13 @@ QVFC::TPtr<QVDB::ICase> LCaseFactoryImpl::FindByUID(const QVFC::LIdent& uid)
     return found;
 }
 
-std::string LCaseFactoryImpl::SummarySelect() const
-{
-    return "SELECT " + Names({"C_UID", "C_NUMBER", "C_NAME", "C_LOCATION", "C_COMMENT", "C_CLIENTREF", "C_STATE",
-                              "C_CATALOG"});
-}
-
-void LCaseFactoryImpl::ReadSummaries(const std::string& sql, const std::vector<ado::Variant>& params,
-                                     const char* context, std::vector<QVDB::SCaseEntry>& list)
-{
-    ReadLocked(context, [&] {
-        if (!DoOpen(sql, params) || !MoveFirst())
-            return;
-        do {
-            QVDB::SCaseEntry e;
-            e.uid = ReadIdent("C_UID");
-            e.number = ReadText("C_NUMBER");
-            e.name = ReadText("C_NAME");
-            e.location = ReadText("C_LOCATION");
-            e.comment = ReadText("C_COMMENT");
-            e.clientRef = ReadText("C_CLIENTREF");
-            e.state = ReadLong("C_STATE");
-            e.catalog = ReadText("C_CATALOG");
-            list.push_back(std::move(e));
-        } while (MoveNext());
-    });
-}
-
 void LCaseFactoryImpl::FindByPrefix(const char* column, const char* context, QVFC::LString& pattern,
                                     std::vector<QVDB::SCaseEntry>& list)
 {
     pattern.MakeUpper();
     const std::string sql =
-        SummarySelect() + " FROM " + Name("QVCASE") + " WHERE UPPER(" + Name(column) + ") LIKE " + P(1);
-    ReadSummaries(sql, {ado::Variant(pattern + "%")}, context, list);
+        "SELECT " + CaseEntryColumns() + " FROM " + Name("QVCASE") + " WHERE UPPER(" + Name(column) + ") LIKE " + P(1);
+    ReadCaseEntries(context, sql, {ado::Variant(pattern + "%")}, list);
 }
 
 void LCaseFactoryImpl::FindByName(QVFC::LString& pattern, std::vector<QVDB::SCaseEntry>& list)
@@ -280,10 +253,10 @@ void LCaseFactoryImpl::FindByNumber(QVFC::LString& pattern, std::vector<QVDB::SC
 
 void LCaseFactoryImpl::FindByUser(const QVFC::LIdent& user, std::vector<QVDB::SCaseEntry>& list)
 {
-    const std::string sql = SummarySelect() + " FROM " + Names({"QVCASE", "QVQUARRELUSER", "QVQUARRELCASE"}) +
+    const std::string sql = "SELECT " + CaseEntryColumns() + " FROM " + Names({"QVCASE", "QVQUARRELUSER", "QVQUARRELCASE"}) +
                             " WHERE " + Name("C_UID") + " = " + Name("QC_CUID") + " AND " + Name("QU_QUID") + " = " +
                             Name("QC_QUID") + " AND " + Name("QU_UUID") + " = " + P(1);
-    ReadSummaries(sql, {IdentValue(user)}, "LCaseFactoryImpl::FindByUser", list);
+    ReadCaseEntries("LCaseFactoryImpl::FindByUser", sql, {IdentValue(user)}, list);
 }
 
 QVFC::LIdent LCaseFactoryImpl::Add(QVFC::TPtr<QVDB::ICase>& item, const QVFC::LIdent* uid)
@@ -307,7 +280,7 @@ QVFC::LIdent LCaseFactoryImpl::Add(QVFC::TPtr<QVDB::ICase>& item, const QVFC::LI
 
 void LCaseFactoryImpl::GetCases(std::vector<QVDB::SCaseEntry>& list)
 {
-    ReadSummaries(SummarySelect() + " FROM " + Name("QVCASE"), {}, "LCaseFactoryImpl::GetCases", list);
+    ReadCaseEntries("LCaseFactoryImpl::GetCases", "SELECT " + CaseEntryColumns() + " FROM " + Name("QVCASE"), {}, list);
 }
 
 int32_t LCaseFactoryImpl::CountAssociated()

@@ -71,10 +71,7 @@ public:
 private:
     void FindByPrefix(const char* column, const char* context, QVFC::LString& pattern,
                       std::vector<QVDB::SCaseEntry>& list);
-    void ReadSummaries(const std::string& sql, const std::vector<ado::Variant>& params, const char* context,
-                       std::vector<QVDB::SCaseEntry>& list);
     int32_t ReadCount(const std::string& sql, const std::vector<ado::Variant>& params, const char* context);
-    std::string SummarySelect() const;
 };
 
 // The record of a business or case row from the entity (a case's ruid is

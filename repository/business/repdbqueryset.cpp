@@ -108,6 +108,32 @@ QVFC::LDate CRepDBSimpleQuerySet::ReadDate(const std::string& column) const
     }
 }
 
+std::string CRepDBSimpleQuerySet::CaseEntryColumns() const
+{
+    return Names({"C_UID", "C_NUMBER", "C_NAME", "C_LOCATION", "C_COMMENT", "C_CLIENTREF", "C_STATE", "C_CATALOG"});
+}
+
+void CRepDBSimpleQuerySet::ReadCaseEntries(const char* context, const std::string& sql,
+                                           const std::vector<ado::Variant>& params, std::vector<QVDB::SCaseEntry>& list)
+{
+    ReadLocked(context, [&] {
+        if (!DoOpen(sql, params) || !MoveFirst())
+            return;
+        do {
+            QVDB::SCaseEntry e;
+            e.uid = ReadIdent("C_UID");
+            e.number = ReadText("C_NUMBER");
+            e.name = ReadText("C_NAME");
+            e.location = ReadText("C_LOCATION");
+            e.comment = ReadText("C_COMMENT");
+            e.clientRef = ReadText("C_CLIENTREF");
+            e.state = ReadLong("C_STATE");
+            e.catalog = ReadText("C_CATALOG");
+            list.push_back(std::move(e));
+        } while (MoveNext());
+    });
+}
+
 QVFC::LIdent CRepDBSimpleQuerySet::ReadIdent(const std::string& column) const
 {
     QVFC::LIdent uid;

@@ -18,6 +18,7 @@
 #include "foundation/lident.h"
 #include "foundation/lstring.h"
 #include "repository/business/database.h"
+#include "repository/firebird/entries.h"
 
 #include <cstdint>
 #include <initializer_list>
@@ -64,6 +65,12 @@ public:
         }
         (void)Close();
     }
+
+    // The columns of a case's list entry, quoted, and the entries of a
+    // statement selecting them (appended to list) under the handle's lock.
+    std::string CaseEntryColumns() const;
+    void ReadCaseEntries(const char* context, const std::string& sql, const std::vector<ado::Variant>& params,
+                         std::vector<QVDB::SCaseEntry>& list);
 
     // Statement pieces through the connection's dialect.
     const ado::Dialect& Dialect() const;

@@ -175,9 +175,6 @@ private:
     // statement is refused (the old grants then stay).
     bool SetRolePerms(int32_t role, const std::vector<QVDB::SPermissionEntry>& list);
     bool DeletePref(const QVFC::LString& key);
-    void ReadCases(const char* context, const std::string& sql, const std::vector<ado::Variant>& params,
-                   std::vector<QVDB::SCaseEntry>& list);
-    std::string CaseColumns() const;
     void RememberOpenCase(const QVFC::LIdent& caseUid);
 
     std::vector<QVFC::LIdent> m_openCases;

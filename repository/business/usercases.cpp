@@ -10,55 +10,29 @@
 
 namespace NGDB {
 
-std::string LUserImpl::CaseColumns() const
-{
-    return Names({"C_UID", "C_NUMBER", "C_NAME", "C_LOCATION", "C_COMMENT", "C_CLIENTREF", "C_STATE", "C_CATALOG"});
-}
-
-void LUserImpl::ReadCases(const char* context, const std::string& sql, const std::vector<ado::Variant>& params,
-                          std::vector<QVDB::SCaseEntry>& list)
-{
-    ReadLocked(context, [&] {
-        if (!DoOpen(sql, params) || !MoveFirst())
-            return;
-        do {
-            QVDB::SCaseEntry e;
-            e.uid = ReadIdent("C_UID");
-            e.number = ReadText("C_NUMBER");
-            e.name = ReadText("C_NAME");
-            e.location = ReadText("C_LOCATION");
-            e.comment = ReadText("C_COMMENT");
-            e.clientRef = ReadText("C_CLIENTREF");
-            e.state = ReadLong("C_STATE");
-            e.catalog = ReadText("C_CATALOG");
-            list.push_back(std::move(e));
-        } while (MoveNext());
-    });
-}
-
 void LUserImpl::GetCases(std::vector<QVDB::SCaseEntry>& list, int32_t flags)
 {
     std::string sql;
     std::vector<ado::Variant> params;
     if (flags != 0) {
-        sql = "SELECT DISTINCT " + CaseColumns() + " FROM " + Names({"QVCASE", "QVCASEUSER"}) + " WHERE " +
+        sql = "SELECT DISTINCT " + CaseEntryColumns() + " FROM " + Names({"QVCASE", "QVCASEUSER"}) + " WHERE " +
               Name("C_UID") + " = " + Name("CU_CUID") + " AND " + Name("CU_UUID") + " = " + P(1) + " AND ((" +
               Name("CU_STATE") + " & " + P(2) + ") <> 0)";
         params = {IdentValue(uid), ado::Variant(flags)};
     } else {
         // UNION drops the case that is both in a quarrel and open to all.
-        sql = "SELECT " + CaseColumns() + " FROM " + Names({"QVCASE", "QVQUARRELUSER", "QVQUARRELCASE"}) + " WHERE " +
+        sql = "SELECT " + CaseEntryColumns() + " FROM " + Names({"QVCASE", "QVQUARRELUSER", "QVQUARRELCASE"}) + " WHERE " +
               Name("C_UID") + " = " + Name("QC_CUID") + " AND " + Name("QU_QUID") + " = " + Name("QC_QUID") +
-              " AND " + Name("QU_UUID") + " = " + P(1) + " UNION SELECT " + CaseColumns() + " FROM " +
+              " AND " + Name("QU_UUID") + " = " + P(1) + " UNION SELECT " + CaseEntryColumns() + " FROM " +
               Name("QVCASE") + " WHERE ((" + Name("C_STATE") + " & 2) <> 0)";
         params = {IdentValue(uid)};
     }
-    ReadCases("LUserImpl::GetCases", sql, params, list);
+    ReadCaseEntries("LUserImpl::GetCases", sql, params, list);
 }
 
 void LUserImpl::GetCasesWithPerm(const QVDB::SPermissionEntry& permission, std::vector<QVDB::SCaseEntry>& list)
 {
-    const std::string select = "SELECT DISTINCT " + CaseColumns() + " FROM ";
+    const std::string select = "SELECT DISTINCT " + CaseEntryColumns() + " FROM ";
     const auto grant = [&](const char* userColumn, int first) {
         return " AND " + Name(userColumn) + " = " + P(first) + " AND " + Name("RP_SUID") + " = " + P(first + 1) +
                " AND " + Name("RP_PMUID") + " = " + P(first + 2);
@@ -84,7 +58,7 @@ void LUserImpl::GetCasesWithPerm(const QVDB::SPermissionEntry& permission, std::
     const ado::Variant user = IdentValue(uid);
     const ado::Variant service(std::string(permission.serviceId));
     const ado::Variant perm(std::string(permission.permissionId));
-    ReadCases("LUserImpl::GetCasesWithPerm", a + " UNION " + b + " UNION " + c,
+    ReadCaseEntries("LUserImpl::GetCasesWithPerm", a + " UNION " + b + " UNION " + c,
               {user, service, perm, user, service, perm, user, service, perm}, list);
 }
 
