@@ -363,7 +363,17 @@ uint32_t CSearchResultSetFromDB::IndexOf(const SResultSetRow* row) {
 }
 
 bool CSearchResultSetFromDB::SetRow(uint32_t index, const SResultSetRow& row) {
-    return m_bInMemory && Rows().SetRow(index, row);
+    if (!m_bInMemory)
+        return false;
+    TRowTable<SResultSetRow>& rows = Rows();
+    if (index >= rows.Count())
+        return false;
+    // The table's rows are mapped for reading once appended.
+    const uint32_t cursor = rows.CursorIndex();
+    if (!rows.ReopenReadWrite())
+        return false;
+    rows.Seek(cursor);
+    return rows.SetRow(index, row);
 }
 
 std::string CSearchResultSetFromDB::BulkInsertStatement(const std::string& table, const std::string& path) {
