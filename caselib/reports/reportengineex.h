@@ -36,6 +36,7 @@
 #include <vector>
 
 class CBinderDB;
+class CDataGroup;
 class CBuildProgress;
 class CBinderQuickSearchOpt;
 class CSearchSD;
@@ -204,46 +205,65 @@ public:
     void RecordReportForCleanup(const std::string& guid);
     void ForgetReportForCleanup(const std::string& guid);
 
+    // The folder the definition file and the standard images are copied
+    // from: the program's "XML" folder unless set (the host sets it at start).
+    static void SetProgramXmlFolder(const std::string& folder);
+    static std::string GetProgramXmlFolder();
+
+    // The report result definition file copied into a report folder.
+    static constexpr const char* kReportDtdName = "result2002_10_23.dtd";
+    // The group of the issues report's items without an issue (sorts last).
+    static constexpr int32_t kNoIssueGroup = 2147483647;
+    // Issue ids a statement takes into the temporary issue table.
+    static constexpr size_t kIssuesPerStatement = 100;
+
     const std::string& GetReportGuid() const { return m_strReportGuid; }
     uint32_t GetNextItemIndex() const { return m_nNextItemIndex; }
     bool ExcludesRealtime() const { return m_bExcludeRealtime; }
 
 private:
+    struct SBound;
     struct SSelection;
-    // Runs one INSERT ... SELECT; adds its row count to the next index.
-    bool RunInsert(const std::string& sql, const std::vector<std::string>& bindTexts, const char* errorText);
-    bool InsertRows(SSelection& selection, const char* errorText, bool logStatement);
-    bool InsertTranscriptAnnotations(bool restricted, int32_t groupId, const std::string& issueClause,
-                                     const std::string& grouping, const std::string& authorClause,
-                                     const std::string& annotConditions, std::vector<std::string>& binds);
-    bool InsertDocumentAnnotations(bool restricted, int32_t dataType, int32_t groupId,
-                                   const std::string& issueClause, const std::string& grouping,
-                                   const std::string& authorClause, const std::string& annotConditions,
-                                   std::vector<std::string>& binds);
+    struct SAnnotFilter;
+    struct SGroupScope;
+
+    bool InsertRows(SSelection& selection, const char* errorText, bool errorLevel);
+    bool InsertTranscriptAnnotations(bool restricted, int32_t groupId, const SAnnotFilter& filter);
+    bool InsertDocumentAnnotations(bool restricted, int32_t dataType, int32_t groupId, const SAnnotFilter& filter);
+    bool InsertAnnotationsOfAllTypes(CReportFilters& filters, const SAnnotFilter& filter);
     bool InsertKeyFactAnnotations(const std::string& keyFactClause, const std::string& grouping);
     bool InsertKeyFactIssues(const std::string& condition, const std::string& grouping);
-    bool InsertTranscriptCharacters(const CReportFilters& filters, bool restricted, int32_t groupId,
-                                    int32_t characterId);
-    bool InsertDocumentCharacters(const CReportFilters& filters, bool restricted, int32_t groupId,
-                                  int32_t characterId);
-    bool InsertPleadingCharacters(const CReportFilters& filters, bool restricted, int32_t groupId,
-                                  int32_t characterId);
-    bool InsertKeyFactCharacters(const CReportFilters& filters, bool restricted, int32_t groupId,
-                                 int32_t characterId);
+    bool InsertCharacterTags(int32_t itemType, const char* contentColumn, bool restricted, int32_t groupId,
+                             int32_t characterId, const char* errorText);
+    bool InsertKeyFactCharacters(bool restricted, int32_t groupId, int32_t characterId);
     void BuildIssueClauses(bool restrictionApplies, const CReportFilters& filters, std::string& annotClause,
                            std::string& keyFactClause) const;
     std::string BuildAuthorClause(const CReportFilters& filters) const;
+    std::string Membership(SBound& bound, int32_t groupId, const char* memberColumn,
+                           const std::string& itemColumn) const;
+    std::string NotRealtime(const std::string& alias) const;
+    std::string NonEmptyComments() const;
+    std::string ActiveCharacter(const std::string& alias) const;
+    static std::string JoinAnd(const std::vector<std::string>& parts);
     bool IsRestricted(CReportFilters& filters, int type);
-    std::string Quote(const std::string& name) const;
+    bool AnyAnnotatedTypeRestricted(CReportFilters& filters);
+    // The filter's group stored as a private copy for the selection's
+    // membership tests; deleted again when the selection ends.
+    bool StoreGroup(CReportFilters& filters, bool onlyActiveCharacters);
+    int32_t StoredGroupId() const;
+    void DeleteStoredGroup();
+    std::string Q(const std::string& name) const;
     std::string Table(int table) const;
+    std::string Bit(bool on) const;
+    bool IsPostgres() const;
 
     std::string m_strReportGuid;
     CBinderDB* m_pBinderDB;
-    std::unique_ptr<CSearchResultSetFromDB> m_pResultSet;
     CBuildProgress* m_pProgress;
     uint32_t m_nNextItemIndex = 0;
     std::string m_strReportFolder;
     std::string m_strXslFolder;
     bool m_bExcludeRealtime;
     bool m_bDefaultFolder = true;
+    std::unique_ptr<CDataGroup> m_pStoredGroup;
 };
