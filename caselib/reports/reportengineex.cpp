@@ -128,7 +128,7 @@ bool CReportEngineEx::SetupReportDirectories() {
     }
     if (!fs::exists(GetImagesFolder() + "RptTranscript.bmp", ec)) {
         CStdFolderCopy copier(true, false, false);
-        if (!copier.CopyFolder(xml, "Images", GetReportFolder())) {
+        if (!copier.CopyFolder(xml, "Images/", GetReportFolder())) {
             SDLOG_ERROR(
                 "Unable to copy report image files to temp directory in CReportEngineEx.SetupReportDirectories");
             return false;

@@ -102,7 +102,7 @@ bool CReportEngineEx::HandleHTMLSaveAs(const std::string& targetHtml, std::strin
         // A report without pictures of a kind has nothing to copy.
         if (!std::filesystem::is_directory(reportFolder + folder, ec))
             continue;
-        if (!copier.CopyFolder(reportFolder, folder, target)) {
+        if (!copier.CopyFolder(reportFolder, std::string(folder) + "/", target)) {
             std::string text = "Unable to copy the report's " + std::string(folder) + " folder to " + target;
             SDLOG_ERROR(text.substr(0, 200));
             return false;
@@ -135,7 +135,9 @@ void CReportEngineEx::CreateMHTFromHtml(const std::string& htmlPath, const std::
     text += std::string("Date: ") + date + "\n";
     text += "MIME-Version: 1.0\n";
     text += "Content-Type: multipart/related;\n";
-    text += std::string("  boundary=\"") + kMhtBoundary + "\"\n";
+    // The parameters are separated by ";", so that a MIME reader finds the
+    // boundary.
+    text += std::string("  boundary=\"") + kMhtBoundary + "\";\n";
     text += "  type=\"text/html\";\n";
     text += "\nThis is a multi-part message in MIME format.\n\n";
     text += std::string("--") + kMhtBoundary + "\n";
@@ -157,14 +159,11 @@ void CReportEngineEx::CreateMHTFromHtml(const std::string& htmlPath, const std::
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         for (size_t scan = 0;;) {
-            bool isImg = true;
-            size_t tag = line.find("<img", scan);
-            if (tag == std::string::npos)
-                tag = line.find("<IMG", scan);
-            if (tag == std::string::npos) {
-                tag = line.find("background:url(", scan);
-                isImg = false;
-            }
+            // The earliest picture reference from the scan position on.
+            const size_t img = std::min(line.find("<img", scan), line.find("<IMG", scan));
+            const size_t background = line.find("background:url(", scan);
+            const bool isImg = img <= background;
+            const size_t tag = isImg ? img : background;
             if (tag == std::string::npos)
                 break;
             std::string reference;
