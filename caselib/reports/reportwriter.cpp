@@ -79,6 +79,16 @@ std::string Trimmed(const std::string& text)
     return text.substr(a, b - a);
 }
 
+// A character's name as reports show it, from its trimmed names.
+std::string DisplayName(const CCharacterBasicInfo& info)
+{
+    CCharacterBasicInfo trimmed = info;
+    trimmed.FirstName = Trimmed(info.FirstName);
+    trimmed.LastName = Trimmed(info.LastName);
+    trimmed.Organization = Trimmed(info.Organization);
+    return trimmed.GetSortName();
+}
+
 // Holds a page of a transcript while it is read.
 class CPageHold {
 public:
@@ -280,7 +290,7 @@ std::string CReportWriter::GetGroupNameByIndex()
     if (uint32_t(group) == kNoIssueGroup)
         return kNoIssueGroupName;
     CBasicIssueByIdQuerySet issue(m_pDB, uint32_t(group));
-    if (!issue.Open() || issue.IsEOF())
+    if (!issue.Open() || !issue.MoveFirst() || issue.IsEOF())
         return {};
     return issue.m_strName;
 }
@@ -294,9 +304,9 @@ std::string CReportWriter::GetGroupNameForRow(const SResultSetRow& row)
         return {};
     if (type >= 26 && type <= 29) {
         CCharacterQuerySet character(m_pDB);
-        if (!character.OpenForCharacter(uint32_t(group)) || character.IsEOF())
+        if (!character.OpenForCharacter(uint32_t(group)) || !character.MoveFirst() || character.IsEOF())
             return {};
-        return character.Info().GetSortName();
+        return DisplayName(character.Info());
     }
     if (type == 30)
         return group != 0 ? "Undisputed Key Facts" : "Disputed Key Facts";
@@ -685,14 +695,14 @@ bool CReportWriter::WriteTranscriptAnnotationItem(SItem& item)
 bool CReportWriter::WriteCharacterXML(CXmlStore& store, uint32_t characterId)
 {
     CCharacterQuerySet set(m_pDB);
-    if (!set.OpenForCharacter(characterId) || set.IsEOF())
+    if (!set.OpenForCharacter(characterId) || !set.MoveFirst() || set.IsEOF())
         return false;
     const CCharacterBasicInfo& c = set.Info();
     const bool organization = c.Type == 1;
     CXmlOut out(store);
     out.Indent(6).Raw("<Character").Attr("PID", c.CharacterId).Attr("Type", organization ? "Organization" : "Individual");
     out.Raw(">").Eol();
-    out.TextElement(8, "Name", Trimmed(c.GetSortName()));
+    out.TextElement(8, "Name", DisplayName(c));
     out.TextElement(8, "FirstName", organization ? std::string() : Trimmed(c.FirstName));
     out.TextElement(8, "LastName", organization ? std::string() : Trimmed(c.LastName));
     out.TextElement(8, "Role", Trimmed(c.Role));

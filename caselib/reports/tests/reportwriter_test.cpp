@@ -330,3 +330,148 @@ TEST_F(ReportWriterTest, LineIndexesCountTheRowsOfEmbeddedLineFeeds)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr char kPeople[] = R"SQL(
+INSERT INTO "QvUser" VALUES (7, 0, 'Doe', 'Jane', 'jdoe', '', 'u7');
+INSERT INTO "Issue" ("IssueId", "Color", "Name", "Numbering", "SortOrder")
+  VALUES (1, 255, 'Fraud', '1', '0001'), (2, 65280, 'Breach & Delay', '2.1', '0002');
+INSERT INTO "Character" ("CharacterId", "Type", "FirstName", "LastName", "Role", "Organization", "Phone", "Fax", "Cell",
+  "Email", "StreetAddress", "City", "StateProvince", "PostalCode", "CountryRegion", "Comments", "Active")
+  VALUES (1, 0, ' Ann ', 'Lee', 'Witness', 'Acme', '555', '', '', 'a@b', '1 High St' || char(13) || char(10) || 'Floor 2',
+          'Springfield', '', '', '', 'Says <much>', 1),
+         (2, 1, '', '', '', 'Widget Corp', '', '', '', '', '', '', '', '', '', '', 1);
+)SQL";
+
+class ReportItemsTest : public ReportWriterTest {
+protected:
+    void SetUp() override
+    {
+        ReportWriterTest::SetUp();
+        Sqlite(kPeople);
+        m_options.display.nIssueColor = 0x00FFFF;
+        m_options.display.nQuickMarkColor = 0xFF0000;
+    }
+    void Annotation(int id, int transcript, int document, uint32_t l1, uint32_t l2, bool quickMark,
+                    const std::string& primary, const std::string& comment = "", const std::string& attachment = "")
+    {
+        Sqlite("INSERT INTO \"Annotation\" (\"AnnotationId\", \"UserId\", \"TranscriptId\", \"DocumentId\", \"DateTime\", "
+               "\"Comments\", \"Attachment\", \"RawLocation1\", \"RawLocation2\", \"RawLocation3\", \"RawLocation4\", "
+               "\"RawLocation5\", \"DisplayLocationCache\", \"RepresentativeTextCache\", \"IsQuickMark\", "
+               "\"PrimaryIssue\") VALUES (" +
+               std::to_string(id) + ", 7, " + (transcript ? std::to_string(transcript) : "NULL") + ", " +
+               (document ? std::to_string(document) : "NULL") + ", '2004-02-03 00:00:00', '" + comment + "', '" +
+               attachment + "', " + std::to_string(int32_t(l1)) + ", " + std::to_string(int32_t(l2)) +
+               ", 0, 0, 0, 0, '', '" + (quickMark ? "1" : "0") + "', " + primary + ");");
+    }
+};
+
+// Transcript annotations: their issues, primary issue and group, the line
+// IDs of their range, a quick mark on one line and a whole line's length.
+TEST_F(ReportItemsTest, TranscriptAnnotationsListIssuesAndMarkTheirLines)
+{
+    AddTranscript(1, "tg1", {{"Q.  One\nmore", "A.  Two words.", "Q.  Three"}, {"Q.  Alpha", "A.  Beta gamma."}});
+    Annotation(1, 1, 0, Point(0, 2, 4), Point(0, 2, 9), false, "2", "note  here", "C:\\a&b.doc");
+    Annotation(2, 1, 0, Point(0, 3, 4), Point(0, 3, 255), true, "NULL");
+    Annotation(3, 1, 0, Point(1, 2, 0), Point(1, 2, 255), false, "NULL");
+    Sqlite("INSERT INTO \"IssueAnnotation\" VALUES (1, 1), (2, 1);");
+    Rows(Row(0, 12, 1, 1, Point(0, 2, 4), Point(0, 2, 9), 0, 0, 0, 1) + ", " +
+         Row(1, 12, 1, 2, Point(0, 3, 4), Point(0, 3, 255), 0, 0, 0, 1) + ", " +
+         Row(2, 12, 1, 3, Point(1, 2, 0), Point(1, 2, 255), 0, 0, 0, 1));
+    Open();
+    std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string a = "//ResultItem[@ID='RI0']";
+    EXPECT_EQ(X(xml, "string(" + a + "/@Type)"), "Annotation");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/@PID)"), "1");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/@QuickMark)"), "0");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/DateTime/@Year)"), "2004");
+    EXPECT_EQ(X(xml, "count(" + a + "/Annotation/IssueList/Issue)"), "2");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/IssueList/Issue[1]/@Color)"), "#FF0000");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/IssueList/Issue[2])"), "Breach & Delay");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/PrimaryIssue)"), "Breach & Delay");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/PrimaryIssue/@Color)"), "#00FF00");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/PrimaryIssue/@Number)"), "2.1");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/UserName)"), "jdoe");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/Comment)"), "note \xC2\xA0here");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/Attachment/Locator)"), "C:\\a&b.doc");
+    EXPECT_EQ(X(xml, "string(" + a + "/Group/@Name)"), "Breach & Delay");
+    // Line 2 of a page whose first line holds a line feed has the index 02.
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/TranscriptRange/StartPoint/@LineID)"), "RI0-Line002");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/TranscriptRange/StartPoint/@Pos)"), "4");
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/TranscriptRange/EndPoint/@Pos)"), "9");
+
+    // A quick mark without issues: the quick-mark colour, "NULL", and an
+    // end on its start line.
+    const std::string q = "//ResultItem[@ID='RI1']";
+    EXPECT_EQ(X(xml, "string(" + q + "/Annotation/@QuickMark)"), "1");
+    EXPECT_EQ(X(xml, "string(" + q + "/Annotation/PrimaryIssue)"), "NULL");
+    EXPECT_EQ(X(xml, "string(" + q + "/Annotation/PrimaryIssue/@Color)"), "#0000FF");
+    EXPECT_EQ(X(xml, "string(" + q + "/Annotation/TranscriptRange/EndPoint/@LineID)"),
+              X(xml, "string(" + q + "/Annotation/TranscriptRange/StartPoint/@LineID)"));
+    EXPECT_EQ(X(xml, "string(" + q + "/Group/@Name)"), "");
+    EXPECT_EQ(X(xml, "count(" + q + "/Annotation/Comment)"), "0");
+
+    // A whole line: its text's length.
+    const std::string w = "//ResultItem[@ID='RI2']";
+    EXPECT_EQ(X(xml, "string(" + w + "/Annotation/PrimaryIssue/@Color)"), "#FFFF00");
+    EXPECT_EQ(X(xml, "string(" + w + "/Annotation/TranscriptRange/EndPoint/@Pos)"), "15");
+
+    // Annotation text only: every start at column 0.
+    CReportOptionsEx textOnly = m_options;
+    textOnly.context.transcripts.bShowAnnotText = true;
+    xml = Write(false, 0, 3, &textOnly);
+    EXPECT_EQ(X(xml, "string(" + a + "/Annotation/TranscriptRange/StartPoint/@Pos)"), "0");
+    EXPECT_EQ(X(xml, "string(" + q + "/Annotation/TranscriptRange/StartPoint/@Pos)"), "0");
+}
+
+// Character reports: a group header with the character before the first
+// item of each character, and the number of hits of a row type on the
+// first item of each run of that type in the group.
+TEST_F(ReportItemsTest, CharacterGroupsHaveHeadersAndTotals)
+{
+    AddTranscript(1, "tg1", {{"Q.  Ann Lee was there", "A.  Yes, Ann."}});
+    Sqlite("INSERT INTO \"Document\" (\"DocumentId\", \"GUID\", \"Name\", \"Type\", \"Author\", \"Recipient\", "
+           "\"BeginBates\", \"EndBates\", \"Flags\", \"NumImages\", \"IsImage\") "
+           "VALUES (2, 'dg2', 'Memo <draft>', 'Letter', 'Bo', 'Al', 'B1', 'B9', 0, 3, '0');");
+    Rows(Row(0, 26, 1, 0, Point(0, 1, 4), Point(0, 1, 10), 0, 0, 0, 1, "1") + ", " +
+         Row(1, 26, 1, 0, Point(0, 2, 9), Point(0, 2, 11), 0, 0, 0, 1, "1") + ", " +
+         Row(2, 27, 2, 0, 10, 12, 0, 0, 1, 1, "1") + ", " +
+         Row(3, 26, 1, 0, Point(0, 1, 4), Point(0, 1, 10), 0, 0, 0, 1, "2"));
+    Open();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    EXPECT_EQ(X(xml, "count(//ResultSet/GroupData)"), "2");
+    EXPECT_EQ(X(xml, "string(//GroupData[1]/@ID)"), "1");
+    EXPECT_EQ(X(xml, "string(//GroupData[1]/@Name)"), "Lee, Ann");
+    EXPECT_EQ(X(xml, "string(//GroupData[1]/Character/@Type)"), "Individual");
+    EXPECT_EQ(X(xml, "string(//GroupData[2]/Character/@Type)"), "Organization");
+    EXPECT_EQ(X(xml, "string(//GroupData[2]/Character/Name)"), "Widget Corp");
+    // The header comes before the group's first item.
+    EXPECT_EQ(X(xml, "string(//ResultSet/*[1]/@ID)"), "1");
+    EXPECT_EQ(X(xml, "string(//ResultSet/*[2]/@ID)"), "RI0");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/@TotalHits)"), "2");
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI1']/@TotalHits)"), "0");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI2']/@TotalHits)"), "1");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI3']/@TotalHits)"), "1");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/@GroupName)"), "Lee, Ann");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/SearchHit/@Term)"), "");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/SearchHit/TranscriptRange/EndPoint/@Pos)"), "10");
+    // TotalHits is the item's start tag's last attribute.
+    EXPECT_NE(xml.find("GroupName=\"Lee, Ann\" TotalHits=\"2\">"), std::string::npos);
+    // The character hit in a document: the document form.
+    const std::string d = "//ResultItem[@ID='RI2']/Document";
+    EXPECT_EQ(X(xml, "string(" + d + "/@Name)"), "Memo <draft>");
+    EXPECT_EQ(X(xml, "string(" + d + "/@BatesRange)"), "B1 - B9");
+    EXPECT_EQ(X(xml, "string(" + d + "/@Pages)"), "3");
+    EXPECT_EQ(X(xml, "string(" + d + "/Title)"), "Memo <draft>");
+    // The full character form: trimmed, the address block, line ends gone.
+    const std::string c = "//GroupData[1]/Character";
+    EXPECT_EQ(X(xml, "string(" + c + "/FirstName)"), "Ann");
+    EXPECT_EQ(X(xml, "string(" + c + "/Address/StreetAddress)"), "1 High St \xC2\xA0" "Floor 2");
+    EXPECT_EQ(X(xml, "count(" + c + "/HomeAddress)"), "0");
+    EXPECT_EQ(X(xml, "string(" + c + "/Comment)"), "Says <much>");
+}
+
+}  // namespace
