@@ -16,8 +16,8 @@
 
 namespace {
 
-const char kGuid[] = "{a0000000-0000-0000-0000-000000000001}";
-const char kOtherGuid[] = "{b0000000-0000-0000-0000-000000000002}";
+const char kRowGuid[] = "{a0000000-0000-0000-0000-000000000001}";
+const char kRowOtherGuid[] = "{b0000000-0000-0000-0000-000000000002}";
 
 // Transcripts (2 is realtime), documents, a pleading, a research item,
 // issues, annotations with their issues, key facts, characters with their
@@ -78,7 +78,7 @@ protected:
     }
 
     // The GUID's rows as "index:type:item:sub:group" lines.
-    std::string Rows(const std::string& guid = kGuid) {
+    std::string Rows(const std::string& guid = kRowGuid) {
         return Sqlite("SELECT ReportItemIndex || ':' || ItemType || ':' || ItemID || ':' || SubItemID || ':' ||"
                       " COALESCE(GroupIndex, 'N') FROM QVReportResultItems WHERE ReportGUID = '" +
                       guid + "' ORDER BY ReportItemIndex;");
@@ -87,11 +87,11 @@ protected:
     std::string Places(int index) {
         return Sqlite("SELECT Location1, Location2, Location3, Location4, Page, ConflateFlag, ConflateNdx FROM"
                       " QVReportResultItems WHERE ReportGUID = '" +
-                      std::string(kGuid) + "' AND ReportItemIndex = " + std::to_string(index) + ";");
+                      std::string(kRowGuid) + "' AND ReportItemIndex = " + std::to_string(index) + ";");
     }
 
     CReportEngineEx Engine(bool excludeRealtime = false) {
-        return CReportEngineEx(&Db(), kGuid, m_dir.Path().c_str(), nullptr, nullptr, excludeRealtime);
+        return CReportEngineEx(&Db(), kRowGuid, m_dir.Path().c_str(), nullptr, nullptr, excludeRealtime);
     }
 
     static CReportFilters AllFilters() {
@@ -110,7 +110,7 @@ TEST_F(ReportEngineTest, CaseReportListsEveryContentTypeInOrder) {
     CReportEngineEx engine = Engine(true);
     CReportFilters filters = AllFilters();
     CReportOptionsEx options(eReportCase);
-    ASSERT_TRUE(engine.CreateCaseReport(kGuid, &options, &filters));
+    ASSERT_TRUE(engine.CreateCaseReport(kRowGuid, &options, &filters));
     EXPECT_EQ(Rows(),
               "0:18:1:0:0\n1:18:3:0:0\n"      // Beta, Gamma (Alpha is realtime)
               "2:19:2:0:0\n3:19:1:0:0\n"      // Doc A, Doc B
@@ -131,13 +131,13 @@ TEST_F(ReportEngineTest, CaseReportNumberingAndGroups) {
     noTranscripts.dataGroup.DisableTypes({EGroupCategory::eTranscripts, EGroupCategory::eKeyFacts,
                                           EGroupCategory::eCharacters, EGroupCategory::ePleadings,
                                           EGroupCategory::eResearch});
-    ASSERT_TRUE(engine.CreateCaseReport(kGuid, nullptr, &noTranscripts));
+    ASSERT_TRUE(engine.CreateCaseReport(kRowGuid, nullptr, &noTranscripts));
     EXPECT_EQ(Rows(), "0:19:2:0:0\n1:19:1:0:0\n");
 
     CReportFilters someDocs = noTranscripts;
     someDocs.dataGroup.GetContentSet(EGroupCategory::eDocuments, &Db())->SetExplicit({1});
-    ASSERT_TRUE(engine.CreateCaseReport(kOtherGuid, nullptr, &someDocs));
-    EXPECT_EQ(Rows(kOtherGuid), "2:19:1:0:0\n");
+    ASSERT_TRUE(engine.CreateCaseReport(kRowOtherGuid, nullptr, &someDocs));
+    EXPECT_EQ(Rows(kRowOtherGuid), "2:19:1:0:0\n");
     EXPECT_EQ(Rows(), "0:19:2:0:0\n1:19:1:0:0\n");  // another GUID's rows stay
     EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QvGroup; SELECT COUNT(*) FROM GroupMembers;"), "0\n0\n");
 }
@@ -195,13 +195,13 @@ TEST_F(ReportEngineTest, AnnotationReportFilters) {
         CReportEngineEx engine = Engine();
         CReportFilters filters = AllFilters();
         c.adjust(filters);
-        EXPECT_TRUE(engine.CreateAnnotationReport(kGuid, nullptr, &filters, c.quickMarksOnly));
+        EXPECT_TRUE(engine.CreateAnnotationReport(kRowGuid, nullptr, &filters, c.quickMarksOnly));
         EXPECT_EQ(Rows(), c.rows);
     }
     // The transcript rows hold the whole lines of their range.
     CReportEngineEx engine = Engine();
     CReportFilters filters = AllFilters();
-    ASSERT_TRUE(engine.CreateAnnotationReport(kGuid, nullptr, &filters, false));
+    ASSERT_TRUE(engine.CreateAnnotationReport(kRowGuid, nullptr, &filters, false));
     EXPECT_EQ(Places(1), "66051|66309|66048|66559|0|1|0\n");
     EXPECT_EQ(Places(4), "11|12|13|14|4|1|0\n");
 }
@@ -212,7 +212,7 @@ TEST_F(ReportEngineTest, AnnotationReportWithoutRealtime) {
     CReportEngineEx engine = Engine(true);
     CReportFilters filters = AllFilters();
     filters.dataGroup.SelectAll(EGroupCategory::eKeyFacts, false);
-    ASSERT_TRUE(engine.CreateAnnotationReport(kGuid, nullptr, &filters, false));
+    ASSERT_TRUE(engine.CreateAnnotationReport(kRowGuid, nullptr, &filters, false));
     EXPECT_EQ(Rows(), "0:12:1:1:N\n1:12:1:6:N\n2:12:3:2:N\n3:13:1:3:N\n4:15:1:7:N\n5:16:1:5:N\n");
 }
 
@@ -229,7 +229,7 @@ TEST_F(ReportEngineTest, ManyIssuesReachTheIssueTable) {
     for (int32_t id = 101; id <= 350; ++id)
         filters.issues.push_back(id);
     filters.dataGroup.SelectAll(EGroupCategory::eKeyFacts, false);
-    ASSERT_TRUE(engine.CreateAnnotationReport(kGuid, nullptr, &filters, false));
+    ASSERT_TRUE(engine.CreateAnnotationReport(kRowGuid, nullptr, &filters, false));
     EXPECT_EQ(Rows(), "0:13:1:3:N\n1:16:1:5:N\n");
 }
 
@@ -239,7 +239,7 @@ TEST_F(ReportEngineTest, ManyIssuesReachTheIssueTable) {
 TEST_F(ReportEngineTest, IssuesReportGroupsByIssue) {
     CReportEngineEx engine = Engine();
     CReportFilters filters = AllFilters();
-    ASSERT_TRUE(engine.CreateIssuesReport(kGuid, nullptr, &filters));
+    ASSERT_TRUE(engine.CreateIssuesReport(kRowGuid, nullptr, &filters));
     EXPECT_EQ(Rows(),
               "0:12:1:1:2\n1:13:1:3:2\n"                        // Apple
               "2:12:1:1:3\n3:15:1:7:3\n"                        // Mango
@@ -254,12 +254,12 @@ TEST_F(ReportEngineTest, IssuesReportGroupsByIssue) {
     chosen.issues = {2, 1};
     chosen.dataGroup.SelectAll(EGroupCategory::eKeyFacts, false);
     CReportEngineEx second = Engine();
-    ASSERT_TRUE(second.CreateIssuesReport(kGuid, &byNumber, &chosen));
+    ASSERT_TRUE(second.CreateIssuesReport(kRowGuid, &byNumber, &chosen));
     EXPECT_EQ(Rows(), "0:12:2:4:1\n1:12:1:1:1\n2:12:1:1:2\n3:13:1:3:2\n");
 
     CReportFilters noAuthors = AllFilters();
     noAuthors.bAllAuthorsSelected = false;
-    ASSERT_TRUE(second.CreateIssuesReport(kGuid, nullptr, &noAuthors));
+    ASSERT_TRUE(second.CreateIssuesReport(kRowGuid, nullptr, &noAuthors));
     EXPECT_EQ(Rows(), "");
 }
 
@@ -270,21 +270,21 @@ TEST_F(ReportEngineTest, KeyFactsReport) {
     CReportFilters filters;
     filters.bIncludeDisputed = filters.bIncludeUndisputed = filters.bGroupByUndisputed = true;
     filters.strSortKFBy = "title";
-    ASSERT_TRUE(engine.CreateKeyFactsReport(kGuid, nullptr, &filters));
+    ASSERT_TRUE(engine.CreateKeyFactsReport(kRowGuid, nullptr, &filters));
     EXPECT_EQ(Rows(), "0:30:3:0:1\n1:30:1:0:1\n2:30:2:0:0\n");
 
     filters.bIncludeDisputed = filters.bIncludeUndisputed = false;
-    ASSERT_TRUE(engine.CreateKeyFactsReport(kGuid, nullptr, &filters));
+    ASSERT_TRUE(engine.CreateKeyFactsReport(kRowGuid, nullptr, &filters));
     EXPECT_EQ(Rows(), "0:30:3:0:1\n1:30:1:0:1\n2:30:2:0:0\n");
 
     CReportEngineEx fresh = Engine();
     filters.bIncludeDisputed = true;
     filters.bGroupByUndisputed = false;
-    ASSERT_TRUE(fresh.CreateKeyFactsReport(kGuid, nullptr, &filters));
+    ASSERT_TRUE(fresh.CreateKeyFactsReport(kRowGuid, nullptr, &filters));
     EXPECT_EQ(Rows(), "0:30:2:0:N\n");
 
     filters.strSortKFBy = "Title; DROP TABLE KeyFact";
-    EXPECT_FALSE(fresh.CreateKeyFactsReport(kGuid, nullptr, &filters));
+    EXPECT_FALSE(fresh.CreateKeyFactsReport(kRowGuid, nullptr, &filters));
     EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM KeyFact;"), "3\n");
 }
 
@@ -295,19 +295,19 @@ TEST_F(ReportEngineTest, CharactersReport) {
     CReportEngineEx engine = Engine();
     CReportFilters filters = AllFilters();
     CReportOptionsEx options(eReportCharacters);
-    ASSERT_TRUE(engine.CreateCharactersReport(kGuid, &options, &filters));
+    ASSERT_TRUE(engine.CreateCharactersReport(kRowGuid, &options, &filters));
     EXPECT_EQ(Rows(), "0:26:1:1:1\n1:27:1:1:1\n2:29:2:1:1\n3:29:1:1:1\n");
     EXPECT_EQ(Places(0), "131329|131336|131328|131583|0|1|0\n");
     EXPECT_EQ(Places(1), "41|42|43|44|3|1|0\n");
     EXPECT_EQ(Places(2), "0|0|0|4|0|1|0\n");
-    EXPECT_FALSE(engine.CreateCharactersReport(kGuid, nullptr, &filters));
+    EXPECT_FALSE(engine.CreateCharactersReport(kRowGuid, nullptr, &filters));
 }
 
 // Summaries by transcript id, then start.
 TEST_F(ReportEngineTest, TranscriptSummaryReport) {
     CReportEngineEx engine = Engine();
     CReportFilters filters = AllFilters();
-    ASSERT_TRUE(engine.CreateTranscriptSummaryReport(kGuid, nullptr, &filters));
+    ASSERT_TRUE(engine.CreateTranscriptSummaryReport(kRowGuid, nullptr, &filters));
     EXPECT_EQ(Rows(), "0:24:1:3:0\n1:24:1:2:0\n2:24:3:1:0\n");
     EXPECT_EQ(Places(0), "2|3|256|511|0|1|0\n");
 }
@@ -315,22 +315,22 @@ TEST_F(ReportEngineTest, TranscriptSummaryReport) {
 // A run of a GUID replaces its earlier rows; deleting a report removes its
 // rows and its folder and leaves another report's rows alone.
 TEST_F(ReportEngineTest, RerunAndDelete) {
-    Sqlite("INSERT INTO QVReportResultItems VALUES (0, '" + std::string(kGuid) +
-           "', 99, 1, 0, 0, 0, 0, 0, 0, 1, 0, NULL), (0, '" + kOtherGuid +
+    Sqlite("INSERT INTO QVReportResultItems VALUES (0, '" + std::string(kRowGuid) +
+           "', 99, 1, 0, 0, 0, 0, 0, 0, 1, 0, NULL), (0, '" + kRowOtherGuid +
            "', 99, 1, 0, 0, 0, 0, 0, 0, 1, 0, NULL);");
     {
         CReportEngineEx engine = Engine();
         CReportFilters filters = AllFilters();
-        ASSERT_TRUE(engine.CreateTranscriptSummaryReport(kGuid, nullptr, &filters));
+        ASSERT_TRUE(engine.CreateTranscriptSummaryReport(kRowGuid, nullptr, &filters));
         EXPECT_EQ(Rows(), "0:24:1:3:0\n1:24:1:2:0\n2:24:3:1:0\n");
     }
     const std::string folder = m_dir.Path() + "/rep";
-    CReportEngineEx engine(&Db(), kGuid, folder.c_str(), nullptr, nullptr, false);
+    CReportEngineEx engine(&Db(), kRowGuid, folder.c_str(), nullptr, nullptr, false);
     std::filesystem::create_directories(folder + "/TempImages");
     qvtest::WriteText(folder + "/TempImages/x.bmp", "x");
-    ASSERT_TRUE(engine.DeleteReport(kGuid));
+    ASSERT_TRUE(engine.DeleteReport(kRowGuid));
     EXPECT_EQ(Rows(), "");
-    EXPECT_EQ(Rows(kOtherGuid), "0:99:1:0:N\n");
+    EXPECT_EQ(Rows(kRowOtherGuid), "0:99:1:0:N\n");
     EXPECT_FALSE(qvtest::Exists(folder));
 }
 
