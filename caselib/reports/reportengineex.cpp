@@ -9,6 +9,7 @@
 #include "binderdb/datagroup.h"
 #include "binderdb/openqueryset.h"
 #include "caselib/reports/reportcleanup.h"
+#include "caselib/reports/searchresultsetfromdb.h"
 #include "base/sdexception.h"
 #include "foundation/lascii.h"
 #include "util/process.h"
@@ -251,14 +252,14 @@ bool CReportEngineEx::IsRestricted(CReportFilters& filters, int type) {
     return !(set->GetAllFlag() && set->GetExcluded().empty());
 }
 
-bool CReportEngineEx::StoreGroup(CReportFilters& filters, bool onlyActiveCharacters) {
+bool CReportEngineEx::StoreGroup(CReportFilters& filters, bool onlyActiveCharacters, ISendGroupEvent* sink) {
     // A copy under a name of its own: the caller's group, stored or not,
     // is never written or deleted by a report.
     auto copy = std::make_unique<CDataGroup>();
     copy->CopyFrom(filters.dataGroup, 0);
     copy->SetName("~Report " + m_strReportGuid);
     copy->SetVisible(false);
-    copy->Save(m_pBinderDB, nullptr, onlyActiveCharacters);
+    copy->Save(m_pBinderDB, sink, onlyActiveCharacters);
     m_pStoredGroup = std::move(copy);
     return true;
 }
@@ -267,27 +268,24 @@ int32_t CReportEngineEx::StoredGroupId() const {
     return m_pStoredGroup ? m_pStoredGroup->GetId() : CDataGroup::kNewGroupId;
 }
 
-void CReportEngineEx::DeleteStoredGroup() {
+void CReportEngineEx::DeleteStoredGroup(ISendGroupEvent* sink) {
     if (!m_pStoredGroup)
         return;
     std::unique_ptr<CDataGroup> group = std::move(m_pStoredGroup);
     if (group->GetId() != CDataGroup::kNewGroupId)
-        group->Delete(m_pBinderDB, nullptr);
+        group->Delete(m_pBinderDB, sink);
 }
 
 // Deletes the stored copy on every way out of a selection; a failing delete
 // is logged there (the report's own result stands).
-struct CReportEngineEx::SGroupScope {
-    CReportEngineEx& engine;
-    ~SGroupScope() {
-        try {
-            engine.DeleteStoredGroup();
-        } catch (CSDException* e) {
-            SDLOG_WARN("Unable to delete the report's data group: " + e->GetError());
-            e->Delete();
-        }
+CReportEngineEx::SGroupScope::~SGroupScope() {
+    try {
+        engine.DeleteStoredGroup(sink);
+    } catch (CSDException* e) {
+        SDLOG_WARN("Unable to delete the report's data group: " + e->GetError());
+        e->Delete();
     }
-};
+}
 
 // ---------------------------------------------------------------- case report
 

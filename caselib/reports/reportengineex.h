@@ -200,6 +200,31 @@ public:
                                     bool& groupStored);
     uint32_t CountSearchHits(CReportFilters& filters, CSearchSD* searchEngine, uint32_t typeSwitches,
                              ISendGroupEvent* sink);
+    // The full-text report (kinds 4 and 8): the search's rows into the
+    // report table under the GUID. False without a search engine, when the
+    // tables cannot be prepared, the contexts cannot be set or the rows
+    // cannot be written.
+    bool CreateSearchReport(const std::string& guid, CReportOptionsEx* options, CReportFilters* filters,
+                            CSearchSD* searchEngine, bool conflate, uint32_t typeSwitches, ISendGroupEvent* sink);
+    bool CreateAutoTagReport(const std::string& guid, CReportOptionsEx* options, CReportFilters* filters,
+                             CSearchSD* searchEngine, bool conflate, uint32_t typeSwitches, ISendGroupEvent* sink) {
+        return CreateSearchReport(guid, options, filters, searchEngine, conflate, typeSwitches, sink);
+    }
+    // Kind 7: two context lines for transcripts and texts, a 1024 by 40
+    // pixel image context, whatever the stored options say.
+    bool CreateSearchHitsReport(const std::string& guid, CReportFilters* filters, CSearchSD* searchEngine,
+                                bool conflate, uint32_t typeSwitches, ISendGroupEvent* sink);
+    // Annotation-note and key-fact hits (row kinds 8 and 10) lose their
+    // context locations.
+    bool FindContextsForSearchReport(CSearchResultSetFromDB& results, CReportOptionsEx* options);
+    // A quick search into a result set the engine keeps (the previous one
+    // goes); true when the search succeeded.
+    bool RunQuickSearch(const CBinderQuickSearchOpt& quickOptions, const std::string& searchText,
+                        const std::string& resultName, CSearchSD* searchEngine);
+    // Hands the quick search's set to the process's report manager under
+    // the result name (an entry of that name is moved aside first) and
+    // answers it; null when there is none. The manager owns it afterwards.
+    CSearchResultSetFromDB* TakeSearchResults();
 
     // The clean-up list of the case: the GUID added or removed.
     void RecordReportForCleanup(const std::string& guid);
@@ -216,6 +241,8 @@ public:
     static constexpr int32_t kNoIssueGroup = 2147483647;
     // Issue ids a statement takes into the temporary issue table.
     static constexpr size_t kIssuesPerStatement = 100;
+    // The growth step of the result XML's buffer.
+    static constexpr int32_t kXmlGrowth = 640000;
 
     const std::string& GetReportGuid() const { return m_strReportGuid; }
     uint32_t GetNextItemIndex() const { return m_nNextItemIndex; }
@@ -225,7 +252,12 @@ private:
     struct SBound;
     struct SSelection;
     struct SAnnotFilter;
-    struct SGroupScope;
+    // Deletes the stored copy of the group on every way out of a selection.
+    struct SGroupScope {
+        CReportEngineEx& engine;
+        ISendGroupEvent* sink = nullptr;
+        ~SGroupScope();
+    };
 
     bool InsertRows(SSelection& selection, const char* errorText, bool errorLevel);
     bool InsertTranscriptAnnotations(bool restricted, int32_t groupId, const SAnnotFilter& filter);
@@ -249,13 +281,14 @@ private:
     bool AnyAnnotatedTypeRestricted(CReportFilters& filters);
     // The filter's group stored as a private copy for the selection's
     // membership tests; deleted again when the selection ends.
-    bool StoreGroup(CReportFilters& filters, bool onlyActiveCharacters);
+    bool StoreGroup(CReportFilters& filters, bool onlyActiveCharacters, ISendGroupEvent* sink = nullptr);
     int32_t StoredGroupId() const;
-    void DeleteStoredGroup();
+    void DeleteStoredGroup(ISendGroupEvent* sink);
     std::string Q(const std::string& name) const;
     std::string Table(int table) const;
     std::string Bit(bool on) const;
     bool IsPostgres() const;
+    void ApplySearchContext(CSearchSD& searchEngine, const CReportContextOptions& context);
 
     std::string m_strReportGuid;
     CBinderDB* m_pBinderDB;
@@ -266,4 +299,5 @@ private:
     bool m_bExcludeRealtime;
     bool m_bDefaultFolder = true;
     std::unique_ptr<CDataGroup> m_pStoredGroup;
+    std::unique_ptr<CSearchResultSetFromDB> m_pResultSet;
 };
