@@ -10,6 +10,7 @@
 #include "bundle/pexfile.h"
 #include "image/imagedefaults.h"
 #include "image/qvimagefi.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
 
 #include <filesystem>
@@ -350,4 +351,15 @@ TEST_F(ContextHandlerTest, TheImageLibraryCutsTheSliceFile) {
     EXPECT_EQ(*info, "JPEG 100 100");
     EXPECT_EQ(h.GetImageDataHandler().GetWidth(), 100);
     EXPECT_EQ(h.GetImageDataHandler().GetScaleText(), "1.000000");
+
+    // A slice whose write fails midway: false, and the slice of the same
+    // name written before stays whole.
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.FailNth(platform::fs::Op::Write, 1, ENOSPC, ".jpg");
+        EXPECT_FALSE(h.GetImageSlice(HitRow(27, 1, 0, 1, 50, 150, 200, 100), ul, lr, true));
+    }
+    info = qvtest::RunToolText({"identify", "-format", "%m %w %h", slice}, {});
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(*info, "JPEG 100 100");
 }
