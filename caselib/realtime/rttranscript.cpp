@@ -62,12 +62,14 @@ CNumberedLineRT* CTranscriptPageRT::FindLine(uint8_t n)
     CNumberedLineRT* line = pLineCursor ? pLineCursor : pLastLineRT;
     if (line == nullptr)
         return nullptr;
-    const int8_t steps = static_cast<int8_t>(static_cast<uint8_t>(n - line->bLineNumber));
+    // Plain differences: numbers wrapped to 8 bits would send a look-up
+    // more than 127 lines away the wrong way.
+    const int32_t steps = static_cast<int32_t>(n) - static_cast<int32_t>(line->bLineNumber);
     if (steps < 0) {
-        for (int i = 0; i < -steps && line != nullptr; ++i)
+        for (int32_t i = 0; i < -steps && line != nullptr; ++i)
             line = line->pPrevLine;
     } else {
-        for (int i = 0; i < steps && line != nullptr; ++i)
+        for (int32_t i = 0; i < steps && line != nullptr; ++i)
             line = line->pNextLine;
     }
     if (line == nullptr)
@@ -170,12 +172,12 @@ CTranscriptPageRT* CTranscriptRT::FindPage(uint16_t index)
     CTranscriptPageRT* page = pLookupCursor ? pLookupCursor : pLastPage;
     if (page == nullptr)
         return nullptr;
-    const int16_t steps = static_cast<int16_t>(static_cast<uint16_t>(index - page->wPageIndex));
+    const int32_t steps = static_cast<int32_t>(index) - static_cast<int32_t>(page->wPageIndex);
     if (steps < 0) {
-        for (int i = 0; i < -steps && page != nullptr; ++i)
+        for (int32_t i = 0; i < -steps && page != nullptr; ++i)
             page = page->pPrevPage;
     } else {
-        for (int i = 0; i < steps && page != nullptr; ++i)
+        for (int32_t i = 0; i < steps && page != nullptr; ++i)
             page = page->pNextPage;
     }
     if (page == nullptr)

@@ -71,8 +71,8 @@ public:
     CNumberedLineRT* GetLastLineRT() const { return pLastLineRT; }
     uint16_t GetLineCountRT() const { return wLineCount; }
 
-    // The line numbered n, stepping from the line cursor (8-bit arithmetic,
-    // as the numbers are); it becomes the cursor. Null when the list ends
+    // The line numbered n, stepping from the line cursor by the difference
+    // of the numbers; it becomes the cursor. Null when the list ends
     // first or the page is empty.
     CNumberedLineRT* FindLine(uint8_t n);
     // Text of line n: out 0 and out2 n when given; false (buffer emptied)

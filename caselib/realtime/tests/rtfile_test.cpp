@@ -323,6 +323,21 @@ TEST_F(RtTranscriptTest, LowerMarkerTruncates)
     EXPECT_EQ(m_tx.FindPage(3), nullptr);
 }
 
+// A look-up far from the cursor on a long page still finds its line (the
+// numbers' difference is not wrapped to 8 bits).
+TEST_F(RtTranscriptTest, FarLookupOnALongPage)
+{
+    for (int n = 1; n <= 200; ++n)
+        m_tx.Apply(Line(0, 1, static_cast<uint8_t>(n), std::to_string(n).c_str()));
+    CTranscriptPageRT* page = m_tx.FindPage(0);
+    ASSERT_NE(page->FindLine(1), nullptr);
+    CNumberedLineRT* far = page->FindLine(200);
+    ASSERT_NE(far, nullptr);
+    EXPECT_STREQ(far->szText, "200");
+    ASSERT_NE(page->FindLine(2), nullptr);
+    EXPECT_STREQ(page->FindLine(2)->szText, "2");
+}
+
 TEST_F(RtTranscriptTest, MarkerWithTheLastNumberAddsNoPage)
 {
     m_tx.Apply(Line(0, 1, 0, ""));
