@@ -10,7 +10,7 @@
 namespace {
 
 constexpr uint32_t kStoreHeaderLength = 18;
-constexpr uint16_t kStateHidden = 65535;
+constexpr uint8_t kStateHiddenByte = 0xFF;  // state word 65535, both bytes
 // A store larger than this is not a message store.
 constexpr int64_t kMaxStoreBytes = 256LL * 1024 * 1024;
 
@@ -482,7 +482,7 @@ bool CRtMessageStore::WriteStateWords(bool hide)
         if (IsOwnRecord(bytes.data() + start + 7, n) && bytes[start + 7 + n] == 3) {
             const uint16_t state = static_cast<uint16_t>(bytes[stateAt] | (bytes[stateAt + 1] << 8));
             if (hide && state == 0) {
-                bytes[stateAt] = bytes[stateAt + 1] = 0xFF;
+                bytes[stateAt] = bytes[stateAt + 1] = kStateHiddenByte;
                 ++m_hiddenCount;
                 changed = true;
             } else if (!hide && state != 0) {
