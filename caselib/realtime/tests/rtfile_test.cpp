@@ -166,7 +166,9 @@ TEST_F(RtFileTest, FillPageStopsAtTheLineLimit)
     EXPECT_EQ(m_file.GetLineCount(), 25);
     EXPECT_EQ(m_file.GetCurrentPageNumber(), 2);
 
-    m_file.SetLinesPerPage(254);
+    // The line number in a page is 8 bits and 0 marks a page break.
+    m_file.SetLinesPerPage(300);
+    EXPECT_EQ(m_file.GetLinesPerPage(), kRealtimeMaxLinesPerPage);
     while (m_file.GetLineCount() < kRealtimeMaxLines - 10)
         Add("x");
     const int32_t added = m_file.FillPage(0);

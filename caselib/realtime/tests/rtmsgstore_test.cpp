@@ -214,6 +214,15 @@ TEST_F(RtMsgStoreTest, EachUserSeesAndHidesOnlyOwnRecords)
     const std::string shown = Dump();
     EXPECT_NE(shown.find("count=4 hidden=0"), std::string::npos) << shown;
     EXPECT_FALSE(m_list[0]->m_flags & kRtmMsgHidden);
+
+    // An append keeps the longer header as it is and counts the record.
+    LRtmMsg added;
+    added.m_body1 = "a-three";
+    ASSERT_TRUE(CRtMessageStore(Context("A"), 12).Append(added));
+    const std::string appended = Dump();
+    EXPECT_NE(appended.find("length=20 count=5 hidden=0"), std::string::npos) << appended;
+    EXPECT_NE(appended.find("body1=a-three"), std::string::npos) << appended;
+    EXPECT_EQ(appended.find("error"), std::string::npos) << appended;
 }
 
 TEST_F(RtMsgStoreTest, EmptyListShownWritesNothing)
