@@ -416,6 +416,16 @@ TEST(RtFileFaceTest, ReadersSeeTheInMemoryPages)
     EXPECT_EQ(page->nRefCount, 0);
     EXPECT_EQ(file.GetPage(1), nullptr);
 
+    // The text digest's source over the same face, as the word index reads.
+    {
+        CTXFileTextSource source(file);
+        EXPECT_EQ(source.GetPageCount(), 1);
+        ASSERT_TRUE(source.AcquirePage(0));
+        EXPECT_EQ(source.GetLineCount(0), 3);
+        EXPECT_EQ(source.GetLineText(0, 1), "A. Morning.");
+    }
+    EXPECT_EQ(page->nRefCount, 0);  // the source gave its page back
+
     int32_t row = -1;
     EXPECT_TRUE(file.GetRowIndex(0, 3, 0, row));
     EXPECT_EQ(row, 3);
