@@ -336,3 +336,71 @@ CNumberedLineRT* CStreamQueue::PopHead()
     delete node;
     return line;
 }
+
+// ---- consistency -------------------------------------------------------------
+
+namespace {
+
+bool Fail(std::string* why, const std::string& text)
+{
+    if (why)
+        *why = text;
+    return false;
+}
+
+}  // namespace
+
+bool CheckTranscriptRT(const CTranscriptRT& transcript, std::string* why)
+{
+    uint32_t index = 0;
+    const CTranscriptPageRT* previous = nullptr;
+    bool cursorSeen = transcript.GetLookupCursor() == nullptr;
+    bool currentSeen = transcript.GetCurrentPage() == nullptr;
+    for (const CTranscriptPageRT* page = transcript.GetFirstPage(); page; page = page->GetNextPage(), ++index) {
+        const std::string at = "page " + std::to_string(index) + ": ";
+        if (page->wPageIndex != index)
+            return Fail(why, at + "index " + std::to_string(page->wPageIndex));
+        if (page->pPrevPage != previous)
+            return Fail(why, at + "previous link");
+        if (page->pNextInBucket != page->pNextPage)
+            return Fail(why, at + "base link");
+        cursorSeen = cursorSeen || page == transcript.GetLookupCursor();
+        currentSeen = currentSeen || page == transcript.GetCurrentPage();
+        uint32_t lines = 0;
+        uint32_t rows = 0;
+        bool lineCursorSeen = page->GetLineCursor() == nullptr;
+        const CNumberedLineRT* before = nullptr;
+        const CNumberedLine* base = page->pFirstLine;
+        for (const CNumberedLineRT* line = page->GetFirstLineRT(); line; line = line->pNextLine, ++lines) {
+            if (line->pPrevLine != before)
+                return Fail(why, at + "line " + std::to_string(lines) + " previous link");
+            if (base != line)
+                return Fail(why, at + "line " + std::to_string(lines) + " not the base's");
+            if (line->IsPageMarker())
+                return Fail(why, at + "a page marker among the lines");
+            lineCursorSeen = lineCursorSeen || line == page->GetLineCursor();
+            rows += line->CountRows();
+            base = base->pNext;
+            before = line;
+        }
+        if (base != nullptr)
+            return Fail(why, at + "the base's list is longer");
+        if (before != page->GetLastLineRT())
+            return Fail(why, at + "last line");
+        if (lines != page->GetLineCountRT())
+            return Fail(why, at + "line count " + std::to_string(page->GetLineCountRT()) + " for " +
+                                 std::to_string(lines));
+        if (rows != page->wRowCount)
+            return Fail(why, at + "row count");
+        if (!lineCursorSeen)
+            return Fail(why, at + "line cursor elsewhere");
+        previous = page;
+    }
+    if (previous != transcript.GetLastPage())
+        return Fail(why, "last page");
+    if (index != transcript.GetPageCount())
+        return Fail(why, "page count " + std::to_string(transcript.GetPageCount()) + " for " + std::to_string(index));
+    if (!cursorSeen || !currentSeen)
+        return Fail(why, "a cursor outside the pages");
+    return true;
+}

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 // Told of every change to a realtime transcript with its change kind (5: a
@@ -69,6 +70,7 @@ public:
     CTranscriptPageRT* GetNextPage() const { return pNextPage; }
     CNumberedLineRT* GetFirstLineRT() const { return pFirstLineRT; }
     CNumberedLineRT* GetLastLineRT() const { return pLastLineRT; }
+    CNumberedLineRT* GetLineCursor() const { return pLineCursor; }
     uint16_t GetLineCountRT() const { return wLineCount; }
 
     // The line numbered n, stepping from the line cursor by the difference
@@ -124,6 +126,7 @@ public:
     void Apply(CNumberedLineRT* line);
 
     void SetNotifier(RealtimeChangeNotifier notifier) { m_notifier = std::move(notifier); }
+    CTranscriptPageRT* GetLookupCursor() const { return pLookupCursor; }
 
 private:
     uint16_t wPageCount = 0;
@@ -133,6 +136,13 @@ private:
     CTranscriptPageRT* pLastPage = nullptr;
     RealtimeChangeNotifier m_notifier;
 };
+
+// Whether the transcript holds together: pages indexed 0, 1, ... in list
+// order both ways and counted, each page's lines linked both ways and kept
+// equal to the base's list, its line and row counts right, the cursors on
+// pages and lines of their own. why (when given) says what failed. For
+// tests and diagnostics; walks everything.
+bool CheckTranscriptRT(const CTranscriptRT& transcript, std::string* why = nullptr);
 
 // The hold queue.
 class CStreamQueue {
