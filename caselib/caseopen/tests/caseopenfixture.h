@@ -8,6 +8,7 @@
 
 #include "caselib/caseopen/caseopenglobal.h"
 
+#include "base/sdexception.h"
 #include "binderdb/binderdbinst.h"
 #include "binderdb/casecreation.h"
 #include "binderdb/localbinderdb.h"
@@ -19,6 +20,7 @@
 #include "repository/manager/reposrepository.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
+#include "util/ui/messagebox.h"
 
 #include <gtest/gtest.h>
 
