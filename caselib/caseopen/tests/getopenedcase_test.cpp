@@ -207,3 +207,63 @@ TEST_F(GetOpenedCaseTest, AFailedCopyLeavesTheOriginalUntouched)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace caseopentest;
+
+class OpenCaseTest : public CaseOpenFixture {
+protected:
+    std::shared_ptr<IVersionUpgrade::CDBUpgradeContext> Context(NGRepos::CCase* theCase)
+    {
+        auto context = std::make_shared<IVersionUpgrade::CDBUpgradeContext>();
+        context->m_pCase = theCase;
+        return context;
+    }
+};
+
+TEST_F(OpenCaseTest, TheCaseAlreadyOpenIsNotClosedAndOpenedAgain)
+{
+    ASSERT_TRUE(NGGlobal::OpenCase(m_case, Context(m_case), nullptr));
+    CBinderDB* db = GetCurrentBinderDB();
+    ASSERT_NE(db, nullptr);
+    fwtest::EventRecorder closes(7800, {22, 24});
+    EXPECT_TRUE(NGGlobal::OpenCase(m_case, Context(m_case), nullptr));
+    EXPECT_TRUE(closes.seen.empty());
+    EXPECT_EQ(GetCurrentBinderDB(), db);
+    EXPECT_FALSE(NGGlobal::OpenCase(nullptr, nullptr, nullptr));
+}
+
+TEST_F(OpenCaseTest, ARefusedCloseOpensNothingAndClosesNothing)
+{
+    const std::string jones = m_dir.Path() + "/cases/Jones.qvp";
+    std::string error;
+    ASSERT_TRUE(CBinderCaseCreator::CreateNewQuovellaProjectUsingBAK(jones, QV_CASE_TEMPLATE, "Data", "Log", nullptr,
+                                                                     error))
+        << error;
+    NGRepos::CCase other(m_ctlr->m_Repositories[0].get(), jones);
+    ASSERT_TRUE(NGGlobal::OpenCase(m_case, Context(m_case), nullptr));
+    CBinderDB* db = GetCurrentBinderDB();
+    SetCloseCaseCheck("keyfacts", [] { return false; });
+    EXPECT_FALSE(NGGlobal::OpenCase(&other, Context(&other), nullptr));
+    SetCloseCaseCheck("keyfacts", {});
+    EXPECT_EQ(GetCurrentBinderDB(), db);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->GetProjectPath(), m_project);
+    EXPECT_EQ(m_ctlr->GetActiveCase(), m_case);
+    // Allowed again: the other case replaces it.
+    EXPECT_TRUE(NGGlobal::OpenCase(&other, Context(&other), nullptr));
+    ASSERT_NE(GetCurrentBinderDB(), nullptr);
+    EXPECT_EQ(GetCurrentBinderDB()->GetProjectPath(), jones);
+    EXPECT_EQ(m_ctlr->GetActiveCase(), &other);
+    ASSERT_TRUE(NGGlobal::CloseCurrentProject(false));
+}
+
+TEST(LockFilePathTest, TheExtensionBecomesLck)
+{
+    EXPECT_EQ(NGGlobal::LockFilePathOf("/cases/Smith.qvp"), "/cases/Smith.lck");
+    EXPECT_EQ(NGGlobal::LockFilePathOf("/cases.d/Smith"), "/cases.d/Smith.lck");
+    EXPECT_EQ(NGGlobal::LockFilePathOf("C:\\Cases\\Smith v. Jones.qvp"), "C:\\Cases\\Smith v. Jones.lck");
+}
+
+}  // namespace
