@@ -2,7 +2,7 @@
 // owns its wizard-button state (Back, Next, Finish) and a resize layout of
 // anchored controls.
 //
-// The sheet (CCaseOpenWizard) shows one page at a time under a header with
+// The sheet (CWizardSheet, the base of CCaseOpenWizard) shows one page at a time under a header with
 // the page's title and subtitle. It calls OnInitDialog once, before the
 // page's first activation, then OnSetActive each time the page is shown.
 // Its buttons call the page's OnWizardBack / OnWizardNext / OnWizardFinish
@@ -23,6 +23,8 @@ class CCaseOpenWizard;
 class QResizeEvent;
 
 namespace caseopen {
+
+class CWizardSheet;
 
 // The wizard-button flags (those of the sheet's set-buttons request).
 enum EWizardButton : uint32_t {
@@ -89,21 +91,28 @@ public:
     // Changes the bits given, then hands the flags to the sheet.
     void SetWizardButton(uint32_t bit, bool set);
 
-    // The sheet the page was added to (null before that).
-    CCaseOpenWizard* GetWizard() const { return m_wizard; }
+    // The sheet the page was added to (null before that), and the same as
+    // the case-open wizard (null when the sheet is another one).
+    CWizardSheet* GetSheet() const { return m_sheet; }
+    CCaseOpenWizard* GetWizard() const;
 
     // Anchors a control: each fraction moves that edge with the share of
     // the page's size change (0 keeps it, 1 follows the page fully).
     void SetResize(QWidget* control, double left, double top, double right, double bottom);
     bool IsAnchored(const QWidget* control) const;
+    // The size the controls' places are laid out for (none: the page's size
+    // when a control is anchored).
+    void SetDesignSize(const QSize& size) { m_designSize = size; }
+    QSize DesignSize() const { return m_designSize; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class ::CCaseOpenWizard;
-    void AttachTo(CCaseOpenWizard* wizard) { m_wizard = wizard; }
+    friend class CWizardSheet;
+    void AttachTo(CWizardSheet* sheet) { m_sheet = sheet; }
     void PostButtons();
+    void ApplyAnchors();
 
     struct SAnchor {
         QWidget* control;
@@ -117,8 +126,10 @@ private:
     std::string m_caption;
     std::string m_headerTitle;
     std::string m_headerSubTitle;
-    CCaseOpenWizard* m_wizard = nullptr;
+    CWizardSheet* m_sheet = nullptr;
+    bool m_bInitialised = false;
     std::vector<SAnchor> m_anchors;
+    QSize m_designSize;
 };
 
 }  // namespace caseopen
