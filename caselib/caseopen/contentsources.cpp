@@ -7,6 +7,7 @@
 #include "binderdb/documentsets.h"
 #include "binderdb/researchsets.h"
 #include "binderdb/transcriptsets.h"
+#include "caselib/framework/bndctrlevent.h"
 #include "util/oledate.h"
 
 #include <strings.h>
@@ -532,9 +533,43 @@ int CContentSelectionListCtrl::COutlineDataSource::Reset(bool)
         set.ReadDisplayInfo(info);
         m_entries.AddOutlineDisplayData(&info, false);
     }
-    if (m_nSortColumn != 1 || !m_bAscending)
-        m_entries.Sort(m_nSortColumn == 2 ? 1 : m_nSortColumn == 3 ? 2 : 0, m_bAscending);
+    m_entries.Sort(m_nSortColumn == 2 ? 1 : m_nSortColumn == 3 ? 2 : 0, m_bAscending);
+    if (!m_bListening) {
+        for (int32_t code : {9, 11, 13})
+            Subscribe(kEventType, code);
+        m_bListening = true;
+    }
     return GetCount();
+}
+
+void CContentSelectionListCtrl::COutlineDataSource::Consume(CDrxEvent* event)
+{
+    auto* outline = dynamic_cast<CBndCtrlEvent*>(event);
+    if (outline == nullptr || outline->m_nValue != kDataType || m_pCallback == nullptr)
+        return;
+    const uint32_t id = uint32_t(outline->m_nId);
+    if (event->GetCode() == 9) {
+        if (m_entries.Remove(id))
+            m_pCallback->Refresh();
+        return;
+    }
+    CBinderDB* db = m_pCallback->GetDatabase();
+    if (db == nullptr || id == 0)
+        return;
+    COutlineDisplayQuerySet set(db);
+    if (!set.Open(bndDefines::CBinderSorts{1, true}, id) || !set.MoveFirst())
+        return;
+    COutlineDisplayInfo info;
+    set.ReadDisplayInfo(info);
+    uint32_t index = COutlineDisplayInfoVector::kNotFound;
+    const bool placed = m_entries.FindIndex(id) == COutlineDisplayInfoVector::kNotFound
+                            ? m_entries.AddOutlineDisplayData(&info, true, &index)
+                            : m_entries.UpdateOutlineDisplayData(&info, true, &index);
+    if (!placed || index == COutlineDisplayInfoVector::kNotFound)
+        return;
+    m_pCallback->Refresh();
+    m_pCallback->ClearSelection();
+    m_pCallback->SelectRow(int(index));
 }
 
 std::string CContentSelectionListCtrl::COutlineDataSource::GetText(int row, int column)

@@ -163,9 +163,14 @@ private:
     CCharacterDisplayInfoVector m_entries;
 };
 
-// The case's outlines: title, created and modified.
-class CContentSelectionListCtrl::COutlineDataSource : public IVectorSortableDataSource {
+// The case's outlines: title, created and modified. Once read, the list
+// follows the content controllers' outline events (10600 with data type
+// 30 in the value field: 11 added, 13 changed, 9 deleted).
+class CContentSelectionListCtrl::COutlineDataSource : public IVectorSortableDataSource, public CEventConsumer {
 public:
+    static constexpr int32_t kEventType = 10600;
+    static constexpr int32_t kDataType = 30;
+
     explicit COutlineDataSource(IDataSourceCallback* callback);
 
     int Reset(bool force) override;
@@ -173,12 +178,16 @@ public:
     std::string GetText(int row, int column) override;
     int32_t GetItemId(int row) override;
     CContentId GetContentId(int row) override;
-    int32_t GetDataType() override { return 30; }
+    int32_t GetDataType() override { return kDataType; }
     bool DefineColumns() override;
     bool SetColumnWidths() override;
     uint32_t GetDate(int row, int column) override;
     void SortByColumn(int column, bool ascending) override;
 
+    void Consume(CDrxEvent* event) override;
+    std::string ConsumerName() const override { return "COutlineDataSource"; }
+
 private:
     COutlineDisplayInfoVector m_entries;
+    bool m_bListening = false;
 };

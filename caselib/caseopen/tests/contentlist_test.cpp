@@ -5,6 +5,7 @@
 
 #include "binderdb/datagroup.h"
 #include "caselib/caseopen/contentsources.h"
+#include "caselib/framework/bndctrlevent.h"
 #include "caselib/framework/keyfactctlr.h"
 #include "caselib/framework/tests/casefixture.h"
 #include "platform/ui/commands.h"
@@ -277,6 +278,61 @@ TEST_F(ContentListTest, CharactersAreActiveAndTitledFromResources)
     EXPECT_EQ(Column(4), (std::vector<std::string>{"", "Witness"}));
     EXPECT_EQ(source->GetImage(0), 7);
     EXPECT_EQ(source->GetImage(1), -1);
+}
+
+// Outlines added, renamed and deleted elsewhere reach the list through the
+// content controllers' events; an event about another content type is not
+// an outline's.
+TEST_F(ContentListTest, OutlineEventsKeepTheListCurrent)
+{
+    SeedContent();
+    Exec({"UPDATE Outline SET Title = 'Beta' WHERE OutlineId = 1", "UPDATE Outline SET Title = 'Delta' WHERE OutlineId = 2"});
+    m_list->SetDataSource(new List::COutlineDataSource(m_list.get()), true);
+    ASSERT_EQ(Column(1), (std::vector<std::string>{"Beta", "Delta"}));
+    Producer producer;
+    auto send = [&](int32_t code, int32_t id, int32_t dataType) {
+        CBndCtrlEvent event(10600, code);
+        event.m_nId = id;
+        event.m_nValue = dataType;
+        producer.Fire(&event);
+    };
+    Exec({"INSERT INTO Outline (OutlineId, LastName, FirstName, DeponentType, Title, OutlineType, Comment, Created, "
+          "Modified, Author, GUID) VALUES (3, '', '', 0, 'Charlie', 0, '', '2020-01-01', '2020-01-01', 1, 'o3')"});
+    send(11, 3, 30);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Beta", "Charlie", "Delta"}));
+    ASSERT_NE(m_list->currentItem(), nullptr);
+    EXPECT_EQ(m_list->indexOfTopLevelItem(m_list->currentItem()), 1);
+
+    Exec({"UPDATE Outline SET Title = 'Alpha' WHERE OutlineId = 2"});
+    send(13, 2, 30);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Alpha", "Beta", "Charlie"}));
+    EXPECT_EQ(m_list->indexOfTopLevelItem(m_list->currentItem()), 0);
+
+    send(9, 1, 19);  // a pleading of the same id
+    EXPECT_EQ(m_list->GetItemCount(), 3);
+    send(9, 1, 30);
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Alpha", "Charlie"}));
+}
+
+// A source that fails while its rows are shown leaves the list empty.
+TEST_F(ContentListTest, FailingSourceEmptiesTheList)
+{
+    class Failing : public List::IDataSource {
+    public:
+        int Reset(bool) override { return 3; }
+        int GetCount() override { return 3; }
+        std::string GetText(int row, int) override
+        {
+            if (row == 2)
+                ThrowSDExceptionFn(kSDErrorDatabase, "Failed to move to transcript record.", nullptr, "test", 1);
+            return "row";
+        }
+        int32_t GetItemId(int row) override { return row + 1; }
+        CContentId GetContentId(int row) override { return CContentId(row + 1, ""); }
+        int32_t GetDataType() override { return 0; }
+    };
+    m_list->SetDataSource(new Failing, true);
+    EXPECT_EQ(m_list->GetItemCount(), 0);
 }
 
 // Column layouts start with the ratios of their column count.
