@@ -339,7 +339,14 @@ void CCaseOpenWizard::AddSecondPage()
             m_CaseInfo.m_DateCreated = copy->GetDateCreated();
     }
 
+    // The test open of the case page closed its project again, and the
+    // database it remembers went with it: the selection is opened anew.
+    NGRepos::CCase* chosen = GetSelectedCase();
+    m_pState->SetSelectedCase(nullptr);
+    m_pState->SetSelectedCase(chosen);
     m_pOpenedDB = GetOpenedCase();
+    if (m_strCasePath.empty() && m_pState->GetCurrentContext())
+        m_strCasePath = m_pState->GetCurrentContext()->m_strCasePath;
     m_pContentPage = MakeContentPage(m_strCaseName);
     AddPage(m_pContentPage.get());
     SetCurrentBinderDB(m_pOpenedDB);
