@@ -112,7 +112,12 @@ CSelectCasePage::CSelectCasePage(QWidget* parent) : CCaseOpenWizPage(kTemplateId
     });
 }
 
-CSelectCasePage::~CSelectCasePage() = default;
+CSelectCasePage::~CSelectCasePage()
+{
+    // The controls outlive this part of the page.
+    m_pCaseTree->disconnect(this);
+    m_pSortBox->disconnect(this);
+}
 
 bool CSelectCasePage::OnInitDialog()
 {
