@@ -433,29 +433,24 @@ void CCaseOpenWizard::CloseCaseLogoutAndShowOpenCase()
 
 // ---- the content page -------------------------------------------------------
 
-namespace {
-
-// The second page until the content selection is there: it offers Finish.
-class CPendingContentPage : public caseopen::CCaseOpenWizPage {
-public:
-    CPendingContentPage() : caseopen::CCaseOpenWizPage(339) {}
-    bool OnSetActive() override
-    {
-        caseopen::CCaseOpenWizPage::OnSetActive();
-        EnableFinish(true);
-        return true;
-    }
-};
-
-}  // namespace
-
 std::unique_ptr<caseopen::CCaseOpenWizPage> CCaseOpenWizard::MakeContentPage(const std::string& caseName)
 {
-    auto page = std::make_unique<CPendingContentPage>();
-    page->SetCaption("Data Selection Wizard");
-    page->SetHeaderTitle("Transcripts and Documents");
-    page->SetHeaderSubTitle("Select the data to import from " + caseName);
+    auto page = std::make_unique<caseopen::CContentSelectionPage>(caseName);
+    page->SetHost(this);
     return page;
 }
 
-void CCaseOpenWizard::TakeGroupOf(caseopen::CCaseOpenWizPage&) {}
+void CCaseOpenWizard::TakeGroupOf(caseopen::CCaseOpenWizPage& page)
+{
+    auto* content = dynamic_cast<caseopen::CContentSelectionPage*>(&page);
+    if (content == nullptr)
+        ThrowSDExceptionFn(kSDErrorGeneral, "Unable to add contents selection page", "Case Open Wizard", __FILE__,
+                           __LINE__);
+    m_Group = content->GetDataGroup();
+    m_bGroupSet = content->IsGroupSet();
+}
+
+std::string CCaseOpenWizard::GetTempFolderPath()
+{
+    return m_pTempDir ? m_pTempDir->GetPath() : std::string();
+}
