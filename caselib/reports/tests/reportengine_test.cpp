@@ -6,6 +6,10 @@
 #include "caselib/reports/tests/reportfixture.h"
 
 #include "binderdb/datagroup.h"
+#include "caselib/reports/reportcleanup.h"
+#include "platform/registry/registry_testing.h"
+#include "testsupport/env.h"
+#include "util/settings.h"
 
 #include "testsupport/files.h"
 
@@ -285,6 +289,29 @@ TEST_F(ReportEngineTest, RerunAndDelete) {
     EXPECT_EQ(Rows(), "");
     EXPECT_EQ(Rows(kRowOtherGuid), "0:99:1:0:N\n");
     EXPECT_FALSE(qvtest::Exists(folder));
+}
+
+// A report's GUID goes into the case's clean-up list and out again.
+TEST_F(ReportEngineTest, CleanupRecord) {
+    qvtest::TempDir registry{"qvreportreg-"};
+    qvtest::ScopedEnv env("QUOVELLA_REGISTRY_DIR", registry.Path().c_str());
+    const auto oldRoot = SettingsRootKeyPath();
+    SetSettingsRootKeyPath(std::string("SOFTWARE\\Quovella\\Report Engine Test"));
+    auto guids = [&] {
+        std::string out;
+        CReportResultsCleanupINI list(&Db());
+        for (const auto& entry : list.Reports())
+            out += entry->ReportGUID + ";";
+        return out;
+    };
+    CReportEngineEx engine = Engine();
+    engine.RecordReportForCleanup(kRowGuid);
+    engine.RecordReportForCleanup(kRowOtherGuid);
+    EXPECT_EQ(guids(), std::string(kRowGuid) + ";" + kRowOtherGuid + ";");
+    engine.ForgetReportForCleanup(kRowGuid);
+    EXPECT_EQ(guids(), std::string(kRowOtherGuid) + ";");
+    platform::registry::CloseStores();
+    SetSettingsRootKeyPath(oldRoot);
 }
 
 }  // namespace
