@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+struct SQuillmarkEventInfo;
+
 class CBinderDB;
 class CDataGroup;
 class CBuildProgress;
@@ -140,6 +142,8 @@ public:
     bool CreateCharactersReport(const std::string& guid, CReportOptionsEx* options, CReportFilters* filters);
     bool CreateTranscriptSummaryReport(const std::string& guid, CReportOptionsEx* options,
                                        CReportFilters* filters);
+    // The citation-status update report: one row per event (quillmarkreport.h).
+    bool CreateQuillmarkUpdateReport(const std::vector<SQuillmarkEventInfo>& events, const std::string& guid);
 
     // Deletes the GUID's rows and recreates the temporary issue table; the
     // result of the create.
