@@ -62,13 +62,6 @@ int32_t FirstWordEnd(std::string_view text)
     return i == 0 ? -1 : int32_t(i) - 1;
 }
 
-std::string RightTrimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
-    return text;
-}
-
 std::string Trimmed(const std::string& text)
 {
     size_t a = 0, b = text.size();
@@ -744,5 +737,6 @@ std::string CReportWriter::DeponentFirstNameFirst(const std::string& name)
     const size_t comma = name.find(',');
     if (comma == std::string::npos)
         return name;
-    return RightTrimmed(name.substr(comma + 1)) + " " + RightTrimmed(name.substr(0, comma));
+    // Both parts trimmed, so that "Last, First " reads "First Last".
+    return Trimmed(name.substr(comma + 1)) + " " + Trimmed(name.substr(0, comma));
 }

@@ -338,10 +338,10 @@ INSERT INTO "QvUser" VALUES (7, 0, 'Doe', 'Jane', 'jdoe', '', 'u7');
 INSERT INTO "Issue" ("IssueId", "Color", "Name", "Numbering", "SortOrder")
   VALUES (1, 255, 'Fraud', '1', '0001'), (2, 65280, 'Breach & Delay', '2.1', '0002');
 INSERT INTO "Character" ("CharacterId", "Type", "FirstName", "LastName", "Role", "Organization", "Phone", "Fax", "Cell",
-  "Email", "StreetAddress", "City", "StateProvince", "PostalCode", "CountryRegion", "Comments", "Active")
+  "Email", "StreetAddress", "City", "StateProvince", "PostalCode", "CountryRegion", "Comments", "Active", "SortCache")
   VALUES (1, 0, ' Ann ', 'Lee', 'Witness', 'Acme', '555', '', '', 'a@b', '1 High St' || char(13) || char(10) || 'Floor 2',
-          'Springfield', '', '', '', 'Says <much>', 1),
-         (2, 1, '', '', '', 'Widget Corp', '', '', '', '', '', '', '', '', '', '', 1);
+          'Springfield', '', '', '', 'Says <much>', 1, 'Lee, Ann'),
+         (2, 1, '', '', '', 'Widget Corp', '', '', '', '', '', '', '', '', '', '', 1, 'Widget Corp');
 )SQL";
 
 class ReportItemsTest : public ReportWriterTest {
@@ -472,6 +472,159 @@ TEST_F(ReportItemsTest, CharacterGroupsHaveHeadersAndTotals)
     EXPECT_EQ(X(xml, "string(" + c + "/Address/StreetAddress)"), "1 High St \xC2\xA0" "Floor 2");
     EXPECT_EQ(X(xml, "count(" + c + "/HomeAddress)"), "0");
     EXPECT_EQ(X(xml, "string(" + c + "/Comment)"), "Says <much>");
+}
+
+}  // namespace
+
+namespace {
+
+// Key facts: the KeyFact element with its issues, characters and sources,
+// its closing tag sharing a line with the item's; hits in the title or
+// the description come first.
+TEST_F(ReportItemsTest, KeyFactsCarryIssuesCharactersSourcesAndHits)
+{
+    AddTranscript(1, "tg1", {{"Q.  Where were you that night?", "A.  Home."}});
+    Annotation(5, 1, 0, Point(0, 1, 4), Point(0, 1, 14), false, "1");
+    Sqlite(R"SQL(
+INSERT INTO "KeyFact" ("KeyFactId", "Title", "Description", "Date", "IsUndisputed", "UserId", "EndDate", "DateTimeFlags")
+  VALUES (3, 'Meeting at noon', 'They met, briefly; then   left', '2001-07-04 13:05:00', '1', 7, NULL, 1);
+INSERT INTO "IssueKeyFacts" VALUES (2, 3);
+INSERT INTO "KeyFactsCharacters" VALUES (3, 2);
+INSERT INTO "KeyFactsAnnotation" VALUES (3, 5);
+)SQL");
+    // 17: the key fact of an annotation report; 10: hits at the title's
+    // eighth character and the description's fifth.
+    Rows(Row(0, 17, 3, 0, 0, 0, 0, 0, 0, 1) + ", " + Row(1, 10, 3, 0, 8, 0, 0, 0, 0, 1) + ", " +
+         Row(2, 10, 3, 0, 0x100 | 5, 0, 0, 0, 0, 0));
+    Open();
+    CReportOptionsEx options = m_options;
+    options.context.textDocs.bShowAnnotText = true;
+    const std::string xml = Write(true, 0, 2, &options);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string k = "//ResultItem[@ID='RI0']/KeyFact";
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/@Type)"), "KeyFactAnnotation");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/@ContentType)"), "Key Fact");
+    EXPECT_EQ(X(xml, "string(" + k + "/@PID)"), "3");
+    EXPECT_EQ(X(xml, "string(" + k + "/@Title)"), "Meeting at noon");
+    EXPECT_EQ(X(xml, "string(" + k + "/@Undisputed)"), "1");
+    EXPECT_EQ(X(xml, "string(" + k + "/@TMProStartDate)"), "04 Jul 2001");
+    EXPECT_EQ(X(xml, "string(" + k + "/@TMProStartTime)"), "1:05PM");
+    EXPECT_EQ(X(xml, "string(" + k + "/@TMProEndDate)"), "");
+    EXPECT_EQ(X(xml, "string(" + k + "/StartDateTime/@Hour)"), "13");
+    EXPECT_EQ(X(xml, "string(" + k + "/EndDateTime/@Year)"), "");
+    EXPECT_EQ(X(xml, "string(" + k + "/IssueList/Issue)"), "Breach & Delay");
+    EXPECT_EQ(X(xml, "string(" + k + "/CharacterList/Character/@Type)"), "Organization");
+    EXPECT_EQ(X(xml, "string(" + k + "/CharacterList/Character)"), "Widget Corp");
+    EXPECT_EQ(X(xml, "count(" + k + "/SourceList/Source)"), "1");
+    EXPECT_EQ(X(xml, "string(" + k + "/SourceList/Source/@Type)"), "Transcript");
+    EXPECT_EQ(X(xml, "string(" + k + "/SourceList/Source/AnnotationText/DisplayText)"), "Where were");
+    EXPECT_EQ(X(xml, "string(" + k + "/SourceList/Source/AnnotationText/Leading)"), "Q. \xC2\xA0");
+    EXPECT_EQ(X(xml, "string(" + k + "/SourceList/Source/AnnotationText/@Color)"), "#FF0000");
+    EXPECT_NE(xml.find("      </KeyFact>    </ResultItem>\r\n"), std::string::npos);
+
+    // The hits of the conflated search item, before the KeyFact.
+    const std::string h = "//ResultItem[@ID='RI1']";
+    EXPECT_EQ(X(xml, "string(" + h + "/@Type)"), "KeyFactSearchHit");
+    EXPECT_EQ(X(xml, "count(" + h + "/KFSearchHit)"), "2");
+    EXPECT_EQ(X(xml, "string(" + h + "/KFSearchHit[1]/@Term)"), "at");
+    EXPECT_EQ(X(xml, "string(" + h + "/KFSearchHit[1]/@Type)"), "Title");
+    EXPECT_EQ(X(xml, "string(" + h + "/KFSearchHit[1]/EndPoint/@Pos)"), "10");
+    EXPECT_EQ(X(xml, "string(" + h + "/KFSearchHit[2]/@Term)"), "met");
+    EXPECT_EQ(X(xml, "string(" + h + "/KFSearchHit[2]/@Type)"), "Description");
+    EXPECT_EQ(X(xml, "string(" + h + "/KFSearchHit[2]/StartPoint/@Pos)"), "5");
+    EXPECT_EQ(X(xml, "string(" + h + "/*[3]/@PID)"), "3");
+    EXPECT_NE(xml.find("<StartPoint Pos=\"5\" />"), std::string::npos);
+}
+
+// Transcript summaries on rows 5, 6 and 7 give one item with summaries
+// RI5 to RI7, and the loop goes on at row 8.
+TEST_F(ReportItemsTest, TranscriptSummariesOfOneTranscriptShareAnItem)
+{
+    AddTranscript(1, "tg1", {{"Q.  One."}}, "Jones , Pat ");
+    Sqlite(R"SQL(
+INSERT INTO "Document" ("DocumentId", "GUID", "Name", "Type", "Author", "Recipient", "BeginBates", "EndBates", "Flags", "NumImages", "IsImage")
+  VALUES (4, 'dg4', 'Exhibit 4', '', '', '', '', '', 0, 1, '0');
+INSERT INTO "Structure" ("StructureId", "Type", "ParentId", "TopPos", "BottomPos", "TranscriptId", "DocumentId", "Action", "Title", "MetaData", "DisplayPosition")
+  VALUES (1, 4, 0, 196608, 196608, 1, 4, 0, 'E4', '', 0), (2, 4, 0, 262144, 262144, 1, 4, 0, 'E4', '', 0);
+INSERT INTO "TranscriptSummary" VALUES
+  (11, 1, 'Alibi', 'Was  home', 65793, 65794, 0, 0, 7),
+  (12, 1, 'Motive', 'None', 131329, 131330, 0, 0, 7),
+  (13, 1, 'Later', 'x < y', 196865, 196866, 0, 0, 7);
+)SQL");
+    std::string rows;
+    for (int i = 0; i < 5; ++i)
+        rows += Row(i, 0, 0, 0, 0, 0, 0, 0, 0, 1) + ", ";
+    rows += Row(5, 24, 1, 11, 0, 0, 0, 0, 0, 1) + ", " + Row(6, 24, 1, 12, 0, 0, 0, 0, 0, 1) + ", " +
+            Row(7, 24, 1, 13, 0, 0, 0, 0, 0, 1) + ", " + Row(8, 24, 2, 99, 0, 0, 0, 0, 0, 1);
+    Rows(rows);
+    Open();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    EXPECT_EQ(X(xml, "count(//TxSumResultItem)"), "2");
+    const std::string s = "//TxSumResultItem[1]";
+    EXPECT_EQ(X(xml, "string(" + s + "/@ContentType)"), "TxSummary");
+    EXPECT_EQ(X(xml, "count(" + s + "/TxSummary)"), "3");
+    EXPECT_EQ(X(xml, "string(" + s + "/TxSummary[1]/@ID)"), "RI5");
+    EXPECT_EQ(X(xml, "string(" + s + "/TxSummary[3]/@ID)"), "RI7");
+    EXPECT_EQ(X(xml, "string(" + s + "/TxSummary[1]/Subject)"), " Alibi");
+    EXPECT_EQ(X(xml, "string(" + s + "/TxSummary[3]/SummaryText)"), " x < y");
+    EXPECT_EQ(X(xml, "string(" + s + "/TxSummary[2]/StartLocation)"), " 2:1");
+    EXPECT_EQ(X(xml, "string(" + s + "/Transcript/DepositionDate)"), "5/14/2003");
+    EXPECT_EQ(X(xml, "string(" + s + "/Transcript/DeponentName)"), "Pat Jones");
+    // The first link of each exhibit, with its page.
+    EXPECT_EQ(X(xml, "count(" + s + "/Document)"), "1");
+    EXPECT_EQ(X(xml, "string(" + s + "/Document/PageNumber)"), "3");
+    // Row 8, of another transcript, is an item of its own; its summary is
+    // missing.
+    EXPECT_EQ(X(xml, "count(//TxSumResultItem[2]/TxSummary)"), "0");
+}
+
+// Annotation-note hits: the word at a place counted in line breaks and
+// columns, positions counting each line break as one character.
+TEST_F(ReportItemsTest, AnnotationNoteHitsFindTheirWords)
+{
+    AddTranscript(1, "tg1", {{"Q.  One."}});
+    Annotation(6, 1, 0, 0, 0, false, "NULL");
+    Sqlite("UPDATE \"Annotation\" SET \"Comments\" = 'First line' || char(13) || char(10) || 'second word here';");
+    Rows(Row(0, 8, 6, 0, 0x100 | 7, 0, 0, 0, 0, 1) + ", " + Row(1, 8, 6, 0, 6, 0, 0, 0, 0, 0));
+    Open();
+    const std::string xml = Write(true);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string n = "//ResultItem[@ID='RI0']";
+    EXPECT_EQ(X(xml, "string(" + n + "/@Type)"), "AnnotationNoteSearchHit");
+    EXPECT_EQ(X(xml, "count(" + n + "/AnnotSearchHit)"), "2");
+    EXPECT_EQ(X(xml, "string(" + n + "/AnnotSearchHit[1]/@Term)"), "word");
+    EXPECT_EQ(X(xml, "string(" + n + "/AnnotSearchHit[1]/StartPoint/@Pos)"), "18");
+    EXPECT_EQ(X(xml, "string(" + n + "/AnnotSearchHit[1]/EndPoint/@Pos)"), "22");
+    EXPECT_EQ(X(xml, "string(" + n + "/AnnotSearchHit[2]/@Term)"), "line");
+    EXPECT_EQ(X(xml, "string(" + n + "/AnnotationNote/@PID)"), "6");
+    EXPECT_EQ(X(xml, "string(" + n + "/AnnotationNote/@Type)"), "Transcript");
+    EXPECT_EQ(X(xml, "string(" + n + "/AnnotationNote/@Title)"), "Feb 03, 2004 \xC2\xA0\xC2\xA0Smith \xC2\xA0" "depo");
+}
+
+// Case report entries: each kind's element closed at once; an entry whose
+// content is missing stays as an empty item.
+TEST_F(ReportItemsTest, CaseReportEntriesAndAnEmptyOne)
+{
+    AddTranscript(1, "tg1", {{"Q.  One."}});
+    Sqlite(R"SQL(
+INSERT INTO "Research" ("ResearchId", "IsHarlscope", "GUID", "Title", "Type", "Author", "Category", "Comments", "IsImage")
+  VALUES (9, '0', 'rg9', 'Smith v. Jones', 'Case', 'Court', 'Torts', 'See   page', '0');
+)SQL");
+    Rows(Row(0, 18, 1, 0, 0, 0, 0, 1, 0, 1) + ", " + Row(1, 21, 9, 0, 0, 0, 0, 0, 0, 1) + ", " +
+         Row(2, 19, 77, 0, 0, 0, 0, 0, 0, 1) + ", " + Row(3, 23, 1, 0, 0, 0, 0, 0, 0, 1));
+    Open();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/@Highlight)"), "1");
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI1']/@Highlight)"), "0");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/@Type)"), "CaseReportItem");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/Transcript/@GUID)"), "tg1");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI1']/@ContentType)"), "Research");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI1']/Document/@Category)"), "Torts");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI1']/Document/Comments)"), "See \xC2\xA0\xC2\xA0page");
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI2']/*)"), "0");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI3']/Character/LastName)"), "Lee");
 }
 
 }  // namespace
