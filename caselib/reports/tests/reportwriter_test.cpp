@@ -628,3 +628,140 @@ INSERT INTO "Research" ("ResearchId", "IsHarlscope", "GUID", "Title", "Type", "A
 }
 
 }  // namespace
+
+namespace {
+
+// A writer whose image slices are described by the test, as the context
+// handler would: a slice file of 61 bytes, scale one half.
+class CSliceWriter : public CReportWriter {
+public:
+    using CReportWriter::CReportWriter;
+    bool GetImageSlice(const SResultSetRow&, uint32_t& upperLeft, uint32_t& lowerRight, bool) override
+    {
+        ++calls;
+        if (!answer)
+            return false;
+        Slice() = SImageSlice();
+        Slice().guid = "dg1";
+        Slice().fileName = "./TempImages/dg1-0.jpg";
+        Slice().absolutePath = path;
+        Slice().colour = "#C4C4C4";
+        Slice().kind = "SearchHit";
+        Slice().scale = 0.5f;
+        Slice().width = 50;
+        Slice().height = 40;
+        upperLeft = 10 | (20u << 16);
+        lowerRight = 110 | (100u << 16);
+        return true;
+    }
+    bool answer = true;
+    int calls = 0;
+    std::string path;
+};
+
+class ReportImageTest : public ReportItemsTest {
+protected:
+    void SetUp() override
+    {
+        ReportItemsTest::SetUp();
+        Sqlite(R"SQL(
+INSERT INTO "Document" ("DocumentId", "GUID", "Name", "Type", "Author", "Recipient", "BeginBates", "EndBates", "Flags", "NumImages", "IsImage")
+  VALUES (1, 'dg1', 'Scan', '', '', '', '', '', 0, 2, '1');
+)SQL");
+        m_slicePath = m_dir.Path() + "/slice.jpg";
+        std::ofstream file(m_slicePath, std::ios::binary);
+        for (int i = 0; i < 61; ++i)
+            file.put(char(i));
+    }
+    std::string WriteImages(bool noSlices, bool answer = true, int* calls = nullptr)
+    {
+        CStoredRows rows(&Db(), kGuid, true);
+        CSliceWriter writer(&Db(), &rows, nullptr, kGuid, &m_options, &m_sessions);
+        writer.bNoImageSlices = noSlices;
+        writer.bEmbedImagesAsHex = true;
+        writer.answer = answer;
+        writer.path = m_slicePath;
+        const std::string xml = WriteWith(writer, 0, rows.Count());
+        if (calls)
+            *calls = writer.calls;
+        return xml;
+    }
+    static uint32_t XY(uint32_t x, uint32_t y) { return x | y << 16; }
+    std::string m_slicePath;
+};
+
+// An image document with three conflated hits: three DocumentSearchHit
+// elements and one slice with three rectangles and its location inside.
+TEST_F(ReportImageTest, ConflatedImageHitsShareOneSlice)
+{
+    Rows(Row(0, 2, 1, 0, XY(20, 30), XY(40, 50), 0, 0, 1, 1) + ", " + Row(1, 2, 1, 0, XY(60, 30), XY(80, 50), 0, 0, 1, 0) +
+         ", " + Row(2, 2, 1, 0, XY(20, 70), XY(50, 90), 0, 0, 1, 0));
+    Open();
+    std::string xml = WriteImages(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string i = "//ResultItem[@ID='RI0']";
+    EXPECT_EQ(X(xml, "count(" + i + "/DocumentSearchHit)"), "3");
+    EXPECT_EQ(X(xml, "string(" + i + "/DocumentSearchHit[1]/@Term)"), "[Image]");
+    EXPECT_EQ(X(xml, "string(" + i + "/DocumentSearchHit[1]/@DocumentHits)"), "1");
+    EXPECT_EQ(X(xml, "string(" + i + "/DocumentSearchHit[2]/DocumentLocation/UpperLeft/@X)"), "60");
+    EXPECT_EQ(X(xml, "string(" + i + "/DocumentSearchHit[3]/DocumentLocation/LowerRight/@Y)"), "90");
+    EXPECT_EQ(X(xml, "string(" + i + "/DocumentSearchHit[1]/DocumentLocation/ParentFileInfo/@FileGUID)"), "dg1");
+    const std::string s = i + "/Document/ImageSlice";
+    EXPECT_EQ(X(xml, "count(" + s + ")"), "1");
+    EXPECT_EQ(X(xml, "string(" + s + "/@Scale)"), "0.500000");
+    EXPECT_EQ(X(xml, "string(" + s + "/Text/Line)"), "[Image]");
+    EXPECT_EQ(X(xml, "count(" + s + "/ImageAnnotation)"), "3");
+    // (20 - 10) / 2, (30 - 20) / 2, (40 - 20) / 2, (50 - 30) / 2.
+    EXPECT_EQ(X(xml, "string(" + s + "/ImageAnnotation[1]/@X)"), "5");
+    EXPECT_EQ(X(xml, "string(" + s + "/ImageAnnotation[1]/@Y)"), "5");
+    EXPECT_EQ(X(xml, "string(" + s + "/ImageAnnotation[1]/@Width)"), "10");
+    EXPECT_EQ(X(xml, "string(" + s + "/ImageAnnotation[3]/@Height)"), "10");
+    EXPECT_EQ(X(xml, "string(" + s + "/ImageAnnotation[1]/@Type)"), "SearchHit");
+    EXPECT_EQ(X(xml, "string(" + s + "/DocumentLocation/UpperLeft/@X)"), "10");
+    EXPECT_EQ(X(xml, "string(" + s + "/DocumentLocation/LowerRight/@Y)"), "100");
+    // The slice file, 120 digits a line.
+    const std::string hex = X(xml, "string(" + s + "/HexImage)");
+    EXPECT_NE(hex.find("000102030405"), std::string::npos);
+    EXPECT_NE(hex.find("3B\n3C\n"), std::string::npos);  // the reader makes CR LF a line feed
+
+    // Slices suppressed: no slice, and the item is still written.
+    int calls = 0;
+    xml = WriteImages(true, true, &calls);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(X(xml, "count(" + i + "/DocumentSearchHit)"), "3");
+    EXPECT_EQ(X(xml, "count(//ImageSlice)"), "0");
+
+    // A slice that cannot be prepared leaves the item out.
+    xml = WriteImages(false, false, &calls);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(X(xml, "count(//ResultItem)"), "0");
+}
+
+// An image annotation: its rectangle, issues and the annotation form of
+// the slice, closed before its location.
+TEST_F(ReportImageTest, ImageAnnotationsCloseTheirSliceBeforeTheLocation)
+{
+    Annotation(8, 0, 1, 0, 0, false, "1", "look");
+    Sqlite("INSERT INTO \"IssueAnnotation\" VALUES (1, 8);");
+    // Top 30, bottom 50, right 70, left 20.
+    Rows(Row(0, 14, 1, 8, 30, 50, 70, 20, 2, 1));
+    Open();
+    m_options.context.imageDocs.bShowAnnot = true;
+    const std::string xml = WriteImages(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string i = "//ResultItem[@ID='RI0']";
+    EXPECT_EQ(X(xml, "string(" + i + "/@Type)"), "DocumentAnnotation");
+    EXPECT_EQ(X(xml, "string(" + i + "/DocumentAnnotation/@PID)"), "8");
+    EXPECT_EQ(X(xml, "string(" + i + "/DocumentAnnotation/PrimaryIssue)"), "Fraud");
+    EXPECT_EQ(X(xml, "string(" + i + "/DocumentAnnotation/DocumentLocation/PageNum)"), "2");
+    EXPECT_EQ(X(xml, "string(" + i + "/DocumentAnnotation/DocumentLocation/UpperLeft/@X)"), "20");
+    EXPECT_EQ(X(xml, "string(" + i + "/DocumentAnnotation/DocumentLocation/UpperLeft/@Y)"), "30");
+    EXPECT_EQ(X(xml, "string(" + i + "/DocumentAnnotation/DocumentLocation/LowerRight/@X)"), "70");
+    EXPECT_EQ(X(xml, "string(" + i + "/Group/@Name)"), "Fraud");
+    EXPECT_EQ(X(xml, "count(" + i + "/Document/ImageSlice/ImageAnnotation)"), "1");
+    EXPECT_EQ(X(xml, "count(" + i + "/Document/ImageSlice/DocumentLocation)"), "0");
+    EXPECT_EQ(X(xml, "count(" + i + "/Document/DocumentLocation)"), "1");
+    EXPECT_EQ(X(xml, "string(" + i + "/Document/ImageSlice/ImageAnnotation/@Width)"), "25");
+}
+
+}  // namespace
