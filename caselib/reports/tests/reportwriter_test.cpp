@@ -86,7 +86,7 @@ TEST(ReportXmlText, HexImageLinesHold120Digits)
 
 // ---- whole reports ---------------------------------------------------------------
 
-constexpr char kGuid[] = "b0000000-0000-0000-0000-000000000001";
+constexpr char kWriterGuid[] = "b0000000-0000-0000-0000-000000000001";
 
 // The rows of one report GUID from the case's result table, with its
 // conflate sets (a row whose ConflateFlag is 1 starts a set).
@@ -194,14 +194,14 @@ protected:
         ASSERT_TRUE(WriteFile(folder + guid + ".ptx", Build(spec, m_dir.Path())));
     }
 
-    // The report of the rows stored under kGuid.
+    // The report of the rows stored under kWriterGuid.
     std::string Write(bool conflated, uint32_t first = 0, uint32_t count = 0xFFFFFFFF,
                       const CReportOptionsEx* options = nullptr, bool anyRange = false)
     {
-        CStoredRows rows(&Db(), kGuid, conflated);
+        CStoredRows rows(&Db(), kWriterGuid, conflated);
         if (count == 0xFFFFFFFF)
             count = rows.Count();
-        CReportWriter writer(&Db(), &rows, nullptr, kGuid, options ? options : &m_options, &m_sessions);
+        CReportWriter writer(&Db(), &rows, nullptr, kWriterGuid, options ? options : &m_options, &m_sessions);
         Configure(writer);
         return WriteWith(writer, first, count, anyRange);
     }
@@ -220,7 +220,7 @@ protected:
     static std::string Row(int index, int type, int item, int sub, uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4,
                            int page, int flag, const std::string& group = "NULL")
     {
-        return "(" + std::to_string(index) + ", '" + kGuid + "', " + std::to_string(type) + ", " +
+        return "(" + std::to_string(index) + ", '" + kWriterGuid + "', " + std::to_string(type) + ", " +
                std::to_string(item) + ", " + std::to_string(sub) + ", " + std::to_string(int32_t(l1)) + ", " +
                std::to_string(int32_t(l2)) + ", " + std::to_string(int32_t(l3)) + ", " + std::to_string(int32_t(l4)) +
                ", " + std::to_string(page) + ", " + std::to_string(flag) + ", " + std::to_string(index) + ", " +
@@ -241,7 +241,7 @@ TEST_F(ReportWriterTest, AReportWithoutRowsHasTheWholeSkeleton)
     EXPECT_EQ(xml, std::string("<?xml version=\"1.0\" standalone=\"yes\" ?>\r\n"
                                "<!DOCTYPE ReportResult [\n<!ENTITY nbsp \"&#160;\">\n]>\n"
                                "<ReportResult PID=\"0\" GUID=\"") +
-                       kGuid +
+                       kWriterGuid +
                        "\">\r\n"
                        "  <Project GUID=\"00000000-0000-0000-0000-000000000000\"/>\r\n"
                        "  <Report PID=\"0\"/>\r\n"
@@ -675,8 +675,8 @@ INSERT INTO "Document" ("DocumentId", "GUID", "Name", "Type", "Author", "Recipie
     }
     std::string WriteImages(bool noSlices, bool answer = true, int* calls = nullptr)
     {
-        CStoredRows rows(&Db(), kGuid, true);
-        CSliceWriter writer(&Db(), &rows, nullptr, kGuid, &m_options, &m_sessions);
+        CStoredRows rows(&Db(), kWriterGuid, true);
+        CSliceWriter writer(&Db(), &rows, nullptr, kWriterGuid, &m_options, &m_sessions);
         writer.bNoImageSlices = noSlices;
         writer.bEmbedImagesAsHex = true;
         writer.answer = answer;
