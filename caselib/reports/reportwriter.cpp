@@ -159,13 +159,12 @@ CReportTextWriter::~CReportTextWriter() = default;
 
 CReportWriter::CReportWriter(CBinderDB* db, IReportRowSet* rows, std::shared_ptr<CSearchSD> search,
                              std::string reportGuid, const CReportOptionsEx* options, CTXSessionMgr* sessions)
-    : m_pDB(db), m_pRows(rows), m_pSearch(std::move(search)), m_strReportGuid(std::move(reportGuid)),
-      m_pSessions(sessions), m_pTranscript(std::make_unique<STranscript>()),
+    : SReportWriterOptions{options ? *options : CReportOptionsEx()},
+      CReportContextHandler(db, options ? &this->SReportWriterOptions::options : nullptr), m_pDB(db), m_pRows(rows), m_pSearch(std::move(search)), m_strReportGuid(std::move(reportGuid)),
+      m_options(SReportWriterOptions::options), m_pSessions(sessions), m_pTranscript(std::make_unique<STranscript>()),
       m_pAnnotation(std::make_unique<SAnnotation>()), m_pContent(std::make_unique<SContent>()),
       m_pKeyFact(std::make_unique<SKeyFact>())
 {
-    if (options)
-        m_options = *options;
     m_strIssueColor = rptxml::ColorText(uint32_t(m_options.display.nIssueColor));
     m_strAutoTagColor = rptxml::ColorText(uint32_t(m_options.display.nAutoTagColor));
     m_strQuickMarkColor = rptxml::ColorText(uint32_t(m_options.display.nQuickMarkColor));
@@ -311,21 +310,37 @@ bool CReportWriter::IsAnnotationTextOnly() const
     return m_options.context.transcripts.bShowAnnotText && !m_options.context.transcripts.bAddlContext;
 }
 
-// ---- context hooks (defaults) ---------------------------------------------------
+// ---- contexts --------------------------------------------------------------------
 
-void CReportWriter::AdjustTranscriptContexts(const SResultSetRow&, CTranscriptPoint&, CTranscriptPoint&)
+void CReportWriter::AdjustRowContexts(const SResultSetRow& row, CTranscriptPoint& start, CTranscriptPoint& end)
 {
+    uint32_t from = start.GetPacked(), to = end.GetPacked();
+    AdjustTranscriptContexts(m_pSearch.get(), row, from, to);
+    start.SetPacked(from);
+    end.SetPacked(to);
 }
 
-bool CReportWriter::GetImageSlice(const SResultSetRow&, uint32_t&, uint32_t&, bool)
+bool CReportWriter::PrepareImageSlice(const SResultSetRow& row, uint32_t& upperLeft, uint32_t& lowerRight)
 {
-    m_slice = SImageSlice();
-    return false;
+    SImageXY ul{uint16_t(upperLeft & 0xFFFF), uint16_t(upperLeft >> 16)};
+    SImageXY lr{uint16_t(lowerRight & 0xFFFF), uint16_t(lowerRight >> 16)};
+    if (!GetImageSlice(row, ul, lr, true))
+        return false;
+    upperLeft = uint32_t(ul.x) | uint32_t(ul.y) << 16;
+    lowerRight = uint32_t(lr.x) | uint32_t(lr.y) << 16;
+    return true;
 }
 
-std::vector<CReportWriter::STextPiece> CReportWriter::GetTextPieces(const SResultSetRow&, uint32_t, uint32_t)
+std::vector<CReportWriter::STextPiece> CReportWriter::GetTextPieces(const SResultSetRow& row, uint32_t start,
+                                                                    uint32_t end)
 {
-    return {};
+    std::vector<ParagraphLine> lines;
+    GetTextContext(row, start, end, lines, true);
+    std::vector<STextPiece> pieces;
+    pieces.reserve(lines.size());
+    for (const ParagraphLine& line : lines)
+        pieces.push_back({line.text, line.firstOffset, line.lastOffset, line.page});
+    return pieces;
 }
 
 bool CReportWriter::MapNativeOffset(const SResultSetRow&, uint32_t offset, uint32_t& mapped)
@@ -544,7 +559,7 @@ bool CReportWriter::WriteCharacterHitItem(SItem& item)
     out.Indent(6).Raw("</SearchHit>").Eol();
     WriteTranscriptElement(item, item.row, false);
     CTranscriptPoint from(Location(item.row, 1)), to(Location(item.row, 2));
-    AdjustTranscriptContexts(item.row, from, to);
+    AdjustRowContexts(item.row, from, to);
     WriteTranscriptText(item, from, to);
     out.Indent(6).Raw("</Transcript>").Eol();
     out.Indent(4).Raw("</ResultItem>").Eol();
@@ -674,7 +689,7 @@ bool CReportWriter::WriteTranscriptAnnotationItem(SItem& item)
 
     WriteTranscriptElement(item, item.row, a.quickMark);
     CTranscriptPoint from(Location(item.row, 1)), to(Location(item.row, 2));
-    AdjustTranscriptContexts(item.row, from, to);
+    AdjustRowContexts(item.row, from, to);
     if (a.quickMark)
         to.Set(to.GetPage(), to.GetLine(), kEndColumn);
     WriteTranscriptText(item, from, to);

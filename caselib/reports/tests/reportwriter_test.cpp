@@ -636,22 +636,22 @@ namespace {
 class CSliceWriter : public CReportWriter {
 public:
     using CReportWriter::CReportWriter;
-    bool GetImageSlice(const SResultSetRow&, uint32_t& upperLeft, uint32_t& lowerRight, bool) override
+    bool GetImageSlice(const SResultSetRow&, SImageXY& upperLeft, SImageXY& lowerRight, bool) override
     {
         ++calls;
         if (!answer)
             return false;
-        Slice() = SImageSlice();
-        Slice().guid = "dg1";
-        Slice().fileName = "./TempImages/dg1-0.jpg";
-        Slice().absolutePath = path;
-        Slice().colour = "#C4C4C4";
-        Slice().kind = "SearchHit";
-        Slice().scale = 0.5f;
-        Slice().width = 50;
-        Slice().height = 40;
-        upperLeft = 10 | (20u << 16);
-        lowerRight = 110 | (100u << 16);
+        CImageDataHandler& slice = GetImageDataHandler();
+        slice.SetGUID("dg1");
+        slice.SetFileName("./TempImages/dg1-0.jpg");
+        slice.SetAbsolutePath(path);
+        slice.SetColor("#C4C4C4");
+        slice.SetKind("SearchHit");
+        slice.SetScale(0.5f);
+        slice.SetWidth(50);
+        slice.SetHeight(40);
+        upperLeft = {10, 20};
+        lowerRight = {110, 100};
         return true;
     }
     bool answer = true;
