@@ -16,7 +16,7 @@ ReportImageSourceFactory g_imageSourceFactory = nullptr;
 constexpr uint32_t kNoWIDocument = 0xFFFFFFFFu;
 constexpr uint32_t kWIDocumentIndexed = 2;
 
-std::string SliceColourText(uint32_t colour) {
+std::string ContextColourText(uint32_t colour) {
     char text[16];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     return text;
@@ -358,7 +358,7 @@ bool CReportContextHandler::GetImageSlice(const SResultSetRow& row, SImageXY& up
     m_image.SetAbsolutePath(slicePath);
     if (createFile)
         m_image.AddWrittenFile(slicePath);
-    m_image.SetColor(SliceColourText(colour));
+    m_image.SetColor(ContextColourText(colour));
     m_image.SetWidth(int32_t(scale * float(right - left)));
     m_image.SetHeight(int32_t(scale * float(bottom - top)));
     return true;
