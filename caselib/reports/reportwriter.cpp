@@ -161,7 +161,7 @@ CReportWriter::CReportWriter(CBinderDB* db, IReportRowSet* rows, std::shared_ptr
                              std::string reportGuid, const CReportOptionsEx* options, CTXSessionMgr* sessions)
     : SReportWriterOptions{options ? *options : CReportOptionsEx()},
       CReportContextHandler(db, options ? &this->SReportWriterOptions::options : nullptr), m_pDB(db), m_pRows(rows), m_pSearch(std::move(search)), m_strReportGuid(std::move(reportGuid)),
-      m_options(SReportWriterOptions::options), m_pSessions(sessions), m_pTranscript(std::make_unique<STranscript>()),
+      m_options(SReportWriterOptions::options), m_pSessions(sessions), m_pTranscript(std::make_unique<STranscript>(db)),
       m_pAnnotation(std::make_unique<SAnnotation>()), m_pContent(std::make_unique<SContent>()),
       m_pKeyFact(std::make_unique<SKeyFact>())
 {
@@ -368,50 +368,44 @@ bool CReportWriter::OpenTranscript(uint32_t transcriptId)
         return true;
     CloseTranscript();
     t.id = transcriptId;
-    t.info = CTranscriptInfo();
-    t.loaded = GetTranscriptInfoById(m_pDB, transcriptId, t.info);
-    if (!t.loaded) {
-        SDLOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record");
-        return false;
-    }
-    auto* local = dynamic_cast<CLocalBinderDB*>(m_pDB);
-    if (m_pSessions && local) {
-        if (t.info.m_bRealtime) {
-            t.file = local->GetTxFile(t.info.m_strGUID, 0, m_pSessions);
-        } else {
-            const std::string path = local->GetTranscriptPath(t.info.m_strGUID, false);
-            if (!path.empty())
-                t.file = m_pSessions->OpenSession(path);
-        }
-    }
-    if (!t.file)
-        SDLOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to load transcript file");
-    return t.file != nullptr;
+    (void)t.handler.UseSessionManager(m_pSessions);
+    const bool open = t.handler.SetTranscript(transcriptId);
+    t.file = open ? t.handler.GetTranscriptFile() : nullptr;
+    // The row's values stay when only the file is missing.
+    t.loaded = open || !t.handler.GetGUID().empty();
+    return open;
 }
 
 void CReportWriter::CloseTranscript()
 {
     STranscript& t = *m_pTranscript;
-    if (t.file && m_pSessions)
-        (void)m_pSessions->CloseSession(t.file);
+    if (t.file)
+        t.handler.CloseTranscript();
     t.file = nullptr;
     t.loaded = false;
 }
 
-void CReportWriter::WriteTranscriptElement(SItem& item, const SResultSetRow&, bool)
+void CReportWriter::WriteTranscriptElement(SItem& item, const SResultSetRow& row, bool quickMark)
 {
-    const CTranscriptInfo& info = m_pTranscript->info;
+    CTranscriptDataHandler& t = m_pTranscript->handler;
     CXmlOut& out = item.out;
-    out.Indent(6).Raw("<Transcript").Attr("PID", "0").Attr("GUID", info.m_strGUID).Attr("Type", info.m_nDocumentType);
-    out.AttrBool("Draft", info.m_bDraft).AttrBool("Signed", info.m_bSigned).AttrText("Comment", info.m_strComment);
+    out.Indent(6).Raw("<Transcript").Attr("PID", "0").Attr("GUID", t.GetGUID()).AttrSigned("Type", t.GetType());
+    out.AttrBool("Draft", t.IsDraft()).AttrBool("Signed", t.IsSigned()).AttrText("Comment", t.GetComment());
     out.Raw(">").Eol();
-    out.TextElement(8, "Title", info.m_strName);
+    out.TextElement(8, "Title", t.GetTitle());
     // An empty date is written as zeros rather than as a wrapped -1.
-    const bool dated = info.m_nDate != bndTranscript::kNoDate;
-    const uint32_t year = dated ? info.m_nDate >> 16 : 0, month = dated ? (info.m_nDate >> 8) & 0xFF : 0,
-                   day = dated ? info.m_nDate & 0xFF : 0;
-    out.Indent(8).Raw("<DateTime").Attr("Year", year).Attr("Month", month).Attr("Day", day);
-    out.Attr("Hour", "0").Attr("Minute", "0").Attr("Second", "0").Raw("/>").Eol();
+    auto part = [](int32_t value) { return uint32_t(std::max(value, 0)); };
+    out.Indent(8).Raw("<DateTime").Attr("Year", part(t.GetYear())).Attr("Month", part(t.GetMonth()));
+    out.Attr("Day", part(t.GetDay())).Attr("Hour", "0").Attr("Minute", "0").Attr("Second", "0").Raw("/>").Eol();
+    const uint16_t type = Type(row);
+    const bool hitRow = type == 1 || type == 26;
+    std::string label, fileName;
+    int32_t start = 0, end = 0;
+    if (t.GetVideoForRange(Location(row, hitRow ? 3 : 1), Location(row, hitRow ? 4 : 2), label, fileName, start, end,
+                           quickMark)) {
+        out.Indent(8).Raw("<Video").AttrSigned("Start", start).AttrSigned("End", end).AttrText("FileName", fileName);
+        out.Raw(">").Text(label).Raw("</Video>").Eol();
+    }
 }
 
 void CReportWriter::WriteTranscriptText(SItem& item, CTranscriptPoint start, CTranscriptPoint end)
@@ -746,12 +740,3 @@ bool CReportWriter::WriteCharacterXML(CXmlStore& store, uint32_t characterId)
 }
 
 // ---- pieces ----------------------------------------------------------------------
-
-std::string CReportWriter::DeponentFirstNameFirst(const std::string& name)
-{
-    const size_t comma = name.find(',');
-    if (comma == std::string::npos)
-        return name;
-    // Both parts trimmed, so that "Last, First " reads "First Last".
-    return Trimmed(name.substr(comma + 1)) + " " + Trimmed(name.substr(0, comma));
-}

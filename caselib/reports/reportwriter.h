@@ -210,8 +210,6 @@ public:
     static void TrimContext(std::string& hit, std::string& before, std::string& after);
     // A key fact's word at the start of a text (FindEndOfWord).
     static std::string FindEndOfWord(const std::string& text);
-    // A deponent "Last, First" as "First Last".
-    static std::string DeponentFirstNameFirst(const std::string& name);
 
 protected:
     struct SItem;

@@ -845,7 +845,8 @@ bool CReportWriter::WriteCaseReportItem(SItem& item, bool withKeyFactIds)
     bool loaded = true;
     switch (type) {
     case 18:
-        loaded = OpenTranscript(ItemId(row)) || m_pTranscript->loaded;
+        (void)OpenTranscript(ItemId(row));
+        loaded = m_pTranscript->loaded;
         if (loaded) {
             WriteTranscriptElement(item, row, false);
             out.Indent(6).Raw("</Transcript>").Eol();
@@ -900,13 +901,12 @@ bool CReportWriter::WriteTxSummaryItem(SItem& item, uint32_t& index)
     CXmlOut& out = item.out;
     out.Indent(4).Raw("<TxSumResultItem").Attr("ContentType", "TxSummary").Attr("Type", "TxSummaryHit").Raw(">").Eol();
     WriteTranscriptElement(item, item.row, false);
-    const CTranscriptInfo& info = m_pTranscript->info;
-    const bool dated = info.m_nDate != bndTranscript::kNoDate;
-    char date[64];
-    std::snprintf(date, sizeof date, "<DepositionDate>%d/%d/%d</DepositionDate>", dated ? int(info.m_nDate >> 8 & 0xFF) : 0,
-                  dated ? int(info.m_nDate & 0xFF) : 0, dated ? int(info.m_nDate >> 16) : 0);
+    const CTranscriptDataHandler& t = m_pTranscript->handler;
+    char date[96];
+    std::snprintf(date, sizeof date, "<DepositionDate>%d/%d/%d</DepositionDate>", std::max(t.GetMonth(), 0),
+                  std::max(t.GetDay(), 0), std::max(t.GetYear(), 0));
     out.Raw(date);
-    out.Raw("<DeponentName>").Text(DeponentFirstNameFirst(info.m_strDeponent)).Raw("</DeponentName>");
+    out.Raw("<DeponentName>").Text(t.GetDeponent()).Raw("</DeponentName>");
     out.Indent(6).Raw("</Transcript>").Eol();
     WriteTxSummaryExhibits(item, transcriptId);
     SResultSetRow row = item.row;
