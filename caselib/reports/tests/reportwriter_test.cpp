@@ -6,6 +6,7 @@
 #include "caselib/reports/reportresultsets.h"
 #include "caselib/reports/reportresultxml.h"
 #include "caselib/reports/reportwriter.h"
+#include "caselib/reports/searchresultsetfromdb.h"
 #include "caselib/reports/tests/reportfixture.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/tests/ptxfixture.h"
@@ -762,6 +763,37 @@ TEST_F(ReportImageTest, ImageAnnotationsCloseTheirSliceBeforeTheLocation)
     EXPECT_EQ(X(xml, "count(" + i + "/Document/ImageSlice/DocumentLocation)"), "0");
     EXPECT_EQ(X(xml, "count(" + i + "/Document/DocumentLocation)"), "1");
     EXPECT_EQ(X(xml, "string(" + i + "/Document/ImageSlice/ImageAnnotation/@Width)"), "25");
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's road: the rows read back through the search report's
+// result set from the case's result table, conflated, with a group index
+// on the character hits.
+TEST_F(ReportItemsTest, AWholeReportFromTheCaseResultSet)
+{
+    AddTranscript(1, "tg1", {{"Q.  Ann Lee was there", "A.  Yes, Ann."}, {"Q.  And then?", "A.  I saw the fox."}});
+    Rows(Row(0, 1, 1, 0, Point(1, 2, 14), 0, Point(1, 1, 0), Point(1, 2, 255), 0, 1) + ", " +
+         Row(1, 1, 1, 0, Point(1, 1, 4), 0, Point(1, 1, 0), Point(1, 2, 255), 0, 0) + ", " +
+         Row(2, 26, 1, 0, Point(0, 1, 4), Point(0, 1, 10), 0, 0, 0, 1, "1") + ", " +
+         Row(3, 26, 1, 0, Point(0, 2, 9), Point(0, 2, 11), 0, 0, 0, 1, "1"));
+    Open();
+    CSearchResultSetFromDB results(&Db(), kWriterGuid, ReportContentFilter::kNoContentFilter, true, false);
+    TReportRowSet<CSearchResultSetFromDB> rows(results);
+    ASSERT_EQ(rows.Count(), 3u);
+    CReportWriter writer(&Db(), &rows, nullptr, kWriterGuid, &m_options, &m_sessions);
+    const std::string xml = WriteWith(writer, 0, rows.Count());
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    EXPECT_EQ(X(xml, "count(//ResultItem)"), "3");
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI0']/SearchHit)"), "2");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/SearchHit[1]/@Term)"), "fox.");
+    EXPECT_EQ(X(xml, "count(//GroupData)"), "1");
+    EXPECT_EQ(X(xml, "string(//GroupData/@Name)"), "Lee, Ann");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI1']/@GroupName)"), "Lee, Ann");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI1']/@TotalHits)"), "2");
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI2']/@TotalHits)"), "0");
 }
 
 }  // namespace
