@@ -797,3 +797,40 @@ TEST_F(ReportItemsTest, AWholeReportFromTheCaseResultSet)
 }
 
 }  // namespace
+
+namespace {
+
+// A store that takes a number of bytes and then fails.
+class CFailingStore : public CXmlStore {
+public:
+    explicit CFailingStore(size_t room) : m_room(room) {}
+    bool Write(const void*, size_t n) override
+    {
+        if (!m_ok || n > m_room)
+            return m_ok = false;
+        m_room -= n;
+        return true;
+    }
+    bool Ok() const override { return m_ok; }
+
+private:
+    size_t m_room;
+    bool m_ok = true;
+};
+
+// A store that fails midway: the writer goes on to the end without a
+// fault, and the store tells the engine the document is not whole.
+TEST_F(ReportItemsTest, AStoreThatFailsMidwayIsReportedByTheStore)
+{
+    AddTranscript(1, "tg1", {{"Q.  Ann Lee was there", "A.  Yes, Ann."}});
+    Rows(Row(0, 1, 1, 0, Point(0, 1, 4), 0, Point(0, 1, 0), Point(0, 2, 255), 0, 1) + ", " +
+         Row(1, 23, 1, 0, 0, 0, 0, 0, 0, 1));
+    Open();
+    CStoredRows rows(&Db(), kWriterGuid, false);
+    CReportWriter writer(&Db(), &rows, nullptr, kWriterGuid, &m_options, &m_sessions);
+    CFailingStore store(400);
+    EXPECT_TRUE(writer.WriteXML(store, 0, rows.Count(), false, false, nullptr));
+    EXPECT_FALSE(store.Ok());
+}
+
+}  // namespace
