@@ -4,6 +4,7 @@
 #include "binderdb/documentsets.h"
 #include "binderdb/sourcesets.h"
 #include "binderdb/transcriptsets.h"
+#include "caselib/reports/reportdatahandlers.h"
 #include "caselib/reports/reportwriter.h"
 
 #include <string>
@@ -24,11 +25,13 @@ struct CReportWriter::SItem {
     }
 };
 
-// The open transcript.
+// The open transcript: its row's values and its file (null when the file
+// could not be opened).
 struct CReportWriter::STranscript {
+    explicit STranscript(CBinderDB* db) : handler(db) {}
+    CTranscriptDataHandler handler;
     uint32_t id = 0;
     bool loaded = false;
-    CTranscriptInfo info;
     CTXFile* file = nullptr;
 };
 

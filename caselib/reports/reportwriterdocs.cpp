@@ -229,7 +229,8 @@ void CReportWriter::AdjustImageLocations(uint32_t& upperLeft, uint32_t& lowerRig
 
 void CReportWriter::WriteImageAnnotation(SItem& item, uint32_t upperLeft, uint32_t lowerRight, uint32_t sliceUL)
 {
-    const double scale = m_slice.scale;
+    const CImageDataHandler& slice = GetImageDataHandler();
+    const double scale = slice.GetScale();
     auto scaled = [scale](int64_t value) { return std::to_string(static_cast<int64_t>(scale * double(value))); };
     CXmlOut& out = item.out;
     out.Indent(10).Raw("<ImageAnnotation");
@@ -237,7 +238,7 @@ void CReportWriter::WriteImageAnnotation(SItem& item, uint32_t upperLeft, uint32
     out.Attr("Y", scaled(int64_t(PointY(upperLeft)) - PointY(sliceUL)));
     out.Attr("Width", scaled(int64_t(PointX(lowerRight)) - PointX(upperLeft)));
     out.Attr("Height", scaled(int64_t(PointY(lowerRight)) - PointY(upperLeft)));
-    out.Attr("Color", m_slice.colour).Attr("Type", m_slice.kind).Raw("/>").Eol();
+    out.AttrText("Color", slice.GetColor()).AttrText("Type", slice.GetKind()).Raw("/>").Eol();
 }
 
 void CReportWriter::WriteSliceLocation(SItem& item, const SResultSetRow& row, uint32_t sliceUL, uint32_t sliceLR)
@@ -254,13 +255,11 @@ void CReportWriter::WriteSliceLocation(SItem& item, const SResultSetRow& row, ui
 
 namespace {
 
-void WriteSliceStart(CXmlOut& out, const CReportWriter::SImageSlice& slice)
+void WriteSliceStart(CXmlOut& out, const CImageDataHandler& slice)
 {
-    char scale[64];
-    std::snprintf(scale, sizeof scale, "%f", double(slice.scale));
-    out.Indent(8).Raw("<ImageSlice").Attr("GUID", slice.guid).Attr("FileName", slice.fileName);
-    out.Attr("FileType", slice.fileType).Attr("Scale", scale).Attr("Width", slice.width);
-    out.Attr("Height", slice.height).Raw(">").Eol();
+    out.Indent(8).Raw("<ImageSlice").AttrText("GUID", slice.GetGUID()).AttrText("FileName", slice.GetFileName());
+    out.AttrText("FileType", slice.GetFileType()).Attr("Scale", slice.GetScaleText());
+    out.AttrSigned("Width", slice.GetWidth()).AttrSigned("Height", slice.GetHeight()).Raw(">").Eol();
     out.Indent(10).Raw("<Text><Line>[Image]</Line></Text>").Eol();
 }
 
@@ -270,11 +269,11 @@ void CReportWriter::WriteImageSlice(SItem& item, const SResultSetRow& row, uint3
                                     uint32_t sliceUL, uint32_t sliceLR)
 {
     CXmlOut& out = item.out;
-    WriteSliceStart(out, m_slice);
+    WriteSliceStart(out, GetImageDataHandler());
     WriteImageAnnotation(item, upperLeft, lowerRight, sliceUL);
     if (bEmbedImagesAsHex) {
         out.Indent(9).Raw("<HexImage>").Eol();
-        (void)rptxml::WriteHexDigits(item.store, m_slice.absolutePath);
+        (void)rptxml::WriteHexDigits(item.store, GetImageDataHandler().GetAbsolutePath());
         out.Indent(9).Raw("</HexImage>").Eol();
     }
     out.Indent(8).Raw("</ImageSlice>").Eol();
@@ -285,7 +284,7 @@ void CReportWriter::WriteSearchImageSlice(SItem& item, const SResultSetRow& row,
                                           uint32_t sliceUL, uint32_t sliceLR)
 {
     CXmlOut& out = item.out;
-    WriteSliceStart(out, m_slice);
+    WriteSliceStart(out, GetImageDataHandler());
     // The hit rows again, from the row the set stands on after the hit loop.
     SResultSetRow hit = row;
     const bool conflated = m_pRows->IsConflated();
@@ -302,7 +301,7 @@ void CReportWriter::WriteSearchImageSlice(SItem& item, const SResultSetRow& row,
     }
     if (bEmbedImagesAsHex) {
         out.Indent(9).Raw("<HexImage>").Eol();
-        (void)rptxml::WriteHexDigits(item.store, m_slice.absolutePath);
+        (void)rptxml::WriteHexDigits(item.store, GetImageDataHandler().GetAbsolutePath());
         out.Indent(9).Raw("</HexImage>").Eol();
     }
     WriteSliceLocation(item, row, sliceUL, sliceLR);
@@ -410,7 +409,7 @@ bool CReportWriter::WriteDocumentSearchItem(SItem& item)
     uint32_t sliceUL = Location(row, 3), sliceLR = Location(row, 4);
     if (image && (type == 2 || type == 6 || type == 7 || type == 27 || type == 28)) {
         term = "[Image]";
-        if (!bNoImageSlices && !GetImageSlice(row, sliceUL, sliceLR, true))
+        if (!bNoImageSlices && !PrepareImageSlice(row, sliceUL, sliceLR))
             return false;
     }
     CXmlOut& out = item.out;
@@ -482,7 +481,10 @@ bool CReportWriter::WriteDocumentAnnotationItem(SItem& item)
     const char* typeText = kind == 19 ? "PleadingAnnotation" : kind == 20 ? "ResearchAnnotation" : "DocumentAnnotation";
     if (!LoadContent(kind, ItemId(row)))
         return false;
-    if (imageAnnotation && !bNoImageSlices && !GetImageSlice(row, sliceUL, sliceLR, true))
+    // The slice of an annotation takes in the annotation's own rectangle,
+    // which the context handler reads from its annotation handler.
+    if (imageAnnotation && !bNoImageSlices &&
+        (!CReportContextHandler::LoadAnnotation(SubItemId(row)) || !PrepareImageSlice(row, sliceUL, sliceLR)))
         return false;
 
     const SAnnotation& a = *m_pAnnotation;
@@ -843,7 +845,8 @@ bool CReportWriter::WriteCaseReportItem(SItem& item, bool withKeyFactIds)
     bool loaded = true;
     switch (type) {
     case 18:
-        loaded = OpenTranscript(ItemId(row)) || m_pTranscript->loaded;
+        (void)OpenTranscript(ItemId(row));
+        loaded = m_pTranscript->loaded;
         if (loaded) {
             WriteTranscriptElement(item, row, false);
             out.Indent(6).Raw("</Transcript>").Eol();
@@ -898,13 +901,12 @@ bool CReportWriter::WriteTxSummaryItem(SItem& item, uint32_t& index)
     CXmlOut& out = item.out;
     out.Indent(4).Raw("<TxSumResultItem").Attr("ContentType", "TxSummary").Attr("Type", "TxSummaryHit").Raw(">").Eol();
     WriteTranscriptElement(item, item.row, false);
-    const CTranscriptInfo& info = m_pTranscript->info;
-    const bool dated = info.m_nDate != bndTranscript::kNoDate;
-    char date[64];
-    std::snprintf(date, sizeof date, "<DepositionDate>%d/%d/%d</DepositionDate>", dated ? int(info.m_nDate >> 8 & 0xFF) : 0,
-                  dated ? int(info.m_nDate & 0xFF) : 0, dated ? int(info.m_nDate >> 16) : 0);
+    const CTranscriptDataHandler& t = m_pTranscript->handler;
+    char date[96];
+    std::snprintf(date, sizeof date, "<DepositionDate>%d/%d/%d</DepositionDate>", std::max(t.GetMonth(), 0),
+                  std::max(t.GetDay(), 0), std::max(t.GetYear(), 0));
     out.Raw(date);
-    out.Raw("<DeponentName>").Text(DeponentFirstNameFirst(info.m_strDeponent)).Raw("</DeponentName>");
+    out.Raw("<DeponentName>").Text(t.GetDeponent()).Raw("</DeponentName>");
     out.Indent(6).Raw("</Transcript>").Eol();
     WriteTxSummaryExhibits(item, transcriptId);
     SResultSetRow row = item.row;
