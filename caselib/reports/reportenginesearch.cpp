@@ -235,6 +235,8 @@ bool CReportEngineEx::GenerateReportXML(uint32_t first, uint32_t last, const std
                                         CReportOptionsEx* options, std::string reportName, bool /*xmlOutput*/,
                                         bool /*rtfOrCsv*/, bool imagesAsHex, bool noImageSlices, bool withKeyFactIds,
                                         bool anyRange, CTXSessionMgr* sessions) {
+    if (!m_pBinderDB)
+        return false;
     // Without a search's set the rows are read from the report table.
     std::unique_ptr<CSearchResultSetFromDB> own;
     if (!results) {
