@@ -2,11 +2,15 @@
 #pragma once
 
 #include "binderdb/documentsets.h"
+#include "bundle/pexfile.h"
+#include "docviewer/viewertechpageinfo.h"
+#include "docviewer/viewertechwordinfo.h"
 #include "binderdb/sourcesets.h"
 #include "binderdb/transcriptsets.h"
 #include "caselib/reports/reportdatahandlers.h"
 #include "caselib/reports/reportwriter.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +58,15 @@ struct CReportWriter::SAnnotation {
     bool hasPrimary = false;
     uint32_t primaryId = 0;
     std::vector<SIssue> issues;
+};
+
+// The page and word information of the native document last looked in.
+struct CReportWriter::SNativeWords {
+    std::string path;
+    bool open = false;
+    std::unique_ptr<CReaderPEX> reader;
+    std::unique_ptr<CViewerTechPageInfo> pages;
+    std::unique_ptr<CViewerTechWordInfo> words;
 };
 
 // The loaded document, pleading or research item (kind 12, 19 or 20).

@@ -7,7 +7,11 @@
 #include "caselib/reports/reportresultxml.h"
 #include "caselib/reports/reportwriter.h"
 #include "caselib/reports/searchresultsetfromdb.h"
+#include "bundle/pexauxdata.h"
+#include "bundle/pexfile.h"
 #include "caselib/reports/tests/reportfixture.h"
+#include "docviewer/tests/vtfixture.h"
+#include "testsupport/files.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/tests/ptxfixture.h"
 #include "transcript/txfile.h"
@@ -831,6 +835,91 @@ TEST_F(ReportItemsTest, AStoreThatFailsMidwayIsReportedByTheStore)
     CFailingStore store(400);
     EXPECT_TRUE(writer.WriteXML(store, 0, rows.Count(), false, false, nullptr));
     EXPECT_FALSE(store.Ok());
+}
+
+}  // namespace
+
+namespace {
+
+// A native document's hits: the hit runs to the end of its word as the
+// document's word information gives it, and the text around it comes in
+// pieces by page; a key fact source in it shows the text between its two
+// offsets.
+class ReportNativeTest : public ReportItemsTest {
+protected:
+    static constexpr const char* kText = "one two three four five six seven eight nine ten eleven twelve & thirteen";
+    void SetUp() override
+    {
+        ReportItemsTest::SetUp();
+        Sqlite(R"SQL(
+INSERT INTO "Document" ("DocumentId", "GUID", "Name", "Type", "Author", "Recipient", "BeginBates", "EndBates", "Flags", "NumImages", "IsImage")
+  VALUES (2, 'dg2', 'Memo', '', '', '', '', '', 0, 1, '0');
+)SQL");
+        m_options.context.textDocs.bShowAnnotText = true;
+    }
+    void MakeExhibit()
+    {
+        const std::string pex = Db().GetExhibitPath("dg2");
+        std::filesystem::create_directories(std::filesystem::path(pex).parent_path());
+        const auto doc = vtfixture::MakeDocument({{{kText}, "", ""}}, 1);
+        const std::string native = m_dir.Path() + "/memo.txt", pages = m_dir.Path() + "/pages.xml",
+                          words = m_dir.Path() + "/words.xml";
+        qvtest::WriteText(native, kText);
+        qvtest::WriteText(pages, doc.pageXml);
+        qvtest::WriteText(words, doc.wordXml);
+        CPexAuxData aux;
+        ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, native, 1, &aux, pages, words), kPexBuildOk);
+    }
+};
+
+TEST_F(ReportNativeTest, NativeHitsRunToTheirWordsEnd)
+{
+    // "seven" starts at offset 29; the text runs from offset 1.
+    Rows(Row(0, 5, 2, 0, 29, 0, 25, 40, 1, 1));
+    Open();
+    MakeExhibit();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string v = "//ResultItem[@ID='RI0']/Document/VTTextSlice";
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/@ContentType)"), "Document");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTSearchHit/StartPoint/@Pos)"), "29");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTSearchHit/EndPoint/@Pos)"), "34");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine/@PageNum)"), "1");
+    EXPECT_EQ(X(xml, "count(" + v + "/VTLine/@LastPageNum)"), "0");
+    EXPECT_NE(X(xml, "string(" + v + "/VTLine/VTText)").find("seven"), std::string::npos);
+}
+
+TEST_F(ReportNativeTest, WithoutTheExhibitAHitMarksItsFirstCharacter)
+{
+    Rows(Row(0, 5, 2, 0, 29, 0, 25, 40, 1, 1));
+    Open();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string v = "//ResultItem[@ID='RI0']/Document/VTTextSlice";
+    EXPECT_EQ(X(xml, "string(" + v + "/VTSearchHit/EndPoint/@Pos)"), "30");
+    EXPECT_EQ(X(xml, "count(" + v + "/VTLine)"), "0");
+}
+
+TEST_F(ReportNativeTest, AKeyFactSourceInADocumentShowsItsText)
+{
+    Sqlite(R"SQL(
+INSERT INTO "KeyFact" ("KeyFactId", "Title", "Description", "Date", "IsUndisputed", "UserId", "EndDate", "DateTimeFlags")
+  VALUES (4, 'Memo', 'Read it', NULL, '0', 7, NULL, 0);
+INSERT INTO "KeyFactsAnnotation" VALUES (4, 9);
+)SQL");
+    Annotation(9, 0, 2, 29, 40, false, "NULL");
+    Rows(Row(0, 17, 4, 0, 0, 0, 0, 0, 0, 1));
+    Open();
+    MakeExhibit();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string s = "//ResultItem[@ID='RI0']/KeyFact/SourceList/Source";
+    EXPECT_EQ(X(xml, "string(" + s + "/@Type)"), "Document");
+    EXPECT_EQ(X(xml, "string(" + s + "/AnnotationText/DisplayText)"), "seven eight");
+    // The default issue colour for a source without a primary issue.
+    EXPECT_EQ(X(xml, "string(" + s + "/AnnotationText/@Color)"), "#00FFFF");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/KeyFact/@TMProStartDate)"), "");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/KeyFact/StartDateTime/@Year)"), "");
 }
 
 }  // namespace
