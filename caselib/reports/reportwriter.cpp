@@ -165,7 +165,7 @@ CReportWriter::CReportWriter(CBinderDB* db, IReportRowSet* rows, std::shared_ptr
       CReportContextHandler(db, options ? &this->SReportWriterOptions::options : nullptr), m_pDB(db), m_pRows(rows), m_pSearch(std::move(search)), m_strReportGuid(std::move(reportGuid)),
       m_options(SReportWriterOptions::options), m_pSessions(sessions), m_pTranscript(std::make_unique<STranscript>(db)),
       m_pAnnotation(std::make_unique<SAnnotation>()), m_pContent(std::make_unique<SContent>()),
-      m_pKeyFact(std::make_unique<SKeyFact>()), m_pNative(std::make_unique<SNativeWords>())
+      m_pKeyFact(std::make_unique<SKeyFact>(db)), m_pNative(std::make_unique<SNativeWords>())
 {
     m_strIssueColor = rptxml::ColorText(uint32_t(m_options.display.nIssueColor));
     m_strAutoTagColor = rptxml::ColorText(uint32_t(m_options.display.nAutoTagColor));
@@ -613,27 +613,26 @@ bool CReportWriter::LoadAnnotation(uint32_t annotationId)
     SAnnotation& a = *m_pAnnotation;
     a = SAnnotation();
     a.id = annotationId;
-    CAnnotationResultItemQuerySet set(m_pDB, annotationId);
-    if (!set.Open() || !set.MoveFirst() || set.IsEOF())
+    // Loaded into the context handler's annotation handler, where an image
+    // slice finds the annotation's own rectangle.
+    if (!CReportContextHandler::LoadAnnotation(annotationId))
         return false;
-    CAnnotationBaseData& record = set.Record();
-    a.quickMark = record.IsQuickMark;
-    a.image = set.m_bIsImage;
-    a.userName = set.m_strUserName;
-    a.comment = record.Comments;
-    a.attachment = record.Attachment;
-    a.hasDate = record.DateTime.GetStatus() == COleDateTime::valid;
-    if (a.hasDate) {
-        a.year = record.DateTime.GetYear();
-        a.month = record.DateTime.GetMonth();
-        a.day = record.DateTime.GetDay();
-    }
-    a.hasPrimary = set.HasPrimaryIssue();
-    a.primaryId = set.m_nPrimaryIssue;
+    CAnnotationDataHandler& h = GetAnnotationDataHandler();
+    a.quickMark = h.IsQuickMark();
+    a.image = h.IsImageRegion();
+    a.userName = h.GetUserName();
+    a.comment = h.HasComment() ? h.GetComment() : std::string();
+    a.attachment = h.HasAttachment() ? h.GetAttachment() : std::string();
+    a.hasDate = h.HasDate();
+    a.year = h.GetYear();
+    a.month = h.GetMonth();
+    a.day = h.GetDay();
+    a.hasPrimary = h.HasPrimaryIssue();
+    a.primaryId = h.GetPrimaryIssueId();
     do {
-        if (set.HasIssue())
-            a.issues.push_back({set.m_nIssueId, set.m_nIssueColor, set.m_strIssueName, set.m_strIssueNumbering});
-    } while (set.MoveNext() && !set.IsEOF());
+        if (h.GetIssueId() != 0)
+            a.issues.push_back({h.GetIssueId(), h.GetIssueColor(), h.GetIssueName(), h.GetIssueNumber()});
+    } while (h.NextIssue());
     return true;
 }
 

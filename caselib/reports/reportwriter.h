@@ -208,10 +208,6 @@ public:
     // at endColumn (the column after the word); false without the page.
     static bool HitLinePosition(CTXFile& transcript, CTranscriptPoint start, uint32_t endColumn,
                                 SReportLinePos& startOut, SReportLinePos& endOut);
-    // Key fact TrimContext: the hit with its surroundings within 50.
-    static void TrimContext(std::string& hit, std::string& before, std::string& after);
-    // A key fact's word at the start of a text (FindEndOfWord).
-    static std::string FindEndOfWord(const std::string& text);
 
 protected:
     struct SItem;

@@ -92,8 +92,9 @@ struct CReportWriter::SKeyFact {
         int32_t type = 0;
         std::string name;
     };
+    explicit SKeyFact(CBinderDB* db) : handler(db) {}
+    CKeyFactsDataHandler handler;
     uint32_t id = 0;
-    bool loaded = false;
     std::string title, description, author, date;
     std::string startDate, startTime, endDate, endTime;
     std::string startAttributes, endAttributes;
