@@ -923,3 +923,70 @@ INSERT INTO "KeyFactsAnnotation" VALUES (4, 9);
 }
 
 }  // namespace
+
+namespace {
+
+// Text pieces as a context handler gives them, over two pages.
+class CPiecesWriter : public CReportWriter {
+public:
+    using CReportWriter::CReportWriter;
+    std::vector<STextPiece> GetTextPieces(const SResultSetRow&, uint32_t, uint32_t) override
+    {
+        return {{"Hello  there", 1, 12, 1}, {"\n", 13, 13, 1}, {"World", 14, 18, 2}};
+    }
+};
+
+// Pieces on two pages: a VTLine per page, each naming the last page; a
+// piece that is one line feed is written "&nbsp;"; the last piece gets a
+// blank.
+TEST_F(ReportNativeTest, TextPiecesAreGroupedIntoLinesByPage)
+{
+    Rows(Row(0, 5, 2, 0, 3, 0, 1, 18, 1, 1));
+    Open();
+    CStoredRows rows(&Db(), kWriterGuid, false);
+    CPiecesWriter writer(&Db(), &rows, nullptr, kWriterGuid, &m_options, &m_sessions);
+    const std::string xml = WriteWith(writer, 0, rows.Count());
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string v = "//ResultItem[@ID='RI0']/Document/VTTextSlice";
+    EXPECT_EQ(X(xml, "count(" + v + "/VTLine)"), "2");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine[1]/@PageNum)"), "1");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine[1]/@LastPageNum)"), "2");
+    EXPECT_EQ(X(xml, "count(" + v + "/VTLine[1]/VTText)"), "2");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine[1]/VTText[1])"), "Hello \xC2\xA0there");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine[1]/VTText[2])"), "\xC2\xA0");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine[1]/VTText[2]/@StartOffset)"), "13");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine[2]/VTText)"), "World ");
+    EXPECT_NE(xml.find("<VTText StartOffset=\"13\" EndOffset=\"13\">&nbsp;</VTText>"), std::string::npos);
+
+    // Without the text options nothing of the slice is written.
+    CReportOptionsEx plain = m_options;
+    plain.context.textDocs.bShowAnnotText = false;
+    CPiecesWriter quiet(&Db(), &rows, nullptr, kWriterGuid, &plain, &m_sessions);
+    EXPECT_EQ(X(WriteWith(quiet, 0, rows.Count()), "count(//VTTextSlice)"), "0");
+}
+
+// A character hit in an image document: every hit's rectangle comes from
+// the item's first row, through the image locations of its kind.
+TEST_F(ReportImageTest, CharacterHitsInImagesUseTheFirstRowsRectangle)
+{
+    // Top 30, bottom 50, right 70, left 20 for the first row; other values
+    // on the second.
+    Rows(Row(0, 27, 1, 0, 30, 50, 70, 20, 1, 1, "1") + ", " + Row(1, 27, 1, 0, 5, 6, 7, 8, 1, 0, "1"));
+    Open();
+    const std::string xml = WriteImages(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string i = "//ResultItem[@ID='RI0']";
+    EXPECT_EQ(X(xml, "count(" + i + "/DocumentSearchHit)"), "2");
+    for (int hit : {1, 2}) {
+        SCOPED_TRACE(hit);
+        const std::string at = i + "/DocumentSearchHit[" + std::to_string(hit) + "]/DocumentLocation";
+        EXPECT_EQ(X(xml, "string(" + at + "/UpperLeft/@X)"), "20");
+        EXPECT_EQ(X(xml, "string(" + at + "/UpperLeft/@Y)"), "30");
+        EXPECT_EQ(X(xml, "string(" + at + "/LowerRight/@X)"), "70");
+        EXPECT_EQ(X(xml, "string(" + at + "/PageNum)"), "1");
+    }
+    EXPECT_EQ(X(xml, "count(" + i + "/Document/ImageSlice/ImageAnnotation)"), "2");
+    EXPECT_EQ(X(xml, "string(" + i + "/@GroupName)"), "Lee, Ann");
+}
+
+}  // namespace
