@@ -7,9 +7,10 @@
 // annotations with the transcript XML of their context, document, pleading
 // and research hits and annotations with their image slice or native
 // text, key facts, characters, annotation-note hits, case report entries
-// and transcript summaries. Case data is read through the case database's
-// query sets, transcripts through the session manager given at
-// construction.
+// and transcript summaries. Case data is read through the report data
+// handlers (transcripts through the session manager given at construction,
+// annotations, key facts) and the case database's query sets (documents,
+// pleadings, research, characters, summaries, exhibit links).
 //
 // The contexts a report shows around a hit (transcript lines, a page image
 // cut-out, native-document text pieces) come from the report context
