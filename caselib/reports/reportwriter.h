@@ -199,6 +199,13 @@ public:
     // pleading (19) or research item (20); false when it cannot be read.
     virtual bool GetNativeText(uint32_t contentId, int32_t kind, uint32_t start, uint32_t end, std::string& text);
 
+    // The options' colours as "#RRGGBB".
+    const std::string& GetIssueColorText() const { return m_strIssueColor; }
+    const std::string& GetAutoTagColorText() const { return m_strAutoTagColor; }
+    const std::string& GetQuickMarkColorText() const { return m_strQuickMarkColor; }
+    // Called after each document, pleading or research item; nothing here.
+    virtual void OnDocumentItemWritten() {}
+
     // --- pieces, public for their callers' tests ---
 
     // AdjustLinePositions over the transcript's pages; end may be the same

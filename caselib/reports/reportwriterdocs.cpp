@@ -434,6 +434,7 @@ bool CReportWriter::WriteDocumentSearchItem(SItem& item)
     }
     out.Indent(6).Raw("</Document>").Eol();
     out.Indent(4).Raw("</ResultItem>").Eol();
+    OnDocumentItemWritten();
     return true;
 }
 
@@ -485,6 +486,7 @@ bool CReportWriter::WriteDocumentAnnotationItem(SItem& item)
         WriteImageSlice(item, row, upperLeft, lowerRight, sliceUL, sliceLR);
     out.Indent(6).Raw("</Document>").Eol();
     out.Indent(4).Raw("</ResultItem>").Eol();
+    OnDocumentItemWritten();
     return true;
 }
 
