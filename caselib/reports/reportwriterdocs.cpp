@@ -453,10 +453,9 @@ bool CReportWriter::WriteDocumentAnnotationItem(SItem& item)
     const char* typeText = kind == 19 ? "PleadingAnnotation" : kind == 20 ? "ResearchAnnotation" : "DocumentAnnotation";
     if (!LoadContent(kind, ItemId(row)))
         return false;
-    // The slice of an annotation takes in the annotation's own rectangle,
-    // which the context handler reads from its annotation handler.
-    if (imageAnnotation && !bNoImageSlices &&
-        (!CReportContextHandler::LoadAnnotation(SubItemId(row)) || !PrepareImageSlice(row, sliceUL, sliceLR)))
+    // The slice takes in the annotation's own rectangle, which the context
+    // handler reads from the annotation loaded above.
+    if (imageAnnotation && !bNoImageSlices && !PrepareImageSlice(row, sliceUL, sliceLR))
         return false;
 
     const SAnnotation& a = *m_pAnnotation;
