@@ -1,9 +1,11 @@
 #include "caselib/reports/reportwriter.h"
 
+#include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/annotationsets.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/charactersets.h"
+#include "binderdb/contentfiles.h"
 #include "binderdb/issuesets.h"
 #include "binderdb/localbinderdb.h"
 #include "caselib/reports/reportresultsets.h"
@@ -163,7 +165,7 @@ CReportWriter::CReportWriter(CBinderDB* db, IReportRowSet* rows, std::shared_ptr
       CReportContextHandler(db, options ? &this->SReportWriterOptions::options : nullptr), m_pDB(db), m_pRows(rows), m_pSearch(std::move(search)), m_strReportGuid(std::move(reportGuid)),
       m_options(SReportWriterOptions::options), m_pSessions(sessions), m_pTranscript(std::make_unique<STranscript>(db)),
       m_pAnnotation(std::make_unique<SAnnotation>()), m_pContent(std::make_unique<SContent>()),
-      m_pKeyFact(std::make_unique<SKeyFact>())
+      m_pKeyFact(std::make_unique<SKeyFact>(db)), m_pNative(std::make_unique<SNativeWords>())
 {
     m_strIssueColor = rptxml::ColorText(uint32_t(m_options.display.nIssueColor));
     m_strAutoTagColor = rptxml::ColorText(uint32_t(m_options.display.nAutoTagColor));
@@ -343,20 +345,64 @@ std::vector<CReportWriter::STextPiece> CReportWriter::GetTextPieces(const SResul
     return pieces;
 }
 
-bool CReportWriter::MapNativeOffset(const SResultSetRow&, uint32_t offset, uint32_t& mapped)
+bool CReportWriter::MapNativeOffset(const SResultSetRow& row, uint32_t offset, uint32_t& mapped)
 {
     mapped = offset;
+    return !GetContentPath(row).empty();
+}
+
+CViewerTechWordInfo* CReportWriter::NativeWords(const std::string& path)
+{
+    SNativeWords& n = *m_pNative;
+    if (path.empty())
+        return nullptr;
+    if (n.path == path)
+        return n.open ? n.words.get() : nullptr;
+    n = SNativeWords();
+    n.path = path;
+    n.reader = std::make_unique<CReaderPEX>();
+    std::string pageML, ocr;
+    if (!n.reader->Open(path) || !n.reader->ExtractPageML(pageML) || !n.reader->ExtractOcr(ocr))
+        return nullptr;
+    n.pages = std::make_unique<CViewerTechPageInfo>();
+    if (!n.pages->Open(pageML, false) || n.pages->GetPageCount() == 0)
+        return nullptr;
+    n.words = std::make_unique<CViewerTechWordInfo>();
+    if (!n.words->OpenOffsetXML(ocr, n.pages.get(), false))
+        return nullptr;
+    n.open = true;
+    return n.words.get();
+}
+
+bool CReportWriter::GetNativeWordLength(const SResultSetRow& row, uint32_t offset, uint32_t& length)
+{
+    CViewerTechWordInfo* words = NativeWords(GetContentPath(row));
+    if (!words)
+        return false;
+    std::string word;
+    words->GetWord(offset, word);
+    length = uint32_t(word.size());
     return true;
 }
 
-bool CReportWriter::GetNativeWordLength(const SResultSetRow&, uint32_t, uint32_t&)
+bool CReportWriter::GetNativeText(uint32_t contentId, int32_t kind, uint32_t start, uint32_t end, std::string& text)
 {
-    return false;
-}
-
-bool CReportWriter::GetNativeText(uint32_t, int32_t, uint32_t, uint32_t, std::string&)
-{
-    return false;
+    if (kind != 12 && kind != 19 && kind != 20)
+        return false;
+    auto* files = dynamic_cast<CBinderContentFiles*>(m_pDB);
+    if (!files || !LoadContent(kind, contentId))
+        return false;
+    CViewerTechWordInfo* words = NativeWords(files->GetContentPath(kind, m_pContent->guid));
+    if (!words)
+        return false;
+    try {
+        words->GetText(start, end, text, 0, false, false);
+    } catch (CSDException* e) {
+        e->Delete();
+        text.clear();
+        return false;
+    }
+    return true;
 }
 
 // ---- transcripts -----------------------------------------------------------------
@@ -567,27 +613,26 @@ bool CReportWriter::LoadAnnotation(uint32_t annotationId)
     SAnnotation& a = *m_pAnnotation;
     a = SAnnotation();
     a.id = annotationId;
-    CAnnotationResultItemQuerySet set(m_pDB, annotationId);
-    if (!set.Open() || !set.MoveFirst() || set.IsEOF())
+    // Loaded into the context handler's annotation handler, where an image
+    // slice finds the annotation's own rectangle.
+    if (!CReportContextHandler::LoadAnnotation(annotationId))
         return false;
-    CAnnotationBaseData& record = set.Record();
-    a.quickMark = record.IsQuickMark;
-    a.image = set.m_bIsImage;
-    a.userName = set.m_strUserName;
-    a.comment = record.Comments;
-    a.attachment = record.Attachment;
-    a.hasDate = record.DateTime.GetStatus() == COleDateTime::valid;
-    if (a.hasDate) {
-        a.year = record.DateTime.GetYear();
-        a.month = record.DateTime.GetMonth();
-        a.day = record.DateTime.GetDay();
-    }
-    a.hasPrimary = set.HasPrimaryIssue();
-    a.primaryId = set.m_nPrimaryIssue;
+    CAnnotationDataHandler& h = GetAnnotationDataHandler();
+    a.quickMark = h.IsQuickMark();
+    a.image = h.IsImageRegion();
+    a.userName = h.GetUserName();
+    a.comment = h.HasComment() ? h.GetComment() : std::string();
+    a.attachment = h.HasAttachment() ? h.GetAttachment() : std::string();
+    a.hasDate = h.HasDate();
+    a.year = h.GetYear();
+    a.month = h.GetMonth();
+    a.day = h.GetDay();
+    a.hasPrimary = h.HasPrimaryIssue();
+    a.primaryId = h.GetPrimaryIssueId();
     do {
-        if (set.HasIssue())
-            a.issues.push_back({set.m_nIssueId, set.m_nIssueColor, set.m_strIssueName, set.m_strIssueNumbering});
-    } while (set.MoveNext() && !set.IsEOF());
+        if (h.GetIssueId() != 0)
+            a.issues.push_back({h.GetIssueId(), h.GetIssueColor(), h.GetIssueName(), h.GetIssueNumber()});
+    } while (h.NextIssue());
     return true;
 }
 

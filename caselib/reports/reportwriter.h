@@ -7,9 +7,10 @@
 // annotations with the transcript XML of their context, document, pleading
 // and research hits and annotations with their image slice or native
 // text, key facts, characters, annotation-note hits, case report entries
-// and transcript summaries. Case data is read through the case database's
-// query sets, transcripts through the session manager given at
-// construction.
+// and transcript summaries. Case data is read through the report data
+// handlers (transcripts through the session manager given at construction,
+// annotations, key facts) and the case database's query sets (documents,
+// pleadings, research, characters, summaries, exhibit links).
 //
 // The contexts a report shows around a hit (transcript lines, a page image
 // cut-out, native-document text pieces) come from the report context
@@ -39,6 +40,7 @@ class CBuildProgress;
 class CSearchSD;
 class CTXFile;
 class CTXSessionMgr;
+class CViewerTechWordInfo;
 
 // The result rows as the writer reads them. SResultSetRow's fields carry,
 // in order: sub-item id (score), item id (localId), row type (docType),
@@ -186,15 +188,23 @@ public:
     // the context handler's text lines.
     virtual std::vector<STextPiece> GetTextPieces(const SResultSetRow& row, uint32_t start, uint32_t end);
     // A native-document offset converted to the position the report page
-    // marks; false when the document's line map cannot be had (no hit is
-    // written then).
+    // marks; false when the row's document has no file (no hit is written
+    // then). The text pieces carry document offsets, so the offset stays.
     virtual bool MapNativeOffset(const SResultSetRow& row, uint32_t offset, uint32_t& mapped);
-    // The length of the word at a native-document offset; false when the
-    // document's word information cannot be read; may throw.
+    // The length of the word at a native-document offset, from the word
+    // information of the row's portable exhibit file; false when that
+    // cannot be read. Throws CSDException* where there is no word.
     virtual bool GetNativeWordLength(const SResultSetRow& row, uint32_t offset, uint32_t& length);
-    // The text between two word offsets of a content file; false when it
-    // cannot be read.
+    // The text between two word offsets of the file of a document (12),
+    // pleading (19) or research item (20); false when it cannot be read.
     virtual bool GetNativeText(uint32_t contentId, int32_t kind, uint32_t start, uint32_t end, std::string& text);
+
+    // The options' colours as "#RRGGBB".
+    const std::string& GetIssueColorText() const { return m_strIssueColor; }
+    const std::string& GetAutoTagColorText() const { return m_strAutoTagColor; }
+    const std::string& GetQuickMarkColorText() const { return m_strQuickMarkColor; }
+    // Called after each document, pleading or research item; nothing here.
+    virtual void OnDocumentItemWritten() {}
 
     // --- pieces, public for their callers' tests ---
 
@@ -206,10 +216,6 @@ public:
     // at endColumn (the column after the word); false without the page.
     static bool HitLinePosition(CTXFile& transcript, CTranscriptPoint start, uint32_t endColumn,
                                 SReportLinePos& startOut, SReportLinePos& endOut);
-    // Key fact TrimContext: the hit with its surroundings within 50.
-    static void TrimContext(std::string& hit, std::string& before, std::string& after);
-    // A key fact's word at the start of a text (FindEndOfWord).
-    static std::string FindEndOfWord(const std::string& text);
 
 protected:
     struct SItem;
@@ -217,6 +223,7 @@ protected:
     struct SAnnotation;
     struct SContent;
     struct SKeyFact;
+    struct SNativeWords;
 
     bool WriteResultItems(CXmlStore& store, uint32_t first, uint32_t count, bool withKeyFactIds, bool anyRange,
                           CBuildProgress* progress);
@@ -274,6 +281,9 @@ protected:
     bool LoadAnnotation(uint32_t annotationId);
     bool LoadContent(int kind, uint32_t id);
     bool LoadKeyFact(uint32_t keyFactId);
+    // The word information of a portable exhibit file (kept for the next
+    // call on the same path); null when it cannot be read.
+    CViewerTechWordInfo* NativeWords(const std::string& path);
 
     CBinderDB* m_pDB;
     IReportRowSet* m_pRows;
@@ -290,4 +300,5 @@ protected:
     std::unique_ptr<SAnnotation> m_pAnnotation;
     std::unique_ptr<SContent> m_pContent;
     std::unique_ptr<SKeyFact> m_pKeyFact;
+    std::unique_ptr<SNativeWords> m_pNative;
 };

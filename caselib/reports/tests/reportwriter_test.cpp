@@ -7,7 +7,11 @@
 #include "caselib/reports/reportresultxml.h"
 #include "caselib/reports/reportwriter.h"
 #include "caselib/reports/searchresultsetfromdb.h"
+#include "bundle/pexauxdata.h"
+#include "bundle/pexfile.h"
 #include "caselib/reports/tests/reportfixture.h"
+#include "docviewer/tests/vtfixture.h"
+#include "testsupport/files.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/tests/ptxfixture.h"
 #include "transcript/txfile.h"
@@ -831,6 +835,158 @@ TEST_F(ReportItemsTest, AStoreThatFailsMidwayIsReportedByTheStore)
     CFailingStore store(400);
     EXPECT_TRUE(writer.WriteXML(store, 0, rows.Count(), false, false, nullptr));
     EXPECT_FALSE(store.Ok());
+}
+
+}  // namespace
+
+namespace {
+
+// A native document's hits: the hit runs to the end of its word as the
+// document's word information gives it, and the text around it comes in
+// pieces by page; a key fact source in it shows the text between its two
+// offsets.
+class ReportNativeTest : public ReportItemsTest {
+protected:
+    static constexpr const char* kText = "one two three four five six seven eight nine ten eleven twelve & thirteen";
+    void SetUp() override
+    {
+        ReportItemsTest::SetUp();
+        Sqlite(R"SQL(
+INSERT INTO "Document" ("DocumentId", "GUID", "Name", "Type", "Author", "Recipient", "BeginBates", "EndBates", "Flags", "NumImages", "IsImage")
+  VALUES (2, 'dg2', 'Memo', '', '', '', '', '', 0, 1, '0');
+)SQL");
+        m_options.context.textDocs.bShowAnnotText = true;
+    }
+    void MakeExhibit()
+    {
+        const std::string pex = Db().GetExhibitPath("dg2");
+        std::filesystem::create_directories(std::filesystem::path(pex).parent_path());
+        const auto doc = vtfixture::MakeDocument({{{kText}, "", ""}}, 1);
+        const std::string native = m_dir.Path() + "/memo.txt", pages = m_dir.Path() + "/pages.xml",
+                          words = m_dir.Path() + "/words.xml";
+        qvtest::WriteText(native, kText);
+        qvtest::WriteText(pages, doc.pageXml);
+        qvtest::WriteText(words, doc.wordXml);
+        CPexAuxData aux;
+        ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, native, 1, &aux, pages, words), kPexBuildOk);
+    }
+};
+
+TEST_F(ReportNativeTest, NativeHitsRunToTheirWordsEnd)
+{
+    // "seven" starts at offset 29; the text runs from offset 1.
+    Rows(Row(0, 5, 2, 0, 29, 0, 25, 40, 1, 1));
+    Open();
+    MakeExhibit();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string v = "//ResultItem[@ID='RI0']/Document/VTTextSlice";
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/@ContentType)"), "Document");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTSearchHit/StartPoint/@Pos)"), "29");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTSearchHit/EndPoint/@Pos)"), "34");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine/@PageNum)"), "1");
+    EXPECT_EQ(X(xml, "count(" + v + "/VTLine/@LastPageNum)"), "0");
+    EXPECT_NE(X(xml, "string(" + v + "/VTLine/VTText)").find("seven"), std::string::npos);
+}
+
+TEST_F(ReportNativeTest, WithoutTheExhibitAHitMarksItsFirstCharacter)
+{
+    Rows(Row(0, 5, 2, 0, 29, 0, 25, 40, 1, 1));
+    Open();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string v = "//ResultItem[@ID='RI0']/Document/VTTextSlice";
+    EXPECT_EQ(X(xml, "string(" + v + "/VTSearchHit/EndPoint/@Pos)"), "30");
+    EXPECT_EQ(X(xml, "count(" + v + "/VTLine)"), "0");
+}
+
+TEST_F(ReportNativeTest, AKeyFactSourceInADocumentShowsItsText)
+{
+    Sqlite(R"SQL(
+INSERT INTO "KeyFact" ("KeyFactId", "Title", "Description", "Date", "IsUndisputed", "UserId", "EndDate", "DateTimeFlags")
+  VALUES (4, 'Memo', 'Read it', NULL, '0', 7, NULL, 0);
+INSERT INTO "KeyFactsAnnotation" VALUES (4, 9);
+)SQL");
+    Annotation(9, 0, 2, 29, 40, false, "NULL");
+    Rows(Row(0, 17, 4, 0, 0, 0, 0, 0, 0, 1));
+    Open();
+    MakeExhibit();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string s = "//ResultItem[@ID='RI0']/KeyFact/SourceList/Source";
+    EXPECT_EQ(X(xml, "string(" + s + "/@Type)"), "Document");
+    EXPECT_EQ(X(xml, "string(" + s + "/AnnotationText/DisplayText)"), "seven eight");
+    // The default issue colour for a source without a primary issue.
+    EXPECT_EQ(X(xml, "string(" + s + "/AnnotationText/@Color)"), "#00FFFF");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/KeyFact/@TMProStartDate)"), "");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/KeyFact/StartDateTime/@Year)"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Text pieces as a context handler gives them, over two pages.
+class CPiecesWriter : public CReportWriter {
+public:
+    using CReportWriter::CReportWriter;
+    std::vector<STextPiece> GetTextPieces(const SResultSetRow&, uint32_t, uint32_t) override
+    {
+        return {{"Hello  there", 1, 12, 1}, {"\n", 13, 13, 1}, {"World", 14, 18, 2}};
+    }
+};
+
+// Pieces on two pages: a VTLine per page, each naming the last page; a
+// piece that is one line feed is written "&nbsp;"; the last piece gets a
+// blank.
+TEST_F(ReportNativeTest, TextPiecesAreGroupedIntoLinesByPage)
+{
+    Rows(Row(0, 5, 2, 0, 3, 0, 1, 18, 1, 1));
+    Open();
+    CStoredRows rows(&Db(), kWriterGuid, false);
+    CPiecesWriter writer(&Db(), &rows, nullptr, kWriterGuid, &m_options, &m_sessions);
+    const std::string xml = WriteWith(writer, 0, rows.Count());
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string v = "//ResultItem[@ID='RI0']/Document/VTTextSlice";
+    EXPECT_EQ(X(xml, "count(" + v + "/VTLine)"), "2");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine[1]/@PageNum)"), "1");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine[1]/@LastPageNum)"), "2");
+    EXPECT_EQ(X(xml, "count(" + v + "/VTLine[1]/VTText)"), "2");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine[1]/VTText[1])"), "Hello \xC2\xA0there");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine[1]/VTText[2])"), "\xC2\xA0");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine[1]/VTText[2]/@StartOffset)"), "13");
+    EXPECT_EQ(X(xml, "string(" + v + "/VTLine[2]/VTText)"), "World ");
+    EXPECT_NE(xml.find("<VTText StartOffset=\"13\" EndOffset=\"13\">&nbsp;</VTText>"), std::string::npos);
+
+    // Without the text options nothing of the slice is written.
+    CReportOptionsEx plain = m_options;
+    plain.context.textDocs.bShowAnnotText = false;
+    CPiecesWriter quiet(&Db(), &rows, nullptr, kWriterGuid, &plain, &m_sessions);
+    EXPECT_EQ(X(WriteWith(quiet, 0, rows.Count()), "count(//VTTextSlice)"), "0");
+}
+
+// A character hit in an image document: every hit's rectangle comes from
+// the item's first row, through the image locations of its kind.
+TEST_F(ReportImageTest, CharacterHitsInImagesUseTheFirstRowsRectangle)
+{
+    // Top 30, bottom 50, right 70, left 20 for the first row; other values
+    // on the second.
+    Rows(Row(0, 27, 1, 0, 30, 50, 70, 20, 1, 1, "1") + ", " + Row(1, 27, 1, 0, 5, 6, 7, 8, 1, 0, "1"));
+    Open();
+    const std::string xml = WriteImages(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string i = "//ResultItem[@ID='RI0']";
+    EXPECT_EQ(X(xml, "count(" + i + "/DocumentSearchHit)"), "2");
+    for (int hit : {1, 2}) {
+        SCOPED_TRACE(hit);
+        const std::string at = i + "/DocumentSearchHit[" + std::to_string(hit) + "]/DocumentLocation";
+        EXPECT_EQ(X(xml, "string(" + at + "/UpperLeft/@X)"), "20");
+        EXPECT_EQ(X(xml, "string(" + at + "/UpperLeft/@Y)"), "30");
+        EXPECT_EQ(X(xml, "string(" + at + "/LowerRight/@X)"), "70");
+        EXPECT_EQ(X(xml, "string(" + at + "/PageNum)"), "1");
+    }
+    EXPECT_EQ(X(xml, "count(" + i + "/Document/ImageSlice/ImageAnnotation)"), "2");
+    EXPECT_EQ(X(xml, "string(" + i + "/@GroupName)"), "Lee, Ann");
 }
 
 }  // namespace
