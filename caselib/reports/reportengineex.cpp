@@ -211,7 +211,11 @@ struct CReportEngineEx::SSelection {
 
 bool CReportEngineEx::InsertRows(SSelection& s, const char* errorText, bool error) {
     const std::string indexBase = s.bound.Bind(ado::Variant(static_cast<int64_t>(m_nNextItemIndex)));
-    const std::string guid = s.bound.Bind(ado::Variant(m_strReportGuid));
+    // A value in a select list has no type of its own on the server: the
+    // GUID is cast to the column's.
+    std::string guid = s.bound.Bind(ado::Variant(m_strReportGuid));
+    if (IsPostgres())
+        guid = "CAST(" + guid + " AS uuid)";
     const std::string sql =
         "INSERT INTO " + Table(bndSchema::kQVReportResultItems) + " (" + Q("ReportItemIndex") + ", " +
         Q("ReportGUID") + ", " + Q("ItemType") + ", " + Q("ItemID") + ", " + Q("SubItemID") + ", " +

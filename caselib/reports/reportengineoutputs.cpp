@@ -93,8 +93,9 @@ bool CReportEngineEx::HandleHTMLSaveAs(const std::string& targetHtml, std::strin
     std::string target = FolderPart(targetHtml);
     if (target == FolderPart(reportFolder))
         return true;
-    if (target.empty() || target.back() != '/')
-        target += '/';
+    // A bare file name lies in the current folder.
+    if (target.empty())
+        target = "./";
     imagesFolder = imagesFolder2 = target + "TempImages/";
     CStdFolderCopy copier(true, false, false);
     std::error_code ec;

@@ -5,6 +5,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
+#include "binderdb/contentfiles.h"
 #include "binderdb/datagroup.h"
 #include "caselib/framework/options.h"
 #include "caselib/reports/reportmanager.h"
@@ -14,6 +15,9 @@
 #include "transcript/txxml.h"
 #include "util/bindata.h"
 #include "util/xfile.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -144,6 +148,14 @@ bool CReportEngineEx::CreateSearchReport(const std::string& guid, CReportOptions
         return false;
     if (!PrepareReportTables(guid))
         return false;
+    // Files an earlier run of the GUID left in the case's Results folder.
+    if (auto* files = dynamic_cast<CBinderContentFiles*>(m_pBinderDB)) {
+        const std::string resultFile = files->GetReportResultsFile(guid);
+        std::error_code ec;
+        if (!resultFile.empty())
+            for (const char* suffix : {"", "x", "aux"})
+                std::filesystem::remove(resultFile + suffix, ec);
+    }
     CSearchResultSetFromDB results(m_pBinderDB, guid, typeSwitches, conflate, true,
                                    bndSchema::kQVReportResultItems);
     SGroupScope scope{*this, sink};
@@ -223,6 +235,8 @@ bool CReportEngineEx::GenerateReportXML(uint32_t first, uint32_t last, const std
                                         CReportOptionsEx* options, std::string reportName, bool /*xmlOutput*/,
                                         bool /*rtfOrCsv*/, bool imagesAsHex, bool noImageSlices, bool withKeyFactIds,
                                         bool anyRange, CTXSessionMgr* sessions) {
+    if (!m_pBinderDB)
+        return false;
     // Without a search's set the rows are read from the report table.
     std::unique_ptr<CSearchResultSetFromDB> own;
     if (!results) {

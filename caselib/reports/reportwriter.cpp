@@ -1,9 +1,11 @@
 #include "caselib/reports/reportwriter.h"
 
+#include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/annotationsets.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/charactersets.h"
+#include "binderdb/contentfiles.h"
 #include "binderdb/issuesets.h"
 #include "binderdb/localbinderdb.h"
 #include "caselib/reports/reportresultsets.h"
@@ -60,13 +62,6 @@ int32_t FirstWordEnd(std::string_view text)
     while (i < text.size() && text[i] != ' ' && text[i] != '\t' && text[i] != '\r' && text[i] != '\n')
         ++i;
     return i == 0 ? -1 : int32_t(i) - 1;
-}
-
-std::string RightTrimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
-    return text;
 }
 
 std::string Trimmed(const std::string& text)
@@ -166,13 +161,12 @@ CReportTextWriter::~CReportTextWriter() = default;
 
 CReportWriter::CReportWriter(CBinderDB* db, IReportRowSet* rows, std::shared_ptr<CSearchSD> search,
                              std::string reportGuid, const CReportOptionsEx* options, CTXSessionMgr* sessions)
-    : m_pDB(db), m_pRows(rows), m_pSearch(std::move(search)), m_strReportGuid(std::move(reportGuid)),
-      m_pSessions(sessions), m_pTranscript(std::make_unique<STranscript>()),
+    : SReportWriterOptions{options ? *options : CReportOptionsEx()},
+      CReportContextHandler(db, options ? &this->SReportWriterOptions::options : nullptr), m_pDB(db), m_pRows(rows), m_pSearch(std::move(search)), m_strReportGuid(std::move(reportGuid)),
+      m_options(SReportWriterOptions::options), m_pSessions(sessions), m_pTranscript(std::make_unique<STranscript>(db)),
       m_pAnnotation(std::make_unique<SAnnotation>()), m_pContent(std::make_unique<SContent>()),
-      m_pKeyFact(std::make_unique<SKeyFact>())
+      m_pKeyFact(std::make_unique<SKeyFact>(db)), m_pNative(std::make_unique<SNativeWords>())
 {
-    if (options)
-        m_options = *options;
     m_strIssueColor = rptxml::ColorText(uint32_t(m_options.display.nIssueColor));
     m_strAutoTagColor = rptxml::ColorText(uint32_t(m_options.display.nAutoTagColor));
     m_strQuickMarkColor = rptxml::ColorText(uint32_t(m_options.display.nQuickMarkColor));
@@ -318,37 +312,97 @@ bool CReportWriter::IsAnnotationTextOnly() const
     return m_options.context.transcripts.bShowAnnotText && !m_options.context.transcripts.bAddlContext;
 }
 
-// ---- context hooks (defaults) ---------------------------------------------------
+// ---- contexts --------------------------------------------------------------------
 
-void CReportWriter::AdjustTranscriptContexts(const SResultSetRow&, CTranscriptPoint&, CTranscriptPoint&)
+void CReportWriter::AdjustRowContexts(const SResultSetRow& row, CTranscriptPoint& start, CTranscriptPoint& end)
 {
+    uint32_t from = start.GetPacked(), to = end.GetPacked();
+    AdjustTranscriptContexts(m_pSearch.get(), row, from, to);
+    start.SetPacked(from);
+    end.SetPacked(to);
 }
 
-bool CReportWriter::GetImageSlice(const SResultSetRow&, uint32_t&, uint32_t&, bool)
+bool CReportWriter::PrepareImageSlice(const SResultSetRow& row, uint32_t& upperLeft, uint32_t& lowerRight)
 {
-    m_slice = SImageSlice();
-    return false;
-}
-
-std::vector<CReportWriter::STextPiece> CReportWriter::GetTextPieces(const SResultSetRow&, uint32_t, uint32_t)
-{
-    return {};
-}
-
-bool CReportWriter::MapNativeOffset(const SResultSetRow&, uint32_t offset, uint32_t& mapped)
-{
-    mapped = offset;
+    SImageXY ul{uint16_t(upperLeft & 0xFFFF), uint16_t(upperLeft >> 16)};
+    SImageXY lr{uint16_t(lowerRight & 0xFFFF), uint16_t(lowerRight >> 16)};
+    if (!GetImageSlice(row, ul, lr, true))
+        return false;
+    upperLeft = uint32_t(ul.x) | uint32_t(ul.y) << 16;
+    lowerRight = uint32_t(lr.x) | uint32_t(lr.y) << 16;
     return true;
 }
 
-bool CReportWriter::GetNativeWordLength(const SResultSetRow&, uint32_t, uint32_t&)
+std::vector<CReportWriter::STextPiece> CReportWriter::GetTextPieces(const SResultSetRow& row, uint32_t start,
+                                                                    uint32_t end)
 {
-    return false;
+    std::vector<ParagraphLine> lines;
+    GetTextContext(row, start, end, lines, true);
+    std::vector<STextPiece> pieces;
+    pieces.reserve(lines.size());
+    for (const ParagraphLine& line : lines)
+        pieces.push_back({line.text, line.firstOffset, line.lastOffset, line.page});
+    return pieces;
 }
 
-bool CReportWriter::GetNativeText(uint32_t, int32_t, uint32_t, uint32_t, std::string&)
+bool CReportWriter::MapNativeOffset(const SResultSetRow& row, uint32_t offset, uint32_t& mapped)
 {
-    return false;
+    mapped = offset;
+    return !GetContentPath(row).empty();
+}
+
+CViewerTechWordInfo* CReportWriter::NativeWords(const std::string& path)
+{
+    SNativeWords& n = *m_pNative;
+    if (path.empty())
+        return nullptr;
+    if (n.path == path)
+        return n.open ? n.words.get() : nullptr;
+    n = SNativeWords();
+    n.path = path;
+    n.reader = std::make_unique<CReaderPEX>();
+    std::string pageML, ocr;
+    if (!n.reader->Open(path) || !n.reader->ExtractPageML(pageML) || !n.reader->ExtractOcr(ocr))
+        return nullptr;
+    n.pages = std::make_unique<CViewerTechPageInfo>();
+    if (!n.pages->Open(pageML, false) || n.pages->GetPageCount() == 0)
+        return nullptr;
+    n.words = std::make_unique<CViewerTechWordInfo>();
+    if (!n.words->OpenOffsetXML(ocr, n.pages.get(), false))
+        return nullptr;
+    n.open = true;
+    return n.words.get();
+}
+
+bool CReportWriter::GetNativeWordLength(const SResultSetRow& row, uint32_t offset, uint32_t& length)
+{
+    CViewerTechWordInfo* words = NativeWords(GetContentPath(row));
+    if (!words)
+        return false;
+    std::string word;
+    words->GetWord(offset, word);
+    length = uint32_t(word.size());
+    return true;
+}
+
+bool CReportWriter::GetNativeText(uint32_t contentId, int32_t kind, uint32_t start, uint32_t end, std::string& text)
+{
+    if (kind != 12 && kind != 19 && kind != 20)
+        return false;
+    auto* files = dynamic_cast<CBinderContentFiles*>(m_pDB);
+    if (!files || !LoadContent(kind, contentId))
+        return false;
+    CViewerTechWordInfo* words = NativeWords(files->GetContentPath(kind, m_pContent->guid));
+    if (!words)
+        return false;
+    try {
+        words->GetText(start, end, text, 0, false, false);
+    } catch (CSDException* e) {
+        e->Delete();
+        text.clear();
+        return false;
+    }
+    return true;
 }
 
 // ---- transcripts -----------------------------------------------------------------
@@ -360,50 +414,44 @@ bool CReportWriter::OpenTranscript(uint32_t transcriptId)
         return true;
     CloseTranscript();
     t.id = transcriptId;
-    t.info = CTranscriptInfo();
-    t.loaded = GetTranscriptInfoById(m_pDB, transcriptId, t.info);
-    if (!t.loaded) {
-        SDLOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record");
-        return false;
-    }
-    auto* local = dynamic_cast<CLocalBinderDB*>(m_pDB);
-    if (m_pSessions && local) {
-        if (t.info.m_bRealtime) {
-            t.file = local->GetTxFile(t.info.m_strGUID, 0, m_pSessions);
-        } else {
-            const std::string path = local->GetTranscriptPath(t.info.m_strGUID, false);
-            if (!path.empty())
-                t.file = m_pSessions->OpenSession(path);
-        }
-    }
-    if (!t.file)
-        SDLOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to load transcript file");
-    return t.file != nullptr;
+    (void)t.handler.UseSessionManager(m_pSessions);
+    const bool open = t.handler.SetTranscript(transcriptId);
+    t.file = open ? t.handler.GetTranscriptFile() : nullptr;
+    // The row's values stay when only the file is missing.
+    t.loaded = open || !t.handler.GetGUID().empty();
+    return open;
 }
 
 void CReportWriter::CloseTranscript()
 {
     STranscript& t = *m_pTranscript;
-    if (t.file && m_pSessions)
-        (void)m_pSessions->CloseSession(t.file);
+    if (t.file)
+        t.handler.CloseTranscript();
     t.file = nullptr;
     t.loaded = false;
 }
 
-void CReportWriter::WriteTranscriptElement(SItem& item, const SResultSetRow&, bool)
+void CReportWriter::WriteTranscriptElement(SItem& item, const SResultSetRow& row, bool quickMark)
 {
-    const CTranscriptInfo& info = m_pTranscript->info;
+    CTranscriptDataHandler& t = m_pTranscript->handler;
     CXmlOut& out = item.out;
-    out.Indent(6).Raw("<Transcript").Attr("PID", "0").Attr("GUID", info.m_strGUID).Attr("Type", info.m_nDocumentType);
-    out.AttrBool("Draft", info.m_bDraft).AttrBool("Signed", info.m_bSigned).AttrText("Comment", info.m_strComment);
+    out.Indent(6).Raw("<Transcript").Attr("PID", "0").Attr("GUID", t.GetGUID()).AttrSigned("Type", t.GetType());
+    out.AttrBool("Draft", t.IsDraft()).AttrBool("Signed", t.IsSigned()).AttrText("Comment", t.GetComment());
     out.Raw(">").Eol();
-    out.TextElement(8, "Title", info.m_strName);
+    out.TextElement(8, "Title", t.GetTitle());
     // An empty date is written as zeros rather than as a wrapped -1.
-    const bool dated = info.m_nDate != bndTranscript::kNoDate;
-    const uint32_t year = dated ? info.m_nDate >> 16 : 0, month = dated ? (info.m_nDate >> 8) & 0xFF : 0,
-                   day = dated ? info.m_nDate & 0xFF : 0;
-    out.Indent(8).Raw("<DateTime").Attr("Year", year).Attr("Month", month).Attr("Day", day);
-    out.Attr("Hour", "0").Attr("Minute", "0").Attr("Second", "0").Raw("/>").Eol();
+    auto part = [](int32_t value) { return uint32_t(std::max(value, 0)); };
+    out.Indent(8).Raw("<DateTime").Attr("Year", part(t.GetYear())).Attr("Month", part(t.GetMonth()));
+    out.Attr("Day", part(t.GetDay())).Attr("Hour", "0").Attr("Minute", "0").Attr("Second", "0").Raw("/>").Eol();
+    const uint16_t type = Type(row);
+    const bool hitRow = type == 1 || type == 26;
+    std::string label, fileName;
+    int32_t start = 0, end = 0;
+    if (t.GetVideoForRange(Location(row, hitRow ? 3 : 1), Location(row, hitRow ? 4 : 2), label, fileName, start, end,
+                           quickMark)) {
+        out.Indent(8).Raw("<Video").AttrSigned("Start", start).AttrSigned("End", end).AttrText("FileName", fileName);
+        out.Raw(">").Text(label).Raw("</Video>").Eol();
+    }
 }
 
 void CReportWriter::WriteTranscriptText(SItem& item, CTranscriptPoint start, CTranscriptPoint end)
@@ -551,7 +599,7 @@ bool CReportWriter::WriteCharacterHitItem(SItem& item)
     out.Indent(6).Raw("</SearchHit>").Eol();
     WriteTranscriptElement(item, item.row, false);
     CTranscriptPoint from(Location(item.row, 1)), to(Location(item.row, 2));
-    AdjustTranscriptContexts(item.row, from, to);
+    AdjustRowContexts(item.row, from, to);
     WriteTranscriptText(item, from, to);
     out.Indent(6).Raw("</Transcript>").Eol();
     out.Indent(4).Raw("</ResultItem>").Eol();
@@ -565,27 +613,26 @@ bool CReportWriter::LoadAnnotation(uint32_t annotationId)
     SAnnotation& a = *m_pAnnotation;
     a = SAnnotation();
     a.id = annotationId;
-    CAnnotationResultItemQuerySet set(m_pDB, annotationId);
-    if (!set.Open() || !set.MoveFirst() || set.IsEOF())
+    // Loaded into the context handler's annotation handler, where an image
+    // slice finds the annotation's own rectangle.
+    if (!CReportContextHandler::LoadAnnotation(annotationId))
         return false;
-    CAnnotationBaseData& record = set.Record();
-    a.quickMark = record.IsQuickMark;
-    a.image = set.m_bIsImage;
-    a.userName = set.m_strUserName;
-    a.comment = record.Comments;
-    a.attachment = record.Attachment;
-    a.hasDate = record.DateTime.GetStatus() == COleDateTime::valid;
-    if (a.hasDate) {
-        a.year = record.DateTime.GetYear();
-        a.month = record.DateTime.GetMonth();
-        a.day = record.DateTime.GetDay();
-    }
-    a.hasPrimary = set.HasPrimaryIssue();
-    a.primaryId = set.m_nPrimaryIssue;
+    CAnnotationDataHandler& h = GetAnnotationDataHandler();
+    a.quickMark = h.IsQuickMark();
+    a.image = h.IsImageRegion();
+    a.userName = h.GetUserName();
+    a.comment = h.HasComment() ? h.GetComment() : std::string();
+    a.attachment = h.HasAttachment() ? h.GetAttachment() : std::string();
+    a.hasDate = h.HasDate();
+    a.year = h.GetYear();
+    a.month = h.GetMonth();
+    a.day = h.GetDay();
+    a.hasPrimary = h.HasPrimaryIssue();
+    a.primaryId = h.GetPrimaryIssueId();
     do {
-        if (set.HasIssue())
-            a.issues.push_back({set.m_nIssueId, set.m_nIssueColor, set.m_strIssueName, set.m_strIssueNumbering});
-    } while (set.MoveNext() && !set.IsEOF());
+        if (h.GetIssueId() != 0)
+            a.issues.push_back({h.GetIssueId(), h.GetIssueColor(), h.GetIssueName(), h.GetIssueNumber()});
+    } while (h.NextIssue());
     return true;
 }
 
@@ -681,7 +728,7 @@ bool CReportWriter::WriteTranscriptAnnotationItem(SItem& item)
 
     WriteTranscriptElement(item, item.row, a.quickMark);
     CTranscriptPoint from(Location(item.row, 1)), to(Location(item.row, 2));
-    AdjustTranscriptContexts(item.row, from, to);
+    AdjustRowContexts(item.row, from, to);
     if (a.quickMark)
         to.Set(to.GetPage(), to.GetLine(), kEndColumn);
     WriteTranscriptText(item, from, to);
@@ -738,11 +785,3 @@ bool CReportWriter::WriteCharacterXML(CXmlStore& store, uint32_t characterId)
 }
 
 // ---- pieces ----------------------------------------------------------------------
-
-std::string CReportWriter::DeponentFirstNameFirst(const std::string& name)
-{
-    const size_t comma = name.find(',');
-    if (comma == std::string::npos)
-        return name;
-    return RightTrimmed(name.substr(comma + 1)) + " " + RightTrimmed(name.substr(0, comma));
-}

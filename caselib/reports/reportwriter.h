@@ -7,14 +7,14 @@
 // annotations with the transcript XML of their context, document, pleading
 // and research hits and annotations with their image slice or native
 // text, key facts, characters, annotation-note hits, case report entries
-// and transcript summaries. Case data is read through the case database's
-// query sets, transcripts through the session manager given at
-// construction.
+// and transcript summaries. Case data is read through the report data
+// handlers (transcripts through the session manager given at construction,
+// annotations, key facts) and the case database's query sets (documents,
+// pleadings, research, characters, summaries, exhibit links).
 //
 // The contexts a report shows around a hit (transcript lines, a page image
-// cut-out, native-document text pieces) come from the context hooks below;
-// the defaults show a hit's own range, no image slice and no native text
-// pieces.
+// cut-out, native-document text pieces) come from the report context
+// handler the writer is built on, by the report's context options.
 //
 // Threads: the caller's, with its case database. Failures: an item whose
 // content cannot be loaded is left out (case report entries and
@@ -23,6 +23,7 @@
 #pragma once
 
 #include "binderdb/reportoptions.h"
+#include "caselib/reports/reportcontexthandler.h"
 #include "caselib/reports/reportresultxml.h"
 #include "search/lookuptable.h"
 #include "transcript/txpoint.h"
@@ -39,6 +40,7 @@ class CBuildProgress;
 class CSearchSD;
 class CTXFile;
 class CTXSessionMgr;
+class CViewerTechWordInfo;
 
 // The result rows as the writer reads them. SResultSetRow's fields carry,
 // in order: sub-item id (score), item id (localId), row type (docType),
@@ -135,14 +137,20 @@ struct SReportLinePos {
     uint32_t column = 0;
 };
 
-class CReportWriter {
+// The writer's own copy of the options, made before the context handler
+// that reads them.
+struct SReportWriterOptions {
+    CReportOptionsEx options;
+};
+
+class CReportWriter : private SReportWriterOptions, public CReportContextHandler {
 public:
     // The group name of items without an issue (the host may replace it).
     static constexpr const char* kNoIssueGroupName = "(No Issue)";
     static constexpr uint32_t kNoIssueGroup = 0x7FFFFFFF;
 
-    // rows, options and sessions are not owned and must outlive the writer;
-    // options may be null (the defaults of no report kind).
+    // rows and sessions are not owned and must outlive the writer; the
+    // options are copied. Without options (null) no context is applied.
     CReportWriter(CBinderDB* db, IReportRowSet* rows, std::shared_ptr<CSearchSD> search, std::string reportGuid,
                   const CReportOptionsEx* options, CTXSessionMgr* sessions);
     virtual ~CReportWriter();
@@ -151,8 +159,8 @@ public:
 
     // The absolute folder slice images are written to (with a trailing
     // separator) and the relative path the XML names them by.
-    void SetImageFolder(const std::string& folder) { m_strImageFolder = folder; }
-    void SetImageURLPrefix(const std::string& prefix) { m_strImageURLPrefix = prefix; }
+    void SetImageFolder(const std::string& folder) { GetImageDataHandler().SetAbsoluteFolder(folder); }
+    void SetImageURLPrefix(const std::string& prefix) { GetImageDataHandler().SetRelativeFolder(prefix); }
 
     // Output flags the engine sets: slice images embedded as hexadecimal;
     // image slices left out altogether.
@@ -164,14 +172,11 @@ public:
     virtual bool WriteXML(CXmlStore& store, uint32_t first, uint32_t count, bool withKeyFactIds, bool anyRange,
                           CBuildProgress* progress);
 
-    // --- context hooks ---
+    // --- contexts ---
 
-    // Widens a transcript hit or annotation range to the context to print.
-    virtual void AdjustTranscriptContexts(const SResultSetRow& row, CTranscriptPoint& start, CTranscriptPoint& end);
-    // The slice of a page image to show for a row: fills Slice() and the
-    // corners; false when there is none to show (the item is then left
-    // out). createFile: write the slice image.
-    virtual bool GetImageSlice(const SResultSetRow& row, uint32_t& upperLeft, uint32_t& lowerRight, bool createFile);
+    // Widens a transcript hit or annotation range to the context to print,
+    // through the context handler with the writer's search client.
+    virtual void AdjustRowContexts(const SResultSetRow& row, CTranscriptPoint& start, CTranscriptPoint& end);
     // One text piece of a native document.
     struct STextPiece {
         std::string text;
@@ -179,32 +184,27 @@ public:
         uint32_t endOffset = 0;
         uint32_t page = 0;
     };
-    // The text pieces of a native document's range (offsets start, end).
+    // The text pieces of a native document's range (offsets start, end):
+    // the context handler's text lines.
     virtual std::vector<STextPiece> GetTextPieces(const SResultSetRow& row, uint32_t start, uint32_t end);
     // A native-document offset converted to the position the report page
-    // marks; false when the document's line map cannot be had (no hit is
-    // written then).
+    // marks; false when the row's document has no file (no hit is written
+    // then). The text pieces carry document offsets, so the offset stays.
     virtual bool MapNativeOffset(const SResultSetRow& row, uint32_t offset, uint32_t& mapped);
-    // The length of the word at a native-document offset; false when the
-    // document's word information cannot be read; may throw.
+    // The length of the word at a native-document offset, from the word
+    // information of the row's portable exhibit file; false when that
+    // cannot be read. Throws CSDException* where there is no word.
     virtual bool GetNativeWordLength(const SResultSetRow& row, uint32_t offset, uint32_t& length);
-    // The text between two word offsets of a content file; false when it
-    // cannot be read.
+    // The text between two word offsets of the file of a document (12),
+    // pleading (19) or research item (20); false when it cannot be read.
     virtual bool GetNativeText(uint32_t contentId, int32_t kind, uint32_t start, uint32_t end, std::string& text);
 
-    // The image slice the last GetImageSlice described.
-    struct SImageSlice {
-        std::string guid;
-        std::string fileName;
-        std::string fileType;
-        std::string absolutePath;
-        std::string colour;
-        std::string kind;
-        float scale = 1.0f;
-        uint32_t width = 0;
-        uint32_t height = 0;
-    };
-    SImageSlice& Slice() { return m_slice; }
+    // The options' colours as "#RRGGBB".
+    const std::string& GetIssueColorText() const { return m_strIssueColor; }
+    const std::string& GetAutoTagColorText() const { return m_strAutoTagColor; }
+    const std::string& GetQuickMarkColorText() const { return m_strQuickMarkColor; }
+    // Called after each document, pleading or research item; nothing here.
+    virtual void OnDocumentItemWritten() {}
 
     // --- pieces, public for their callers' tests ---
 
@@ -216,12 +216,6 @@ public:
     // at endColumn (the column after the word); false without the page.
     static bool HitLinePosition(CTXFile& transcript, CTranscriptPoint start, uint32_t endColumn,
                                 SReportLinePos& startOut, SReportLinePos& endOut);
-    // Key fact TrimContext: the hit with its surroundings within 50.
-    static void TrimContext(std::string& hit, std::string& before, std::string& after);
-    // A key fact's word at the start of a text (FindEndOfWord).
-    static std::string FindEndOfWord(const std::string& text);
-    // A deponent "Last, First" as "First Last".
-    static std::string DeponentFirstNameFirst(const std::string& name);
 
 protected:
     struct SItem;
@@ -229,6 +223,7 @@ protected:
     struct SAnnotation;
     struct SContent;
     struct SKeyFact;
+    struct SNativeWords;
 
     bool WriteResultItems(CXmlStore& store, uint32_t first, uint32_t count, bool withKeyFactIds, bool anyRange,
                           CBuildProgress* progress);
@@ -276,28 +271,34 @@ protected:
     bool IsAnnotationTextOnly() const;
     bool CurrentGroupIndex(int32_t& group);
 
+    // The slice for a row with its corners packed (x low, y high); false
+    // when it cannot be prepared.
+    bool PrepareImageSlice(const SResultSetRow& row, uint32_t& upperLeft, uint32_t& lowerRight);
+
     // Loads (false when missing).
     bool OpenTranscript(uint32_t transcriptId);
     void CloseTranscript();
     bool LoadAnnotation(uint32_t annotationId);
     bool LoadContent(int kind, uint32_t id);
     bool LoadKeyFact(uint32_t keyFactId);
+    // The word information of a portable exhibit file (kept for the next
+    // call on the same path); null when it cannot be read.
+    CViewerTechWordInfo* NativeWords(const std::string& path);
 
     CBinderDB* m_pDB;
     IReportRowSet* m_pRows;
     std::shared_ptr<CSearchSD> m_pSearch;
     std::string m_strReportGuid;
-    CReportOptionsEx m_options;
+    CReportOptionsEx& m_options;
     CTXSessionMgr* m_pSessions;
     std::string m_strIssueColor, m_strAutoTagColor, m_strQuickMarkColor;
-    std::string m_strImageFolder, m_strImageURLPrefix;
     uint32_t m_nDocumentHits = 0;
     int32_t m_nCurrentGroup = -1;
-    SImageSlice m_slice;
     CTotalHitsWriter* m_pTotals = nullptr;
 
     std::unique_ptr<STranscript> m_pTranscript;
     std::unique_ptr<SAnnotation> m_pAnnotation;
     std::unique_ptr<SContent> m_pContent;
     std::unique_ptr<SKeyFact> m_pKeyFact;
+    std::unique_ptr<SNativeWords> m_pNative;
 };

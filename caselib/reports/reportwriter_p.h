@@ -2,10 +2,15 @@
 #pragma once
 
 #include "binderdb/documentsets.h"
+#include "bundle/pexfile.h"
+#include "docviewer/viewertechpageinfo.h"
+#include "docviewer/viewertechwordinfo.h"
 #include "binderdb/sourcesets.h"
 #include "binderdb/transcriptsets.h"
+#include "caselib/reports/reportdatahandlers.h"
 #include "caselib/reports/reportwriter.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,11 +29,13 @@ struct CReportWriter::SItem {
     }
 };
 
-// The open transcript.
+// The open transcript: its row's values and its file (null when the file
+// could not be opened).
 struct CReportWriter::STranscript {
+    explicit STranscript(CBinderDB* db) : handler(db) {}
+    CTranscriptDataHandler handler;
     uint32_t id = 0;
     bool loaded = false;
-    CTranscriptInfo info;
     CTXFile* file = nullptr;
 };
 
@@ -51,6 +58,15 @@ struct CReportWriter::SAnnotation {
     bool hasPrimary = false;
     uint32_t primaryId = 0;
     std::vector<SIssue> issues;
+};
+
+// The page and word information of the native document last looked in.
+struct CReportWriter::SNativeWords {
+    std::string path;
+    bool open = false;
+    std::unique_ptr<CReaderPEX> reader;
+    std::unique_ptr<CViewerTechPageInfo> pages;
+    std::unique_ptr<CViewerTechWordInfo> words;
 };
 
 // The loaded document, pleading or research item (kind 12, 19 or 20).
@@ -76,8 +92,9 @@ struct CReportWriter::SKeyFact {
         int32_t type = 0;
         std::string name;
     };
+    explicit SKeyFact(CBinderDB* db) : handler(db) {}
+    CKeyFactsDataHandler handler;
     uint32_t id = 0;
-    bool loaded = false;
     std::string title, description, author, date;
     std::string startDate, startTime, endDate, endTime;
     std::string startAttributes, endAttributes;

@@ -1,5 +1,6 @@
 // The report writer's items for documents, pleadings and research, key
 // facts, annotation notes, case report entries and transcript summaries.
+#include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/charactersets.h"
@@ -12,7 +13,6 @@
 
 #include <cctype>
 #include <cstdio>
-#include <exception>
 
 using rptxml::CXmlOut;
 using rptrow::ItemId;
@@ -21,8 +21,6 @@ using rptrow::SubItemId;
 using rptrow::Type;
 
 namespace {
-
-constexpr size_t kExcerptLength = 50;
 
 const char* ContentTypeOfRow(uint16_t type)
 {
@@ -67,35 +65,6 @@ void WritePoint(CXmlOut& out, int32_t indent, const char* name, uint32_t packed)
 void WritePos(CXmlOut& out, int32_t indent, const char* name, uint32_t pos)
 {
     out.Indent(indent).Raw("<").Raw(name).Attr("Pos", pos).Raw(" />").Eol();
-}
-
-// The first n characters, cut back to the last blank above position 1.
-std::string CutKeepingStart(const std::string& text, size_t n)
-{
-    std::string cut = text.substr(0, std::min(n, text.size()));
-    if (cut.size() < text.size()) {
-        const size_t blank = cut.rfind(' ');
-        if (blank != std::string::npos && blank > 1)
-            cut.resize(blank);
-    }
-    return cut;
-}
-
-// The last n characters, dropping up to the first blank before n - 2.
-std::string CutKeepingEnd(const std::string& text, size_t n)
-{
-    std::string cut = text.size() > n ? text.substr(text.size() - n) : text;
-    if (cut.size() < text.size()) {
-        const size_t blank = cut.find(' ');
-        if (blank != std::string::npos && n >= 2 && blank < n - 2)
-            cut.erase(0, blank + 1);
-    }
-    return cut;
-}
-
-void DropLineEnds(std::string& text)
-{
-    std::erase_if(text, [](char c) { return c == '\r' || c == '\n'; });
 }
 
 // The id of a source's content from its GUID (0 when it cannot be found).
@@ -229,7 +198,8 @@ void CReportWriter::AdjustImageLocations(uint32_t& upperLeft, uint32_t& lowerRig
 
 void CReportWriter::WriteImageAnnotation(SItem& item, uint32_t upperLeft, uint32_t lowerRight, uint32_t sliceUL)
 {
-    const double scale = m_slice.scale;
+    const CImageDataHandler& slice = GetImageDataHandler();
+    const double scale = slice.GetScale();
     auto scaled = [scale](int64_t value) { return std::to_string(static_cast<int64_t>(scale * double(value))); };
     CXmlOut& out = item.out;
     out.Indent(10).Raw("<ImageAnnotation");
@@ -237,7 +207,7 @@ void CReportWriter::WriteImageAnnotation(SItem& item, uint32_t upperLeft, uint32
     out.Attr("Y", scaled(int64_t(PointY(upperLeft)) - PointY(sliceUL)));
     out.Attr("Width", scaled(int64_t(PointX(lowerRight)) - PointX(upperLeft)));
     out.Attr("Height", scaled(int64_t(PointY(lowerRight)) - PointY(upperLeft)));
-    out.Attr("Color", m_slice.colour).Attr("Type", m_slice.kind).Raw("/>").Eol();
+    out.AttrText("Color", slice.GetColor()).AttrText("Type", slice.GetKind()).Raw("/>").Eol();
 }
 
 void CReportWriter::WriteSliceLocation(SItem& item, const SResultSetRow& row, uint32_t sliceUL, uint32_t sliceLR)
@@ -254,13 +224,11 @@ void CReportWriter::WriteSliceLocation(SItem& item, const SResultSetRow& row, ui
 
 namespace {
 
-void WriteSliceStart(CXmlOut& out, const CReportWriter::SImageSlice& slice)
+void WriteSliceStart(CXmlOut& out, const CImageDataHandler& slice)
 {
-    char scale[64];
-    std::snprintf(scale, sizeof scale, "%f", double(slice.scale));
-    out.Indent(8).Raw("<ImageSlice").Attr("GUID", slice.guid).Attr("FileName", slice.fileName);
-    out.Attr("FileType", slice.fileType).Attr("Scale", scale).Attr("Width", slice.width);
-    out.Attr("Height", slice.height).Raw(">").Eol();
+    out.Indent(8).Raw("<ImageSlice").AttrText("GUID", slice.GetGUID()).AttrText("FileName", slice.GetFileName());
+    out.AttrText("FileType", slice.GetFileType()).Attr("Scale", slice.GetScaleText());
+    out.AttrSigned("Width", slice.GetWidth()).AttrSigned("Height", slice.GetHeight()).Raw(">").Eol();
     out.Indent(10).Raw("<Text><Line>[Image]</Line></Text>").Eol();
 }
 
@@ -270,11 +238,11 @@ void CReportWriter::WriteImageSlice(SItem& item, const SResultSetRow& row, uint3
                                     uint32_t sliceUL, uint32_t sliceLR)
 {
     CXmlOut& out = item.out;
-    WriteSliceStart(out, m_slice);
+    WriteSliceStart(out, GetImageDataHandler());
     WriteImageAnnotation(item, upperLeft, lowerRight, sliceUL);
     if (bEmbedImagesAsHex) {
         out.Indent(9).Raw("<HexImage>").Eol();
-        (void)rptxml::WriteHexDigits(item.store, m_slice.absolutePath);
+        (void)rptxml::WriteHexDigits(item.store, GetImageDataHandler().GetAbsolutePath());
         out.Indent(9).Raw("</HexImage>").Eol();
     }
     out.Indent(8).Raw("</ImageSlice>").Eol();
@@ -285,7 +253,7 @@ void CReportWriter::WriteSearchImageSlice(SItem& item, const SResultSetRow& row,
                                           uint32_t sliceUL, uint32_t sliceLR)
 {
     CXmlOut& out = item.out;
-    WriteSliceStart(out, m_slice);
+    WriteSliceStart(out, GetImageDataHandler());
     // The hit rows again, from the row the set stands on after the hit loop.
     SResultSetRow hit = row;
     const bool conflated = m_pRows->IsConflated();
@@ -302,7 +270,7 @@ void CReportWriter::WriteSearchImageSlice(SItem& item, const SResultSetRow& row,
     }
     if (bEmbedImagesAsHex) {
         out.Indent(9).Raw("<HexImage>").Eol();
-        (void)rptxml::WriteHexDigits(item.store, m_slice.absolutePath);
+        (void)rptxml::WriteHexDigits(item.store, GetImageDataHandler().GetAbsolutePath());
         out.Indent(9).Raw("</HexImage>").Eol();
     }
     WriteSliceLocation(item, row, sliceUL, sliceLR);
@@ -317,8 +285,9 @@ uint32_t CReportWriter::GetVTHitEnd(const SResultSetRow& row)
     try {
         if (GetNativeWordLength(row, start, length) && length > 0)
             return start + length - 1;
-    } catch (const std::exception&) {
-        // A word that cannot be found leaves the hit at its start.
+    } catch (CSDException* e) {
+        // A place without a word leaves the hit at its start.
+        e->Delete();
     }
     return start;
 }
@@ -341,7 +310,8 @@ bool CReportWriter::WriteVTTextXML(SItem& item, const SResultSetRow& row, bool h
             try {
                 const bool found = GetNativeWordLength(r, start, length) && length > 0;
                 rptrow::SetLocation(r, 2, (found ? start + length - 1 : start) + 1);
-            } catch (const std::exception&) {
+            } catch (CSDException* e) {
+                e->Delete();
                 SDLOG_ERROR("Unable to get the word for the search hit at position " + std::to_string(start) + ".");
                 rptrow::SetLocation(r, 2, start);
             }
@@ -410,7 +380,7 @@ bool CReportWriter::WriteDocumentSearchItem(SItem& item)
     uint32_t sliceUL = Location(row, 3), sliceLR = Location(row, 4);
     if (image && (type == 2 || type == 6 || type == 7 || type == 27 || type == 28)) {
         term = "[Image]";
-        if (!bNoImageSlices && !GetImageSlice(row, sliceUL, sliceLR, true))
+        if (!bNoImageSlices && !PrepareImageSlice(row, sliceUL, sliceLR))
             return false;
     }
     CXmlOut& out = item.out;
@@ -464,6 +434,7 @@ bool CReportWriter::WriteDocumentSearchItem(SItem& item)
     }
     out.Indent(6).Raw("</Document>").Eol();
     out.Indent(4).Raw("</ResultItem>").Eol();
+    OnDocumentItemWritten();
     return true;
 }
 
@@ -482,7 +453,9 @@ bool CReportWriter::WriteDocumentAnnotationItem(SItem& item)
     const char* typeText = kind == 19 ? "PleadingAnnotation" : kind == 20 ? "ResearchAnnotation" : "DocumentAnnotation";
     if (!LoadContent(kind, ItemId(row)))
         return false;
-    if (imageAnnotation && !bNoImageSlices && !GetImageSlice(row, sliceUL, sliceLR, true))
+    // The slice takes in the annotation's own rectangle, which the context
+    // handler reads from the annotation loaded above.
+    if (imageAnnotation && !bNoImageSlices && !PrepareImageSlice(row, sliceUL, sliceLR))
         return false;
 
     const SAnnotation& a = *m_pAnnotation;
@@ -512,6 +485,7 @@ bool CReportWriter::WriteDocumentAnnotationItem(SItem& item)
         WriteImageSlice(item, row, upperLeft, lowerRight, sliceUL, sliceLR);
     out.Indent(6).Raw("</Document>").Eol();
     out.Indent(4).Raw("</ResultItem>").Eol();
+    OnDocumentItemWritten();
     return true;
 }
 
@@ -520,81 +494,27 @@ bool CReportWriter::WriteDocumentAnnotationItem(SItem& item)
 bool CReportWriter::LoadKeyFact(uint32_t keyFactId)
 {
     SKeyFact& k = *m_pKeyFact;
-    k = SKeyFact();
+    const bool loaded = k.handler.SetKeyFacts(int32_t(keyFactId));
     k.id = keyFactId;
-    CKeyFactReportDisplayQuerySet fact(m_pDB);
-    if (!fact.OpenForKeyFact(keyFactId) || fact.IsEOF()) {
-        SDLOG_ERROR("Error in opening KeyFact QS in CKeyFactsDataHandler::WriteKeyFactXML");
-        return false;
-    }
-    k.title = fact.GetTitle();
-    k.description = fact.GetDescription();
-    k.author = fact.GetUserName();
-    k.date = fact.GetDateRangeText();
-    fact.GetStartDateTimeTexts(k.startDate, k.startTime);
-    fact.GetEndDateTimeTexts(k.endDate, k.endTime);
-    k.startAttributes = fact.GetStartDateXmlAttributes();
-    k.endAttributes = fact.GetEndDateXmlAttributes();
-    k.undisputed = fact.GetIsUndisputed();
-    k.loaded = true;
-
-    CKeyFactIsuueQuerySet issues(m_pDB);
-    if (!issues.OpenForKeyFact(keyFactId)) {
-        SDLOG_ERROR("Error in opening KeyFact Issue QS in CKeyFactsDataHandler::WriteKeyFactXML");
-        return false;
-    }
-    for (bool row = !issues.IsEOF(); row; row = issues.MoveNext() && !issues.IsEOF())
-        k.issues.push_back({issues.GetIssueId(), issues.GetColor(), issues.GetName(), issues.GetNumbering()});
-
-    CCharacterDisplayQuerySet characters(m_pDB);
-    if (!characters.Open(bndDefines::CBinderSorts{1, true}, CCharacterDisplayQuerySet::eKeyFactCharacters, keyFactId,
-                         eCharacterActive)) {
-        SDLOG_ERROR("Error in opening KeyFact Character QS in CKeyFactsDataHandler::WriteKeyFactXML");
-        return false;
-    }
-    for (bool row = !characters.IsEOF(); row; row = characters.MoveNext() && !characters.IsEOF()) {
-        CCharacterDisplayInfo info;
-        characters.ReadDisplayInfo(info);
-        k.characters.push_back({info.CharacterId, info.Type, info.Title});
-    }
-
-    CReportAnnoSourceQuerySet sources(m_pDB);
-    if (!sources.LoadKeyFactSources(keyFactId, CAnnoSourceQuerySet::eKeyFact, k.sources)) {
-        SDLOG_ERROR("Error in opening KeyFact Anno QS in CKeyFactsDataHandler::WriteKeyFactXML");
-        return false;
-    }
-    return true;
-}
-
-std::string CReportWriter::FindEndOfWord(const std::string& text)
-{
-    if (text.empty() || text[0] == ' ')
-        return text;
-    size_t stop = 0;
-    while (stop < text.size() && text[stop] != ' ' && !std::ispunct(static_cast<unsigned char>(text[stop])))
-        ++stop;
-    return stop > 0 ? text.substr(0, stop) : text;
-}
-
-void CReportWriter::TrimContext(std::string& hit, std::string& before, std::string& after)
-{
-    if (hit.size() + before.size() + after.size() <= kExcerptLength)
-        return;
-    if (hit.size() <= kExcerptLength) {
-        if (hit.size() + before.size() <= kExcerptLength) {
-            after = CutKeepingStart(after, kExcerptLength - hit.size() - before.size());
-            DropLineEnds(after);
-        } else {
-            after.clear();
-            before = CutKeepingEnd(before, kExcerptLength - hit.size());
-            DropLineEnds(before);
-        }
-    } else {
-        before.clear();
-        after.clear();
-        hit = CutKeepingStart(hit, kExcerptLength);
-        DropLineEnds(hit);
-    }
+    k.title = k.handler.GetTitle();
+    k.description = k.handler.GetDescription();
+    k.author = k.handler.GetAuthor();
+    k.date = k.handler.GetDate();
+    k.handler.GetStartDateTime(k.startDate, k.startTime);
+    k.handler.GetEndDateTime(k.endDate, k.endTime);
+    k.startAttributes = k.handler.GetStartDateAttributes();
+    k.endAttributes = k.handler.GetEndDateAttributes();
+    k.undisputed = k.handler.IsUndisputed();
+    k.issues.clear();
+    for (bool row = k.handler.FirstIssue(); row; row = k.handler.NextIssue())
+        k.issues.push_back({uint32_t(k.handler.GetIssueId()), k.handler.GetIssueColor(), k.handler.GetIssueName(),
+                            k.handler.GetIssueNumber()});
+    k.characters.clear();
+    for (bool row = k.handler.FirstCharacter(); row; row = k.handler.NextCharacter())
+        k.characters.push_back({uint32_t(k.handler.GetCharacterId()), k.handler.GetCharacterNumber(),
+                                k.handler.GetCharacterName()});
+    k.sources = k.handler.GetSources();
+    return loaded;
 }
 
 void CReportWriter::WriteKeyFactSearchHits(SItem& item, const SResultSetRow& row)
@@ -609,7 +529,7 @@ void CReportWriter::WriteKeyFactSearchHits(SItem& item, const SResultSetRow& row
         const size_t offset = location & 0xFF;
         const std::string& field = description ? k.description : k.title;
         const std::string text = offset < field.size() ? field.substr(offset) : std::string();
-        const std::string term = FindEndOfWord(text);
+        const std::string term = CKeyFactsDataHandler::FindEndOfWord(text);
         out.Indent(6).Raw("<KFSearchHit").AttrText("Term", term).Attr("Type", description ? "Description" : "Title");
         out.Raw(">").Eol();
         WritePos(out, 8, "StartPoint", uint32_t(offset));
@@ -647,7 +567,7 @@ bool CReportWriter::GetKeyFactTranscriptText(uint32_t transcriptId, const CTrans
     if (displayEnd != trailingEnd && displayEnd.GetColumn() < 255)
         file.GetLineText(trailing, start.GetPage(), start.GetLine(), displayEnd.GetColumn() + 1, start.GetPage(),
                          start.GetLine(), 255, false);
-    TrimContext(display, leading, trailing);
+    CKeyFactsDataHandler::TrimContext(display, leading, trailing);
     CloseTranscript();
     return true;
 }
@@ -676,7 +596,7 @@ void CReportWriter::WriteKeyFactSources(SItem& item, const SResultSetRow& row)
         } else if (GetNativeText(SourceContentId(m_pDB, source), int32_t(source.ContentType), source.Location.GetStart(),
                                  source.Location.GetEnd(), display)) {
             std::string none1, none2;
-            TrimContext(display, none1, none2);
+            CKeyFactsDataHandler::TrimContext(display, none1, none2);
         }
         const uint32_t pid = source.m_nKind == 0 ? source.SourceId : source.AnnotationId;
         out.Indent(10).Raw("<Source").Attr("PID", pid).Attr("Type", kind).AttrBool("IsQuickMark", source.IsQuickMark);
@@ -843,7 +763,8 @@ bool CReportWriter::WriteCaseReportItem(SItem& item, bool withKeyFactIds)
     bool loaded = true;
     switch (type) {
     case 18:
-        loaded = OpenTranscript(ItemId(row)) || m_pTranscript->loaded;
+        (void)OpenTranscript(ItemId(row));
+        loaded = m_pTranscript->loaded;
         if (loaded) {
             WriteTranscriptElement(item, row, false);
             out.Indent(6).Raw("</Transcript>").Eol();
@@ -898,13 +819,12 @@ bool CReportWriter::WriteTxSummaryItem(SItem& item, uint32_t& index)
     CXmlOut& out = item.out;
     out.Indent(4).Raw("<TxSumResultItem").Attr("ContentType", "TxSummary").Attr("Type", "TxSummaryHit").Raw(">").Eol();
     WriteTranscriptElement(item, item.row, false);
-    const CTranscriptInfo& info = m_pTranscript->info;
-    const bool dated = info.m_nDate != bndTranscript::kNoDate;
-    char date[64];
-    std::snprintf(date, sizeof date, "<DepositionDate>%d/%d/%d</DepositionDate>", dated ? int(info.m_nDate >> 8 & 0xFF) : 0,
-                  dated ? int(info.m_nDate & 0xFF) : 0, dated ? int(info.m_nDate >> 16) : 0);
+    const CTranscriptDataHandler& t = m_pTranscript->handler;
+    char date[96];
+    std::snprintf(date, sizeof date, "<DepositionDate>%d/%d/%d</DepositionDate>", std::max(t.GetMonth(), 0),
+                  std::max(t.GetDay(), 0), std::max(t.GetYear(), 0));
     out.Raw(date);
-    out.Raw("<DeponentName>").Text(DeponentFirstNameFirst(info.m_strDeponent)).Raw("</DeponentName>");
+    out.Raw("<DeponentName>").Text(t.GetDeponent()).Raw("</DeponentName>");
     out.Indent(6).Raw("</Transcript>").Eol();
     WriteTxSummaryExhibits(item, transcriptId);
     SResultSetRow row = item.row;

@@ -88,4 +88,18 @@ TEST(XslTransform, RefusesWritesAndNetwork) {
     EXPECT_FALSE(empty.Transform(xsl, {}, out));
 }
 
+// An entity the document declares (as the report result XML declares nbsp)
+// reaches the transform as its character, in texts and attributes.
+TEST(XslTransform, DeclaredEntitiesAreTheirCharacters) {
+    XMLDoc xml, xsl;
+    ASSERT_TRUE(xml.LoadXML("<?xml version=\"1.0\"?>\n<!DOCTYPE R [\n<!ENTITY nbsp \"&#160;\">\n]>\n"
+                            "<R><T>a&nbsp;&nbsp;b</T><T x=\"1&nbsp;2\"/></R>"));
+    ASSERT_TRUE(xsl.LoadXML(std::string(kStyleHead) +
+                            "<xsl:template match=\"/\"><xsl:value-of select=\"string-length(//T)\"/>|"
+                            "<xsl:value-of select=\"string-length(//T[2]/@x)\"/></xsl:template></xsl:stylesheet>"));
+    CXslStringOutput out;
+    ASSERT_TRUE(xml.Transform(xsl, {}, out));
+    EXPECT_EQ(out.text, "4|3");
+}
+
 }  // namespace

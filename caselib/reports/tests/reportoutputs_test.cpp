@@ -346,6 +346,17 @@ for part in m.walk():
     EXPECT_NE(raw.find("\r\n" + std::string(75, 'b') + "=\r\nb\r\n"), std::string::npos);
     EXPECT_NE(raw.find("<p>" + std::string(70, 'x') + "=\r\n=3dy</p>\r\n"), std::string::npos);
 
+    // A write failing midway leaves the archive that was there.
+    const std::string earlier = qvtest::ReadText(Path("r/report.mht"));
+    {
+        platform::fs::FaultyFileSystem faults;
+        faults.FailNth(platform::fs::Op::Write, 1, ENOSPC, "report.mht");
+        qvtest::LogWatch log;
+        engine.CreateMHTFromHtml(Path("r/report.html"), Path("r/report.mht"));
+        EXPECT_NE(log.Text().find("Unable to write MHT file"), std::string::npos);
+    }
+    EXPECT_EQ(qvtest::ReadText(Path("r/report.mht")), earlier);
+
     // Missing HTML: logged, no archive.
     qvtest::LogWatch log;
     engine.CreateMHTFromHtml(Path("r/none.html"), Path("r/none.mht"));

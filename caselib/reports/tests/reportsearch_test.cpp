@@ -10,10 +10,12 @@
 #include "caselib/framework/options.h"
 #include "caselib/reports/reportmanager.h"
 #include "search/searchsd.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -299,7 +301,15 @@ TEST_F(ReportSearchTest, WholeCaseReportToHtml) {
     EXPECT_EQ(query("string(//h1)"), "Smith & Jones");
     EXPECT_EQ(query("string(//tr[1]/td)"), "Transcript");
 
-    // A write that cannot happen fails and says so.
+    // A write failing midway leaves the earlier XML as it was; one that
+    // cannot happen at all fails too.
+    {
+        platform::fs::FaultyFileSystem faults;
+        faults.FailNth(platform::fs::Op::Write, 1, ENOSPC, "result.xml");
+        EXPECT_FALSE(engine.GenerateReportXML(0, 3, xmlPath, nullptr, nullptr, &options, kSearchGuid, true, false,
+                                              false, false, false, false, nullptr));
+    }
+    EXPECT_EQ(qvtest::ReadText(xmlPath), xml);
     EXPECT_FALSE(engine.GenerateReportXML(0, 3, m_dir.Path() + "/missing/folder/result.xml", nullptr, nullptr,
                                           &options, kSearchGuid, true, false, false, false, false, false, nullptr));
 }
