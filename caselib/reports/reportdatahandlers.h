@@ -130,45 +130,6 @@ private:
     std::vector<std::string> m_writtenFiles;
 };
 
-// A video source of a transcript as its media synchronisation file gives
-// it: the removable medium's label, the media file's name and the
-// transcript range (packed points) it covers.
-struct SReportVideoSource {
-    std::string strMediaLabel;
-    std::string strFileName;
-    uint32_t nStart = 0;
-    uint32_t nEnd = 0;
-};
-
-// What the reports read of a transcript's media synchronisation file (the
-// transcript XML with its video section): the video sources and the media
-// offset of each line. A file that does not load answers false; parts it
-// lacks stay empty. Offsets and points are read as decimal numbers; an
-// offset ID that does not name a page and line gives point 0.
-class CReportMediaSync {
-public:
-    bool Load(const std::string& path);
-    const std::vector<SReportVideoSource>& Sources() const { return m_sources; }
-    bool HasLineIndex() const { return !m_lines.empty(); }
-    // The position of the line (page and line index) among the lines with
-    // an offset (any: all lines); else the last such line before it, 0 when
-    // none.
-    size_t FindLine(uint32_t page, uint32_t line, bool any) const;
-    // The offset at a position; 0 past the last line.
-    int32_t OffsetAt(size_t position) const { return position < m_lines.size() ? m_lines[position].nOffset : 0; }
-    size_t LineCount() const { return m_lines.size(); }
-
-private:
-    struct SLine {
-        uint32_t nPage = 0;
-        uint32_t nLine = 0;
-        bool bHasOffset = false;
-        int32_t nOffset = 0;
-    };
-    std::vector<SReportVideoSource> m_sources;
-    std::vector<SLine> m_lines;
-};
-
 // One transcript: its database row and its open file.
 class CTranscriptDataHandler : public CBinderDBShell {
 public:
