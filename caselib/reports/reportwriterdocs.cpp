@@ -819,7 +819,7 @@ bool CReportWriter::WriteTxSummaryItem(SItem& item, uint32_t& index)
     CXmlOut& out = item.out;
     out.Indent(4).Raw("<TxSumResultItem").Attr("ContentType", "TxSummary").Attr("Type", "TxSummaryHit").Raw(">").Eol();
     WriteTranscriptElement(item, item.row, false);
-    const CTranscriptDataHandler& t = m_pTranscript->handler;
+    const CTranscriptDataHandler& t = *m_pTranscript->handler;
     char date[96];
     std::snprintf(date, sizeof date, "<DepositionDate>%d/%d/%d</DepositionDate>", std::max(t.GetMonth(), 0),
                   std::max(t.GetDay(), 0), std::max(t.GetYear(), 0));

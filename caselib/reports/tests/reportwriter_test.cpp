@@ -582,6 +582,9 @@ INSERT INTO "TranscriptSummary" VALUES
     // Row 8, of another transcript, is an item of its own; its summary is
     // missing.
     EXPECT_EQ(X(xml, "count(//TxSumResultItem[2]/TxSummary)"), "0");
+    // A transcript without a date gives zeros, not a wrapped -1.
+    EXPECT_EQ(X(xml, "string(//TxSumResultItem[2]/Transcript/DateTime/@Year)"), "0");
+    EXPECT_EQ(X(xml, "string(//TxSumResultItem[2]/Transcript/DepositionDate)"), "0/0/0");
 }
 
 // Annotation-note hits: the word at a place counted in line breaks and
@@ -617,7 +620,8 @@ INSERT INTO "Research" ("ResearchId", "IsHarlscope", "GUID", "Title", "Type", "A
   VALUES (9, '0', 'rg9', 'Smith v. Jones', 'Case', 'Court', 'Torts', 'See   page', '0');
 )SQL");
     Rows(Row(0, 18, 1, 0, 0, 0, 0, 1, 0, 1) + ", " + Row(1, 21, 9, 0, 0, 0, 0, 0, 0, 1) + ", " +
-         Row(2, 19, 77, 0, 0, 0, 0, 0, 0, 1) + ", " + Row(3, 23, 1, 0, 0, 0, 0, 0, 0, 1));
+         Row(2, 19, 77, 0, 0, 0, 0, 0, 0, 1) + ", " + Row(3, 23, 1, 0, 0, 0, 0, 0, 0, 1) + ", " +
+         Row(4, 18, 55, 0, 0, 0, 0, 0, 0, 1));
     Open();
     const std::string xml = Write(false);
     ASSERT_TRUE(WellFormed(xml)) << xml;
@@ -630,6 +634,9 @@ INSERT INTO "Research" ("ResearchId", "IsHarlscope", "GUID", "Title", "Type", "A
     EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI1']/Document/Comments)"), "See \xC2\xA0\xC2\xA0page");
     EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI2']/*)"), "0");
     EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI3']/Character/LastName)"), "Lee");
+    // A transcript that is not there after one that is: empty, never the
+    // one before.
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI4']/*)"), "0");
 }
 
 }  // namespace
