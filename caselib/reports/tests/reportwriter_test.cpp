@@ -276,7 +276,6 @@ TEST_F(ReportWriterTest, TranscriptHitsCarryTheirWordsLinesAndContext)
     Open();
     const std::string xml = Write(true);
     ASSERT_TRUE(WellFormed(xml)) << xml;
-    if (getenv("SHOWXML")) std::cerr << xml;
     EXPECT_EQ(X(xml, "count(//ResultItem)"), "2");
     EXPECT_EQ(X(xml, "string(//ResultItem[1]/@ID)"), "RI0");
     EXPECT_EQ(X(xml, "string(//ResultItem[1]/@ContentType)"), "Transcript");
