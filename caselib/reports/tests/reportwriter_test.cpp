@@ -604,6 +604,13 @@ TEST_F(ReportItemsTest, AnnotationNoteHitsFindTheirWords)
     EXPECT_EQ(X(xml, "string(" + n + "/AnnotSearchHit[1]/StartPoint/@Pos)"), "18");
     EXPECT_EQ(X(xml, "string(" + n + "/AnnotSearchHit[1]/EndPoint/@Pos)"), "22");
     EXPECT_EQ(X(xml, "string(" + n + "/AnnotSearchHit[2]/@Term)"), "line");
+    // The layout as it stands in the file.
+    EXPECT_NE(xml.find("    <ResultItem ID=\"RI0\" ContentType=\"Annotation\" Type=\"AnnotationNoteSearchHit\">\r\n"
+                       "      <AnnotSearchHit Term=\"word\">\r\n"
+                       "        <StartPoint Pos=\"18\" />\r\n"
+                       "        <EndPoint Pos=\"22\" />\r\n"
+                       "      </AnnotSearchHit>\r\n"),
+              std::string::npos);
     EXPECT_EQ(X(xml, "string(" + n + "/AnnotationNote/@PID)"), "6");
     EXPECT_EQ(X(xml, "string(" + n + "/AnnotationNote/@Type)"), "Transcript");
     EXPECT_EQ(X(xml, "string(" + n + "/AnnotationNote/@Title)"), "Feb 03, 2004 \xC2\xA0\xC2\xA0Smith \xC2\xA0" "depo");
