@@ -1003,3 +1003,35 @@ TEST_F(ReportImageTest, CharacterHitsInImagesUseTheFirstRowsRectangle)
 }
 
 }  // namespace
+
+namespace {
+
+// A transcript with video: the Video line of the hit's context range.
+TEST_F(ReportItemsTest, TranscriptItemsNameTheVideoOfTheirRange)
+{
+    AddTranscript(1, "tg1", {{"Q.  One two.", "A.  Three."}});
+    Sqlite("UPDATE \"Transcript\" SET \"HasVideo\" = '1';");
+    const std::string folder = CBinderContentFiles(m_project).GetProjectFolder() + "/Video/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "tg1.xml")
+        << "<Transcript><Body><Layout>"
+           "<Page Number=\"1\"><Line ID=\"Line000\" Number=\"1\"/><Line ID=\"Line001\" Number=\"2\"/>"
+           "<Line ID=\"Line002\" Number=\"3\"/></Page></Layout></Body>"
+           "<VideoEx><VideoSources>"
+           "<VideoSource ID=\"vs000\" Source=\"C:\\media\\day&amp;1.mpg\" SDMSStartPoint=\"0\" SDMSEndPoint=\"131071\">"
+           "<MediaLabel>Disc 1</MediaLabel><Offsets StartID=\"Off-Line000-0\" EndID=\"Off-Line002-end\">"
+           "<Offset ID=\"Off-Line000-0\" Off=\"1000\"/><Offset ID=\"Off-Line001-0\" Off=\"2000\"/>"
+           "<Offset ID=\"Off-Line002-0\" Off=\"3000\"/>"
+           "</Offsets></VideoSource></VideoSources></VideoEx></Transcript>";
+    Rows(Row(0, 1, 1, 0, Point(0, 1, 4), 0, 0x00000000, 0x00000100, 0, 1));
+    Open();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string v = "//ResultItem[@ID='RI0']/Transcript/Video";
+    EXPECT_EQ(X(xml, "string(" + v + ")"), "Disc 1");
+    EXPECT_EQ(X(xml, "string(" + v + "/@FileName)"), "day&1.mpg");
+    EXPECT_EQ(X(xml, "string(" + v + "/@Start)"), "1000");
+    EXPECT_EQ(X(xml, "string(" + v + "/@End)"), "2000");
+}
+
+}  // namespace
