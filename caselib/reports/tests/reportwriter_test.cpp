@@ -749,10 +749,19 @@ TEST_F(ReportImageTest, ConflatedImageHitsShareOneSlice)
     EXPECT_EQ(X(xml, "count(" + i + "/DocumentSearchHit)"), "3");
     EXPECT_EQ(X(xml, "count(//ImageSlice)"), "0");
 
+    // A native-text hit in an image document prepares no slice, and shows
+    // none (not the slice of the item before).
+    Rows(Row(3, 5, 1, 0, XY(20, 30), XY(40, 50), 0, 0, 1, 1));
+    xml = WriteImages(false, true, &calls);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(X(xml, "count(//ResultItem)"), "2");
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI1']//ImageSlice)"), "0");
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI1']/DocumentSearchHit)"), "1");
+
     // A slice that cannot be prepared leaves the item out.
     xml = WriteImages(false, false, &calls);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(X(xml, "count(//ResultItem)"), "0");
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI0'])"), "0");
 }
 
 // An image annotation: its rectangle, issues and the annotation form of
