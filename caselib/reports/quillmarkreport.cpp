@@ -1,6 +1,7 @@
 #include "caselib/reports/quillmarkreport.h"
 
 #include "base/sdlogger.h"
+#include "caselib/reports/reportengineex.h"
 
 #include <cstdio>
 
@@ -50,4 +51,14 @@ bool WriteQuillmarkRows(CBinderDB* db, const std::vector<SQuillmarkEventInfo>& e
         }
     }
     return true;
+}
+
+bool CReportEngineEx::CreateQuillmarkUpdateReport(const std::vector<SQuillmarkEventInfo>& events,
+                                                  const std::string& guid) {
+    m_strReportGuid = guid;
+    if (!m_pBinderDB || !PrepareReportTables(guid)) {
+        SDLOG_WARN("Error in setting up temporary report tables for quillmark update report");
+        return false;
+    }
+    return WriteQuillmarkRows(m_pBinderDB, events, guid);
 }

@@ -40,7 +40,7 @@ CReportContextHandler::CReportContextHandler(CBinderDB* db, CReportOptionsEx* op
       m_pleading(db),
       m_annotation(db),
       m_image(db),
-      m_pImages(g_imageSourceFactory ? g_imageSourceFactory() : nullptr) {}
+      m_pImages(g_imageSourceFactory ? g_imageSourceFactory() : CreateImageLibraryPageSource()) {}
 
 CReportContextHandler::~CReportContextHandler() = default;
 

@@ -30,9 +30,9 @@ struct SImageXY {
     uint16_t y = 0;
 };
 
-// The page images a slice is cut from. The program installs the one over
-// the image library (SetReportImageSourceFactory); without one no slice is
-// cut and GetImageSlice answers false.
+// The page images a slice is cut from: the image library's unless a
+// factory is installed (SetReportImageSourceFactory; tests give their own).
+// The image library's formats are those the program installed at start.
 class IReportImageSource {
 public:
     virtual ~IReportImageSource() = default;
@@ -44,6 +44,7 @@ public:
     virtual bool CropToJpeg(const std::string& path, int page, double x, double y, double width, double height,
                             const std::string& target, float& scale) = 0;
 };
+std::unique_ptr<IReportImageSource> CreateImageLibraryPageSource();
 using ReportImageSourceFactory = std::unique_ptr<IReportImageSource> (*)();
 void SetReportImageSourceFactory(ReportImageSourceFactory factory);
 

@@ -8,6 +8,7 @@
 #include "util/xmldoc.h"
 
 #include <cctype>
+#include <strings.h>
 #include <cstdio>
 #include <cstdlib>
 #include <map>

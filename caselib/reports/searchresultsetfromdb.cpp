@@ -5,12 +5,10 @@
 #include "binderdb/casequeryset.h"
 #include "binderdb/keyfactxmlstream.h"
 #include "caselib/reports/reportresultsets.h"
+#include "platform/fs/fs.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -81,33 +79,21 @@ bool SameRow(const SResultSetRow& a, const SResultSetRow& b) {
            a.position == b.position && a.position2 == b.position2;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
-// The bulk file: created afresh (an old one replaced), closed on demand.
+// The bulk file: created afresh (an old one replaced), closed on demand;
+// written through the file layer.
 class CBulkFile {
 public:
     ~CBulkFile() { Close(); }
     bool Create(const std::string& path) {
         Close();
-        m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        m_fd = platform::fs::Current().Open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         return m_fd >= 0;
     }
-    bool Write(const uint8_t* data, size_t size) { return m_fd >= 0 && WriteAll(m_fd, data, size); }
+    bool Write(const uint8_t* data, size_t size) { return m_fd >= 0 && platform::fs::WriteAll(m_fd, data, size) == 0; }
     bool Close() {
         if (m_fd < 0)
             return true;
-        const bool ok = ::close(m_fd) == 0;
+        const bool ok = platform::fs::Current().Close(m_fd) == 0;
         m_fd = -1;
         return ok;
     }
@@ -115,6 +101,8 @@ public:
 private:
     int m_fd = -1;
 };
+
+void RemoveFile(const std::string& path) { platform::fs::Current().Remove(path.c_str()); }
 
 }  // namespace
 
@@ -535,7 +523,7 @@ bool CSearchResultSetFromDB::WriteToDatabase() {
             if (!file.Close() || !FlushBulkFile(table, serverPath))
                 return false;
             pending = 0;
-            ::unlink(path.c_str());
+            RemoveFile(path);
             if (!file.Create(path))
                 return false;
         }
@@ -544,7 +532,7 @@ bool CSearchResultSetFromDB::WriteToDatabase() {
         return false;
     if (pending > 0 && !FlushBulkFile(table, serverPath))
         return false;
-    ::unlink(path.c_str());
+    RemoveFile(path);
 
     m_bInMemory = false;
     m_bConflateSetsUnavailable = true;
@@ -556,17 +544,17 @@ bool CSearchResultSetFromDB::WriteToDatabase() {
 }
 
 bool CSearchResultSetFromDB::RunBulkInsert(const std::string& table, const std::string& path) {
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in)
+    platform::fs::FileSystem& fs = platform::fs::Current();
+    const int fd = fs.Open(path.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0)
         return false;
     std::vector<uint8_t> data;
     uint8_t buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+    ssize_t n;
+    while ((n = fs.Read(fd, buffer, sizeof buffer)) > 0)
         data.insert(data.end(), buffer, buffer + n);
-    const bool readError = std::ferror(in) != 0;
-    std::fclose(in);
-    if (readError || data.size() % kNativeResultRecordSize != 0)
+    const bool readError = n < 0;
+    if (fs.Close(fd) != 0 || readError || data.size() % kNativeResultRecordSize != 0)
         return false;
 
     uint8_t own[16];

@@ -1,6 +1,7 @@
 // The citation-status update report's rows, read back with sqlite3.
 #include "caselib/reports/quillmarkreport.h"
 
+#include "caselib/reports/reportengineex.h"
 #include "caselib/reports/tests/reportfixture.h"
 
 namespace {
@@ -44,4 +45,17 @@ TEST(QuillmarkStatement, TheLoggedTextOfARow) {
               "INSERT INTO QVReportResultItems (ReportItemIndex, ReportGUID, ItemType, ItemID, SubItemID, Location1, "
               "Location2, Location3, Location4, Page, ConflateFlag, ConflateNdx, GroupIndex) "
               "VALUES(2,'g',21,5,0,0,0,0,1,0,0,0,NULL)");
+}
+
+// Through the engine: the report's earlier rows go, then one row per event.
+TEST_F(QuillmarkRowsTest, TheEngineReplacesTheReportsRows) {
+    Sqlite("INSERT INTO QVReportResultItems VALUES (5, '" + kQuillGuid + "', 12, 1, 0, 0, 0, 0, 0, 0, 1, 0, NULL);");
+    CReportEngineEx engine(&Db(), kQuillGuid, m_dir.Path().c_str(), nullptr, nullptr, false);
+    ASSERT_TRUE(engine.CreateQuillmarkUpdateReport({{31, 1, 1, 0}, {32, 1, 2, 0}}, kQuillGuid));
+    EXPECT_EQ(engine.GetReportGuid(), kQuillGuid);
+    EXPECT_EQ(Sqlite("SELECT ReportItemIndex, ItemType, ItemID, Location4 FROM QVReportResultItems WHERE ReportGUID = '" +
+                     kQuillGuid + "' ORDER BY ReportItemIndex;"),
+              "0|21|31|0\n1|21|32|1\n");
+    ASSERT_TRUE(engine.CreateQuillmarkUpdateReport({}, kQuillGuid));
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems;"), "0\n");
 }

@@ -7,6 +7,13 @@
 #include "caselib/reports/tests/reportdata.h"
 #include "caselib/reports/tests/reportfixture.h"
 #include "docviewer/tests/vtfixture.h"
+#include "bundle/pexfile.h"
+#include "image/imagedefaults.h"
+#include "image/qvimagefi.h"
+#include "platform/fs/faultfs.h"
+#include "testsupport/tool.h"
+
+#include <filesystem>
 
 #include <fstream>
 #include <tuple>
@@ -309,9 +316,50 @@ TEST_F(ContextHandlerTest, AnAnnotationSliceTakesInTheAnnotationAndItsColour) {
     EXPECT_EQ(h.GetImageDataHandler().GetColor(), "#FF0000");
 }
 
-TEST_F(ContextHandlerTest, WithoutPageImagesNoSliceIsCut) {
+// Through the image library: a page picture at the document's place, the
+// slice read back with ImageMagick's identify.
+TEST_F(ContextHandlerTest, TheImageLibraryCutsTheSliceFile) {
+    QvImage::InstallImageLibrary();
     m_options.context.imageDocs.bShowAnnot = true;
     CReportContextHandler h(&Db(), &m_options);
     SImageXY ul, lr;
-    EXPECT_FALSE(h.GetImageSlice(HitRow(27, 1, 0, 1, 10, 20, 30, 5), ul, lr, true));
+    // No page picture yet.
+    EXPECT_FALSE(h.GetImageSlice(HitRow(27, 1, 0, 1, 50, 150, 200, 100), ul, lr, true));
+
+    const std::string exhibits = CBinderContentFiles(m_project).GetExhibitFolder();
+    std::filesystem::create_directories(exhibits);
+    // The page picture drawn by ImageMagick, packed as the document's
+    // portable exhibit.
+    const std::string png = m_dir.Path() + "/page1.png";
+    ASSERT_TRUE(qvtest::RunToolText({"convert", "-size", "400x300", "xc:white", "-fill", "black", "-draw",
+                                     "rectangle 100,50 200,150", "PNG24:" + png},
+                                    {})
+                    .has_value());
+    CAddFilePEX page("", "page1.png", png, 1);
+    CPexAuxData aux;
+    aux.IsImage = true;
+    ASSERT_TRUE(CWriterPEX().BuildPackage(exhibits + "dg1.pex", &aux, &page, nullptr, nullptr, nullptr));
+    const std::string slices = m_dir.Path() + "/slices/";
+    std::filesystem::create_directories(slices);
+    h.GetImageDataHandler().SetAbsoluteFolder(slices);
+    ASSERT_TRUE(h.GetImageSlice(HitRow(27, 1, 0, 1, 50, 150, 200, 100), ul, lr, true))
+        << QvImage::LastImageMessage();
+    const std::string slice = slices + "dg1-0-32-96-64-c8.jpg";
+    EXPECT_EQ(h.GetImageDataHandler().GetAbsolutePath(), slice);
+    auto info = qvtest::RunToolText({"identify", "-format", "%m %w %h", slice}, {});
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(*info, "JPEG 100 100");
+    EXPECT_EQ(h.GetImageDataHandler().GetWidth(), 100);
+    EXPECT_EQ(h.GetImageDataHandler().GetScaleText(), "1.000000");
+
+    // A slice whose write fails midway: false, and the slice of the same
+    // name written before stays whole.
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.FailNth(platform::fs::Op::Write, 1, ENOSPC, ".jpg");
+        EXPECT_FALSE(h.GetImageSlice(HitRow(27, 1, 0, 1, 50, 150, 200, 100), ul, lr, true));
+    }
+    info = qvtest::RunToolText({"identify", "-format", "%m %w %h", slice}, {});
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(*info, "JPEG 100 100");
 }

@@ -6,6 +6,7 @@
 #include "base/sdexception.h"
 #include "caselib/reports/tests/reportdata.h"
 #include "caselib/reports/tests/reportfixture.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/tool.h"
 
 #include <filesystem>
@@ -207,6 +208,27 @@ TEST_F(ResultSetFromDBTest, ARefusedBatchFailsAndLeavesTheFile) {
     EXPECT_TRUE(set.IsInMemory());
     EXPECT_TRUE(std::filesystem::exists(BulkPath()));
     EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems WHERE ReportGUID = '" + kGuid + "';"), "10000\n");
+}
+
+// A bulk file that cannot be written fails the report; nothing reaches the
+// table.
+TEST_F(ResultSetFromDBTest, AFailedBulkFileWriteFailsTheReport) {
+    CapturingSet set(&Db(), kGuid, ReportContentFilter::kNoContentFilter, false, true);
+    ASSERT_TRUE(set.AppendRows(std::vector<SResultSetRow>{Row(12, 1, 0, 0, 1, 2), Row(12, 2, 0, 0, 1, 2),
+                                                          Row(12, 3, 0, 0, 1, 2)}
+                                   .data(),
+                               3));
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.FailNth(platform::fs::Op::Write, 2, ENOSPC, "bulkInsert.dat");
+        EXPECT_FALSE(set.WriteToDatabase());
+    }
+    EXPECT_EQ(set.calls, 0);
+    EXPECT_TRUE(set.IsInMemory());
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems WHERE ReportGUID = '" + kGuid + "';"), "0\n");
+    // Once the disk takes it, the same set goes in.
+    EXPECT_TRUE(set.WriteToDatabase());
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems WHERE ReportGUID = '" + kGuid + "';"), "3\n");
 }
 
 // Annotation rows by the content they lie in: annotations 1 and 3 are on a
