@@ -1044,3 +1044,27 @@ TEST_F(ReportItemsTest, TranscriptItemsNameTheVideoOfTheirRange)
 }
 
 }  // namespace
+
+namespace {
+
+// Issue reports: an annotation's group name is its group's issue, or the
+// no-issue name for the group of annotations without one.
+TEST_F(ReportItemsTest, IssueGroupsNameTheirIssue)
+{
+    AddTranscript(1, "tg1", {{"Q.  One two.", "A.  Three."}});
+    Annotation(1, 1, 0, Point(0, 1, 4), Point(0, 1, 7), false, "1");
+    Annotation(2, 1, 0, Point(0, 2, 4), Point(0, 2, 9), false, "NULL");
+    Sqlite("INSERT INTO \"IssueAnnotation\" VALUES (1, 1);");
+    Rows(Row(0, 12, 1, 1, Point(0, 1, 4), Point(0, 1, 7), 0, 0, 0, 1, "1") + ", " +
+         Row(1, 12, 1, 2, Point(0, 2, 4), Point(0, 2, 9), 0, 0, 0, 1, "2147483647"));
+    Open();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/@GroupName)"), "Fraud");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI1']/@GroupName)"), "(No Issue)");
+    // Issue groups are not character groups: no headers, no totals.
+    EXPECT_EQ(X(xml, "count(//GroupData)"), "0");
+    EXPECT_EQ(X(xml, "count(//@TotalHits)"), "0");
+}
+
+}  // namespace
