@@ -20,7 +20,12 @@
 #include <memory>
 #include <string>
 
-class ISearchRLProvider;
+// Where a case's search object comes from (the case library's provider asks
+// the open case's word-index manager).
+class ISearchRLProvider {
+public:
+    virtual ~ISearchRLProvider() = default;
+};
 
 class CCreateBinderDbRequirements {
 public:
@@ -88,6 +93,12 @@ public:
     CCreateBinderDbRequirements* GetCreate() const { return m_pCreateReq.get(); }
     COpenBinderDbRequirements* GetOpen() const { return m_pOpenReq.get(); }
     bool IncludesRealtime() const { return m_bIncludeRealtime; }
+
+protected:
+    // For the case library's requirements, which are filled after construction.
+    void SetCreate(std::unique_ptr<CCreateBinderDbRequirements> create) { m_pCreateReq = std::move(create); }
+    void SetOpen(std::unique_ptr<COpenBinderDbRequirements> open) { m_pOpenReq = std::move(open); }
+    void SetIncludeRealtime(bool include) { m_bIncludeRealtime = include; }
 
 private:
     std::unique_ptr<CCreateBinderDbRequirements> m_pCreateReq;

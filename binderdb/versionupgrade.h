@@ -22,6 +22,10 @@
 
 class CBinderDB;
 class CQVProjectFile;
+namespace NGRepos {
+class CCase;
+class CQVProjectFile;
+}  // namespace NGRepos
 
 // The case library's string table (the upgrade messages): the text of an id,
 // empty for an unknown one.
@@ -78,6 +82,19 @@ public:
     std::shared_ptr<ICaseUpgradeCloner> m_pCloner;
     // The project file of a local copy, for the repository's entry.
     std::shared_ptr<CQVProjectFile> m_pProjectFile;
+
+    // The case-open wizard's side: the chosen case (not owned) and the case
+    // of its upgraded copy (a local copy's is held by m_pCopyCaseHolder; a
+    // server case's copy case is the case itself), the chosen case's project
+    // file, and whether a copy was upgraded and then opened.
+    std::string m_strCasePath;
+    NGRepos::CCase* m_pCase = nullptr;
+    NGRepos::CCase* m_pCopyCase = nullptr;
+    std::shared_ptr<NGRepos::CCase> m_pCopyCaseHolder;
+    std::shared_ptr<NGRepos::CQVProjectFile> m_pCaseProjectFile;
+    bool m_bUpgradedCopy = false;
+    bool m_bOpenedFromCopy = false;
+    bool m_bLocal = true;
 };
 
 class IVersionUpgradeRules {

@@ -1,0 +1,68 @@
+// What the case-open wizard does once a case is chosen: close the case that
+// is open, make the case user, pick the upgrade callback and open the case
+// through the project manager, as a local case (locked by a ".lck" file
+// beside its project), an offline copy or an online repository case;
+// and the logoff of a repository.
+//
+// Threads: the user-interface thread. Failures the user must hear of are
+// message boxes (util/ui's report boxes); the functions answer false.
+#pragma once
+
+#include "binderdb/ui/caseupgradeui.h"
+#include "binderdb/versionupgrade.h"
+#include "caselib/caseopen/binderdbrequirementsex.h"
+#include "caselib/framework/projectmanager.h"
+#include "repository/firebird/sconnect.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QWidget;
+
+namespace NGRepos {
+class CBinderUser;
+class CCase;
+class CRepository;
+}  // namespace NGRepos
+
+// The callbacks one open hands to the project manager.
+class CQuovellaUserLogin : public bnd::IQuovellaUserLogin {};
+class CUpgradeProject : public bnd::IUpgradeProject {};
+class CBinderDBProgress : public bnd::IBinderDBProgress {};
+
+// The registered word-index manager as the case's search provider.
+class CSDSearchProvider : public ISearchSDProvider {
+public:
+    std::shared_ptr<ObjReg::CRegisteredObjectBase> GetSearchObject() override;
+};
+
+namespace NGGlobal {
+
+// The process-wide session name of every repository call.
+inline constexpr const char* kSessionName = "Default";
+
+// The text of a local case's lock refusal ("%s": the case's name).
+inline constexpr const char* kLockedLocalCaseText =
+    "Local Case '%s' is opened by another local user.\r\n\r\nTwo or more local users cannot access the same local "
+    "case.";
+
+// The path of a case's lock file: its path with the extension ".lck".
+std::string LockFilePathOf(const std::string& casePath);
+
+// Closes what is open, makes the case user and opens the case; the context
+// (may be empty) carries an upgrade on a copy. Failures are reported here.
+bool OpenCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgradeContext> context, QWidget* parent);
+bool OpenLocalCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
+bool OpenOnlineCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
+bool OpenOfflineCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
+bool CloseCurrentProject(bool flag);
+// Leases the case in its repository; the caller owns the user. status: the
+// repository's answer (1 success).
+NGRepos::CBinderUser* CreateRepositoryCaseUser(NGRepos::CCase* theCase, int32_t& status);
+NGRepos::CBinderUser* CreateLocalCaseUser();
+std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> CreateCaseUpgradeCallback(
+    NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgradeContext> context, QWidget* parent);
+bool LogoffRepository(NGRepos::CRepository* repository);
+
+}  // namespace NGGlobal
