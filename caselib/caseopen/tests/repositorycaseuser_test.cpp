@@ -6,6 +6,7 @@
 #include "caselib/caseopen/tests/caseopenfixture.h"
 
 #include "repository/manager/binderuser.h"
+#include "repository/manager/connectionrules.h"
 #include "repository/manager/tests/reposfakes.h"
 
 namespace {
@@ -108,6 +109,35 @@ TEST_F(RepositoryCaseUserTest, AnyOtherRefusalShowsOnlyTheRepositorysMessage)
     int32_t status = 1;
     EXPECT_EQ(NGGlobal::CreateRepositoryCaseUser(m_case.get(), status), nullptr);
     EXPECT_EQ(status, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace caseopentest;
+
+TEST(ClientMachineInfoTest, WithoutARepositoryControllerTheMachineDescribesItself)
+{
+    QVDB::SLoginRequirements record(7, "Other", "token", "elsewhere");
+    NGGlobal::GetClientMachineInfo(record);
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(record.m_nClientKind, 1);
+    EXPECT_EQ(record.m_strClientApplication, "Unknown");
+    EXPECT_EQ(record.m_strAccessToken, NGRepos::GetClientMachineIdentity());
+    EXPECT_EQ(record.m_strClientMachine, host);
+}
+
+TEST_F(RepositoryCaseUserTest, TheRepositoryManagerDescribesThisClient)
+{
+    QVDB::SLoginRequirements expected;
+    m_ctlr->GetLoginRequirements(expected);
+    QVDB::SLoginRequirements record(7, "Other", "token", "elsewhere");
+    NGGlobal::GetClientMachineInfo(record);
+    EXPECT_EQ(record.m_nClientKind, expected.m_nClientKind);
+    EXPECT_EQ(record.m_strClientApplication, expected.m_strClientApplication);
+    EXPECT_EQ(record.m_strClientMachine, expected.m_strClientMachine);
 }
 
 }  // namespace
