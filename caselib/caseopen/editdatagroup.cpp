@@ -6,6 +6,9 @@
 #include "binderdb/binderqueryset.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/transcriptsets.h"
+#include "binderdb/documentsets.h"
+#include "binderdb/researchsets.h"
+#include "caselib/caseopen/contentsources.h"
 #include "caselib/caseopen/datagroupsdlg.h"
 #include "caselib/framework/datagroupmanager.h"
 #include "util/ui/dialoghelpers.h"
@@ -37,88 +40,7 @@ constexpr int kItemImage[EGroupCategory::kMemberTypeCount] = {1, 2, 10, 3, 13, 5
 // Key facts and notes are chosen as a whole: their items are never listed.
 constexpr bool kContentListEnabled[EGroupCategory::kTypeCount] = {true, true, true, true, true, false, true, false};
 
-struct STypeColumns {
-    int table;
-    int id;
-    int title;
-    int second;  // -1 none
-};
-const STypeColumns kColumns[EGroupCategory::kMemberTypeCount] = {
-    {kTranscript, Transcript::TranscriptId, Transcript::Name, Transcript::Date},
-    {kDocument, Document::DocumentId, Document::Name, Document::Date},
-    {kPleading, Pleading::PleadingId, Pleading::Name, Pleading::Date},
-    {kResearch, Research::ResearchId, Research::Title, Research::Date},
-    {kOutline, Outline::OutlineId, Outline::Title, Outline::Created},
-    {kKeyFact, KeyFact::KeyFactId, KeyFact::Title, KeyFact::Date},
-    {kCharacter, Character::CharacterId, Character::LastName, Character::Type},
-};
-
-// Id, title and a second column of one content table; characters only
-// while active.
-class CGroupItemQuerySet : public CBinderQuerySet {
-public:
-    CGroupItemQuerySet(CBinderDB* db, const STypeColumns& c) : CBinderQuerySet(db, 1), m_c(c)
-    {
-        AddField(c.table, c.id);
-        AddField(c.table, c.title);
-        AddField(c.table, c.second);
-        if (c.table == kCharacter) {
-            AddField(c.table, Character::FirstName);
-            CDataRestriction active(kCharacter, Character::Active, 1L);
-            AddModifier(&active);
-        }
-        SetSortOrder(c.table, c.id);
-    }
-    int32_t GetDataKind() override { return CBinderDataTypes::eNone; }
-    bool LoadCurrentRecord() override
-    {
-        m_nCurrentRowId = static_cast<uint32_t>(GetFieldLong(m_c.table, m_c.id));
-        m_item.id = static_cast<int32_t>(m_nCurrentRowId);
-        m_item.title = GetFieldString(m_c.table, m_c.title);
-        if (m_c.table == kCharacter) {
-            const std::string first = GetFieldString(m_c.table, Character::FirstName);
-            if (!first.empty())
-                m_item.title += (m_item.title.empty() ? "" : ", ") + first;
-            m_item.second = std::to_string(GetFieldLong(m_c.table, m_c.second));
-        } else {
-            m_item.second = GetFieldString(m_c.table, m_c.second);
-        }
-        return true;
-    }
-    bool SetDataToRecordset() override { return false; }
-    const SGroupItem& Item() const { return m_item; }
-
-private:
-    STypeColumns m_c;
-    SGroupItem m_item;
-};
-
 }  // namespace
-
-bool ReadGroupItems(CBinderDB* db, int type, std::vector<SGroupItem>& items)
-{
-    items.clear();
-    if (db == nullptr || type < 0 || type >= EGroupCategory::kMemberTypeCount)
-        return false;
-    // Transcripts: the ones the case lists, as the group counts them.
-    std::set<int32_t> listed;
-    if (type == EGroupCategory::eTranscripts) {
-        CBasicTranscriptQuerySet transcripts(db);
-        if (!transcripts.Open())
-            return false;
-        for (bool more = transcripts.MoveFirst(); more; more = transcripts.MoveNext())
-            listed.insert(static_cast<int32_t>(transcripts.GetCurrentRowId()));
-    }
-    CGroupItemQuerySet set(db, kColumns[type]);
-    if (!set.Open())
-        return false;
-    for (bool more = set.MoveFirst(); more; more = set.MoveNext()) {
-        if (type == EGroupCategory::eTranscripts && listed.count(set.Item().id) == 0)
-            continue;
-        items.push_back(set.Item());
-    }
-    return true;
-}
 
 // ---------------------------------------------------------------- category list
 
@@ -167,82 +89,31 @@ void CGroupCategoryListCtrl::NotifyAllSelectionChanged(bool selected)
     OnCheckAll(selected);
 }
 
-// ---------------------------------------------------------------- content list
-
-CGroupContentListCtrl::CGroupContentListCtrl(QWidget* parent) : CCheckboxSelectionListCtrlEx(true, 3, parent)
-{
-}
-
-void CGroupContentListCtrl::Fill(const std::vector<SGroupItem>& items, int image)
-{
-    for (const SGroupItem& item : items) {
-        const int row = InsertItemWithSubitem(GetItemCount(), item.title.c_str(), false, item.id, image);
-        if (QTreeWidgetItem* widgetItem = topLevelItem(row); widgetItem != nullptr && columnCount() > 2)
-            widgetItem->setText(2, ToQString(item.second));
-    }
-}
-
-void CGroupContentListCtrl::Bind(CGroupContentSet* set)
-{
-    m_pSet = set;
-    RedrawList();
-}
-
-void CGroupContentListCtrl::Clear()
-{
-    m_pSet = nullptr;
-    clear();
-    m_rowStates.clear();
-}
-
-void CGroupContentListCtrl::RedrawList()
-{
-    if (m_pSet != nullptr) {
-        for (int row = 0; row < GetItemCount(); ++row)
-            CCheckboxSelectionListCtrlEx::SelectItem(row, m_pSet->IsSelected(ItemId(row)));
-    }
-    UpdateHeaderState();
-    CCheckboxSelectionListCtrlEx::RedrawList();
-}
-
-void CGroupContentListCtrl::NotifySelectionChanged(int row, bool selected)
-{
-    if (m_pSet == nullptr)
-        return;
-    if (row < 0) {
-        for (int r = 0; r < GetItemCount(); ++r)
-            m_pSet->SetSelected(ItemId(r), selected);
-    } else {
-        m_pSet->SetSelected(ItemId(row), selected);
-    }
-    if (m_pEditor != nullptr)
-        m_pEditor->OnContentCheckChanged();
-}
-
-void CGroupContentListCtrl::NotifyAllSelectionChanged(bool selected)
-{
-    NotifySelectionChanged(-1, selected);
-}
-
 // ---------------------------------------------------------------- editor
+
+QV_BEGIN_MESSAGE_MAP(CEditDataGroupCtrl, CWnd)
+    QV_ON_MESSAGE(kWmNotify, OnNotify)
+QV_END_MESSAGE_MAP()
 
 CEditDataGroupCtrl::CEditDataGroupCtrl(std::shared_ptr<ObjReg::CObjectRegistry> registry,
                                        std::shared_ptr<IBinderDBManager> holder, bool selectFirstCategory,
                                        bool groupsButton, bool groupsSelectOnly, QWidget* parent)
     : CWnd(parent),
       CBinderDBShell(std::move(holder)),
-      m_pCategories(std::make_shared<CGroupCategoryListCtrl>(this)),
-      m_pContent(std::make_shared<CGroupContentListCtrl>(this)),
       m_bGroupsSelectOnly(groupsSelectOnly),
       m_bSelectFirstCategory(selectFirstCategory),
       m_bGroupsButton(groupsButton),
       m_registry(std::move(registry))
 {
     SetObjectRegistry(m_registry);
+    m_pCategories = CreateCategoryList();
+    m_pContent = CreateContentList();
+    m_pCategories->setParent(this);
+    m_pContent->setParent(this);
+    m_pContent->SetImageBitmap(kListBitmap);
     SetControlId(m_pCategories.get(), kIdcCategories);
     SetControlId(m_pContent.get(), kIdcContent);
     m_pCategories->SetEditor(this);
-    m_pContent->SetEditor(this);
     m_pCategories->SetColumnLabel("Type", 1);
 
     auto* layout = new QVBoxLayout(this);
@@ -334,14 +205,23 @@ void CEditDataGroupCtrl::SetGroup(const CDataGroup& group)
 
 int CEditDataGroupCtrl::GetFolderContentCount(int type)
 {
-    if (type < 0 || type >= EGroupCategory::kMemberTypeCount) {
+    CBinderDB* db = CaseDB();
+    std::unique_ptr<CBinderQuerySet> set;
+    switch (type) {
+    case EGroupCategory::eTranscripts: set = std::make_unique<CBasicTranscriptQuerySet>(db); break;
+    case EGroupCategory::eDocuments: set = std::make_unique<CPubExhibitQuerySet>(db); break;
+    case EGroupCategory::ePleadings: set = std::make_unique<CPleadingQuerySet>(db); break;
+    case EGroupCategory::eResearch: set = std::make_unique<CResearchQuerySet>(db); break;
+    case EGroupCategory::eOutlines: set = std::make_unique<COutlineQuerySet>(db); break;
+    case EGroupCategory::eKeyFacts: set = std::make_unique<CKeyFactQuerySet>(db, false); break;
+    case EGroupCategory::eCharacters: set = std::make_unique<CActiveCharactersQuerySet>(db); break;
+    default:
         SDLOG_ERROR("Attempted to get content count for unsupported type: " + std::to_string(type));
         return -1;
     }
-    std::vector<SGroupItem> items;
-    if (!ReadGroupItems(CaseDB(), type, items))
+    if (!set->Open())
         return -1;
-    return static_cast<int>(items.size());
+    return int(set->GetSize());
 }
 
 void CEditDataGroupCtrl::UpdateCategoryStates()
@@ -405,7 +285,8 @@ void CEditDataGroupCtrl::OnCategorySelected(int row)
     try {
         const int type = m_pCategories->TypeOfRow(row);
         if (!kContentListEnabled[type]) {
-            m_pContent->Clear();
+            m_pContent->SetSelection(nullptr);
+            m_pContent->SetDataSource(nullptr, false);
             m_pContent->DeleteAllColumns();
             m_pContent->setEnabled(false);
             m_nShownCategory = type;
@@ -422,19 +303,68 @@ void CEditDataGroupCtrl::OnCategorySelected(int row)
 void CEditDataGroupCtrl::ShowCategory(int type)
 {
     SDLOG_DEBUG("void DataGroups::CEditDataGroupCtrl::ShowCategory(int)");
+    CContentSelectionListCtrl::IDataSource* source = CreateDataSource(type);
     const SColumnInfo info = GetColumnInfo(type);
-    std::vector<SGroupItem> items;
-    if (type < EGroupCategory::kMemberTypeCount && !ReadGroupItems(CaseDB(), type, items))
-        SDLOG_ERROR("The items of a content type could not be read.");
-    m_pContent->Clear();
-    m_pContent->SetColumnCount(info.columns);
-    m_pContent->SetColumnLabel(info.first, 1);
-    m_pContent->SetColumnLabel(info.second, 2);
-    m_pContent->Fill(items, info.image);
-    m_pContent->Bind(m_group.GetContentSet(type, CaseDB()));
+    m_pContent->SetSelection(nullptr);
+    m_pContent->clear();
+    m_pContent->SetColumnLayout(info.columns);
+    m_pContent->SetDefaultImage(info.image);
+    m_pContent->SetDataSource(source, true);
+    m_pContent->SetSelection(m_group.GetContentSet(type, CaseDB()));
+    if (source == nullptr || !source->DefineColumns()) {
+        m_pContent->SetColumnTitle(info.first, 1);
+        m_pContent->SetColumnTitle(info.second, 2);
+    }
+    FitColumns();
     m_pContent->SetSortColumn(info.sortColumn, true);
     m_pContent->setEnabled(kContentListEnabled[type]);
     m_nShownCategory = type;
+}
+
+void CEditDataGroupCtrl::FitColumns()
+{
+    CContentSelectionListCtrl::IDataSource* source = m_pContent->GetDataSource();
+    if (source != nullptr && source->SetColumnWidths())
+        return;
+    const int width = m_pContent->viewport()->width() - 20;
+    const std::vector<float>& ratios = m_pContent->GetColumnRatios();
+    for (int column = 1; column < m_pContent->columnCount() && size_t(column) < ratios.size(); ++column)
+        m_pContent->setColumnWidth(column, int(float(width) * ratios[size_t(column)]));
+}
+
+CContentSelectionListCtrl::IDataSource* CEditDataGroupCtrl::CreateDataSource(int type)
+{
+    CContentSelectionListCtrl* list = m_pContent.get();
+    switch (type) {
+    case EGroupCategory::eTranscripts: return new CContentSelectionListCtrl::CTranscriptDataSource(list);
+    case EGroupCategory::eDocuments: return new CContentSelectionListCtrl::CDocumentDataSource(list);
+    case EGroupCategory::ePleadings: return new CContentSelectionListCtrl::CPleadingDataSource(list);
+    case EGroupCategory::eResearch: return new CContentSelectionListCtrl::CResearchDataSource(list);
+    case EGroupCategory::eOutlines: return new CContentSelectionListCtrl::COutlineDataSource(list);
+    case EGroupCategory::eKeyFacts: return new CContentSelectionListCtrl::CKeyFactDataSource(list, true, true);
+    case EGroupCategory::eCharacters:
+        return new CContentSelectionListCtrl::CCharacterDataSource(
+            list, CContentSelectionListCtrl::CCharacterDataSource::kPersonImage, true, 2, true);
+    default: return nullptr;
+    }
+}
+
+std::shared_ptr<CGroupCategoryListCtrl> CEditDataGroupCtrl::CreateCategoryList()
+{
+    return std::make_shared<CGroupCategoryListCtrl>();
+}
+
+std::shared_ptr<CContentSelectionListCtrl> CEditDataGroupCtrl::CreateContentList()
+{
+    return std::make_shared<CContentSelectionListCtrl>(m_registry, 3);
+}
+
+intptr_t CEditDataGroupCtrl::OnNotify(intptr_t, intptr_t lParam)
+{
+    const auto* record = reinterpret_cast<const CNmListView*>(lParam);
+    if (record != nullptr && record->hdr.code == kLvnSelectionToggled && record->hdr.hwndFrom == m_pContent.get())
+        OnContentCheckChanged();
+    return 0;
 }
 
 void CEditDataGroupCtrl::OnContentCheckChanged()

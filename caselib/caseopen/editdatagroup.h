@@ -18,6 +18,7 @@
 
 #include "binderdb/binderdbmanager.h"
 #include "binderdb/datagroup.h"
+#include "caselib/caseopen/contentlist.h"
 #include "caselib/caseopen/reposdialog.h"
 #include "shell/dialogs/checklist.h"
 
@@ -36,17 +37,6 @@ class CObjectRegistry;
 namespace DataGroups {
 
 class CEditDataGroupCtrl;
-
-// One listed item of a content type.
-struct SGroupItem {
-    int32_t id = 0;
-    std::string title;
-    std::string second;  // date, or a character's type
-};
-
-// The items of a type in the open case (0 to 6), in id order; false when
-// they cannot be read.
-bool ReadGroupItems(CBinderDB* db, int type, std::vector<SGroupItem>& items);
 
 class CGroupCategoryListCtrl : public CCheckboxSelectionListCtrlEx {
 public:
@@ -68,29 +58,9 @@ private:
     CEditDataGroupCtrl* m_pEditor = nullptr;
 };
 
-// The items of one type, ticked as the bound content set selects them;
-// ticking changes the set.
-class CGroupContentListCtrl : public CCheckboxSelectionListCtrlEx {
-public:
-    explicit CGroupContentListCtrl(QWidget* parent = nullptr);
-
-    void SetEditor(CEditDataGroupCtrl* editor) { m_pEditor = editor; }
-    void Fill(const std::vector<SGroupItem>& items, int image);
-    void Bind(CGroupContentSet* set);
-    void Clear();
-    // Ticks the rows from the bound set.
-    void RedrawList() override;
-    int32_t ItemId(int row) const { return static_cast<int32_t>(GetItemData(row)); }
-
-    void NotifySelectionChanged(int row, bool selected) override;
-    void NotifyAllSelectionChanged(bool selected) override;
-
-private:
-    CEditDataGroupCtrl* m_pEditor = nullptr;
-    CGroupContentSet* m_pSet = nullptr;
-};
-
 class CEditDataGroupCtrl : public CWnd, public CBinderDBShell {
+    QV_DECLARE_MESSAGE_MAP()
+
 public:
     static constexpr int kIddWithGroups = 9055;
     static constexpr int kIdd = 8177;
@@ -98,6 +68,8 @@ public:
     static constexpr int kIdcContent = 9053;
     static constexpr int kIdcGroups = 9054;
     static constexpr int kCategoryImage = 4;
+    // The pictures of the category and content rows.
+    static constexpr int kListBitmap = 8138;
 
     CEditDataGroupCtrl(std::shared_ptr<ObjReg::CObjectRegistry> registry, std::shared_ptr<IBinderDBManager> holder,
                        bool selectFirstCategory, bool groupsButton, bool groupsSelectOnly, QWidget* parent = nullptr);
@@ -112,6 +84,10 @@ public:
         int sortColumn = 1;
     };
     virtual SColumnInfo GetColumnInfo(int type) const;
+    // A new data source of the content list for the type; null for notes.
+    virtual CContentSelectionListCtrl::IDataSource* CreateDataSource(int type);
+    virtual std::shared_ptr<CGroupCategoryListCtrl> CreateCategoryList();
+    virtual std::shared_ptr<CContentSelectionListCtrl> CreateContentList();
 
     // Builds the category rows from the group's enabled types and shows the
     // first category when asked; throws as UpdateCategoryStates.
@@ -132,17 +108,21 @@ public:
     void OnGroups();
 
     CGroupCategoryListCtrl* CategoryList() const { return m_pCategories.get(); }
-    CGroupContentListCtrl* ContentList() const { return m_pContent.get(); }
+    CContentSelectionListCtrl* ContentList() const { return m_pContent.get(); }
     QPushButton* GroupsButton() const { return m_pGroups; }
     int ShownCategory() const { return m_nShownCategory; }
     bool IsInitialised() const { return m_bInitialised; }
 
 private:
     CBinderDB* CaseDB();
+    // The content list's check notifications.
+    intptr_t OnNotify(intptr_t wParam, intptr_t lParam);
+    // Column widths from the source, else from the list's ratios.
+    void FitColumns();
 
     CDataGroup m_group;
     std::shared_ptr<CGroupCategoryListCtrl> m_pCategories;
-    std::shared_ptr<CGroupContentListCtrl> m_pContent;
+    std::shared_ptr<CContentSelectionListCtrl> m_pContent;
     int m_nShownCategory = -1;
     bool m_bGroupsSelectOnly;
     bool m_bSelectFirstCategory;

@@ -37,10 +37,10 @@ protected:
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
         QCoreApplication::sendPostedEvents();
     }
-    static int RowOfId(CGroupContentListCtrl* list, int32_t id)
+    static int RowOfId(CContentSelectionListCtrl* list, int32_t id)
     {
         for (int row = 0; row < list->GetItemCount(); ++row)
-            if (list->ItemId(row) == id)
+            if (list->GetRowItemId(row) == id)
                 return row;
         return -1;
     }
@@ -75,7 +75,7 @@ TEST_F(EditDataGroupTest, GroupMadeInTheDialogIsStoredAsEdited)
         EXPECT_EQ(categories->GetItemTriState(categories->m_typeRows[EGroupCategory::eDocuments]), 0);
 
         SelectCategory(editor, EGroupCategory::eTranscripts);
-        CGroupContentListCtrl* content = editor.ContentList();
+        CContentSelectionListCtrl* content = editor.ContentList();
         ASSERT_EQ(editor.ShownCategory(), EGroupCategory::eTranscripts);
         ASSERT_EQ(content->GetItemCount(), editor.GetFolderContentCount(EGroupCategory::eTranscripts));
         ASSERT_GE(content->GetItemCount(), 2);
@@ -173,7 +173,7 @@ TEST_F(EditDataGroupTest, CategoryStatesFollowTheCasesItems)
 
     // Unticking every research item by hand leaves none selected.
     SelectCategory(editor, EGroupCategory::eResearch);
-    CGroupContentListCtrl* content = editor.ContentList();
+    CContentSelectionListCtrl* content = editor.ContentList();
     ASSERT_EQ(content->GetItemCount(), 2);
     ClickCheck(content, RowOfId(content, 2));
     EXPECT_EQ(state(EGroupCategory::eResearch), 0);
