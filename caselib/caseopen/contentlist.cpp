@@ -12,12 +12,6 @@
 #include <QHeaderView>
 #include <QTreeWidgetItem>
 
-namespace {
-
-constexpr int kCheckColumnWidth = 20;
-
-}  // namespace
-
 // ---------------------------------------------------------------- sources
 
 std::string CContentSelectionListCtrl::IVectorSortableDataSource::FormatDate(int row, int column)
