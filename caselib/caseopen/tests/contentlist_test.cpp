@@ -255,17 +255,14 @@ TEST_F(ContentListTest, KeyFactEventRereadsTheList)
     EXPECT_EQ(m_list->GetItemText(0, 1), "A first");
 }
 
-// Characters: the active ones only, titled from the string resources, an
-// organization with its picture.
+// Characters: the active ones only, titled from the string resources (the
+// library's own texts), an organization with its picture.
 TEST_F(ContentListTest, CharactersAreActiveAndTitledFromResources)
 {
     SeedContent();
     // The display list's titles are the sort names the case keeps.
     Exec({"UPDATE Character SET Type = 1, Organization = 'Acme', SortCache = 'Acme' WHERE CharacterId = 3",
           "UPDATE Character SET LastName = 'Smith', Role = 'Witness', SortCache = 'Smith' WHERE CharacterId = 1"});
-    RegisterStringResource(24499, "Name");
-    RegisterStringResource(3596, "Organization");
-    RegisterStringResource(3595, "Role");
     m_list->SetColumnLayout(5);
     auto* source = new List::CCharacterDataSource(m_list.get(), 7, true, 2, true);
     m_list->SetDataSource(source, true);
