@@ -231,8 +231,11 @@ void CDBUpgradeRulesForPublisherClients::GetNotGonnaHappenPromptText(EVersionCom
 }
 
 void CDBUpgradeRulesForPublisherClients::SetResourceName(const std::string& path) {
-    if (m_pContext && !m_pContext->m_strTargetName.empty() && m_pContext->m_bNameFixed)
+    // A fixed name is the copy's for every rules object of the context.
+    if (m_pContext && !m_pContext->m_strTargetName.empty() && m_pContext->m_bNameFixed) {
+        m_strResourceName = m_pContext->m_strTargetName;
         return;
+    }
     const size_t slash = path.find_last_of("/\\");
     const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = fileName.find_last_of('.');

@@ -143,7 +143,7 @@ bool CRepositoryDBUpgradeCallBack_NoUI::DoProcess(CUpgradableResource* resource)
 
 ICaseUpgradeQVDBQuestionCallBackUI::ICaseUpgradeQVDBQuestionCallBackUI(std::shared_ptr<IVersionUpgradeRules> rules,
                                                                        QWidget* parent, int32_t userId,
-                                                                       std::shared_ptr<QVDB::ICase> repositoryCase)
+                                                                       std::shared_ptr<ICaseUpgradeRecord> repositoryCase)
     : CBaseBinderDBUpgradeCallBack(std::move(rules)), m_pParent(parent), m_pCase(std::move(repositoryCase)),
       m_nUserId(userId) {}
 
@@ -178,15 +178,15 @@ bool ICaseUpgradeQVDBQuestionCallBackUI::LockResource() {
     std::vector<int32_t> users;
     // An empty list (or one that cannot be read) cannot show that only this
     // user has the case: the lock is refused as for another user.
-    if (!m_pCase->GetUsersWithState(QVDB::ICase::kStateOpen, users) || users.size() != 1 || users[0] != m_nUserId) {
+    if (!m_pCase->GetUsersWithState(ICaseUpgradeRecord::kStateOpen, users) || users.size() != 1 || users[0] != m_nUserId) {
         m_strMessage = "This case has been locked by some other user, Please try again in a few moments";
         return false;
     }
-    return m_pCase->SetUserCaseState(m_nUserId, QVDB::ICase::kStateUpgrading);
+    return m_pCase->SetUserCaseState(m_nUserId, ICaseUpgradeRecord::kStateUpgrading);
 }
 
 bool ICaseUpgradeQVDBQuestionCallBackUI::UnlockResource() {
-    return !m_pCase || m_pCase->SetUserCaseState(m_nUserId, QVDB::ICase::kStateOpen);
+    return !m_pCase || m_pCase->SetUserCaseState(m_nUserId, ICaseUpgradeRecord::kStateOpen);
 }
 
 bool ICaseUpgradeQVDBQuestionCallBackUI::DoProcess(CUpgradableResource* resource) {

@@ -21,19 +21,17 @@
 class CGenericProgress;
 class QWidget;
 
-namespace QVDB {
-
-// A case of the repository (a later subsystem's): its users' states.
-class ICase {
+// The repository's record of the case as the upgrade needs it: its users'
+// states. The case library adapts the repository case to it (the
+// repository's own case class is of a layer above this one).
+class ICaseUpgradeRecord {
 public:
     enum : int32_t { kStateOpen = 1, kStateUpgrading = 8 };
-    virtual ~ICase() = default;
+    virtual ~ICaseUpgradeRecord() = default;
     // The users whose state has the bit (1: have the case open).
     virtual bool GetUsersWithState(int32_t stateBit, std::vector<int32_t>& users) = 0;
     virtual bool SetUserCaseState(int32_t user, int32_t state) = 0;
 };
-
-}  // namespace QVDB
 
 // A repository database (the repository layer's) that the repository
 // callback upgrades.
@@ -60,7 +58,7 @@ public:
 class ICaseUpgradeQVDBQuestionCallBackUI : public BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack {
 public:
     ICaseUpgradeQVDBQuestionCallBackUI(std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> rules, QWidget* parent,
-                                       int32_t userId, std::shared_ptr<QVDB::ICase> repositoryCase);
+                                       int32_t userId, std::shared_ptr<ICaseUpgradeRecord> repositoryCase);
     ~ICaseUpgradeQVDBQuestionCallBackUI() override;
 
     bool ConfirmNoBackup(const std::string& error, const std::string& name) override;
@@ -89,7 +87,7 @@ protected:
 
     std::unique_ptr<CGenericProgress> m_pProgress;
     QWidget* m_pParent;
-    std::shared_ptr<QVDB::ICase> m_pCase;
+    std::shared_ptr<ICaseUpgradeRecord> m_pCase;
     int32_t m_nUserId;
 };
 

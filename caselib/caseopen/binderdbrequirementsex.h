@@ -20,7 +20,7 @@ class CRepository;
 }  // namespace NGRepos
 
 namespace QVDB {
-struct SLoginRequirements;
+struct SConnect;
 }  // namespace QVDB
 
 // The search object of the open case, through the word-index manager.
@@ -44,7 +44,7 @@ public:
                           const std::string& caseName, const std::string& projectPath,
                           const std::string& databaseName, const std::string& server);
     // A case behind the remote access server (realtime not included).
-    void SetRemoteAccess(const QVDB::SLoginRequirements* login, const std::string& casesFolder, int32_t caseNumber,
+    void SetRemoteAccess(const QVDB::SConnect& login, const std::string& casesFolder, int32_t caseNumber,
                          const std::string& caseName);
 };
 

@@ -1,8 +1,8 @@
 // What the case-open wizard does once a case is chosen: close the case that
 // is open, make the case user, pick the upgrade callback and open the case
 // through the project manager, as a local case (locked by a ".lck" file
-// beside its project), an offline copy or an online repository case; and
-// the repository upgrade callbacks, the logoff and the client description.
+// beside its project), an offline copy or an online repository case;
+// and the logoff of a repository.
 //
 // Threads: the user-interface thread. Failures the user must hear of are
 // message boxes (util/ui's report boxes); the functions answer false.
@@ -63,10 +63,6 @@ NGRepos::CBinderUser* CreateRepositoryCaseUser(NGRepos::CCase* theCase, int32_t&
 NGRepos::CBinderUser* CreateLocalCaseUser();
 std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> CreateCaseUpgradeCallback(
     NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgradeContext> context, QWidget* parent);
-std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallbackMgr> CreatePublisherRepositoryUpgradeCallbacks(
-    QWidget* parent, const std::string& applicationName);
-std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallbackMgr> CreateSecondaryRepositoryUpgradeCallbacks(
-    QWidget* dialog);
 bool LogoffRepository(NGRepos::CRepository* repository);
 
 }  // namespace NGGlobal

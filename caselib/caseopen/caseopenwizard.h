@@ -1,7 +1,8 @@
 // CCaseOpenWizard: what the case-management host runs to open a case. The
 // user picks a repository and a case on the first page (CSelectCasePage),
 // then the transcripts, documents and data group to take over on the
-// second (CContentSelectionPage). While it lives the wizard is also the
+// second (CContentSelectionPage), which fills the wizard's lists through
+// IContentSelectionHost. While it lives the wizard is also the
 // handler of repository database exceptions and of remote-access network
 // failures.
 //
@@ -16,6 +17,7 @@
 #pragma once
 
 #include "binderdb/datagroup.h"
+#include "caselib/caseopen/contentpage.h"
 #include "caselib/caseopen/qvpdata.h"
 #include "caselib/caseopen/wizardsheet.h"
 #include "caselib/dossel_export.h"
@@ -44,7 +46,8 @@ DOSSEL_EXPORT const std::string& GetCaseLibraryRegistryKey();
 
 class DOSSEL_EXPORT CCaseOpenWizard : public NGRepos::IDBExceptionHandler,
                                       public caseopen::CWizardSheet,
-                                      public IRASNetworkErrorHandler {
+                                      public IRASNetworkErrorHandler,
+                                      public caseopen::IContentSelectionHost {
 public:
     explicit CCaseOpenWizard(const std::string& applicationName, QWidget* parent = nullptr);
     ~CCaseOpenWizard() override;
@@ -65,7 +68,7 @@ public:
 
     void SetSelectedCase(NGRepos::CCase* theCase);
     NGRepos::CCase* GetAlreadyUpgradedCase(NGRepos::CCase* theCase);
-    NGRepos::CCase* GetSelectedCase() const;
+    NGRepos::CCase* GetSelectedCase() const override;
     // The selected case's database, opened (and upgraded on a copy) as
     // needed; null when it could not be opened.
     CBinderDB* GetOpenedCase();
@@ -79,13 +82,15 @@ public:
     const std::string& GetCaseName() const { return m_strCaseName; }
     const std::string& GetCasePath() const { return m_strCasePath; }
     CQvpCaseInfo& GetCaseInfo() { return m_CaseInfo; }
-    CTranscriptQvpDataList& GetTranscripts() { return m_Transcripts; }
-    CExhibitQvpDataList& GetDocuments() { return m_Documents; }
-    CTranscriptLinkMap& GetLinkMap() { return m_LinkMap; }
+    CTranscriptQvpDataList& GetTranscripts() override { return m_Transcripts; }
+    CExhibitQvpDataList& GetDocuments() override { return m_Documents; }
+    CTranscriptLinkMap& GetLinkMap() override { return m_LinkMap; }
     CZipTempDir* GetTempDir() const { return m_pTempDir.get(); }
+    // The temporary folder's path with its trailing separator.
+    std::string GetTempFolderPath() override;
     CDataGroup& GetGroup() { return m_Group; }
-    void SetGroup(CDataGroup& group, bool set);
-    bool IsGroupSet(CDataGroup& group);
+    void SetGroup(CDataGroup& group, bool set) override;
+    bool IsGroupSet(CDataGroup& group) override;
     std::vector<std::string>& GetErrors() { return m_Errors; }
     const std::string& GetAppName() const { return m_strAppName; }
 

@@ -131,6 +131,8 @@ CCaseTreeCtrl::CCaseTreeCtrl(QWidget* parent) : QTreeWidget(parent)
 
 CCaseTreeCtrl::~CCaseTreeCtrl()
 {
+    // Nobody hears of a selection that goes with the window.
+    blockSignals(true);
     ClearItems();
 }
 

@@ -16,6 +16,8 @@
 #include "binderdb/masterdb.h"
 #include "binderdb/versionupgrade.h"
 
+#include "util/db/sandoriandb.h"
+
 #include <memory>
 #include <string>
 
@@ -84,8 +86,12 @@ private:
     std::string CopyName() const;
     bool IsLocalInstance() const;
     bool Fail(const std::string& text);
+    // The server's master connection, or for the local instance the case
+    // file's own.
+    CSandorianDB* Master() const;
 
-    std::shared_ptr<IVersionUpgrade::CDBUpgradeContext> m_pContext;
+    // Not owning: the context holds the cloner.
+    std::weak_ptr<IVersionUpgrade::CDBUpgradeContext> m_pContext;
     std::string m_strCopyName;
     std::string m_strBackupPath;
     std::string m_strDataFolder;
@@ -97,7 +103,9 @@ private:
     std::string m_strCatalog;
     std::string m_strServer;
     QWidget* m_pParent;
-    // The local instance's case file (its "master": the file is the database).
-    std::string m_strCaseFile;
+    // The local instance's case file, opened as its "master".
+    std::unique_ptr<CSandorianDB> m_pCaseFileDB;
+    // Only what this cloner made is ever dropped or deleted.
+    bool m_bBackedUp = false;
     bool m_bRestored = false;
 };

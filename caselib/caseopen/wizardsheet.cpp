@@ -91,6 +91,7 @@ CWizardSheet::~CWizardSheet()
 {
     // The pages are the owner's: they leave the stack before it goes.
     for (CCaseOpenWizPage* page : m_pages) {
+        disconnect(page, &QObject::destroyed, this, nullptr);
         m_stack->removeWidget(page);
         page->setParent(nullptr);
         page->AttachTo(nullptr);
@@ -118,6 +119,8 @@ void CWizardSheet::AddPage(CCaseOpenWizPage* page)
     m_pages.push_back(page);
     page->AttachTo(this);
     m_stack->addWidget(page);
+    // A page deleted by its owner while in the sheet leaves it.
+    connect(page, &QObject::destroyed, this, [this](QObject* gone) { ForgetPage(gone); });
     // A page added to a shown sheet waits for its activation.
     if (m_bInitialised && m_active < 0)
         SetActivePage(0);
@@ -128,6 +131,7 @@ bool CWizardSheet::RemovePage(int index)
     if (index < 0 || index >= GetPageCount())
         return false;
     CCaseOpenWizPage* page = m_pages[static_cast<size_t>(index)];
+    disconnect(page, &QObject::destroyed, this, nullptr);
     m_stack->removeWidget(page);
     page->hide();
     page->setParent(nullptr);
@@ -141,6 +145,21 @@ bool CWizardSheet::RemovePage(int index)
         --m_active;
     }
     return true;
+}
+
+void CWizardSheet::ForgetPage(QObject* gone)
+{
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        if (static_cast<QObject*>(m_pages[i]) != gone)
+            continue;
+        m_pages.erase(m_pages.begin() + static_cast<std::ptrdiff_t>(i));
+        const int index = static_cast<int>(i);
+        if (m_active == index)
+            m_active = -1;
+        else if (m_active > index)
+            --m_active;
+        return;
+    }
 }
 
 CCaseOpenWizPage* CWizardSheet::GetPage(int index) const

@@ -80,6 +80,7 @@ protected:
 
 private:
     void ShowHeaderOf(const CCaseOpenWizPage* page);
+    void ForgetPage(QObject* gone);
     void UpdateButtons();
 
     std::vector<CCaseOpenWizPage*> m_pages;

@@ -70,7 +70,7 @@ private:
     std::string m_message;
 };
 
-class FakeCase : public QVDB::ICase {
+class FakeCase : public ICaseUpgradeRecord {
 public:
     bool GetUsersWithState(int32_t bit, std::vector<int32_t>& out) override {
         EXPECT_EQ(bit, 1);

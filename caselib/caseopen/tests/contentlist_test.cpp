@@ -3,6 +3,7 @@
 // content set the list is bound to.
 #include "caselib/caseopen/contentlist.h"
 
+#include "base/sdexception.h"
 #include "binderdb/datagroup.h"
 #include "caselib/caseopen/contentsources.h"
 #include "caselib/framework/bndctrlevent.h"

@@ -1,0 +1,273 @@
+// The case-open wizard as a host runs it: constructed, Init, DoModal driven
+// offscreen through the case page (a repository, then a case of a local
+// repository made from the template case), Next and Finish, then the
+// opened case read back; and the wizard's own answers outside the run.
+#include "caselib/caseopen/caseopenwizard.h"
+
+#include "base/objectregistry.h"
+#include "binderdb/annotationsets.h"
+#include "binderdb/binderdb.h"
+#include "binderdb/casecreation.h"
+#include "binderdb/localbinderdb.h"
+#include "bundle/ziptemp.h"
+#include "caselib/caseopen/casepage.h"
+#include "caselib/caseopen/casetree.h"
+#include "caselib/caseopen/tests/dialogdriver.h"
+#include "caselib/framework/appmanager.h"
+#include "caselib/framework/reposctlr.h"
+#include "caselib/framework/tests/frameworkfixture.h"
+#include "repository/firebird/exception.h"
+#include "repository/manager/caseprojectfile.h"
+#include "repository/manager/projectfile.h"
+#include "repository/manager/reposcase.h"
+#include "repository/manager/reposrepository.h"
+#include "testsupport/env.h"
+#include "testsupport/logwatch.h"
+#include "testsupport/tool.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+using caseopen::CCaseTreeCtrl;
+using caseopen::CSelectCasePage;
+using caseopentest::DialogDriver;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Needs a type nobody offers: the registry cannot be verified.
+class Unresolvable {};
+class Needy : public ObjReg::CRegisteredObjectBase {
+public:
+    Needy()
+    {
+        AddType();
+        AddDependency(typeid(Unresolvable));
+    }
+};
+
+class CaseOpenWizardTest : public fwtest::FrameworkTest {
+protected:
+    void SetUp() override
+    {
+        FrameworkTest::SetUp();
+        m_tmp = std::make_unique<qvtest::ScopedEnv>("TMPDIR", (m_dir.Path() + "/tmp").c_str());
+        std::filesystem::create_directories(m_dir.Path() + "/tmp");
+        std::filesystem::create_directories(m_dir.Path() + "/cases");
+        std::filesystem::create_directories(m_dir.Path() + "/XML");
+        std::ofstream(m_dir.Path() + "/XML/" + CCaseOpenWizard::LinkDtdName()) << "<!ELEMENT TranscriptLinkData ANY>\n";
+        m_oldXml = CCaseOpenWizard::SetXmlFolder(m_dir.Path() + "/XML");
+        NGRepos::InstallCaseProjectFiles();
+        CLocalBinderDB::SetPreferredCaseFolderSource([this] { return m_dir.Path() + "/cases"; });
+        m_project = m_dir.Path() + "/cases/Smith.qvp";
+        std::string error;
+        ASSERT_TRUE(CBinderCaseCreator::CreateNewQuovellaProjectUsingBAK(m_project, QV_CASE_TEMPLATE, "Data", "Log",
+                                                                         nullptr, error))
+            << error;
+        // What the case's own project file says about it.
+        NGRepos::CQVProjectFile project(m_project);
+        ASSERT_TRUE(project.Load(m_project));
+        project.SetCaseName("Smith v Jones");
+        project.SetClientMatter("M-7");
+        project.SetComments("Trial in May");
+        ASSERT_TRUE(project.Save(m_project, true));
+        fwtest::PutString("Settings\\LocalCases\\1", "Name", "Smith");
+        fwtest::PutString("Settings\\LocalCases\\1", "Matter", "M-7");
+        fwtest::PutString("Settings\\LocalCases\\1", "Path", m_project);
+        fwtest::PutString("Settings\\OpenCase", "ListMode", "repos");
+    }
+    void TearDown() override
+    {
+        CCaseOpenWizard::SetXmlFolder(m_oldXml);
+        CLocalBinderDB::SetPreferredCaseFolderSource(nullptr);
+        CBinderCaseCreator::SetProjectFileFactory({});
+        m_tmp.reset();
+        FrameworkTest::TearDown();
+    }
+
+    static QTreeWidgetItem* Find(QTreeWidget* tree, const std::string& text)
+    {
+        const QList<QTreeWidgetItem*> found =
+            tree->findItems(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+
+    std::unique_ptr<qvtest::ScopedEnv> m_tmp;
+    std::string m_oldXml;
+    std::string m_project;
+};
+
+TEST_F(CaseOpenWizardTest, HostPicksARepositoryThenACaseAndReadsTheOpenedCase)
+{
+    DialogDriver driver;
+    auto wizard = std::make_unique<CCaseOpenWizard>("Test Host");
+    ASSERT_NO_THROW(wizard->Init());
+    ASSERT_EQ(wizard->GetPageCount(), 2);
+    ASSERT_NE(wizard->GetSelectCasePage(), nullptr);
+
+    bool nextBeforeCase = true;
+    bool nextWithCase = false;
+    std::string pathShown;
+    std::string header;
+    driver.Then([&](QDialog& dialog) {
+        auto& sheet = caseopentest::As<CCaseOpenWizard>(dialog);
+        CSelectCasePage* page = sheet.GetSelectCasePage();
+        ASSERT_EQ(sheet.GetActivePage(), page);
+        header = sheet.windowTitle().toStdString();
+        // The stored order, whatever its letter case: cases under repositories.
+        EXPECT_EQ(page->GetCurrentSortMode(), CCaseOpenDlgSettings::ecRepos);
+        CCaseTreeCtrl* tree = page->CaseTree();
+        QTreeWidgetItem* local = Find(tree, "Local cases");
+        ASSERT_NE(local, nullptr);
+        tree->setCurrentItem(local);
+        nextBeforeCase = sheet.GetButton(caseopen::kIdWizNext)->isEnabled();
+        EXPECT_FALSE(page->PathBox()->isVisibleTo(page));
+        EXPECT_FALSE(page->StatusText()->isVisibleTo(page)) << "the local repository shows no message";
+
+        local->setExpanded(true);
+        QTreeWidgetItem* smith = Find(tree, "Smith   [M-7]");
+        ASSERT_NE(smith, nullptr);
+        tree->setCurrentItem(smith);
+        nextWithCase = sheet.GetButton(caseopen::kIdWizNext)->isEnabled();
+        pathShown = page->PathBox()->text().toStdString();
+        caseopentest::Click(sheet.GetButton(caseopen::kIdWizNext));
+        ASSERT_EQ(sheet.GetActiveIndex(), 1);
+        EXPECT_TRUE(sheet.GetButton(caseopen::kIdWizBack)->isEnabled());
+        caseopentest::Click(sheet.GetButton(caseopen::kIdWizFinish));
+    });
+    EXPECT_EQ(wizard->DoModal(), caseopen::kIdWizFinish);
+    EXPECT_EQ(driver.Runs(), 1);
+    EXPECT_TRUE(driver.messages.empty()) << driver.messages.front();
+
+    EXPECT_EQ(header, "Data Selection Wizard");
+    EXPECT_FALSE(nextBeforeCase);
+    EXPECT_TRUE(nextWithCase);
+    EXPECT_EQ(pathShown, m_project);
+    ASSERT_NE(wizard->GetSelectedCase(), nullptr);
+    EXPECT_EQ(wizard->GetSelectedCase()->m_strPath, m_project);
+    // The case information is read afresh from the case.
+    EXPECT_EQ(wizard->GetCaseName(), "Smith v Jones");
+    EXPECT_EQ(wizard->GetCaseInfo().m_strName, "Smith v Jones");
+    EXPECT_EQ(wizard->GetCaseInfo().m_strClientMatter, "M-7");
+    EXPECT_EQ(wizard->GetCaseInfo().m_strComments, "Trial in May");
+    EXPECT_EQ(wizard->GetCaseInfo().m_DateCreated.GetDate(), 0.0) << "no upgraded copy";
+    ASSERT_NE(wizard->GetOpenedDB(), nullptr);
+    EXPECT_EQ(wizard->GetOpenedDB(), GetCurrentBinderDB());
+    EXPECT_EQ(wizard->GetCasePath(), m_project);
+    // The host takes over an open database.
+    EXPECT_TRUE(wizard->GetOpenedDB()->IsOpen());
+    // The link DTD waits in the wizard's temporary folder.
+    ASSERT_NE(wizard->GetTempDir(), nullptr);
+    const std::string dtd = wizard->GetTempDir()->GetPath() + CCaseOpenWizard::LinkDtdName();
+    EXPECT_EQ(ReadFile(dtd), "<!ELEMENT TranscriptLinkData ANY>\n");
+
+    const std::string folder = wizard->GetTempDir()->GetPath();
+    wizard.reset();
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(GetCurrentBinderDB(), nullptr);
+}
+
+TEST_F(CaseOpenWizardTest, InitRefusesARegistryItCannotVerify)
+{
+    ASSERT_TRUE(GetObjectRegistry()->Register(std::make_shared<Needy>(), false));
+    CCaseOpenWizard wizard("Test Host");
+    int type = -1;
+    std::string text;
+    std::string details;
+    try {
+        wizard.Init();
+    } catch (CSDException* e) {
+        type = e->GetType();
+        text = e->GetError();
+        details = e->GetDetails();
+        e->Delete();
+    }
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(text, "Unable to open Case");
+    EXPECT_EQ(details, "Cannot connect to database");
+    EXPECT_EQ(wizard.GetPageCount(), 0);
+}
+
+class Lost : public QVDB::Exception {
+public:
+    int32_t GetCategory() const override { return QVDB::kCategorySystem; }
+    QVFC::LString GetWhere() const override { return "LTest::Op"; }
+    QVFC::LString GetMessage() const override { return "no server"; }
+    int32_t GetCode() const override { return 20; }
+    int32_t GetSubCode() const override { return 0; }
+};
+
+TEST_F(CaseOpenWizardTest, AnswersOutsideTheRun)
+{
+    DialogDriver driver;
+    CCaseOpenWizard wizard("Test Host");
+    CDataGroup group("Before");
+    EXPECT_FALSE(wizard.IsGroupSet(group));
+    EXPECT_EQ(group.GetName(), wizard.GetGroup().GetName());
+    EXPECT_TRUE(wizard.GetErrors().empty());
+    EXPECT_EQ(wizard.GetAppName(), "Test Host");
+    EXPECT_FALSE(wizard.CanHandleRASNetworkError());
+
+    wizard.HandleDBException(Lost(), "");
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_NE(driver.messages[0].find("QVDB exception at <unknown>: (type=2, code=20):\r\nno server"),
+              std::string::npos);
+    EXPECT_EQ(driver.messages[0].rfind("Quovella has lost connection to your secure case repository", 0), 0u);
+
+    // Retry asks the client to try again; Cancel does not.
+    driver.answers = {4, 2};
+    EXPECT_TRUE(wizard.HandleRASNetworkError());
+    EXPECT_FALSE(wizard.HandleRASNetworkError());
+    EXPECT_EQ(driver.messages.size(), 3u);
+    EXPECT_FALSE(wizard.CanHandleRASNetworkError());
+
+    CDataGroup chosen("Chosen");
+    wizard.SetGroup(chosen, true);
+    CDataGroup out;
+    EXPECT_TRUE(wizard.IsGroupSet(out));
+    EXPECT_EQ(out.GetName(), "Chosen");
+}
+
+TEST_F(CaseOpenWizardTest, PagesClearFromTheLastDown)
+{
+    CCaseOpenWizard wizard("Test Host");
+    wizard.Init();
+    ASSERT_EQ(wizard.GetPageCount(), 2);
+    wizard.ClearPages(false);
+    EXPECT_EQ(wizard.GetPageCount(), 1);
+    wizard.ClearPages(false);
+    EXPECT_EQ(wizard.GetPageCount(), 1) << "the first page stays";
+    EXPECT_EQ(wizard.GetPage(0), wizard.GetSelectCasePage());
+    wizard.ClearPages(true);
+    EXPECT_EQ(wizard.GetPageCount(), 0);
+}
+
+TEST_F(CaseOpenWizardTest, AMissingXmlFolderIsLoggedAndConstructionGoesOn)
+{
+    CCaseOpenWizard::SetXmlFolder(m_dir.Path() + "/nothing");
+    qvtest::LogWatch log;
+    CCaseOpenWizard wizard("Test Host");
+    EXPECT_NE(log.Text().find("CCaseOpenWizard - failed to copy transcript link DTD to temp folder"),
+              std::string::npos);
+    ASSERT_NE(wizard.GetTempDir(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(wizard.GetTempDir()->GetPath() + CCaseOpenWizard::LinkDtdName()));
+}
+
+}  // namespace
