@@ -88,6 +88,15 @@ protected:
         project.SetClientMatter("M-7");
         project.SetComments("Trial in May");
         ASSERT_TRUE(project.Save(m_project, true));
+        // Two transcripts and a document for the content page.
+        ASSERT_TRUE(qvtest::RunToolText(
+            {"sqlite3", m_dir.Path() + "/cases/Smith.mdf",
+             "INSERT INTO Transcript (TranscriptId, GUID, IsRealtime, DocumentType, Name, Comment, Deponent, "
+             "DepoAttorney, DepoParty, Volume, Defendant, Plaintiff, CaseNumber) VALUES "
+             "(1, 'g-one', 0, 0, 'Day One', '', 'Ann', '', '', '1', '', '', ''), "
+             "(2, 'g-two', 0, 0, 'Day Two', '', 'Bob', '', '', '2', '', '', '');"
+             "INSERT INTO Document (DocumentId, GUID, Name, Type, Author, Recipient, BeginBates, EndBates, Flags, "
+             "NumImages, IsImage, HasOCR) VALUES (1, 'g-doc', 'Letter', 'Mail', 'Cy', 'Di', 'B1', 'B2', 0, 0, 0, 0);"}));
         fwtest::PutString("Settings\\LocalCases\\1", "Name", "Smith");
         fwtest::PutString("Settings\\LocalCases\\1", "Matter", "M-7");
         fwtest::PutString("Settings\\LocalCases\\1", "Path", m_project);
@@ -126,6 +135,7 @@ TEST_F(CaseOpenWizardTest, HostPicksARepositoryThenACaseAndReadsTheOpenedCase)
     bool nextWithCase = false;
     std::string pathShown;
     std::string header;
+    std::string subtitle;
     driver.Then([&](QDialog& dialog) {
         auto& sheet = caseopentest::As<CCaseOpenWizard>(dialog);
         CSelectCasePage* page = sheet.GetSelectCasePage();
@@ -150,6 +160,8 @@ TEST_F(CaseOpenWizardTest, HostPicksARepositoryThenACaseAndReadsTheOpenedCase)
         caseopentest::Click(sheet.GetButton(caseopen::kIdWizNext));
         ASSERT_EQ(sheet.GetActiveIndex(), 1);
         EXPECT_TRUE(sheet.GetButton(caseopen::kIdWizBack)->isEnabled());
+        EXPECT_NE(dynamic_cast<caseopen::CContentSelectionPage*>(sheet.GetActivePage()), nullptr);
+        subtitle = sheet.GetActivePage()->HeaderSubTitle();
         caseopentest::Click(sheet.GetButton(caseopen::kIdWizFinish));
     });
     EXPECT_EQ(wizard->DoModal(), caseopen::kIdWizFinish);
@@ -157,6 +169,16 @@ TEST_F(CaseOpenWizardTest, HostPicksARepositoryThenACaseAndReadsTheOpenedCase)
     EXPECT_TRUE(driver.messages.empty()) << driver.messages.front();
 
     EXPECT_EQ(header, "Data Selection Wizard");
+    EXPECT_EQ(subtitle, "Select the data to import from Smith v Jones");
+    // What the content page collected, as the host reads it.
+    ASSERT_EQ(wizard->GetTranscripts().size(), 2u);
+    EXPECT_EQ(wizard->GetTranscripts()[0].m_strGUID + wizard->GetTranscripts()[1].m_strGUID, "g-oneg-two");
+    EXPECT_EQ(wizard->GetTranscripts()[1].m_strDeponent, "Bob");
+    ASSERT_EQ(wizard->GetDocuments().size(), 1u);
+    EXPECT_EQ(wizard->GetDocuments()[0].m_strName, "Letter");
+    EXPECT_EQ(wizard->GetDocuments()[0].m_strBeginBates, "B1");
+    CDataGroup group;
+    EXPECT_TRUE(wizard->IsGroupSet(group));
     EXPECT_FALSE(nextBeforeCase);
     EXPECT_TRUE(nextWithCase);
     EXPECT_EQ(pathShown, m_project);
