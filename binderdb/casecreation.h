@@ -48,15 +48,15 @@ public:
 
 class CBinderCaseCreator {
 public:
-    using ProjectFileFactory = std::function<std::unique_ptr<CQVProjectFile>()>;
+    using ProjectFileFactory = std::function<std::unique_ptr<::CQVProjectFile>()>;
     // Installed by the repository layer (tests install their own).
     static void SetProjectFileFactory(ProjectFileFactory factory);
     // A fresh project file from the factory; null without one.
-    static std::unique_ptr<CQVProjectFile> MakeProjectFile();
+    static std::unique_ptr<::CQVProjectFile> MakeProjectFile();
 
     // The record's content root (the path's folder, its file title and
     // ".dir") and title (the file title). False without a record.
-    static bool PrepProjFileForQuovellaProject(CQVProjectFile* file, const std::string& projectPath);
+    static bool PrepProjFileForQuovellaProject(::CQVProjectFile* file, const std::string& projectPath);
     // The given server when there is one other than the local marker
     // (attach cleared); else the local marker with attach set. The extra
     // text is emptied. False without a record.

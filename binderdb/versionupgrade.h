@@ -81,7 +81,7 @@ public:
     std::string m_strErrorText;
     std::shared_ptr<ICaseUpgradeCloner> m_pCloner;
     // The project file of a local copy, for the repository's entry.
-    std::shared_ptr<CQVProjectFile> m_pProjectFile;
+    std::shared_ptr<::CQVProjectFile> m_pProjectFile;
 
     // The case-open wizard's side: the chosen case (not owned) and the case
     // of its upgraded copy (a local copy's is held by m_pCopyCaseHolder; a

@@ -120,6 +120,9 @@ protected:
     // Logs why (with the file's name), keeps it as the last error and
     // answers false.
     bool Fail(const std::string& why);
+    // The path a file object serves without opening it (a realtime file
+    // whose pages live in memory).
+    void SetPath(const std::string& path) { m_path = path; }
 
 private:
     // The end of the lump that starts at offset (relative to B): the next

@@ -49,6 +49,8 @@
 
 struct _xmlDoc;
 struct _xmlNode;
+class CXslParamList;
+class IXslOutput;
 
 using XMLNodePtr = _xmlNode*;
 using XMLNodeList = std::vector<XMLNodePtr>;
@@ -174,6 +176,11 @@ public:
     // As CreateAttribute; no value sets the empty text.
     bool SetTypedAttribute(XMLNodePtr node, const std::string& name,
                            const std::optional<std::string>& value);
+
+    // This document transformed by the style sheet into out, with the
+    // parameters (util/xsltransform.h). False, logged, when either document
+    // is empty, the style sheet does not compile or the transform fails.
+    bool Transform(const XMLDoc& styleSheet, const CXslParamList& params, IXslOutput& out) const;
 
     // State.
     _xmlDoc* GetDocument() const { return m_pDoc; }

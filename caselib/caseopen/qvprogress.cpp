@@ -48,7 +48,9 @@ void CQVProgress::SetPercentage(int32_t percent)
 {
     if (percent > 100)
         return;
-    (void)SetPos(m_nLower + (m_nUpper - m_nLower) * percent / 100);
+    const int64_t lower = Bar() ? Bar()->minimum() : 0;
+    const int64_t upper = Bar() ? Bar()->maximum() : 100;
+    (void)SetPos(static_cast<int32_t>(lower + (upper - lower) * percent / 100));
 }
 
 void CQVProgress::HideBar()
@@ -57,12 +59,7 @@ void CQVProgress::HideBar()
         Bar()->hide();
 }
 
-void CQVProgress::Start(const std::string& caption, int32_t range)
-{
-    m_nLower = 0;
-    m_nUpper = range < 0 ? 0 : range;
-    CGenericProgress::Start(caption, range);
-}
+void CQVProgress::Start(const std::string& caption, int32_t range) { CGenericProgress::Start(caption, range); }
 
 bool CQVProgress::Advance(int32_t value) { return Step(value); }
 

@@ -57,6 +57,4 @@ public:
 
 private:
     bool m_bCancelled = false;
-    int32_t m_nLower = 0;
-    int32_t m_nUpper = 100;
 };

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 namespace {
@@ -148,6 +149,9 @@ bool CSecureCaseDBCloner::CreateBackup()
         m_strErrorText = error;
         return false;
     }
+    // The server's backup folder is a folder of this client, made on first use.
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
     m_strBackupPath = WithSlash(folder) + name + ".bak";
     SDLogPPInfoF("Created temporary database backup at %s", m_strBackupPath.c_str());
     SDLogPPDebug(BackupStatement(m_strCatalog, m_strBackupPath));

@@ -171,6 +171,8 @@ bool CBinderProjectManager::SetDBInst(const std::shared_ptr<CBinderDBRequirement
     }
     instances->CloseAll();
     CCommonBinderDbRequirements common;
+    // The case's content root lies beside its project file.
+    common.projectPath = requirements ? requirements->GetProjectPath() : std::string();
     common.colourProvider = m_pColours;
     switch (instances->Open(common, requirements)) {
     case CBinderDBInstExManager::kOpened:

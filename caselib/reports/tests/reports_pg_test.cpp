@@ -5,12 +5,14 @@
 #include "binderdb/schemaddl.h"
 #include "caselib/reports/navpanexmlstream.h"
 #include "caselib/reports/reportresultsets.h"
+#include "caselib/reports/searchresultsetfromdb.h"
 #include "caselib/reports/tests/reportdata.h"
 #include "caselib/reports/tests/reportfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <tuple>
 
@@ -150,4 +152,37 @@ TEST_F(ReportsOnPostgres, TheNavigationRepliesAreTheSame) {
                                "<Character CharacterID=\"2\" Count=\"1\"></Character>\n</ReportItems>");
     const std::string hits = Reply(4, "a0000000-0000-0000-0000-000000000003", 8, -1, 1, 8, 0);
     EXPECT_EQ(reptest::XPath(hits, "string(//ReportItem[2]/Text)"), "]]&gt;&amp;&lt;y");
+}
+
+// A search report's rows go into the server's table through the bulk file
+// and are read back with psql and through the set.
+TEST_F(ReportsOnPostgres, ASearchReportsRowsGoThroughTheBulkFile) {
+    qvtest::TempDir dir{"qvreports-pg-"};
+    m_db.ReplaceProjectPath(dir.Path() + "/Case.xyz");
+    std::filesystem::create_directories(m_db.GetProjectFolder());
+    const std::string guid = "5e5e5e5e-0000-4000-8000-00000000aa01";
+    CSearchResultSetFromDB set(&m_db, guid, 0, true, true);
+    std::vector<SResultSetRow> rows(3);
+    for (uint32_t i = 0; i < 3; ++i) {
+        rows[i].docType = i == 2 ? 8 : 12;
+        rows[i].localId = i + 1;
+        rows[i].position = 100 * i;
+        rows[i].position2 = 100 * i + 5;
+    }
+    ASSERT_TRUE(set.AppendRows(rows.data(), rows.size()));
+    ASSERT_TRUE(set.AppendGroups({{0, 2}, {2, 1}}));
+    ASSERT_TRUE(set.WriteToDatabase());
+    const std::string sql = "SELECT \"ReportItemIndex\", \"ItemType\", \"ItemID\", \"Location2\", \"ConflateFlag\", "
+                            "\"ConflateNdx\", \"GroupIndex\" IS NULL FROM \"QVReportResultItems\" WHERE \"ReportGUID\" = '" +
+                            guid + "' ORDER BY 1;";
+    auto out = qvtest::RunToolText({"psql", "-X", "-q", "-A", "-t", "-h", Env("QV_TEST_PGHOST", ""), "-p",
+                                    Env("QV_TEST_PGPORT", "5432"), "-U", "postgres", "-d", kDatabase, "-c", sql},
+                                   {}, qvtest::ToolStderr::Inherit);
+    ASSERT_TRUE(out.has_value());
+    // Annotation 3 lies in a transcript: the mask 0 keeps it.
+    EXPECT_EQ(*out, "0|12|1|5|1|0|t\n1|12|2|105|0|0|t\n2|8|3|205|1|1|t\n");
+    ASSERT_EQ(set.Count(), 2u);
+    ASSERT_NE(set.First(), nullptr);
+    EXPECT_EQ(set.NextInSet()->localId, 2u);
+    EXPECT_EQ(set.Next()->docType, 8);
 }

@@ -1,0 +1,638 @@
+#include "caselib/reports/reportdatahandlers.h"
+
+#include "base/sdlogger.h"
+#include "binderdb/contentfiles.h"
+#include "binderdb/researchsets.h"
+#include "binderdb/transcriptsets.h"
+#include "transcript/sessionmgr.h"
+#include "util/xmldoc.h"
+
+#include <cctype>
+#include <strings.h>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+void LogError(const std::string& message, const char* source) {
+    if (SDLoggingAtLevel(3))
+        SDLogPPError(message + "\t" + source);
+}
+
+std::string TrimRight(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.pop_back();
+    return text;
+}
+
+std::string TrimBoth(std::string text) {
+    text = TrimRight(std::move(text));
+    size_t start = 0;
+    while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
+        ++start;
+    return text.substr(start);
+}
+
+std::string ColourText(uint32_t colour) {
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+    return text;
+}
+
+CBinderContentFiles* ContentFilesOf(CBinderDB* db) { return dynamic_cast<CBinderContentFiles*>(db); }
+
+}  // namespace
+
+// ---- annotations ------------------------------------------------------------------
+
+CAnnotationDataHandler::CAnnotationDataHandler(CBinderDB* db) : CBinderDBShell(db) {}
+CAnnotationDataHandler::~CAnnotationDataHandler() = default;
+
+bool CAnnotationDataHandler::LoadAnnotation(uint32_t annotationId) {
+    m_pQuerySet.reset();
+    m_bOnRow = false;
+    m_nAnnotationId = annotationId;
+    CBinderDB* db = GetBinderDB(0);
+    if (!db)
+        return false;
+    m_pQuerySet = std::make_unique<CAnnotationResultItemQuerySet>(db, annotationId);
+    m_bOnRow = m_pQuerySet->Open() && m_pQuerySet->MoveFirst() && !m_pQuerySet->IsEOF();
+    return m_bOnRow;
+}
+
+bool CAnnotationDataHandler::IsLoaded() const { return m_pQuerySet && m_bOnRow; }
+
+bool CAnnotationDataHandler::HasComment() const { return IsLoaded() && !m_pQuerySet->Record().Comments.empty(); }
+std::string CAnnotationDataHandler::GetComment() const { return IsLoaded() ? m_pQuerySet->Record().Comments : ""; }
+bool CAnnotationDataHandler::HasAttachment() const {
+    return IsLoaded() && !m_pQuerySet->Record().Attachment.empty();
+}
+std::string CAnnotationDataHandler::GetAttachment() const {
+    return IsLoaded() ? m_pQuerySet->Record().Attachment : "";
+}
+std::string CAnnotationDataHandler::GetUserName() const { return IsLoaded() ? m_pQuerySet->m_strUserName : ""; }
+uint32_t CAnnotationDataHandler::GetIssueId() const { return IsLoaded() ? m_pQuerySet->m_nIssueId : 0; }
+uint32_t CAnnotationDataHandler::GetIssueColor() const { return IsLoaded() ? m_pQuerySet->m_nIssueColor : 0; }
+std::string CAnnotationDataHandler::GetIssueColorText() {
+    if (!IsLoaded())
+        return {};
+    m_strColor = ColourText(m_pQuerySet->m_nIssueColor);
+    return m_strColor;
+}
+std::string CAnnotationDataHandler::GetIssueNumber() const {
+    return IsLoaded() ? m_pQuerySet->m_strIssueNumbering : "";
+}
+std::string CAnnotationDataHandler::GetIssueName() const { return IsLoaded() ? m_pQuerySet->m_strIssueName : ""; }
+bool CAnnotationDataHandler::HasPrimaryIssue() const { return IsLoaded() && m_pQuerySet->HasPrimaryIssue(); }
+uint32_t CAnnotationDataHandler::GetPrimaryIssueId() const {
+    return HasPrimaryIssue() ? m_pQuerySet->m_nPrimaryIssue : 0;
+}
+bool CAnnotationDataHandler::IsPrimaryIssue() const {
+    return HasPrimaryIssue() && m_pQuerySet->HasIssue() && m_pQuerySet->m_nIssueId == m_pQuerySet->m_nPrimaryIssue;
+}
+
+bool CAnnotationDataHandler::NextIssue() {
+    if (!IsLoaded())
+        return false;
+    if (!m_pQuerySet->MoveNext() || m_pQuerySet->IsEOF()) {
+        m_bOnRow = false;
+        return false;
+    }
+    return m_pQuerySet->GetCurrentRowId() == m_nAnnotationId;
+}
+
+bool CAnnotationDataHandler::IsQuickMark() const { return IsLoaded() && m_pQuerySet->Record().IsQuickMark; }
+bool CAnnotationDataHandler::IsImageRegion() const { return IsLoaded() && m_pQuerySet->m_bIsImage; }
+
+bool CAnnotationDataHandler::HasDate() const {
+    return IsLoaded() && m_pQuerySet->Record().DateTime.GetStatus() != COleDateTime::null;
+}
+
+bool CAnnotationDataHandler::DateParts(int32_t& year, int32_t& month, int32_t& day) const {
+    year = month = day = 0;
+    if (!HasDate())
+        return false;
+    const COleDateTime& date = m_pQuerySet->Record().DateTime;
+    if (date.GetStatus() != COleDateTime::valid) {
+        year = month = day = -1;
+        return false;
+    }
+    year = date.GetYear();
+    month = date.GetMonth();
+    day = date.GetDay();
+    return true;
+}
+
+int32_t CAnnotationDataHandler::GetYear() const {
+    int32_t y, m, d;
+    DateParts(y, m, d);
+    return y;
+}
+int32_t CAnnotationDataHandler::GetMonth() const {
+    int32_t y, m, d;
+    DateParts(y, m, d);
+    return m;
+}
+int32_t CAnnotationDataHandler::GetDay() const {
+    int32_t y, m, d;
+    DateParts(y, m, d);
+    return d;
+}
+int32_t CAnnotationDataHandler::GetTop() const {
+    return IsLoaded() ? int32_t(m_pQuerySet->Record().GetRawLocation(1)) : 0;
+}
+int32_t CAnnotationDataHandler::GetBottom() const {
+    return IsLoaded() ? int32_t(m_pQuerySet->Record().GetRawLocation(2)) : 0;
+}
+int32_t CAnnotationDataHandler::GetRight() const {
+    return IsLoaded() ? int32_t(m_pQuerySet->Record().GetRawLocation(3)) : 0;
+}
+int32_t CAnnotationDataHandler::GetLeft() const {
+    return IsLoaded() ? int32_t(m_pQuerySet->Record().GetRawLocation(4)) : 0;
+}
+
+// ---- image slices -----------------------------------------------------------------
+
+CImageDataHandler::CImageDataHandler(CBinderDB* db) : CBinderDBShell(db) {}
+CImageDataHandler::~CImageDataHandler() = default;
+
+std::string CImageDataHandler::GetScaleText() const {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", double(m_fScale));
+    return text;
+}
+
+// ---- transcripts ------------------------------------------------------------------
+
+namespace {
+
+// What the reports read of a transcript's media-synchronisation file: its
+// video sources with the transcript range each covers, and the media
+// offsets of its lines.
+struct SVideoSource {
+    std::string strMediaLabel;
+    std::string strFileName;
+    uint32_t nStart = 0;
+    uint32_t nEnd = 0;
+};
+
+struct SLineEntry {
+    uint32_t nPage = 0;
+    uint32_t nLine = 0;
+    bool bHasOffset = false;
+    int32_t nOffset = 0;
+};
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "Off-Line" + page index + two-digit line index + ... : the point of its
+// page and line (column 0).
+bool PointOfOffsetId(const std::string& id, uint32_t& point) {
+    if (id.size() < 11 || id.compare(0, 8, "Off-Line") != 0)
+        return false;
+    std::string digits;
+    for (size_t i = 8; i < id.size() && std::isdigit(static_cast<unsigned char>(id[i])); ++i)
+        digits += id[i];
+    if (digits.size() < 3 || digits.size() > 9)
+        return false;
+    const uint32_t page = uint32_t(std::strtoul(digits.substr(0, digits.size() - 2).c_str(), nullptr, 10));
+    const uint32_t line = uint32_t(std::strtoul(digits.substr(digits.size() - 2).c_str(), nullptr, 10));
+    if (page > 0xFFFF || line > 0xFF)
+        return false;
+    point = page << 16 | line << 8;
+    return true;
+}
+
+class CMediaSyncReader {
+public:
+    bool Load(const std::string& path) {
+        XMLDoc doc;
+        if (!doc.Load(path))
+            return false;
+        XMLNodePtr root = doc.GetRootElement();
+        // Every Offset by its ID.
+        std::map<std::string, std::string> offsets;
+        for (XMLNodePtr off : doc.SelectNodes(root, "//Offset"))
+            offsets[doc.GetAttributeValue(off, "ID")] = doc.GetAttributeValue(off, "Off");
+
+        for (XMLNodePtr source : doc.SelectNodes(root, "VideoEx/VideoSources/VideoSource")) {
+            SVideoSource s;
+            std::string path = doc.GetAttributeValue(source, "SDMSPath");
+            if (path.empty())
+                path = doc.GetAttributeValue(source, "Source");
+            s.strFileName = FileNameOf(path);
+            s.strMediaLabel = doc.GetNodeText(doc.FindChildElement(source, "MediaLabel"));
+            const std::string start = doc.GetAttributeValue(source, "SDMSStartPoint");
+            const std::string end = doc.GetAttributeValue(source, "SDMSEndPoint");
+            if (!start.empty() && !end.empty()) {
+                s.nStart = uint32_t(std::strtoul(start.c_str(), nullptr, 10));
+                s.nEnd = uint32_t(std::strtoul(end.c_str(), nullptr, 10));
+            } else if (XMLNodePtr list = doc.FindChildElement(source, "Offsets")) {
+                std::string startId = doc.GetAttributeValue(list, "StartID");
+                std::string endId = doc.GetAttributeValue(list, "EndID");
+                if (endId.size() >= 3 && strcasecmp(endId.c_str() + endId.size() - 3, "end") == 0)
+                    endId = endId.substr(0, endId.size() - 3) + "0";
+                if (!offsets.count(endId)) {
+                    const XMLNodeList all = doc.SelectNodes(list, "Offset");
+                    if (!all.empty())
+                        endId = doc.GetAttributeValue(all.back(), "ID");
+                }
+                PointOfOffsetId(startId, s.nStart);
+                PointOfOffsetId(endId, s.nEnd);
+            }
+            m_sources.push_back(s);
+        }
+
+        uint32_t pageIndex = 0;
+        for (XMLNodePtr page : doc.SelectNodes(root, "Body/Layout/Page")) {
+            uint32_t lineIndex = 0;
+            for (XMLNodePtr line : doc.SelectNodes(page, "Line")) {
+                SLineEntry e;
+                e.nPage = pageIndex;
+                e.nLine = lineIndex++;
+                auto it = offsets.find("Off-" + doc.GetAttributeValue(line, "ID") + "-0");
+                if (it != offsets.end() && !it->second.empty()) {
+                    e.bHasOffset = true;
+                    e.nOffset = int32_t(std::strtol(it->second.c_str(), nullptr, 10));
+                }
+                m_lines.push_back(e);
+            }
+            ++pageIndex;
+        }
+        return true;
+    }
+
+    const std::vector<SVideoSource>& Sources() const { return m_sources; }
+    bool HasLineIndex() const { return !m_lines.empty(); }
+
+    // The position of the line (page index, line index) among the lines
+    // that have an offset (any: all lines); else the last such line before
+    // it, 0 when none.
+    size_t FindLine(uint32_t page, uint32_t line, bool any) const {
+        size_t remembered = 0;
+        for (size_t i = 0; i < m_lines.size(); ++i) {
+            const SLineEntry& e = m_lines[i];
+            const bool usable = any || e.bHasOffset;
+            if (e.nPage == page && e.nLine == line && usable)
+                return i;
+            if (e.nPage > page || (e.nPage == page && e.nLine >= line))
+                return remembered;
+            if (usable)
+                remembered = i;
+        }
+        return 0;
+    }
+    int32_t OffsetAt(size_t position) const { return position < m_lines.size() ? m_lines[position].nOffset : 0; }
+
+private:
+    std::vector<SVideoSource> m_sources;
+    std::vector<SLineEntry> m_lines;
+};
+
+}  // namespace
+
+CTranscriptDataHandler::CTranscriptDataHandler(CBinderDB* db) : CBinderDBShell(db) {}
+
+CTranscriptDataHandler::~CTranscriptDataHandler() {
+    CloseTranscript();
+    m_pOwnSessions.reset();
+}
+
+bool CTranscriptDataHandler::UseSessionManager(CTXSessionMgr* sessions) {
+    if (!sessions)
+        return false;
+    CloseTranscript();
+    m_pSessions = sessions;
+    m_bOwnsSessions = false;
+    return true;
+}
+
+CTXSessionMgr* CTranscriptDataHandler::Sessions() {
+    if (!m_pSessions) {
+        m_pOwnSessions = std::make_unique<CTXSessionMgr>();
+        m_pSessions = m_pOwnSessions.get();
+        m_bOwnsSessions = true;
+    }
+    return m_pSessions;
+}
+
+void CTranscriptDataHandler::CloseTranscript() {
+    if (m_pFile && m_pSessions) {
+        if (!m_pSessions->CloseSession(m_pFile))
+            SDLOG_ERROR("The report's transcript could not be closed");
+    }
+    m_pFile = nullptr;
+}
+
+bool CTranscriptDataHandler::SetTranscript(uint32_t transcriptId) {
+    CTXSessionMgr* sessions = Sessions();
+    CloseTranscript();
+    CBinderDB* db = GetBinderDB(0);
+    if (!db) {
+        LogError("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
+                 "TranscriptDataHandler");
+        return false;
+    }
+    CTranscriptLookupByIdQuerySet set(db, transcriptId);
+    if (!set.Open() || !set.MoveFirst() || set.IsEOF()) {
+        LogError("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
+                 "TranscriptDataHandler");
+        return false;
+    }
+    const CTranscriptInfo& info = set.GetTranscriptInfo();
+    CBinderContentFiles* files = ContentFilesOf(db);
+    const std::string path = files ? files->GetTranscriptPath(info.m_strGUID, info.m_bRealtime) : std::string();
+    m_pFile = path.empty() ? nullptr : sessions->OpenSession(path);
+    if (!m_pFile)
+        LogError("CTranscriptDataHandler::SetTranscript - Unable to load transcript file", "TranscriptDataHandler");
+
+    m_nType = int32_t(info.m_nDocumentType);
+    m_strTitle = info.m_strName;
+    m_strGUID = info.m_strGUID;
+    m_bDraft = info.m_bDraft;
+    m_bSigned = info.m_bSigned;
+    m_bHasVideo = info.m_bHasVideo;
+    m_strComment = info.m_strComment;
+    m_strDeponent = info.m_strDeponent;
+    m_nDay = m_nMonth = m_nYear = -1;
+    if (info.m_nDate != bndTranscript::kNoDate && info.m_nDate != 0) {
+        const int32_t year = int32_t(info.m_nDate >> 16), month = int32_t((info.m_nDate >> 8) & 0xFF),
+                      day = int32_t(info.m_nDate & 0xFF);
+        const COleDateTime date(year, month, day, 0, 0, 0);
+        if (date.GetStatus() == COleDateTime::valid) {
+            m_nYear = year;
+            m_nMonth = month;
+            m_nDay = day;
+        }
+    }
+    return m_pFile != nullptr;
+}
+
+std::string CTranscriptDataHandler::DeponentFirstNameFirst(const std::string& stored) {
+    const size_t comma = stored.find(',');
+    if (comma == std::string::npos)
+        return stored;
+    return TrimBoth(stored.substr(comma + 1)) + " " + TrimRight(stored.substr(0, comma));
+}
+
+std::string CTranscriptDataHandler::GetDeponent() const { return DeponentFirstNameFirst(m_strDeponent); }
+
+bool CTranscriptDataHandler::GetVideoForRange(uint32_t start, uint32_t end, std::string& mediaLabel,
+                                              std::string& fileName, int32_t& startOffset, int32_t& endOffset,
+                                              bool includeEndLine) {
+    mediaLabel.clear();
+    fileName.clear();
+    startOffset = endOffset = 0;
+    if (!m_bHasVideo)
+        return false;
+    CBinderContentFiles* files = ContentFilesOf(GetBinderDB(0));
+    const std::string path = files ? files->GetVideoPath(m_strGUID) : std::string();
+    CMediaSyncReader sync;
+    if (path.empty() || !sync.Load(path))
+        return false;
+    bool found = false;
+    for (const SVideoSource& s : sync.Sources()) {
+        if (s.nStart <= start && s.nEnd >= end) {
+            mediaLabel = s.strMediaLabel;
+            fileName = s.strFileName;
+            found = true;
+            break;
+        }
+    }
+    if (!found && !sync.Sources().empty()) {
+        mediaLabel = sync.Sources().front().strMediaLabel;
+        fileName = sync.Sources().front().strFileName;
+    }
+    if (sync.HasLineIndex()) {
+        startOffset = sync.OffsetAt(sync.FindLine(start >> 16, (start >> 8) & 0xFF, false));
+        const size_t at = sync.FindLine(end >> 16, (end >> 8) & 0xFF, false);
+        endOffset = sync.OffsetAt(includeEndLine ? at + 1 : at);
+    }
+    return found;
+}
+
+// ---- key facts --------------------------------------------------------------------
+
+CKeyFactsDataHandler::CKeyFactsDataHandler(CBinderDB* db) : CBinderDBShell(db) {}
+CKeyFactsDataHandler::~CKeyFactsDataHandler() = default;
+
+bool CKeyFactsDataHandler::SetKeyFacts(int32_t keyFactId) {
+    m_nKeyFactId = keyFactId;
+    m_bOnKeyFact = m_bOnIssue = m_bOnCharacter = false;
+    m_pKeyFact.reset();
+    m_pIssues.reset();
+    m_pCharacters.reset();
+    m_pSources.reset();
+    m_sources.clear();
+    m_character = CCharacterDisplayInfo();
+    CBinderDB* db = GetBinderDB(0);
+    if (!db)
+        return false;
+    m_pKeyFact = std::make_unique<CKeyFactReportDisplayQuerySet>(db);
+    m_pIssues = std::make_unique<CKeyFactIsuueQuerySet>(db);
+    m_pCharacters = std::make_unique<CCharacterDisplayQuerySet>(db);
+    m_pSources = std::make_unique<CReportAnnoSourceQuerySet>(db);
+    const char* kSource = "KeyFactsDataHandler";
+
+    if (!m_pKeyFact->OpenForKeyFact(uint32_t(keyFactId)) || !m_pKeyFact->MoveFirst() || m_pKeyFact->IsEOF()) {
+        LogError("Error in opening KeyFact QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        return false;
+    }
+    m_bOnKeyFact = true;
+    if (!m_pIssues->OpenForKeyFact(uint32_t(keyFactId))) {
+        LogError("Error in opening KeyFact Issue QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        return false;
+    }
+    m_bOnIssue = m_pIssues->MoveFirst() && !m_pIssues->IsEOF();
+    bndDefines::CBinderSorts byTitle;
+    if (!m_pCharacters->Open(byTitle, CCharacterDisplayQuerySet::eKeyFactCharacters, uint32_t(keyFactId),
+                             eCharacterActive)) {
+        LogError("Error in opening KeyFact Character QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        return false;
+    }
+    m_bOnCharacter = !m_pCharacters->IsEOF();
+    LoadCharacter();
+    if (!m_pSources->LoadKeyFactSources(uint32_t(keyFactId), CAnnoSourceQuerySet::eKeyFact, m_sources)) {
+        LogError("Error in opening KeyFact Anno QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        return false;
+    }
+    return true;
+}
+
+std::string CKeyFactsDataHandler::GetTitle() { return m_bOnKeyFact ? m_pKeyFact->GetTitle() : ""; }
+std::string CKeyFactsDataHandler::GetDescription() { return m_bOnKeyFact ? m_pKeyFact->GetDescription() : ""; }
+std::string CKeyFactsDataHandler::GetAuthor() { return m_bOnKeyFact ? m_pKeyFact->GetUserName() : ""; }
+std::string CKeyFactsDataHandler::GetDate() { return m_bOnKeyFact ? m_pKeyFact->GetDateRangeText() : ""; }
+std::string CKeyFactsDataHandler::GetStartDateAttributes() {
+    return m_bOnKeyFact ? m_pKeyFact->GetStartDateXmlAttributes() : "";
+}
+std::string CKeyFactsDataHandler::GetEndDateAttributes() {
+    return m_bOnKeyFact ? m_pKeyFact->GetEndDateXmlAttributes() : "";
+}
+void CKeyFactsDataHandler::GetStartDateTime(std::string& date, std::string& time) {
+    date.clear();
+    time.clear();
+    if (m_bOnKeyFact)
+        m_pKeyFact->GetStartDateTimeTexts(date, time);
+}
+void CKeyFactsDataHandler::GetEndDateTime(std::string& date, std::string& time) {
+    date.clear();
+    time.clear();
+    if (m_bOnKeyFact)
+        m_pKeyFact->GetEndDateTimeTexts(date, time);
+}
+bool CKeyFactsDataHandler::IsUndisputed() { return m_bOnKeyFact && m_pKeyFact->GetIsUndisputed(); }
+
+std::string CKeyFactsDataHandler::GetTitleFrom(size_t position) {
+    const std::string text = GetTitle();
+    return position < text.size() ? text.substr(position) : std::string();
+}
+std::string CKeyFactsDataHandler::GetDescriptionFrom(size_t position) {
+    const std::string text = GetDescription();
+    return position < text.size() ? text.substr(position) : std::string();
+}
+
+bool CKeyFactsDataHandler::FirstIssue() {
+    m_bOnIssue = m_pIssues && m_pIssues->MoveFirst() && !m_pIssues->IsEOF();
+    return m_bOnIssue;
+}
+bool CKeyFactsDataHandler::NextIssue() {
+    m_bOnIssue = m_bOnIssue && m_pIssues->MoveNext() && !m_pIssues->IsEOF();
+    return m_bOnIssue;
+}
+int32_t CKeyFactsDataHandler::GetIssueId() { return m_bOnIssue ? int32_t(m_pIssues->GetIssueId()) : -1; }
+int32_t CKeyFactsDataHandler::GetIssueColor() { return m_bOnIssue ? m_pIssues->GetColor() : -1; }
+std::string CKeyFactsDataHandler::GetIssueName() { return m_bOnIssue ? m_pIssues->GetName() : ""; }
+std::string CKeyFactsDataHandler::GetIssueNumber() { return m_bOnIssue ? m_pIssues->GetNumbering() : ""; }
+
+void CKeyFactsDataHandler::LoadCharacter() {
+    m_character = CCharacterDisplayInfo();
+    if (m_bOnCharacter)
+        m_pCharacters->ReadDisplayInfo(m_character);
+}
+
+bool CKeyFactsDataHandler::FirstCharacter() {
+    m_bOnCharacter = m_pCharacters && m_pCharacters->MoveFirst() && !m_pCharacters->IsEOF();
+    LoadCharacter();
+    return m_bOnCharacter;
+}
+bool CKeyFactsDataHandler::NextCharacter() {
+    m_bOnCharacter = m_bOnCharacter && m_pCharacters->MoveNext() && !m_pCharacters->IsEOF();
+    LoadCharacter();
+    return m_bOnCharacter;
+}
+int32_t CKeyFactsDataHandler::GetCharacterId() const { return m_bOnCharacter ? int32_t(m_character.CharacterId) : -1; }
+int32_t CKeyFactsDataHandler::GetCharacterNumber() const { return m_bOnCharacter ? m_character.Type : -1; }
+std::string CKeyFactsDataHandler::GetCharacterName() const { return m_bOnCharacter ? m_character.Title : ""; }
+
+std::string CKeyFactsDataHandler::FindEndOfWord(const std::string& text) {
+    if (text.empty() || text[0] == ' ')
+        return text;
+    size_t stop = 0;
+    while (stop < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[stop]);
+        if (c == ' ' || std::ispunct(c))
+            break;
+        ++stop;
+    }
+    return stop > 0 && stop < text.size() ? text.substr(0, stop) : text;
+}
+
+namespace {
+
+constexpr size_t kContextLimit = 50;
+
+void DropLineBreaks(std::string& text) {
+    std::string out;
+    for (char c : text)
+        if (c != '\r' && c != '\n')
+            out += c;
+    text.swap(out);
+}
+
+// The first n characters, cut back to the last blank when it lies past
+// position 1.
+void KeepStart(std::string& text, size_t n) {
+    text = text.substr(0, n);
+    const size_t blank = text.rfind(' ');
+    if (blank != std::string::npos && blank > 1)
+        text.resize(blank);
+    DropLineBreaks(text);
+}
+
+// The last n characters, without what lies up to the first blank when that
+// blank lies before position n - 2.
+void KeepEnd(std::string& text, size_t n) {
+    if (text.size() > n)
+        text = text.substr(text.size() - n);
+    const size_t blank = text.find(' ');
+    if (blank != std::string::npos && n >= 2 && blank < n - 2)
+        text = text.substr(blank + 1);
+    DropLineBreaks(text);
+}
+
+}  // namespace
+
+void CKeyFactsDataHandler::TrimContext(std::string& hit, std::string& before, std::string& after) {
+    if (hit.size() + before.size() + after.size() <= kContextLimit)
+        return;
+    if (hit.size() <= kContextLimit) {
+        if (hit.size() + before.size() <= kContextLimit) {
+            KeepStart(after, kContextLimit - hit.size() - before.size());
+        } else {
+            after.clear();
+            KeepEnd(before, kContextLimit - hit.size());
+        }
+        return;
+    }
+    before.clear();
+    after.clear();
+    KeepStart(hit, kContextLimit);
+}
+
+// ---- pleadings and research -------------------------------------------------------
+
+std::string CContentItemDataHandler::GetFilePath() {
+    if (m_strGUID.empty())
+        return {};
+    CBinderContentFiles* files = ContentFilesOf(GetBinderDB(0));
+    return files ? files->GetContentPath(m_nDataType, m_strGUID) : std::string();
+}
+
+CPleadingDataHandler::CPleadingDataHandler(CBinderDB* db) : CContentItemDataHandler(db, 19) {}
+
+bool CPleadingDataHandler::Load(uint32_t id) {
+    m_nId = id;
+    m_strGUID.clear();
+    m_strTitle.clear();
+    m_bIsImage = false;
+    CBinderDB* db = GetBinderDB(0);
+    CPleadingProps props;
+    if (!db || !GetPleadingPropsById(db, id, props))
+        return false;
+    m_strGUID = props.m_strGUID;
+    m_strTitle = props.m_strName;
+    m_bIsImage = props.m_bIsImage;
+    return true;
+}
+
+CResearchDataHandler::CResearchDataHandler(CBinderDB* db) : CContentItemDataHandler(db, 20) {}
+
+bool CResearchDataHandler::Load(uint32_t id) {
+    m_nId = id;
+    m_strGUID.clear();
+    m_strTitle.clear();
+    m_bIsImage = false;
+    CBinderDB* db = GetBinderDB(0);
+    CResearchData data;
+    if (!db || !GetResearchDataById(db, id, data))
+        return false;
+    m_strGUID = data.GUID;
+    m_strTitle = data.Title;
+    m_bIsImage = data.IsImage;
+    return true;
+}

@@ -1,0 +1,317 @@
+// The report engine's search reports over a case made from the template,
+// with a search engine of the test's own that records what it is asked and
+// answers rows; and a whole report (rows, result XML, transform) read back
+// with xmllint.
+#include "caselib/reports/reportengineex.h"
+#include "caselib/reports/searchresultsetfromdb.h"
+#include "caselib/reports/tests/reportfixture.h"
+
+#include "binderdb/datagroup.h"
+#include "caselib/framework/options.h"
+#include "caselib/reports/reportmanager.h"
+#include "search/searchsd.h"
+#include "platform/fs/faultfs.h"
+#include "testsupport/files.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kSearchGuid[] = "{d0000000-0000-0000-0000-000000000004}";
+
+// Records the scope and context it is given; answers its rows.
+class CFakeSearch : public CSearchSD {
+public:
+    int32_t Search(const std::string& query, CSearchResultSet& results, int32_t scopeGroup,
+                   int32_t scopeFlags) override {
+        lastQuery = query;
+        lastGroup = scopeGroup;
+        lastFlags = scopeFlags;
+        for (const SResultSetRow& row : rows)
+            if (!results.Append(row))
+                return ESCR_RESULT_SET_FAILED;
+        return result;
+    }
+    int32_t SearchCount(const std::string& query, uint32_t& count, int32_t scopeGroup, int32_t scopeFlags) override {
+        lastQuery = query;
+        lastGroup = scopeGroup;
+        lastFlags = scopeFlags;
+        count = static_cast<uint32_t>(rows.size());
+        return result;
+    }
+    void SetContextOptions(uint32_t lines, uint32_t pairs, bool page, uint32_t width, uint32_t height,
+                           uint32_t textLines, bool textPage, bool align) override {
+        context = {lines, pairs, page, width, height, textLines, textPage, align};
+        contextSet = true;
+    }
+
+    std::vector<SResultSetRow> rows;
+    int32_t result = ESCR_OK;
+    std::string lastQuery;
+    int32_t lastGroup = -1;
+    int32_t lastFlags = -1;
+    SSearchContext context;
+    bool contextSet = false;
+};
+
+SResultSetRow Hit(uint16_t kind, uint32_t item, uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4) {
+    SResultSetRow row;
+    row.score = 0;
+    row.localId = item;
+    row.docType = kind;
+    row.page = 1;
+    row.position = l1;
+    row.position2 = l2;
+    row.contextStart = l3;
+    row.contextEnd = l4;
+    return row;
+}
+
+const uint32_t kAllSwitches = ESearchTypeSwitch::eTranscripts | ESearchTypeSwitch::eResearch |
+                              ESearchTypeSwitch::eDocuments | ESearchTypeSwitch::ePleadings;
+
+class ReportSearchTest : public reptest::ReportCaseTest {
+protected:
+    void SetUp() override {
+        ReportCaseTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        Sqlite("INSERT INTO Transcript (TranscriptId, GUID, IsRealtime, DocumentType, Name, Comment, Deponent,"
+               " DepoAttorney, DepoParty, Volume, Defendant, Plaintiff, CaseNumber) VALUES"
+               " (1, 'g1', 0, 0, 'Beta', '', '', '', '', '', '', '', '');"
+               "INSERT INTO Document (DocumentId, GUID, Name, Type, Author, Recipient, BeginBates, EndBates, Flags,"
+               " NumImages) VALUES (1, 'd1', 'Doc & B', 'Letter', '', '', '', '', 0, 1),"
+               " (2, 'd2', 'Doc A', '', '', '', '', '', 0, 1);"
+               "INSERT INTO KeyFact (KeyFactId, Title, Description, IsUndisputed, UserId) VALUES"
+               " (1, 'KF <Zeta>', '', 1, 1);"
+               "INSERT INTO Annotation (AnnotationId, UserId, TranscriptId, Comments, Attachment, RawLocation1,"
+               " RawLocation2, RawLocation3, RawLocation4, RawLocation5, DisplayLocationCache,"
+               " RepresentativeTextCache, IsQuickMark) VALUES (3, 1, 1, 'deposition', '', 0, 0, 0, 0, 0, 0, '', 0);");
+        Open();
+    }
+    CReportEngineEx Engine(bool excludeRealtime = false) {
+        return CReportEngineEx(&Db(), kSearchGuid, (m_dir.Path() + "/rep").c_str(), nullptr, nullptr,
+                               excludeRealtime);
+    }
+    static CReportFilters Everything() {
+        CReportFilters f;
+        f.dataGroup.SetAllNotes(true);
+        f.strSearchText = "deposition";
+        return f;
+    }
+};
+
+// The mask of the content to search, and when the group is stored for it.
+TEST_F(ReportSearchTest, ContentMask) {
+    struct Case {
+        const char* name;
+        void (*adjust)(CReportFilters&);
+        uint32_t switches;
+        bool excludeRealtime;
+        uint32_t mask;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"everything", [](CReportFilters&) {}, kAllSwitches, false, 0xFFFF, false},
+        {"everything without realtime", [](CReportFilters&) {}, kAllSwitches, true, 0xFFFF, false},
+        {"no transcript switch", [](CReportFilters&) {}, kAllSwitches & ~ESearchTypeSwitch::eTranscripts, false,
+         0x2 | 0x4 | 0x8 | 0x10 | 0x20, true},
+        {"no notes", [](CReportFilters& f) { f.dataGroup.SetAllNotes(false); }, kAllSwitches, true,
+         0x1 | 0x2 | 0x4 | 0x8 | 0x20 | 0x40, false},
+        {"some documents",
+         [](CReportFilters& f) { f.dataGroup.GetContentSet(EGroupCategory::eDocuments)->SetExplicit({2}); },
+         kAllSwitches, false, 0x1 | 0x4 | 0x8 | 0x10 | 0x20, true},
+        {"no key facts", [](CReportFilters& f) { f.dataGroup.SelectAll(EGroupCategory::eKeyFacts, false); },
+         ESearchTypeSwitch::eResearch, false, 0x4 | 0x10, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CReportEngineEx engine = Engine(c.excludeRealtime);
+        CReportFilters filters = Everything();
+        c.adjust(filters);
+        CFakeSearch search;
+        search.rows = {Hit(1, 1, 0, 0, 0, 0), Hit(1, 1, 5, 5, 0, 0)};
+        EXPECT_EQ(engine.CountSearchHits(filters, &search, c.switches, nullptr), 2u);
+        EXPECT_EQ(static_cast<uint32_t>(search.lastFlags), c.mask);
+        EXPECT_EQ(search.lastGroup > 0, c.stored);
+        EXPECT_EQ(search.lastQuery, "deposition");
+        // The stored group is gone again, and the caller's never stored.
+        EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QvGroup;"), "0\n");
+        EXPECT_EQ(filters.dataGroup.GetId(), CDataGroup::kNewGroupId);
+    }
+    CReportEngineEx engine = Engine();
+    CReportFilters filters = Everything();
+    CFakeSearch failing;
+    failing.rows = {Hit(1, 1, 0, 0, 0, 0)};
+    failing.result = ESCR_QUERY_SYNTAX;
+    EXPECT_EQ(engine.CountSearchHits(filters, &failing, kAllSwitches, nullptr), 0u);
+}
+
+// The context options' tables: which values the search engine is given,
+// and when it is not told at all.
+TEST_F(ReportSearchTest, ContextFromOptions) {
+    CReportContextOptions c;
+    // Neither transcript switch: all zero, but set.
+    SSearchContextChoice choice = SearchContextFromOptions(c);
+    EXPECT_TRUE(choice.set);
+    EXPECT_EQ(choice.context, SSearchContext{});
+    // Additional context without showing the text: not set.
+    c.transcripts.bAddlContext = true;
+    EXPECT_FALSE(SearchContextFromOptions(c).set);
+    // ... and with it but no way chosen: not set either.
+    c.transcripts.bShowAnnotText = true;
+    EXPECT_FALSE(SearchContextFromOptions(c).set);
+    c.transcripts.bUseQAPairs = true;
+    c.transcripts.numQAPairs = 3;
+    choice = SearchContextFromOptions(c);
+    EXPECT_TRUE(choice.set);
+    EXPECT_EQ(choice.context.txQAPairs, 3u);
+    c.transcripts.bUseLines = true;
+    c.transcripts.numLines = 7;
+    c.transcripts.bIncludeQAPairs = true;
+    choice = SearchContextFromOptions(c);
+    EXPECT_EQ(choice.context.txLines, 7u);
+    EXPECT_EQ(choice.context.txQAPairs, 0u);
+    EXPECT_TRUE(choice.context.includeQAPairs);
+    c.transcripts.bEntirePage = true;
+    choice = SearchContextFromOptions(c);
+    EXPECT_TRUE(choice.context.txWholePage);
+    EXPECT_EQ(choice.context.txLines, 0u);
+    EXPECT_FALSE(choice.context.includeQAPairs);
+
+    // Images and texts.
+    c.imageDocs.bAddlContext = c.imageDocs.bShowAnnot = true;
+    c.imageDocs.numWidth = 30;
+    c.imageDocs.numHeight = 20;
+    c.textDocs.bAddlContext = c.textDocs.bShowAnnotText = true;
+    c.textDocs.numLines = 4;
+    choice = SearchContextFromOptions(c);
+    EXPECT_EQ(choice.context.imageWidth, 30u);
+    EXPECT_EQ(choice.context.imageHeight, 20u);
+    EXPECT_EQ(choice.context.textLines, 4u);
+    EXPECT_FALSE(choice.imageWholePage);
+    c.imageDocs.bEntirePage = c.textDocs.bEntirePage = true;
+    choice = SearchContextFromOptions(c);
+    EXPECT_EQ(choice.context.imageWidth, 0u);
+    EXPECT_TRUE(choice.imageWholePage);
+    EXPECT_TRUE(choice.context.textWholePage);
+    EXPECT_EQ(choice.context.textLines, 0u);
+    c.imageDocs.bShowAnnot = false;
+    EXPECT_FALSE(SearchContextFromOptions(c).imageWholePage);
+}
+
+// The search's rows reach the report table; note and key-fact hits without
+// their context locations; a failing search code does not stop the report;
+// no search engine fails it; kind 7 always asks for its fixed context.
+TEST_F(ReportSearchTest, SearchReportWritesItsRows) {
+    CReportEngineEx engine = Engine();
+    CReportFilters filters = Everything();
+    CFakeSearch search;
+    search.rows = {Hit(1, 1, 256, 260, 250, 300), Hit(8, 3, 1, 2, 3, 4), Hit(10, 1, 5, 6, 7, 8),
+                   Hit(2, 1, 11, 12, 13, 14)};
+    search.result = ESCR_NO_PASSAGES;
+    CReportOptionsEx options(eReportFullTextSearch);
+    ASSERT_TRUE(engine.CreateSearchReport(kSearchGuid, &options, &filters, &search, false, kAllSwitches, nullptr));
+    EXPECT_EQ(Sqlite("SELECT ReportItemIndex, ItemType, ItemID, Location1, Location2, Location3, Location4 FROM"
+                     " QVReportResultItems WHERE ReportGUID = '" +
+                     std::string(kSearchGuid) + "' ORDER BY ReportItemIndex;"),
+              "0|1|1|256|260|250|300\n1|8|3|1|2|0|0\n2|10|1|5|6|0|0\n3|2|1|11|12|13|14\n");
+    EXPECT_EQ(static_cast<uint32_t>(search.lastFlags), 0xFFFFu);
+
+    EXPECT_FALSE(engine.CreateSearchReport(kSearchGuid, &options, &filters, nullptr, false, kAllSwitches, nullptr));
+
+    CFakeSearch hits;
+    options.context.transcripts.numLines = 9;
+    ASSERT_TRUE(engine.CreateSearchHitsReport(kSearchGuid, &filters, &hits, false, kAllSwitches, nullptr));
+    ASSERT_TRUE(hits.contextSet);
+    EXPECT_EQ(hits.context, (SSearchContext{2, 0, false, 1024, 40, 2, false, false}));
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems WHERE ReportGUID = '" + std::string(kSearchGuid) +
+                     "';"),
+              "0\n");
+}
+
+// The quick search's set is the engine's until it is handed to the report
+// manager under the result name.
+TEST_F(ReportSearchTest, QuickSearchHandsItsSetOn) {
+    CReportEngineEx engine = Engine();
+    CFakeSearch search;
+    search.rows = {Hit(1, 1, 1, 2, 3, 4)};
+    CBinderQuickSearchOpt quick;
+    quick.UseLineLimit = false;
+    quick.QAPairs = 4;
+    quick.ExhibitPixels = true;
+    ASSERT_TRUE(engine.RunQuickSearch(quick, "term", "quick-1", &search));
+    EXPECT_EQ(search.context, (SSearchContext{0, 4, false, 10, 40, 10, false, false}));
+    EXPECT_EQ(search.lastFlags, 0);
+    CSearchResultSetFromDB* results = engine.TakeSearchResults();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->Count(), 1u);
+    EXPECT_EQ(CReportManager::GetInstance().Find("quick-1"), results);
+    EXPECT_EQ(engine.TakeSearchResults(), nullptr);
+    CReportManager::GetInstance().Release(results);
+
+    search.result = ESCR_QUERY_SYNTAX;
+    EXPECT_FALSE(engine.RunQuickSearch(quick, "(", "quick-2", &search));
+}
+
+// A whole case report: rows into the table, the result XML into the report
+// folder, the XML through a style sheet into HTML; each read back with
+// xmllint.
+TEST_F(ReportSearchTest, WholeCaseReportToHtml) {
+    const std::string folder = m_dir.Path() + "/rep/";
+    const std::string xsl = m_dir.Path() + "/xsl/";
+    std::filesystem::create_directories(xsl);
+    std::filesystem::create_directories(folder);  // a given report folder is the caller's
+    qvtest::WriteText(xsl + "result.xsl",
+                      "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                      "<xsl:output method=\"html\"/><xsl:param name=\"g_szReportTitle\"/>"
+                      "<xsl:template match=\"/\"><html><body><h1><xsl:value-of select=\"$g_szReportTitle\"/></h1>"
+                      "<table><xsl:for-each select=\"//ResultItem\"><tr><td><xsl:value-of select=\"@ContentType\"/>"
+                      "</td></tr></xsl:for-each></table></body></html></xsl:template></xsl:stylesheet>");
+    CReportEngineEx engine(&Db(), kSearchGuid, folder.c_str(), xsl.c_str(), nullptr, false);
+    CReportFilters filters;
+    CReportOptionsEx options(eReportCase);
+    options.display.strTitle = "Smith & Jones";
+    ASSERT_TRUE(engine.CreateCaseReport(kSearchGuid, &options, &filters));
+    ASSERT_EQ(engine.GetNextItemIndex(), 4u);
+
+    const std::string xmlPath = engine.GetReportXmlPath("result");
+    ASSERT_TRUE(engine.GenerateReportXML(0, 3, xmlPath, nullptr, nullptr, &options, kSearchGuid, true, false, false,
+                                         false, false, false, nullptr));
+    const std::string xml = qvtest::ReadText(xmlPath);
+    ASSERT_TRUE(reptest::WellFormed(xml));
+    EXPECT_EQ(reptest::XPath(xml, "count(//ResultItem)").value_or("?"), "4");
+    EXPECT_EQ(reptest::XPath(xml, "string(/ReportResult/@GUID)").value_or("?"), kSearchGuid);
+
+    const std::string html = engine.GetReportHtmlPath("result");
+    ASSERT_TRUE(engine.GenerateFinalReport(1, 50, 4, eReportCase, "result.xsl", xmlPath, html, options, 100, false,
+                                           false, nullptr, false, false, nullptr));
+    auto query = [&](const std::string& expression) {
+        auto out = qvtest::RunToolText({"xmllint", "--html", "--nonet", "--xpath", expression, html});
+        if (out && !out->empty() && out->back() == '\n')
+            out->pop_back();
+        return out.value_or("?");
+    };
+    EXPECT_EQ(query("count(//tr)"), "4");
+    EXPECT_EQ(query("string(//h1)"), "Smith & Jones");
+    EXPECT_EQ(query("string(//tr[1]/td)"), "Transcript");
+
+    // A write failing midway leaves the earlier XML as it was; one that
+    // cannot happen at all fails too.
+    {
+        platform::fs::FaultyFileSystem faults;
+        faults.FailNth(platform::fs::Op::Write, 1, ENOSPC, "result.xml");
+        EXPECT_FALSE(engine.GenerateReportXML(0, 3, xmlPath, nullptr, nullptr, &options, kSearchGuid, true, false,
+                                              false, false, false, false, nullptr));
+    }
+    EXPECT_EQ(qvtest::ReadText(xmlPath), xml);
+    EXPECT_FALSE(engine.GenerateReportXML(0, 3, m_dir.Path() + "/missing/folder/result.xml", nullptr, nullptr,
+                                          &options, kSearchGuid, true, false, false, false, false, false, nullptr));
+}
+
+}  // namespace
