@@ -14,7 +14,18 @@
 
 namespace {
 
-constexpr int kCheckColumnWidth = 20;
+// The column titles the character and outline sources take from the
+// string resources; registered by the library unless the program has.
+void RegisterContentListStrings()
+{
+    const std::pair<int, const char*> strings[] = {
+        {24499, "Name"}, {3596, "Organization"}, {3595, "Role"},
+        {6788, "Title"}, {6786, "Created"},      {6787, "Modified"},
+    };
+    for (const auto& [id, text] : strings)
+        if (FindStringResource(id) == nullptr)
+            RegisterStringResource(id, text);
+}
 
 }  // namespace
 
@@ -43,6 +54,7 @@ CContentSelectionListCtrl::CContentSelectionListCtrl(std::shared_ptr<ObjReg::COb
     : CCheckboxSelectionListCtrlEx(true, columns, parent)
 {
     SetObjectRegistry(registry);
+    RegisterContentListStrings();
     SetColumnLayout(columns);
 }
 

@@ -190,7 +190,17 @@ void CContentSelectionPage::OnGroups()
     DataGroups::CManageDataGroupsDlgEx dlg(Registry(), holder, this, true);
     if (dlg.DoModal() != 1 || dlg.GetChosenGroup() == nullptr || m_pEditor == nullptr)
         return;
-    m_pEditor->SetGroup(*dlg.GetChosenGroup());
+    try {
+        // The dialog lists the stored groups without their members.
+        CDataGroup chosen(*dlg.GetChosenGroup());
+        if (!chosen.IsNew())
+            chosen.Load(CaseDB());
+        m_pEditor->SetGroup(chosen);
+    } catch (CSDException* e) {
+        e->Delete();
+        SDShowReport("An internal error occurred while loading the group from the database.", kSDMessageBoxOK);
+        return;
+    }
     m_pEditor->update();
     m_pEditor->hide();
     m_pEditor->show();
