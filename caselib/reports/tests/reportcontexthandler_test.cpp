@@ -234,6 +234,12 @@ TEST_F(ContextHandlerTest, TextLinesAroundANativeHit) {
     h.GetTextContext(HitRow(1, 1, 0, 0, 0, 0), 0, 0, lines, true);
     EXPECT_EQ(lines.size(), 2u);
     EXPECT_EQ(h.GetContentPath(HitRow(1, 1, 0, 0, 0, 0)), "");
+
+    // A hit in another document is that document's file, not the first one's.
+    EXPECT_NE(h.GetContentPath(HitRow(5, 1, 0, 1, 0, 0)).find("dg1.pex"), std::string::npos);
+    h.GetTextContext(HitRow(5, 1, 0, 1, 0, 0), charlie, charlie + 3, lines, true);
+    ASSERT_EQ(h.opened.size(), 2u);
+    EXPECT_NE(h.opened[1].find("dg1.pex"), std::string::npos);
 }
 
 TEST_F(ContextHandlerTest, ImageSlicesOfHitsAndAnnotations) {
