@@ -14,10 +14,12 @@
 
 namespace {
 
-void LogError(const std::string& message, const char* source) {
+// message, tab, source module, line and the operation's signature.
+void LogErrorAt(const std::string& message, const char* source, int line, const char* function) {
     if (SDLoggingAtLevel(3))
-        SDLogPPError(message + "\t" + source);
+        SDLogPPError(SDLocatedText(message, source, line, function));
 }
+#define RDH_LOG_ERROR(message, source) LogErrorAt((message), (source), __LINE__, __PRETTY_FUNCTION__)
 
 std::string TrimRight(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
@@ -200,13 +202,13 @@ bool CTranscriptDataHandler::SetTranscript(uint32_t transcriptId) {
     CloseTranscript();
     CBinderDB* db = GetBinderDB(0);
     if (!db) {
-        LogError("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
+        RDH_LOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
                  "TranscriptDataHandler");
         return false;
     }
     CTranscriptLookupByIdQuerySet set(db, transcriptId);
     if (!set.Open() || !set.MoveFirst() || set.IsEOF()) {
-        LogError("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
+        RDH_LOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
                  "TranscriptDataHandler");
         return false;
     }
@@ -215,7 +217,7 @@ bool CTranscriptDataHandler::SetTranscript(uint32_t transcriptId) {
     const std::string path = files ? files->GetTranscriptPath(info.m_strGUID, info.m_bRealtime) : std::string();
     m_pFile = path.empty() ? nullptr : sessions->OpenSession(path);
     if (!m_pFile)
-        LogError("CTranscriptDataHandler::SetTranscript - Unable to load transcript file", "TranscriptDataHandler");
+        RDH_LOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to load transcript file", "TranscriptDataHandler");
 
     m_nType = int32_t(info.m_nDocumentType);
     m_strTitle = info.m_strName;
@@ -307,25 +309,25 @@ bool CKeyFactsDataHandler::SetKeyFacts(int32_t keyFactId) {
     const char* kSource = "KeyFactsDataHandler";
 
     if (!m_pKeyFact->OpenForKeyFact(uint32_t(keyFactId)) || !m_pKeyFact->MoveFirst() || m_pKeyFact->IsEOF()) {
-        LogError("Error in opening KeyFact QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        RDH_LOG_ERROR("Error in opening KeyFact QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
         return false;
     }
     m_bOnKeyFact = true;
     if (!m_pIssues->OpenForKeyFact(uint32_t(keyFactId))) {
-        LogError("Error in opening KeyFact Issue QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        RDH_LOG_ERROR("Error in opening KeyFact Issue QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
         return false;
     }
     m_bOnIssue = m_pIssues->MoveFirst() && !m_pIssues->IsEOF();
     bndDefines::CBinderSorts byTitle;
     if (!m_pCharacters->Open(byTitle, CCharacterDisplayQuerySet::eKeyFactCharacters, uint32_t(keyFactId),
                              eCharacterActive)) {
-        LogError("Error in opening KeyFact Character QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        RDH_LOG_ERROR("Error in opening KeyFact Character QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
         return false;
     }
     m_bOnCharacter = !m_pCharacters->IsEOF();
     LoadCharacter();
     if (!m_pSources->LoadKeyFactSources(uint32_t(keyFactId), CAnnoSourceQuerySet::eKeyFact, m_sources)) {
-        LogError("Error in opening KeyFact Anno QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        RDH_LOG_ERROR("Error in opening KeyFact Anno QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
         return false;
     }
     return true;
@@ -504,3 +506,4 @@ bool CResearchDataHandler::Load(uint32_t id) {
     m_bIsImage = data.IsImage;
     return true;
 }
+#undef RDH_LOG_ERROR
