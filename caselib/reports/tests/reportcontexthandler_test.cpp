@@ -299,6 +299,14 @@ TEST_F(ContextHandlerTest, ImageSlicesOfHitsAndAnnotations) {
 
     // An empty rectangle.
     EXPECT_FALSE(h.GetImageSlice(HitRow(27, 1, 0, 1, 100, 100, 400, 50), ul, lr, true));
+
+    // A document whose GUID would lead out of the case's folders gives no
+    // page and no slice file.
+    Sqlite("INSERT INTO Document (DocumentId, GUID, Name, Type, Author, Recipient, BeginBates, EndBates, Flags, "
+           "NumImages, IsImage) VALUES (9, '../../escape', 'Odd', '', '', '', '', '', 0, 1, '1');");
+    const size_t before = crops.size();
+    EXPECT_FALSE(h.GetImageSlice(HitRow(27, 9, 0, 1, 10, 20, 30, 5), ul, lr, true));
+    EXPECT_EQ(crops.size(), before);
 }
 
 TEST_F(ContextHandlerTest, AnAnnotationSliceTakesInTheAnnotationAndItsColour) {
