@@ -4,14 +4,13 @@
 #include "binderdb/contentfiles.h"
 #include "binderdb/researchsets.h"
 #include "binderdb/transcriptsets.h"
+#include "caselib/realtime/mediasync.h"
 #include "transcript/sessionmgr.h"
-#include "util/xmldoc.h"
 
 #include <cctype>
 #include <strings.h>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 namespace {
 
@@ -165,136 +164,6 @@ std::string CImageDataHandler::GetScaleText() const {
 
 // ---- transcripts ------------------------------------------------------------------
 
-namespace {
-
-// What the reports read of a transcript's media-synchronisation file: its
-// video sources with the transcript range each covers, and the media
-// offsets of its lines.
-struct SVideoSource {
-    std::string strMediaLabel;
-    std::string strFileName;
-    uint32_t nStart = 0;
-    uint32_t nEnd = 0;
-};
-
-struct SLineEntry {
-    uint32_t nPage = 0;
-    uint32_t nLine = 0;
-    bool bHasOffset = false;
-    int32_t nOffset = 0;
-};
-
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// "Off-Line" + page index + two-digit line index + ... : the point of its
-// page and line (column 0).
-bool PointOfOffsetId(const std::string& id, uint32_t& point) {
-    if (id.size() < 11 || id.compare(0, 8, "Off-Line") != 0)
-        return false;
-    std::string digits;
-    for (size_t i = 8; i < id.size() && std::isdigit(static_cast<unsigned char>(id[i])); ++i)
-        digits += id[i];
-    if (digits.size() < 3 || digits.size() > 9)
-        return false;
-    const uint32_t page = uint32_t(std::strtoul(digits.substr(0, digits.size() - 2).c_str(), nullptr, 10));
-    const uint32_t line = uint32_t(std::strtoul(digits.substr(digits.size() - 2).c_str(), nullptr, 10));
-    if (page > 0xFFFF || line > 0xFF)
-        return false;
-    point = page << 16 | line << 8;
-    return true;
-}
-
-class CMediaSyncReader {
-public:
-    bool Load(const std::string& path) {
-        XMLDoc doc;
-        if (!doc.Load(path))
-            return false;
-        XMLNodePtr root = doc.GetRootElement();
-        // Every Offset by its ID.
-        std::map<std::string, std::string> offsets;
-        for (XMLNodePtr off : doc.SelectNodes(root, "//Offset"))
-            offsets[doc.GetAttributeValue(off, "ID")] = doc.GetAttributeValue(off, "Off");
-
-        for (XMLNodePtr source : doc.SelectNodes(root, "VideoEx/VideoSources/VideoSource")) {
-            SVideoSource s;
-            std::string path = doc.GetAttributeValue(source, "SDMSPath");
-            if (path.empty())
-                path = doc.GetAttributeValue(source, "Source");
-            s.strFileName = FileNameOf(path);
-            s.strMediaLabel = doc.GetNodeText(doc.FindChildElement(source, "MediaLabel"));
-            const std::string start = doc.GetAttributeValue(source, "SDMSStartPoint");
-            const std::string end = doc.GetAttributeValue(source, "SDMSEndPoint");
-            if (!start.empty() && !end.empty()) {
-                s.nStart = uint32_t(std::strtoul(start.c_str(), nullptr, 10));
-                s.nEnd = uint32_t(std::strtoul(end.c_str(), nullptr, 10));
-            } else if (XMLNodePtr list = doc.FindChildElement(source, "Offsets")) {
-                std::string startId = doc.GetAttributeValue(list, "StartID");
-                std::string endId = doc.GetAttributeValue(list, "EndID");
-                if (endId.size() >= 3 && strcasecmp(endId.c_str() + endId.size() - 3, "end") == 0)
-                    endId = endId.substr(0, endId.size() - 3) + "0";
-                if (!offsets.count(endId)) {
-                    const XMLNodeList all = doc.SelectNodes(list, "Offset");
-                    if (!all.empty())
-                        endId = doc.GetAttributeValue(all.back(), "ID");
-                }
-                PointOfOffsetId(startId, s.nStart);
-                PointOfOffsetId(endId, s.nEnd);
-            }
-            m_sources.push_back(s);
-        }
-
-        uint32_t pageIndex = 0;
-        for (XMLNodePtr page : doc.SelectNodes(root, "Body/Layout/Page")) {
-            uint32_t lineIndex = 0;
-            for (XMLNodePtr line : doc.SelectNodes(page, "Line")) {
-                SLineEntry e;
-                e.nPage = pageIndex;
-                e.nLine = lineIndex++;
-                auto it = offsets.find("Off-" + doc.GetAttributeValue(line, "ID") + "-0");
-                if (it != offsets.end() && !it->second.empty()) {
-                    e.bHasOffset = true;
-                    e.nOffset = int32_t(std::strtol(it->second.c_str(), nullptr, 10));
-                }
-                m_lines.push_back(e);
-            }
-            ++pageIndex;
-        }
-        return true;
-    }
-
-    const std::vector<SVideoSource>& Sources() const { return m_sources; }
-    bool HasLineIndex() const { return !m_lines.empty(); }
-
-    // The position of the line (page index, line index) among the lines
-    // that have an offset (any: all lines); else the last such line before
-    // it, 0 when none.
-    size_t FindLine(uint32_t page, uint32_t line, bool any) const {
-        size_t remembered = 0;
-        for (size_t i = 0; i < m_lines.size(); ++i) {
-            const SLineEntry& e = m_lines[i];
-            const bool usable = any || e.bHasOffset;
-            if (e.nPage == page && e.nLine == line && usable)
-                return i;
-            if (e.nPage > page || (e.nPage == page && e.nLine >= line))
-                return remembered;
-            if (usable)
-                remembered = i;
-        }
-        return 0;
-    }
-    int32_t OffsetAt(size_t position) const { return position < m_lines.size() ? m_lines[position].nOffset : 0; }
-
-private:
-    std::vector<SVideoSource> m_sources;
-    std::vector<SLineEntry> m_lines;
-};
-
-}  // namespace
-
 CTranscriptDataHandler::CTranscriptDataHandler(CBinderDB* db) : CBinderDBShell(db) {}
 
 CTranscriptDataHandler::~CTranscriptDataHandler() {
@@ -307,7 +176,6 @@ bool CTranscriptDataHandler::UseSessionManager(CTXSessionMgr* sessions) {
         return false;
     CloseTranscript();
     m_pSessions = sessions;
-    m_bOwnsSessions = false;
     return true;
 }
 
@@ -315,7 +183,6 @@ CTXSessionMgr* CTranscriptDataHandler::Sessions() {
     if (!m_pSessions) {
         m_pOwnSessions = std::make_unique<CTXSessionMgr>();
         m_pSessions = m_pOwnSessions.get();
-        m_bOwnsSessions = true;
     }
     return m_pSessions;
 }
@@ -391,26 +258,27 @@ bool CTranscriptDataHandler::GetVideoForRange(uint32_t start, uint32_t end, std:
         return false;
     CBinderContentFiles* files = ContentFilesOf(GetBinderDB(0));
     const std::string path = files ? files->GetVideoPath(m_strGUID) : std::string();
-    CMediaSyncReader sync;
-    if (path.empty() || !sync.Load(path))
+    CMediaSyncTxFile sync;
+    SMediaFileList sources;
+    if (path.empty() || !sync.LoadFile(path, &sources))
         return false;
     bool found = false;
-    for (const SVideoSource& s : sync.Sources()) {
-        if (s.nStart <= start && s.nEnd >= end) {
-            mediaLabel = s.strMediaLabel;
-            fileName = s.strFileName;
+    for (const auto& s : sources) {
+        if (s->startPoint <= start && s->endPoint >= end) {
+            mediaLabel = s->mediaLabel;
+            fileName = s->fileName;
             found = true;
             break;
         }
     }
-    if (!found && !sync.Sources().empty()) {
-        mediaLabel = sync.Sources().front().strMediaLabel;
-        fileName = sync.Sources().front().strFileName;
+    if (!found && !sources.empty()) {
+        mediaLabel = sources.front()->mediaLabel;
+        fileName = sources.front()->fileName;
     }
-    if (sync.HasLineIndex()) {
-        startOffset = sync.OffsetAt(sync.FindLine(start >> 16, (start >> 8) & 0xFF, false));
-        const size_t at = sync.FindLine(end >> 16, (end >> 8) & 0xFF, false);
-        endOffset = sync.OffsetAt(includeEndLine ? at + 1 : at);
+    if (sync.GetCount() > 0) {
+        startOffset = sync.GetOffset(sync.FindLine(int32_t(start >> 16), int32_t((start >> 8) & 0xFF), false));
+        const int32_t at = sync.FindLine(int32_t(end >> 16), int32_t((end >> 8) & 0xFF), false);
+        endOffset = sync.GetOffset(includeEndLine ? at + 1 : at);
     }
     return found;
 }

@@ -491,7 +491,8 @@ bool CSearchResultSetFromDB::WriteToDatabase() {
             continue;
 
         uint32_t flag = 0;
-        if (m_bConflated) {
+        // A conflated set the engine gave no groups has one group a row.
+        if (m_bConflated && !m_sets.empty()) {
             // A group whose first row was skipped (a repeat, a filtered
             // annotation) starts at its next written row, so that no later
             // group loses its start.

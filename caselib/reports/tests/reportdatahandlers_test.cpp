@@ -149,9 +149,9 @@ TEST(DataHandlerText, DeponentNames) {
 TEST_F(DataHandlerTest, TheVideoOfARange) {
     Sqlite("UPDATE Transcript SET HasVideo = '1' WHERE TranscriptId = 2;");
     std::ofstream(ContentFolder("Video") + "tg2.xml")
-        << "<Transcript><Body><Layout>"
+        << "<BinderTranscriptInfo><Transcript><Body><Layout>"
            "<Page Number=\"1\"><Line ID=\"Line000\" Number=\"1\"/><Line ID=\"Line001\" Number=\"2\"/>"
-           "<Line ID=\"Line002\" Number=\"3\"/><Line ID=\"Line003\" Number=\"4\"/></Page></Layout></Body>"
+           "<Line ID=\"Line002\" Number=\"3\"/><Line ID=\"Line003\" Number=\"4\"/></Page></Layout></Body></Transcript>"
            "<VideoEx><VideoSources>"
            "<VideoSource ID=\"vs000\" Source=\"C:\\media\\day1.mpg\" SDMSStartPoint=\"0\" SDMSEndPoint=\"131071\">"
            "<MediaLabel>Disc 1</MediaLabel><Offsets StartID=\"Off-Line000-0\" EndID=\"Off-Line002-end\">"
@@ -160,7 +160,7 @@ TEST_F(DataHandlerTest, TheVideoOfARange) {
            "</Offsets></VideoSource>"
            "<VideoSource ID=\"vs001\" Source=\"day2.mpg\" SDMSStartPoint=\"131072\" SDMSEndPoint=\"262143\">"
            "<MediaLabel>Disc 2</MediaLabel></VideoSource>"
-           "</VideoSources></VideoEx></Transcript>";
+           "</VideoSources></VideoEx></BinderTranscriptInfo>";
     Open();
     CTranscriptDataHandler h(&Db());
     h.SetTranscript(2);

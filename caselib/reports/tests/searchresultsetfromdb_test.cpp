@@ -143,6 +143,14 @@ TEST_F(ResultSetFromDBTest, AGroupStartingWithARepeatKeepsItsStart) {
                      kGuid + "' ORDER BY ReportItemIndex;"),
               "0|1|0\n2|1|1\n3|1|2\n");
     EXPECT_EQ(set.Count(), 3u);
+
+    // A conflated set without groups: one group a row.
+    Sqlite("DELETE FROM QVReportResultItems;");
+    CapturingSet plain(&Db(), kGuid, ReportContentFilter::kNoContentFilter, true, true);
+    ASSERT_TRUE(plain.AppendRows(std::vector<SResultSetRow>{Row(12, 1, 0, 0, 10, 20), Row(12, 1, 0, 0, 30, 40)}.data(), 2));
+    ASSERT_TRUE(plain.WriteToDatabase());
+    EXPECT_EQ(Sqlite("SELECT ReportItemIndex, ConflateFlag, ConflateNdx FROM QVReportResultItems;"), "0|1|0\n1|1|1\n");
+    EXPECT_EQ(plain.Count(), 2u);
 }
 
 // The native file as the server reads it: 62 bytes a row, the GUID's first
