@@ -241,6 +241,16 @@ LRtmAnno& LRtmMsg::GetAnno()
     return *m_anno;
 }
 
+void LRtmMsg::ShareAnno(LRtmAnno* anno)
+{
+    if (!(m_flags & kRtmMsgAnnoNotOwned))
+        delete m_anno;
+    m_anno = anno;
+    m_flags |= kRtmMsgAnnoNotOwned;
+    if (anno)
+        m_flags |= kRtmMsgHasAnno;
+}
+
 void LRtmMsg::AddAddressee(LRtmUser* user)
 {
     if (user && std::find(m_addressees.begin(), m_addressees.end(), user) == m_addressees.end())

@@ -93,6 +93,9 @@ public:
     LRtmAnno* FindAnno() const { return m_anno; }
     // Adds the user unless present.
     void AddAddressee(LRtmUser* user);
+    // Points at another message's annotation without owning it (a copy's
+    // annotation lives as long as the message it was copied from).
+    void ShareAnno(LRtmAnno* anno);
 
     uint32_t m_number = 0;
     uint32_t m_flags = 0;

@@ -1,0 +1,397 @@
+#include "caselib/realtime/rtcontroller.h"
+
+#include "base/sdlogger.h"
+#include "binderdb/annotationsets.h"
+#include "binderdb/binderdb.h"
+#include "binderdb/contentfiles.h"
+#include "binderdb/transcriptsets.h"
+#include "caselib/framework/appmanager.h"
+#include "caselib/framework/domainctlrs.h"
+#include "caselib/realtime/rtfile.h"
+#include "caselib/realtime/rtmsgmgr.h"
+#include "caselib/realtime/rtmsgstore.h"
+#include "caselib/realtime/rtsessmgr.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+CQVRealTimeUICtlr* g_controller = nullptr;
+
+bool IsSet(int32_t id) { return id != -1 && id != 0; }
+
+bool RtPathExists(const std::string& path)
+{
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+// The file can be had for writing alone: another holder (an exclusive lock
+// of another program) refuses it. Read-only attributes are cleared first.
+bool CanOpenExclusively(const std::string& path)
+{
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0)
+        (void)::chmod(path.c_str(), st.st_mode | S_IWUSR);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return locked;
+}
+
+std::string WithExtension(const std::string& path, const char* ext)
+{
+    const size_t dot = path.rfind('.');
+    const size_t sep = path.find_last_of("/\\");
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
+        return path + "." + ext;
+    return path.substr(0, dot + 1) + ext;
+}
+
+bool LoadInfo(int32_t id, CTranscriptInfo& info)
+{
+    if (id <= 0)
+        return false;
+    bnd::CTxCtlr* tx = bnd::CTxCtlr::GetInstance();
+    return tx && tx->GetTranscriptInfo(info, static_cast<uint32_t>(id));
+}
+
+}  // namespace
+
+CQVRealTimeUICtlr* CQVRealTimeUICtlr::GetInstance()
+{
+    if (!g_controller) {
+        g_controller = new CQVRealTimeUICtlr();
+        (void)g_controller->Initialize();
+    }
+    return g_controller;
+}
+
+CQVRealTimeUICtlr::CQVRealTimeUICtlr() = default;
+
+CQVRealTimeUICtlr::~CQVRealTimeUICtlr() { (void)DeInitialize(); }
+
+bool CQVRealTimeUICtlr::Initialize()
+{
+    SDLogPPInfo("CQVRealTimeUICtlr Initialized");
+    for (int32_t code : {CRealTimeEvent::kRegistered, CRealTimeEvent::kSessionEnded, CRealTimeEvent::kChange})
+        (void)RegisterEvent(CRealTimeEvent::kType, code);
+    (void)Subscribe(kCaseEventSource, kCaseOpened);
+    return true;
+}
+
+bool CQVRealTimeUICtlr::DeInitialize()
+{
+    SDLogPPInfo("CQVRealTimeUICtlr DeInitialized");
+    if (m_catMgr)
+        m_catMgr->DeInit();
+    m_catMgr.reset();
+    m_msgMgr.reset();
+    m_prompts.reset();
+    return true;
+}
+
+void CQVRealTimeUICtlr::Consume(CDrxEvent* event)
+{
+    if (event && event->GetType() == kCaseEventSource && event->GetCode() == kCaseOpened)
+        ConvertAllRealtimeTranscripts();
+}
+
+// ---- events -----------------------------------------------------------------
+
+void CQVRealTimeUICtlr::NotifyRealtimeChange(const RtTranscriptRecord& record, int32_t kind)
+{
+    if (!IsSet(m_current.id))
+        return;
+    CRealTimeEvent event(CRealTimeEvent::kChange);
+    event.m_transcriptId = record.id;
+    event.m_text = record.guid;
+    event.m_changeKind = kind;
+    event.m_source = "Realtime";
+    Fire(&event);
+}
+
+void CQVRealTimeUICtlr::NotifySessionEnded()
+{
+    if (!IsSet(m_current.id))
+        return;
+    CRealTimeEvent event(CRealTimeEvent::kSessionEnded);
+    event.m_transcriptId = m_current.id;
+    event.m_text = m_current.guid;
+    Fire(&event);
+    m_current = RtTranscriptRecord();
+}
+
+// ---- owned pieces -----------------------------------------------------------
+
+void CQVRealTimeUICtlr::SetCatMgrFactory(std::function<std::unique_ptr<IRtCatConnection>()> factory)
+{
+    m_catFactory = std::move(factory);
+}
+
+IRtCatConnection* CQVRealTimeUICtlr::GetCatMgr()
+{
+    if (!m_catMgr && m_catFactory) {
+        m_catMgr = m_catFactory();
+        if (m_catMgr)
+            (void)m_catMgr->Init();
+    }
+    return m_catMgr.get();
+}
+
+LRtMsgMgr* CQVRealTimeUICtlr::GetMsgMgr()
+{
+    if (!m_msgMgr)
+        m_msgMgr = std::make_unique<LRtMsgMgr>();
+    return m_msgMgr.get();
+}
+
+CRTSessionManager* CQVRealTimeUICtlr::GetSessionManager() const
+{
+    if (auto* own = dynamic_cast<CRTSessionManager*>(GetRTSessionManager()))
+        return own;
+    return m_sessionMgr;
+}
+
+void CQVRealTimeUICtlr::InstallFileHooks(CTranscriptFileQVRT& file)
+{
+    file.SetChangeNotifier([this](int32_t kind) { NotifyRealtimeChange(m_current, kind); });
+    file.SetWaitPump([this] {
+        if (m_waitPump)
+            m_waitPump();
+    });
+    file.SetMessageContext([this] {
+        RtMessageStoreContext context;
+        if (CBinderDB* db = GetCurrentBinderDB()) {
+            const std::string folder = db->GetProjectFolder();
+            if (!folder.empty())
+                context.projectFolder = folder + "/";
+        }
+        if (auto user = GetCurrentUserIdent())
+            context.currentUser = *user;
+        context.users = &GetMsgMgr()->GetUserList();
+        return context;
+    });
+}
+
+bool CQVRealTimeUICtlr::Ask(const std::string& text, bool defaultYes, IRealtimeUserInterface::Icon icon)
+{
+    if (m_ui)
+        return m_ui->AskYesNo(text, defaultYes, icon);
+    SDLogPPInfoF("Realtime question answered by its default: %s", text.c_str());
+    return defaultYes;
+}
+
+void CQVRealTimeUICtlr::Tell(const std::string& text, IRealtimeUserInterface::Icon icon)
+{
+    if (m_ui)
+        m_ui->ShowMessage(text, icon);
+    else
+        SDLogPPInfoF("Realtime message: %s", text.c_str());
+}
+
+std::string CQVRealTimeUICtlr::RealtimePathOf(const std::string& guid)
+{
+    CBinderDB* db = GetCurrentBinderDB();
+    if (!db || guid.empty())
+        return {};
+    return CBinderContentFiles(db->GetProjectPath()).GetTranscriptPath(guid, true);
+}
+
+// ---- sessions ---------------------------------------------------------------
+
+bool CQVRealTimeUICtlr::IsConnected()
+{
+    IRtCatConnection* cat = GetCatMgr();
+    return cat && cat->HasCurrentFeed();
+}
+
+bool CQVRealTimeUICtlr::DisconnectQuery(bool ask, bool defaultYes)
+{
+    if (!ask) {
+        SDLogPPInfo("CQVRealTimeUICtlr::DisconnectQuery - User has implicity confirmed he/she wants to disconnect "
+                    "from realtime by turning the confirmation dialog off");
+        return true;
+    }
+    std::string text = m_ui ? m_ui->LoadString(11003) : std::string();
+    if (text.empty())
+        text = "Disconnect from realtime?";
+    const bool yes = Ask(text, defaultYes, IRealtimeUserInterface::Icon::kQuestion);
+    SDLogPPInfo(yes ? "CQVRealTimeUICtlr::DisconnectQuery - User has explicitly confirmed he/she wants to disconnect "
+                      "from realtime by answering the confirmation dialog in the affirmative"
+                    : "CQVRealTimeUICtlr::DisconnectQuery - User has explicitly confirmed he/she does not want to "
+                      "disconnect from realtime by answering the confirmation dialog in the negative");
+    return yes;
+}
+
+bool CQVRealTimeUICtlr::DisconnectCurrentRealtimeSession(bool ask, bool defaultYes)
+{
+    IRtCatConnection* cat = GetCatMgr();
+    if (cat && cat->HasCurrentFeed()) {
+        if (!DisconnectQuery(ask, defaultYes))
+            return false;
+        CRealTimeEvent event(CRealTimeEvent::kChange);
+        event.m_transcriptId = m_current.id;
+        event.m_text = m_current.guid;
+        event.m_changeKind = RtChange::kDisconnecting;
+        Fire(&event);
+        (void)CloseRealtimeSession();
+    } else {
+        SDLOG_ERROR("CQVRealTimeUICtlr::DisconnectCurrentRealtimeSession CatMgr does not think we are connected!");
+    }
+    return true;
+}
+
+bool CQVRealTimeUICtlr::DisconnectAndNotify(bool ask, bool defaultYes)
+{
+    const bool done = DisconnectCurrentRealtimeSession(ask, defaultYes);
+    if (done)
+        NotifySessionEnded();
+    return done;
+}
+
+void CQVRealTimeUICtlr::ConvertAllRealtimeTranscripts()
+{
+    CBinderDB* db = GetCurrentBinderDB();
+    CRTSessionManager* sessions = GetSessionManager();
+    if (!db || !sessions)
+        return;
+    CRealtimeTranscriptQuerySet set(db);
+    if (!set.Open() || !set.MoveFirst())
+        return;
+    // The rows first: converting updates the rows the set walks.
+    std::vector<int32_t> ids;
+    do {
+        ids.push_back(static_cast<int32_t>(set.GetCurrentRowId()));
+    } while (set.MoveNext());
+    (void)set.Close();
+
+    int32_t converted = 0;
+    for (int32_t id : ids) {
+        CTranscriptInfo info;
+        if (!LoadInfo(id, info))
+            continue;
+        const std::string path = RealtimePathOf(info.m_strGUID);
+        if (path.empty())
+            continue;
+        if (!sessions->FindSession(path))
+            (void)sessions->CreateRtSession(path, id);
+        int32_t rowId = id;
+        converted += ConvertRealtimeTranscript(nullptr, rowId, &info);
+    }
+    if (converted != static_cast<int32_t>(ids.size()))
+        SDLogPPDebug("CQVRealTimeUICtlr::ConvertAllRealtimeTranscripts - Failed to convert realtime transcripts!");
+    if (converted > 0)
+        NotifyRealtimeChange(m_current, RtChange::kConversionDone);
+}
+
+int32_t CQVRealTimeUICtlr::ConvertRealtimeTranscript(CTranscriptFileQVRT* live, int32_t& transcriptId,
+                                                     const CTranscriptInfo* info)
+{
+    if (transcriptId <= 0 || !info)
+        return 0;
+    CRTSessionManager* sessions = GetSessionManager();
+    CBinderDB* db = GetCurrentBinderDB();
+    const std::string path = RealtimePathOf(info->m_strGUID);
+    if (!sessions || !db || path.empty())
+        return 0;
+    if (!live && RtPathExists(path) && !CanOpenExclusively(path)) {
+        SDLOG_ERROR("The realtime file is held elsewhere: " + path);
+        return 0;
+    }
+    if (!live) {
+        live = sessions->GetRealTimeFile(path);
+        if (!live)
+            return 0;
+    } else {
+        // The live file's holder gives its reference up below; a file that
+        // is not this path's session is left alone.
+        CQVRTSession* session = sessions->FindSession(path);
+        if (!session || session->m_file.get() != live)
+            return 0;
+    }
+    const bool saved = live->SaveAsTranscript(WithExtension(path, "ptx"));
+    sessions->ReleaseRealTimeFile(path, !saved);
+    if (!saved) {
+        SDLOG_ERROR("The realtime transcript could not be saved: " + path);
+        return 0;
+    }
+
+    CTranscriptLookupByIdQuerySet set(db, static_cast<uint32_t>(transcriptId));
+    if (!set.Open())
+        return 0;
+    RtTranscriptRecord record;
+    if (!set.MoveFirst()) {
+        CTranscriptInfo row = *info;
+        row.m_bDraft = true;
+        row.m_bRealtime = false;
+        set.SetTranscriptInfo(row);
+        if (!set.AddNewRecord())
+            return 0;
+        transcriptId = static_cast<int32_t>(set.GetCurrentRowId());
+        record = {transcriptId, row.m_strGUID};
+    } else {
+        CTranscriptInfo row = set.GetTranscriptInfo();
+        row.m_bDraft = true;
+        row.m_bRealtime = false;
+        set.SetTranscriptInfo(row);
+        if (!set.UpdateCurrentRecord())
+            return 0;
+        record = {static_cast<int32_t>(set.GetCurrentRowId()), row.m_strGUID};
+    }
+    NotifyRealtimeChange(record, RtChange::kConverted);
+    return 1;
+}
+
+void CQVRealTimeUICtlr::ConvertCurrentTranscript()
+{
+    CTranscriptInfo info;
+    if (!LoadInfo(m_current.id, info))
+        return;
+    int32_t id = m_current.id;
+    (void)ConvertRealtimeTranscript(nullptr, id, &info);
+}
+
+bool CQVRealTimeUICtlr::CloseRealtimeSession()
+{
+    IRtCatConnection* cat = GetCatMgr();
+    CTranscriptFileQVRT* live = cat ? cat->GetCurrentTranscript() : nullptr;
+    // The feed writes into the live file until its connection is closed, so
+    // the session is held over the conversion and released after the close.
+    CRTSessionManager* sessions = GetSessionManager();
+    CTranscriptInfo info;
+    const std::string path = LoadInfo(m_current.id, info) ? RealtimePathOf(info.m_strGUID) : std::string();
+    const bool held = live && sessions && !path.empty() && sessions->GetRealTimeFile(path) == live;
+    int32_t converted = 0;
+    if (live && !path.empty()) {
+        int32_t id = m_current.id;
+        converted = ConvertRealtimeTranscript(live, id, &info);
+    }
+    if (cat)
+        cat->CloseConnection();
+    if (held)
+        sessions->ReleaseRealTimeFile(path, converted == 0);
+    else if (live && sessions && !path.empty())
+        sessions->ReleaseRealTimeFile(path, true);
+    if (m_msgMgr) {
+        m_msgMgr->MessagingDisconnect();
+        m_msgMgr->ClearUsers();
+    }
+    NotifyRealtimeChange(m_current, RtChange::kConversionDone);
+    return true;
+}
+
+void CQVRealTimeUICtlr::EndRealtimeSession()
+{
+    if (IsConnected())
+        (void)CloseRealtimeSession();
+    else
+        ConvertCurrentTranscript();
+    NotifySessionEnded();
+}

@@ -1,0 +1,191 @@
+// The realtime controller: the one object through which the case library
+// runs realtime transcription.
+//
+// CQVRealTimeUICtlr (GetInstance, never destroyed) announces every realtime
+// change as a CRealTimeEvent (source 8800) for the transcript the running
+// session writes (the current transcript record), ends sessions and turns
+// realtime transcripts into draft transcripts of the case: every transcript
+// still marked realtime when a case is opened, and the session's own
+// transcript when it ends. It owns the realtime machinery (the CAT
+// connection and the messaging channel), each made on first request
+// and deleted by DeInitialize.
+//
+// The pieces it reaches through small interfaces of its own, installed by
+// the program: the CAT connection (IRtCatConnection, made by a factory),
+// the user's answers (IRealtimeUserInterface: questions and messages) and
+// the realtime session manager (the case framework's session manager when it
+// is one, else the one set here).
+//
+// Threads: the user-interface thread only; nothing is locked. Failures are
+// logged (message, tab, source, line, signature) and answered as listed.
+#pragma once
+
+#include "util/eventbus.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CTranscriptFileQVRT;
+class CTranscriptInfo;
+class CRTSessionManager;
+class LRtMsgMgr;
+class LNetProfile;
+
+// The transcript a notification is about: its case id and GUID text. An id
+// of -1 or 0 names none.
+struct RtTranscriptRecord {
+    int32_t id = -1;
+    std::string guid;
+};
+
+// A realtime change of the event bus.
+class CRealTimeEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 8800;
+    static constexpr int32_t kRegistered = 33;
+    static constexpr int32_t kSessionEnded = 34;
+    static constexpr int32_t kChange = 37;
+
+    explicit CRealTimeEvent(int32_t code) : CDrxEvent(kType, code) {}
+
+    int32_t m_transcriptId = -1;
+    std::string m_text;    // the transcript's GUID
+    std::string m_source;  // "Realtime" on change events
+    std::vector<uint8_t> m_buffer;
+    int32_t m_changeKind = 0;
+    int32_t m_value = 0;
+};
+
+// Change kinds of code 37.
+namespace RtChange {
+inline constexpr int32_t kJoined = 4;
+inline constexpr int32_t kLine = 5;
+inline constexpr int32_t kDisconnecting = 10;
+inline constexpr int32_t kConverted = 11;
+inline constexpr int32_t kConversionDone = 12;
+inline constexpr int32_t kBlock = 17;
+}  // namespace RtChange
+
+// The CAT connection the controller drives (the CAT feed manager).
+class IRtCatConnection {
+public:
+    virtual ~IRtCatConnection() = default;
+    // Opens the manager; true when it is usable.
+    virtual bool Init() = 0;
+    virtual void DeInit() = 0;
+    virtual bool HasCurrentFeed() = 0;
+    // The current feed's kind (2 the internet feed); -1 without one.
+    virtual int32_t GetCurrentFeedId() = 0;
+    // The current feed's realtime file; null without one.
+    virtual CTranscriptFileQVRT* GetCurrentTranscript() = 0;
+    virtual void CloseConnection() = 0;
+    virtual bool OpenConnection(CTranscriptFileQVRT* file) = 0;
+};
+
+// What the user is asked and told. Without one, every question takes its
+// default answer and messages are only logged.
+class IRealtimeUserInterface {
+public:
+    enum class Icon { kInformation, kQuestion, kWarning, kError };
+    virtual ~IRealtimeUserInterface() = default;
+    virtual bool AskYesNo(const std::string& text, bool defaultYes, Icon icon) = 0;
+    virtual void ShowMessage(const std::string& text, Icon icon) = 0;
+    // The application's string resource; empty when it has none.
+    virtual std::string LoadString(int32_t id) = 0;
+};
+
+// The prompts of a new logon over the server road.
+class IRealtimeConnectPrompts {
+public:
+    virtual ~IRealtimeConnectPrompts() = default;
+    virtual bool ConfirmLogon(LNetProfile& profile, bool flag) = 0;
+    // An index into the session list; negative when the user cancelled.
+    virtual int32_t ChooseSession() = 0;
+    virtual bool RequestDepositionID(std::string& id) = 0;
+    // Closes an open prompt (as its Cancel button would).
+    virtual void CloseLogonPrompt() {}
+    virtual void CloseSessionPrompt() {}
+};
+
+class CQVRealTimeUICtlr : public CEventProducer, public CEventConsumer {
+public:
+    static constexpr int32_t kCaseEventSource = 7800;
+    static constexpr int32_t kCaseOpened = 21;
+
+    static CQVRealTimeUICtlr* GetInstance();
+
+    std::string ProducerName() const override { return "QVRealTimeUICtlr"; }
+    std::string ConsumerName() const override { return "QVRealTimeUICtlr"; }
+
+    bool Initialize();
+    bool DeInitialize();
+    void Consume(CDrxEvent* event) override;
+
+    // ---- events ---------------------------------------------------------
+    // Code 37 for the record, only while some transcript is current.
+    void NotifyRealtimeChange(const RtTranscriptRecord& record, int32_t kind);
+    // Code 34 for the current transcript, which is then cleared.
+    void NotifySessionEnded();
+    RtTranscriptRecord GetCurrentTranscript() const { return m_current; }
+    // Set by whatever starts a live session.
+    void SetCurrentTranscript(const RtTranscriptRecord& record) { m_current = record; }
+
+    // ---- sessions -------------------------------------------------------
+    bool DisconnectCurrentRealtimeSession(bool ask, bool defaultYes);
+    bool DisconnectQuery(bool ask, bool defaultYes);
+    bool DisconnectAndNotify(bool ask, bool defaultYes);
+    bool IsConnected();
+    void ConvertAllRealtimeTranscripts();
+    // 1 when the transcript was saved as a draft and its row updated, else 0.
+    int32_t ConvertRealtimeTranscript(CTranscriptFileQVRT* live, int32_t& transcriptId, const CTranscriptInfo* info);
+    void ConvertCurrentTranscript();
+    bool CloseRealtimeSession();
+    void EndRealtimeSession();
+
+    // ---- owned pieces, made on first request ---------------------------
+    IRtCatConnection* GetCatMgr();
+    LRtMsgMgr* GetMsgMgr();
+    IRealtimeConnectPrompts* GetConnectPrompts() const { return m_prompts.get(); }
+
+    // ---- installed by the program --------------------------------------
+    void SetCatMgrFactory(std::function<std::unique_ptr<IRtCatConnection>()> factory);
+    void SetUserInterface(IRealtimeUserInterface* ui) { m_ui = ui; }
+    IRealtimeUserInterface* GetUserInterface() const { return m_ui; }
+    void SetConnectPrompts(std::unique_ptr<IRealtimeConnectPrompts> prompts) { m_prompts = std::move(prompts); }
+    // The session manager the controller uses when the case framework's is
+    // not a realtime one (not owned).
+    void SetSessionManager(CRTSessionManager* manager) { m_sessionMgr = manager; }
+    CRTSessionManager* GetSessionManager() const;
+    // The user-interface thread's event pump, run while a line replacement
+    // waits for the realtime mutex.
+    void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
+    // Hands a new session's file the controller's hooks: its changes, the
+    // wait pump and where its messages are stored.
+    void InstallFileHooks(CTranscriptFileQVRT& file);
+
+    // Asks the user when there is an interface, else takes the default.
+    bool Ask(const std::string& text, bool defaultYes, IRealtimeUserInterface::Icon icon);
+    void Tell(const std::string& text, IRealtimeUserInterface::Icon icon);
+
+    // The realtime path of a GUID in the open case ("" without a case or
+    // for an unsafe GUID).
+    static std::string RealtimePathOf(const std::string& guid);
+
+    ~CQVRealTimeUICtlr() override;
+
+private:
+    CQVRealTimeUICtlr();
+
+    std::unique_ptr<IRtCatConnection> m_catMgr;
+    std::unique_ptr<LRtMsgMgr> m_msgMgr;
+    std::unique_ptr<IRealtimeConnectPrompts> m_prompts;
+    RtTranscriptRecord m_current;
+
+    std::function<std::unique_ptr<IRtCatConnection>()> m_catFactory;
+    IRealtimeUserInterface* m_ui = nullptr;
+    CRTSessionManager* m_sessionMgr = nullptr;
+    std::function<void()> m_waitPump;
+};

@@ -1,0 +1,342 @@
+// The realtime controller over a case file: its events and their gate, the
+// conversion of realtime transcripts when a case opens (rows read back with
+// sqlite3, the draft read back by the transcript library's reader) and the
+// ending of a session fed through a CAT connection stand-in.
+#include "caselib/realtime/rtcontroller.h"
+
+#include "binderdb/transcriptsets.h"
+#include "caselib/framework/domainctlrs.h"
+#include "caselib/framework/tests/casefixture.h"
+#include "caselib/realtime/rtfile.h"
+#include "caselib/realtime/rtmsgmgr.h"
+#include "caselib/realtime/rtsessmgr.h"
+#include "testsupport/files.h"
+#include "testsupport/logwatch.h"
+#include "transcript/txfile.h"
+#include "transcript/txpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Seen {
+    int32_t code;
+    int32_t id;
+    std::string text;
+    int32_t kind;
+    std::string source;
+};
+
+class Listener : public CEventConsumer {
+public:
+    Listener()
+    {
+        (void)Subscribe(CRealTimeEvent::kType, CRealTimeEvent::kSessionEnded);
+        (void)Subscribe(CRealTimeEvent::kType, CRealTimeEvent::kChange);
+    }
+    std::string ConsumerName() const override { return "RtListener"; }
+    void Consume(CDrxEvent* event) override
+    {
+        auto* rt = dynamic_cast<CRealTimeEvent*>(event);
+        ASSERT_NE(rt, nullptr);
+        seen.push_back({rt->GetCode(), rt->m_transcriptId, rt->m_text, rt->m_changeKind, rt->m_source});
+    }
+    std::vector<Seen> seen;
+};
+
+class Sender : public CEventProducer {
+public:
+    std::string ProducerName() const override { return "RtTest"; }
+};
+
+// The CAT connection: a current feed writing into a session's file.
+class FakeCat : public IRtCatConnection {
+public:
+    bool Init() override { return true; }
+    void DeInit() override {}
+    bool HasCurrentFeed() override { return file != nullptr; }
+    int32_t GetCurrentFeedId() override { return file ? 2 : -1; }
+    CTranscriptFileQVRT* GetCurrentTranscript() override { return file; }
+    void CloseConnection() override
+    {
+        // The file must still be alive when the feed lets it go.
+        if (file)
+            closedWithLines = file->GetLineCount();
+        file = nullptr;
+        ++closes;
+    }
+    bool OpenConnection(CTranscriptFileQVRT* f) override
+    {
+        file = f;
+        return true;
+    }
+    CTranscriptFileQVRT* file = nullptr;
+    int closes = 0;
+    int32_t closedWithLines = -1;
+};
+
+class FakeUi : public IRealtimeUserInterface {
+public:
+    bool AskYesNo(const std::string& text, bool defaultYes, Icon) override
+    {
+        asked.push_back(text);
+        askedDefault = defaultYes;
+        return answer;
+    }
+    void ShowMessage(const std::string& text, Icon) override { shown.push_back(text); }
+    std::string LoadString(int32_t id) override { return id == 11003 ? "Stop realtime?" : ""; }
+    bool answer = true;
+    bool askedDefault = true;
+    std::vector<std::string> asked;
+    std::vector<std::string> shown;
+};
+
+class RtControllerTest : public casetest::CaseTest {
+protected:
+    void SetUp() override
+    {
+        CaseTest::SetUp();
+        SeedContent();
+        // A case opened by a program with realtime lists its realtime
+        // transcripts.
+        m_db->SetIncludeRealtime(true);
+        m_ctlr = CQVRealTimeUICtlr::GetInstance();
+        m_ctlr->SetSessionManager(&m_sessions);
+        m_ctlr->SetCurrentTranscript({});
+        m_ctlr->SetUserInterface(&m_ui);
+        m_ctlr->SetCatMgrFactory([this] {
+            auto cat = std::make_unique<FakeCat>();
+            m_cat = cat.get();
+            return cat;
+        });
+        std::filesystem::create_directories(m_db->GetProjectFolder() + "/Transcripts");
+    }
+    void TearDown() override
+    {
+        (void)m_ctlr->DeInitialize();
+        m_ctlr->SetCatMgrFactory({});
+        m_ctlr->SetUserInterface(nullptr);
+        m_ctlr->SetSessionManager(nullptr);
+        m_ctlr->SetCurrentTranscript({});
+        m_sessions.CloseAll();
+        bnd::CTxCtlr::DestroyInstance();
+        CaseTest::TearDown();
+    }
+    std::string RtPath(const std::string& guid) { return m_db->GetProjectFolder() + "/Transcripts/" + guid + ".rtx"; }
+    std::string PtxPath(const std::string& guid) { return m_db->GetProjectFolder() + "/Transcripts/" + guid + ".ptx"; }
+    std::string Flags(int id)
+    {
+        auto out = Sql("SELECT IsRealtime, IsDraft FROM Transcript WHERE TranscriptId = " + std::to_string(id) + ";");
+        return out ? *out : "?";
+    }
+    // The draft as the transcript library reads it: its first two lines.
+    static std::string DraftText(const std::string& path)
+    {
+        CTXFile reader;
+        if (!reader.Open(path, CTranscriptKey()))
+            return "<no transcript>";
+        std::string text;
+        reader.GetRangeText(text, CTranscriptPoint(0, 1, 0), CTranscriptPoint(0, 2, 255), false);
+        return text;
+    }
+    void CaseOpened()
+    {
+        CDrxEvent opened(CQVRealTimeUICtlr::kCaseEventSource, CQVRealTimeUICtlr::kCaseOpened);
+        m_sender.Fire(&opened);
+    }
+    // A live session of transcript 3 as its starter leaves it: registered,
+    // one reference held, current, its feed writing.
+    CTranscriptFileQVRT* StartSession()
+    {
+        if (m_sessions.CreateRtSession(RtPath("t3"), 3) != 1)
+            return nullptr;
+        CTranscriptFileQVRT* file = m_sessions.GetRealTimeFile(RtPath("t3"));
+        m_ctlr->SetCurrentTranscript({3, "t3"});
+        if (m_ctlr->GetCatMgr())
+            (void)m_ctlr->GetCatMgr()->OpenConnection(file);
+        TextLineClass line;
+        for (const char* t : {"Q. Where were you?", "A. At home."}) {
+            line.SetText(t);
+            file->AddLine(&line, 0, nullptr);
+        }
+        return file;
+    }
+
+    qvtest::ScopedEnv m_rtRegistry{"QUOVELLA_REGISTRY_DIR", m_caseDir.Path() + "/registry"};
+    CRTSessionManager m_sessions;
+    CQVRealTimeUICtlr* m_ctlr = nullptr;
+    FakeCat* m_cat = nullptr;
+    FakeUi m_ui;
+    Sender m_sender;
+};
+
+TEST_F(RtControllerTest, OneControllerWithItsRegistrations)
+{
+    EXPECT_EQ(CQVRealTimeUICtlr::GetInstance(), m_ctlr);
+    for (int32_t code : {33, 34, 37})
+        EXPECT_TRUE(m_ctlr->IsEventRegistered(8800, code)) << code;
+    EXPECT_EQ(m_ctlr->ConsumerName(), "QVRealTimeUICtlr");
+    EXPECT_EQ(m_ctlr->GetCurrentTranscript().id, -1);
+
+    // De-initialised: the registrations stay and members are made again.
+    (void)m_ctlr->DeInitialize();
+    EXPECT_TRUE(m_ctlr->IsEventRegistered(8800, 37));
+    EXPECT_NE(m_ctlr->GetMsgMgr(), nullptr);
+    EXPECT_NE(m_ctlr->GetCatMgr(), nullptr);
+}
+
+TEST_F(RtControllerTest, NothingIsAnnouncedWhileNoTranscriptIsCurrent)
+{
+    Listener listener;
+    for (int32_t none : {-1, 0}) {
+        m_ctlr->SetCurrentTranscript({none, "x"});
+        m_ctlr->NotifyRealtimeChange({5, "g5"}, 5);
+        m_ctlr->NotifySessionEnded();
+        EXPECT_EQ(m_ctlr->GetCurrentTranscript().id, none);
+    }
+    EXPECT_TRUE(listener.seen.empty());
+
+    // Another transcript's record is announced as long as one is current.
+    m_ctlr->SetCurrentTranscript({3, "t3"});
+    m_ctlr->NotifyRealtimeChange({5, "g5"}, 5);
+    m_ctlr->NotifySessionEnded();
+    m_ctlr->NotifyRealtimeChange({5, "g5"}, 5);
+    ASSERT_EQ(listener.seen.size(), 2u);
+    EXPECT_EQ(listener.seen[0].code, 37);
+    EXPECT_EQ(listener.seen[0].id, 5);
+    EXPECT_EQ(listener.seen[0].text, "g5");
+    EXPECT_EQ(listener.seen[0].kind, 5);
+    EXPECT_EQ(listener.seen[0].source, "Realtime");
+    EXPECT_EQ(listener.seen[1].code, 34);
+    EXPECT_EQ(listener.seen[1].id, 3);
+    EXPECT_EQ(listener.seen[1].text, "t3");
+    EXPECT_EQ(m_ctlr->GetCurrentTranscript().id, -1);
+    EXPECT_TRUE(m_ctlr->GetCurrentTranscript().guid.empty());
+}
+
+// A session's text left behind by a process that ended without closing it.
+TEST_F(RtControllerTest, ACaseOpenConvertsLeftoverRealtimeTranscripts)
+{
+    qvtest::WriteText(RtPath("t3"), "Q. Your name?\xFB" "A. Smith.\xFB");
+    Listener listener;
+    CaseOpened();
+    EXPECT_EQ(Flags(3), "0|1\n");
+    EXPECT_EQ(DraftText(PtxPath("t3")), "Q. Your name? A. Smith.");
+    EXPECT_FALSE(std::filesystem::exists(RtPath("t3")));
+    EXPECT_EQ(m_sessions.FindSession(RtPath("t3")), nullptr);
+    EXPECT_TRUE(listener.seen.empty());  // no transcript was current
+
+    // A case without realtime transcripts: nothing happens.
+    CaseOpened();
+    EXPECT_TRUE(listener.seen.empty());
+}
+
+TEST_F(RtControllerTest, ConversionsAreAnnouncedWhileATranscriptIsCurrent)
+{
+    m_ctlr->SetCurrentTranscript({2, "t2"});
+    Listener listener;
+    CaseOpened();
+    ASSERT_EQ(listener.seen.size(), 2u);
+    EXPECT_EQ(listener.seen[0].kind, 11);
+    EXPECT_EQ(listener.seen[0].id, 3);
+    EXPECT_EQ(listener.seen[0].text, "t3");
+    EXPECT_EQ(listener.seen[1].kind, 12);
+    EXPECT_EQ(listener.seen[1].id, 2);
+}
+
+TEST_F(RtControllerTest, AFileHeldElsewhereIsNotConverted)
+{
+    qvtest::WriteText(RtPath("t3"), "held\xFB");
+    const int fd = ::open(RtPath("t3").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    qvtest::LogWatch log(0);
+    CaseOpened();
+    ::close(fd);
+    EXPECT_EQ(Flags(3), "1|\n");
+    EXPECT_FALSE(std::filesystem::exists(PtxPath("t3")));
+    EXPECT_TRUE(std::filesystem::exists(RtPath("t3")));
+    EXPECT_NE(log.Text().find("Failed to convert realtime transcripts!"), std::string::npos);
+}
+
+TEST_F(RtControllerTest, AMissingRowIsAddedFromTheDescription)
+{
+    m_ctlr->SetCurrentTranscript({3, "t3"});
+    CTranscriptInfo info;
+    info.m_strGUID = "t9";
+    info.m_strName = "Nine";
+    info.m_bRealtime = true;
+    ASSERT_EQ(m_sessions.CreateRtSession(RtPath("t9"), 99), 1);
+    Listener listener;
+    int32_t id = 99;
+    ASSERT_EQ(m_ctlr->ConvertRealtimeTranscript(nullptr, id, &info), 1);
+    EXPECT_NE(id, 99);
+    EXPECT_EQ(Sql("SELECT IsRealtime, IsDraft, Name FROM Transcript WHERE GUID = 't9';").value_or("?"), "0|1|Nine\n");
+    ASSERT_EQ(listener.seen.size(), 1u);
+    EXPECT_EQ(listener.seen[0].kind, 11);
+    EXPECT_EQ(listener.seen[0].id, id);
+
+    // Without a description, an id or a session nothing is done.
+    int32_t zero = 0;
+    EXPECT_EQ(m_ctlr->ConvertRealtimeTranscript(nullptr, zero, &info), 0);
+    EXPECT_EQ(m_ctlr->ConvertRealtimeTranscript(nullptr, id, nullptr), 0);
+    info.m_strGUID = "t8";
+    EXPECT_EQ(m_ctlr->ConvertRealtimeTranscript(nullptr, id, &info), 0);
+}
+
+TEST_F(RtControllerTest, EndingASessionConvertsItsTranscriptAfterTheFeedLetsGo)
+{
+    ASSERT_NE(StartSession(), nullptr);
+    ASSERT_TRUE(m_ctlr->IsConnected());
+    Listener listener;
+    EXPECT_TRUE(m_ctlr->DisconnectAndNotify(false, true));
+    EXPECT_TRUE(m_ui.asked.empty());
+    EXPECT_EQ(m_cat->closes, 1);
+    EXPECT_EQ(m_cat->closedWithLines, 2);
+    EXPECT_FALSE(m_ctlr->IsConnected());
+
+    std::vector<std::pair<int32_t, int32_t>> codes;
+    for (const Seen& s : listener.seen)
+        codes.emplace_back(s.code, s.kind);
+    EXPECT_EQ(codes, (std::vector<std::pair<int32_t, int32_t>>{{37, 10}, {37, 11}, {37, 12}, {34, 0}}));
+    EXPECT_EQ(Flags(3), "0|1\n");
+    EXPECT_EQ(DraftText(PtxPath("t3")), "Q. Where were you? A. At home.");
+    EXPECT_FALSE(std::filesystem::exists(RtPath("t3")));
+    EXPECT_EQ(m_sessions.FindSession(RtPath("t3")), nullptr);
+    EXPECT_EQ(m_ctlr->GetCurrentTranscript().id, -1);
+}
+
+TEST_F(RtControllerTest, AnsweringNoLeavesTheSessionRunning)
+{
+    ASSERT_NE(StartSession(), nullptr);
+    Listener listener;
+    m_ui.answer = false;
+    EXPECT_FALSE(m_ctlr->DisconnectCurrentRealtimeSession(true, false));
+    ASSERT_EQ(m_ui.asked.size(), 1u);
+    EXPECT_EQ(m_ui.asked[0], "Stop realtime?");
+    EXPECT_FALSE(m_ui.askedDefault);
+    EXPECT_TRUE(listener.seen.empty());
+    EXPECT_TRUE(m_ctlr->IsConnected());
+    EXPECT_EQ(Flags(3), "1|\n");
+}
+
+TEST_F(RtControllerTest, DisconnectingWithoutAFeedOnlyLogs)
+{
+    Listener listener;
+    m_ctlr->SetCurrentTranscript({3, "t3"});
+    qvtest::LogWatch log(0);
+    EXPECT_TRUE(m_ctlr->DisconnectCurrentRealtimeSession(true, true));
+    EXPECT_NE(log.Text().find("CatMgr does not think we are connected!"), std::string::npos);
+    EXPECT_TRUE(listener.seen.empty());
+    EXPECT_TRUE(m_ui.asked.empty());
+}
+
+}  // namespace
