@@ -10,6 +10,7 @@
 #include "caselib/realtime/rtfile.h"
 #include "caselib/realtime/rtmsgmgr.h"
 #include "caselib/realtime/rtmsgstore.h"
+#include "caselib/realtime/rtserver.h"
 #include "caselib/realtime/rtsessmgr.h"
 
 #include <cerrno>
@@ -91,7 +92,10 @@ bool CQVRealTimeUICtlr::DeInitialize()
     SDLogPPInfo("CQVRealTimeUICtlr DeInitialized");
     if (m_catMgr)
         m_catMgr->DeInit();
+    m_serverMgr.reset();
     m_catMgr.reset();
+    m_transMgr.reset();
+    m_sessionList.reset();
     m_msgMgr.reset();
     m_prompts.reset();
     return true;
@@ -143,6 +147,27 @@ IRtCatConnection* CQVRealTimeUICtlr::GetCatMgr()
             (void)m_catMgr->Init();
     }
     return m_catMgr.get();
+}
+
+LServerMgr* CQVRealTimeUICtlr::GetServerMgr()
+{
+    if (!m_serverMgr)
+        m_serverMgr = std::make_unique<LServerMgr>();
+    return m_serverMgr.get();
+}
+
+LRtTransMgr* CQVRealTimeUICtlr::GetTransMgr()
+{
+    if (!m_transMgr)
+        m_transMgr = std::make_unique<LRtTransMgr>();
+    return m_transMgr.get();
+}
+
+RtSessionList* CQVRealTimeUICtlr::GetSessionList()
+{
+    if (!m_sessionList)
+        m_sessionList = std::make_unique<RtSessionList>();
+    return m_sessionList.get();
 }
 
 LRtMsgMgr* CQVRealTimeUICtlr::GetMsgMgr()
@@ -379,6 +404,8 @@ bool CQVRealTimeUICtlr::CloseRealtimeSession()
         sessions->ReleaseRealTimeFile(path, converted == 0);
     else if (live && sessions && !path.empty())
         sessions->ReleaseRealTimeFile(path, true);
+    if (m_transMgr && !m_transMgr->GetStreams().empty())
+        m_transMgr->TransmitDisconnect(m_transMgr->GetStreams().front().id);
     if (m_msgMgr) {
         m_msgMgr->MessagingDisconnect();
         m_msgMgr->ClearUsers();

@@ -7,7 +7,7 @@
 // realtime transcripts into draft transcripts of the case: every transcript
 // still marked realtime when a case is opened, and the session's own
 // transcript when it ends. It owns the realtime machinery (the CAT
-// connection and the messaging channel), each made on first request
+// connection, the server road and its channels), each made on first request
 // and deleted by DeInitialize.
 //
 // The pieces it reaches through small interfaces of its own, installed by
@@ -20,6 +20,7 @@
 // logged (message, tab, source, line, signature) and answered as listed.
 #pragma once
 
+#include "platform/qvsvrint/qvsvrint.h"
 #include "util/eventbus.h"
 
 #include <cstdint>
@@ -32,7 +33,11 @@ class CTranscriptFileQVRT;
 class CTranscriptInfo;
 class CRTSessionManager;
 class LRtMsgMgr;
-class LNetProfile;
+struct RtServerProfile;
+class LServerMgr;
+class LRtTransMgr;
+struct LRtSession;
+using RtSessionList = std::vector<std::unique_ptr<LRtSession>>;
 
 // The transcript a notification is about: its case id and GUID text. An id
 // of -1 or 0 names none.
@@ -83,7 +88,15 @@ public:
     virtual CTranscriptFileQVRT* GetCurrentTranscript() = 0;
     virtual void CloseConnection() = 0;
     virtual bool OpenConnection(CTranscriptFileQVRT* file) = 0;
+    // The internet feed: its own direct connection, whether it is up, and
+    // the transcript lines the server road hands it.
+    virtual bool ConnectUDP() { return false; }
+    virtual bool IsFeedConnected() { return false; }
+    virtual void ProcessInput(const qvsvr::TranscriptPacket& packet) { (void)packet; }
 };
+
+// The feed kind of the internet feed.
+inline constexpr int32_t kRtInternetFeed = 2;
 
 // What the user is asked and told. Without one, every question takes its
 // default answer and messages are only logged.
@@ -95,13 +108,23 @@ public:
     virtual void ShowMessage(const std::string& text, Icon icon) = 0;
     // The application's string resource; empty when it has none.
     virtual std::string LoadString(int32_t id) = 0;
+    // The connection-lost progress dialog (a running bar and a Cancel
+    // button); may be called from the server interface's thread for the
+    // Cancel test.
+    virtual void ShowReconnectProgress(const std::string& caption, const std::string& message)
+    {
+        (void)caption;
+        (void)message;
+    }
+    virtual void CloseReconnectProgress() {}
+    virtual bool IsReconnectCancelled() { return false; }
 };
 
 // The prompts of a new logon over the server road.
 class IRealtimeConnectPrompts {
 public:
     virtual ~IRealtimeConnectPrompts() = default;
-    virtual bool ConfirmLogon(LNetProfile& profile, bool flag) = 0;
+    virtual bool ConfirmLogon(RtServerProfile& profile, bool flag) = 0;
     // An index into the session list; negative when the user cancelled.
     virtual int32_t ChooseSession() = 0;
     virtual bool RequestDepositionID(std::string& id) = 0;
@@ -147,6 +170,9 @@ public:
 
     // ---- owned pieces, made on first request ---------------------------
     IRtCatConnection* GetCatMgr();
+    LServerMgr* GetServerMgr();
+    LRtTransMgr* GetTransMgr();
+    RtSessionList* GetSessionList();
     LRtMsgMgr* GetMsgMgr();
     IRealtimeConnectPrompts* GetConnectPrompts() const { return m_prompts.get(); }
 
@@ -162,6 +188,11 @@ public:
     // The user-interface thread's event pump, run while a line replacement
     // waits for the realtime mutex.
     void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
+    // Runs work on the user-interface thread (the main window's posted
+    // messages); without one the server road queues it for ProcessPosted.
+    using UiRunner = std::function<void(std::function<void()>)>;
+    void SetUiRunner(UiRunner runner) { m_uiRunner = std::move(runner); }
+    const UiRunner& GetUiRunner() const { return m_uiRunner; }
     // Hands a new session's file the controller's hooks: its changes, the
     // wait pump and where its messages are stored.
     void InstallFileHooks(CTranscriptFileQVRT& file);
@@ -179,7 +210,10 @@ public:
 private:
     CQVRealTimeUICtlr();
 
+    std::unique_ptr<LServerMgr> m_serverMgr;
     std::unique_ptr<IRtCatConnection> m_catMgr;
+    std::unique_ptr<LRtTransMgr> m_transMgr;
+    std::unique_ptr<RtSessionList> m_sessionList;
     std::unique_ptr<LRtMsgMgr> m_msgMgr;
     std::unique_ptr<IRealtimeConnectPrompts> m_prompts;
     RtTranscriptRecord m_current;
@@ -188,4 +222,5 @@ private:
     IRealtimeUserInterface* m_ui = nullptr;
     CRTSessionManager* m_sessionMgr = nullptr;
     std::function<void()> m_waitPump;
+    UiRunner m_uiRunner;
 };

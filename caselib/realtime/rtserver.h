@@ -1,0 +1,238 @@
+// The realtime server road: LServerMgr logs on to a realtime server through
+// the server interface (platform/qvsvrint), picks one of the sessions it
+// offers, joins it and takes up its transcript and messaging channels.
+//
+// The interface's connection callbacks come on its own thread: LServerCb
+// only posts them (message 2026) to the user-interface thread through the
+// controller's runner, where OnMessage handles them. The receivers' calls
+// reach the user-interface thread through the same runner (the interface's
+// dispatcher). Without a runner both wait for ProcessPosted.
+//
+// The connection states and their names are those of StateName. Message
+// boxes and questions go through the controller (Tell, Ask).
+//
+// Threads: the user-interface thread, except LServerCb. Nothing is locked
+// but the queue of posted work.
+#pragma once
+
+#include "caselib/realtime/rtcontroller.h"
+#include "caselib/realtime/rtmsgmgr.h"
+#include "foundation/ltimer.h"
+#include "platform/qvsvrint/qvsvrint.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The internet connection profile's part the server road reads.
+struct RtServerProfile {
+    // The current profile's kind: 1 internet, 3 text file, others direct.
+    int32_t kind = 1;
+    qvsvr::ServerAddress address;
+    std::string user;
+    std::string password;
+    bool useConfigFile = false;
+    std::string configFile;
+    uint32_t msgPadColour = 255;
+    bool audioAutoConnect = false;
+};
+
+// The session list's records.
+struct LRtService {
+    std::string code;  // "RT", "IM", "AU"
+    std::string name;
+    uint32_t value1 = 0;
+    uint32_t value2 = 0;
+};
+struct LRtFeed {
+    std::string id;
+    std::string name;
+    std::vector<LRtService> services;
+    bool Offers(const std::string& code) const;
+};
+struct LRtSession {
+    std::string id;
+    std::string name;
+    std::vector<LRtFeed> feeds;
+    bool Offers(const std::string& code) const;
+};
+
+// A transcript stream the server announced.
+struct LRtStream {
+    std::string id;
+    std::string name;
+};
+
+class LRtTransMgr;
+
+class LRtt1Rx : public qvsvr::IRtt1Rx {
+public:
+    int32_t GetKind() override { return qvsvr::kKindTranscript; }
+    int32_t GetVersion() override { return qvsvr::kVersion256; }
+    void OnStreamAnnounced(const std::string& id, const std::string& name) override;
+    void OnStreamWithdrawn(const std::string& id) override;
+    void OnStreamDescription(const std::string& name, const std::string& sessionId, uint32_t value1,
+                             uint32_t linesPerPage, uint32_t value3) override;
+    void OnPacket(const qvsvr::TranscriptPacket& packet) override;
+    void SetManager(LRtTransMgr* manager) { m_manager = manager; }
+
+private:
+    LRtTransMgr* m_manager = nullptr;
+};
+
+class LRtTransMgr : public IListener {
+public:
+    static constexpr int32_t kTranscriptEvent = 2029;
+
+    // Only a kind-4, version-256 transmitter; sets the transcript-service
+    // mark.
+    void Attach(qvsvr::IRtt1* transmitter, LRtt1Rx* receiver);
+    void TransmitConnect(const std::string& sessionId);
+    void TransmitDisconnect(const std::string& sessionId);
+    intptr_t OnMessage(int32_t message, int32_t code, intptr_t value) override;
+
+    std::vector<LRtStream>& GetStreams() { return m_streams; }
+    bool IsConnected() const { return m_connected; }
+    bool HasTranscriptService() const { return m_serviceMark; }
+    void ClearTranscriptService() { m_serviceMark = false; }
+    // The joined session's id, as the server road tells it.
+    void SetJoinedSessionId(std::string id) { m_joined = std::move(id); }
+
+private:
+    std::vector<LRtStream> m_streams;
+    std::string m_ownId;
+    qvsvr::IRtt1* m_tx = nullptr;
+    LRtt1Rx* m_rx = nullptr;
+    bool m_connected = false;
+    bool m_serviceMark = false;
+    std::string m_joined;
+};
+
+class LServerMgr;
+
+class LServerCb : public qvsvr::IQvServerIntCb {
+public:
+    void OnConnect(int32_t code) override;
+    void OnPoll() override;
+    LServerMgr* m_owner = nullptr;
+};
+
+class LUapRx : public qvsvr::IUapRx {
+public:
+    int32_t GetKind() override { return qvsvr::kKindUserAccess; }
+    int32_t GetVersion() override { return qvsvr::kVersion257; }
+    void OnStatus(int32_t value) override;
+    void OnChannelOffered(int32_t kind, int32_t version) override;
+    void OnOwnUserLoggedOn(const std::string& userId, const std::string& name) override;
+    void OnLogonRejected(int32_t reason) override;
+    void OnDisconnectedByServer(const std::string& reason) override;
+    void OnSessionList(int32_t marker) override;
+    void OnSessionEntry(const qvsvr::SessionEntry& entry) override;
+    void OnSessionJoined(const std::string& sessionId) override;
+    void OnSessionRefused() override;
+
+    LServerMgr* m_manager = nullptr;
+    LRtmUserList* m_users = nullptr;
+    RtSessionList* m_sessions = nullptr;
+};
+
+class LServerMgr : public IListener {
+public:
+    enum State : int32_t {
+        ecDisconnected = 0,
+        ecConnectPending = 1,
+        ecConnectCancelled = 2,
+        ecConnected = 3,
+        ecReconnecting = 4,
+        ecRtmLogon = 5,
+        ecUapLogon = 6,
+    };
+    static constexpr int32_t kServerEvent = 2026;
+    static constexpr int32_t kUserAccessEvent = 2027;
+    static constexpr int32_t kMessagingEvent = 2028;
+    static constexpr uint32_t kReconnectPeriodMs = 5000;
+
+    LServerMgr();
+    ~LServerMgr() override;
+
+    bool Connect(bool simulation);
+    void Disconnect(bool final);
+    intptr_t OnMessage(int32_t message, int32_t code, intptr_t value) override;
+    virtual void OnSvrPoll();
+
+    void OnSvrEvent(int32_t code);
+    void OnSvrConnect(int32_t status);
+    void OnSvrReconnect();
+    bool ReconnectPrompt(const std::string& text, bool offerReconnect);
+    void StartInternetFeed();
+    void Logon();
+
+    // Runs work on the user-interface thread (the controller's runner, else
+    // the queue).
+    void Post(std::function<void()> work);
+    // Runs the queued work (and the interface's queued receiver calls);
+    // answers how many ran.
+    int ProcessPosted();
+
+    static const char* StateName(int32_t state);
+    int32_t GetState() const { return m_state; }
+    void SetState(int32_t state) { m_state = state; }
+    RtServerProfile& GetProfile() { return m_profile; }
+    LRtSession* GetJoinedSession() const { return m_joined; }
+    bool IsReconnectTimerRunning() const { return m_timerRunning; }
+    // Where "settings.ini" and the "Demo" folder are looked for (the
+    // program's folder unless set).
+    void SetProgramFolder(std::string folder) { m_programFolder = std::move(folder); }
+    std::string GetProgramFolder() const;
+    qvsvr::IQvServerInt* GetServerInterface() const { return m_server.get(); }
+    LRtm2Rx& GetMessagingReceiver() { return m_rtmRx; }
+
+    // The user-access handlers.
+    void OnUapEvent(int32_t code, intptr_t value);
+    void OnChannelOffered(int32_t kind, int32_t version);
+    void OnLogonRejected(int32_t code);
+    void OnSessionList(int32_t marker);
+    void OnJoinSession(const std::string& sessionId);
+    void OnSessionRefused();
+
+private:
+    class ReconnectTimer : public QVFC::LTimer {
+    public:
+        explicit ReconnectTimer(LServerMgr& owner) : m_owner(owner) {}
+        void OnTimer() override;
+
+    private:
+        LServerMgr& m_owner;
+    };
+
+    void StartReconnectTimer();
+    void StopReconnectTimer();
+    void ReadProxySettings(const std::string& path);
+    void EndSessionQuietly();
+
+    int32_t m_state = ecDisconnected;
+    std::unique_ptr<qvsvr::IQvServerInt> m_server;
+    LServerCb m_callback;
+    qvsvr::IUap* m_uapTx = nullptr;
+    LUapRx m_uapRx;
+    bool m_logonFlag = false;
+    bool m_simulation = false;
+    LRtSession* m_joined = nullptr;
+    std::string m_sessionId;
+    bool m_timerRunning = false;
+    bool m_reconnectShown = false;
+    ReconnectTimer m_timer{*this};
+    // Work posted to the user-interface thread runs only while this lives.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    LRtt1Rx m_rttRx;
+    LRtm2Rx m_rtmRx;
+    RtServerProfile m_profile;
+    std::string m_programFolder;
+    std::mutex m_postMutex;
+    std::deque<std::function<void()>> m_posted;
+};

@@ -1,0 +1,1 @@
+#include "caselib/realtime/rtserver.h"
