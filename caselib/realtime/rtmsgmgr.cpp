@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "caselib/realtime/rtcontroller.h"
+#include "caselib/realtime/rtserver.h"
 
 QVFC::LIdent IdentOf(const std::string& bytes)
 {
@@ -201,6 +202,8 @@ intptr_t LRtMsgMgr::OnMessage(int32_t, int32_t code, intptr_t value)
         CQVRealTimeUICtlr* ctlr = CQVRealTimeUICtlr::GetInstance();
         IRtCatConnection* cat = ctlr->GetCatMgr();
         if (cat && cat->HasCurrentFeed() && cat->GetCurrentTranscript()) {
+            LServerMgr* server = ctlr->GetServerMgr();
+            server->Post([server] { (void)server->OnMessage(LServerMgr::kMessagingEvent, 3, 0); });
             CRealTimeMessagingEvent event(33, 0);
             Fire(&event);
         }

@@ -102,8 +102,12 @@ void LRtTransMgr::TransmitConnect(const std::string& sessionId)
         return;
     SDLogPPDebugF("Transcript connect %.50s", sessionId.c_str());
     CTranscriptFileQVRT* file = CurrentFeedFile();
-    if (!m_connected && file)
+    // One subscription at a time: a second before the first one's stream
+    // flows would have the server send the same lines twice.
+    if (!m_connected && !m_subscribed && file) {
+        m_subscribed = true;
         m_tx->Subscribe(sessionId, m_ownId, static_cast<uint32_t>(file->GetLineCount()));
+    }
 }
 
 void LRtTransMgr::TransmitDisconnect(const std::string& sessionId)
@@ -113,6 +117,7 @@ void LRtTransMgr::TransmitDisconnect(const std::string& sessionId)
     SDLogPPDebugF("Transcript disconnect %.50s", sessionId.c_str());
     m_tx->Unsubscribe(sessionId);
     m_connected = false;
+    m_subscribed = false;
 }
 
 intptr_t LRtTransMgr::OnMessage(int32_t, int32_t code, intptr_t value)
@@ -127,8 +132,10 @@ intptr_t LRtTransMgr::OnMessage(int32_t, int32_t code, intptr_t value)
             TransmitConnect(*id);
         break;
     case 3:
-        if (id && !m_joined.empty() && *id == m_joined)
+        if (id && !m_joined.empty() && *id == m_joined) {
             m_connected = false;
+            m_subscribed = false;
+        }
         break;
     default:
         break;

@@ -109,6 +109,7 @@ private:
     qvsvr::IRtt1* m_tx = nullptr;
     LRtt1Rx* m_rx = nullptr;
     bool m_connected = false;
+    bool m_subscribed = false;
     bool m_serviceMark = false;
     std::string m_joined;
 };

@@ -307,6 +307,11 @@ struct Receivers {
     IRtm2Rx* rtm = nullptr;
 };
 
+struct Queue {
+    std::mutex mutex;
+    std::deque<std::function<void()>> calls;
+};
+
 class ServerInt : public IQvServerInt {
 public:
     ServerInt()
@@ -399,21 +404,24 @@ public:
 
     void SetDispatcher(std::function<void(std::function<void()>)> dispatcher) override
     {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
+        std::lock_guard<std::mutex> lock(m_queue->mutex);
         m_dispatcher = std::move(dispatcher);
     }
 
     int DeliverPending() override
     {
+        // A call may end this interface: only the shared queue is touched
+        // after one.
+        std::shared_ptr<Queue> queue = m_queue;
         int ran = 0;
         for (;;) {
             std::function<void()> call;
             {
-                std::lock_guard<std::mutex> lock(m_queueMutex);
-                if (m_queue.empty())
+                std::lock_guard<std::mutex> lock(queue->mutex);
+                if (queue->calls.empty())
                     return ran;
-                call = std::move(m_queue.front());
-                m_queue.pop_front();
+                call = std::move(queue->calls.front());
+                queue->calls.pop_front();
             }
             call();
             ++ran;
@@ -506,9 +514,9 @@ private:
     {
         std::function<void(std::function<void()>)> dispatcher;
         {
-            std::lock_guard<std::mutex> lock(m_queueMutex);
+            std::lock_guard<std::mutex> lock(m_queue->mutex);
             if (!m_dispatcher) {
-                m_queue.push_back(std::move(call));
+                m_queue->calls.push_back(std::move(call));
                 return;
             }
             dispatcher = m_dispatcher;
@@ -753,8 +761,8 @@ private:
                            .U32(0).U32(0));
             answer(FrameWriter(kKindUserAccess, op::kUapListMarker).U32(0xFFFFFFFFu));
         } else if (r.Kind() == kKindUserAccess && r.Op() == op::kUapJoin && r.Text(id)) {
-            answer(FrameWriter(kKindUserAccess, op::kUapJoined).Text(id));
             answer(FrameWriter(kKindTranscript, op::kRttAnnounced).Text(id).Text("Demo transcript"));
+            answer(FrameWriter(kKindUserAccess, op::kUapJoined).Text(id));
         } else if (r.Kind() == kKindTranscript && r.Op() == op::kRttSubscribe && r.Text(id)) {
             std::string own;
             uint32_t held = 0;
@@ -779,8 +787,7 @@ private:
 
     std::shared_ptr<Receivers> m_rx = std::make_shared<Receivers>();
 
-    std::mutex m_queueMutex;
-    std::deque<std::function<void()>> m_queue;
+    std::shared_ptr<Queue> m_queue = std::make_shared<Queue>();
     std::function<void(std::function<void()>)> m_dispatcher;
 
     std::mutex m_sendMutex;

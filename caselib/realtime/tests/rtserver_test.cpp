@@ -1,1 +1,514 @@
+// The server road against a stand-in realtime server of the test's own on
+// loopback (speaking the interface's framing, written here from its
+// description): logon, session choice, join, transcript lines into the
+// session's realtime file, messaging, and the session ended and converted;
+// the proxy road of "settings.ini"; refusals; the simulated connection.
 #include "caselib/realtime/rtserver.h"
+
+#include "caselib/framework/domainctlrs.h"
+#include "caselib/framework/tests/casefixture.h"
+#include "caselib/realtime/rtfile.h"
+#include "caselib/realtime/rtsessmgr.h"
+#include "testsupport/files.h"
+#include "transcript/txfile.h"
+#include "transcript/txpoint.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using qvsvr::FrameReader;
+using qvsvr::FrameWriter;
+namespace op = qvsvr::op;
+
+// One client at a time; answers the frames it gets as a server would.
+class StandInServer {
+public:
+    explicit StandInServer(std::vector<std::string> lines) : m_lines(std::move(lines))
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t n = sizeof a;
+        EXPECT_EQ(::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &n), 0);
+        m_port = ntohs(a.sin_port);
+        EXPECT_EQ(::listen(m_listen, 4), 0);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~StandInServer()
+    {
+        ::shutdown(m_listen, SHUT_RDWR);
+        ::close(m_listen);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_client >= 0)
+                ::shutdown(m_client, SHUT_RDWR);
+        }
+        m_thread.join();
+    }
+    uint16_t Port() const { return m_port; }
+    std::vector<std::string> Seen()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_seen;
+    }
+    std::string ProxyRequest()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_proxyRequest;
+    }
+    int32_t rejectWith = 0;
+    bool emptyList = false;
+    bool announceAfterJoin = false;
+
+private:
+    void Note(const std::string& s)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_seen.push_back(s);
+    }
+    void Send(const FrameWriter& f) { (void)qvsvr::WriteAll(m_client, f.Finish()); }
+
+    void Serve()
+    {
+        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_client = fd;
+        }
+        char first = 0;
+        if (::recv(fd, &first, 1, MSG_PEEK) == 1 && first == 'C') {
+            std::string request;
+            char c = 0;
+            while (request.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1)
+                request.push_back(c);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_proxyRequest = request;
+            }
+            const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
+            (void)qvsvr::WriteAll(fd, std::vector<uint8_t>(ok.begin(), ok.end()));
+        }
+        std::vector<uint8_t> body;
+        while (qvsvr::ReadFrame(fd, body))
+            Answer(body);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ::close(fd);
+        m_client = -1;
+    }
+
+    void Answer(const std::vector<uint8_t>& body)
+    {
+        FrameReader r(body);
+        std::string a, b;
+        uint32_t v = 0;
+        if (r.Kind() == qvsvr::kKindUserAccess) {
+            switch (r.Op()) {
+            case op::kUapLogon: {
+                r.Text(a);
+                r.Text(b);
+                Note("logon " + a);
+                if (rejectWith) {
+                    Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapRejected).U32(static_cast<uint32_t>(rejectWith)));
+                    return;
+                }
+                Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapOffered).U32(0).U32(257));
+                Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapOffered).U32(4).U32(256));
+                Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapOwnUser).Text("me").Text("Me"));
+                return;
+            }
+            case op::kUapSessions:
+                Note("sessions");
+                Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapListMarker).U32(0));
+                if (!emptyList) {
+                    for (const char* code : {"RT", "RT", "IM"})
+                        Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapEntry)
+                                 .Text("S1").Text("Smith depo").Text("F1").Text("Feed").Text(code).Text(code)
+                                 .U32(0).U32(0));
+                }
+                Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapListMarker).U32(0xFFFFFFFFu));
+                return;
+            case op::kUapJoin:
+                r.Text(a);
+                Note("join " + a);
+                Send(FrameWriter(qvsvr::kKindTranscript, op::kRttAnnounced).Text("S2").Text("other"));
+                if (!announceAfterJoin)
+                    Send(FrameWriter(qvsvr::kKindTranscript, op::kRttAnnounced).Text(a).Text("Smith"));
+                Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapJoined).Text(a));
+                if (announceAfterJoin)
+                    Send(FrameWriter(qvsvr::kKindTranscript, op::kRttAnnounced).Text(a).Text("Smith"));
+                return;
+            case op::kUapLeave:
+                r.Text(a);
+                Note("leave " + a);
+                return;
+            case op::kUapLogoff:
+                Note("logoff");
+                return;
+            default:
+                return;
+            }
+        }
+        if (r.Kind() == qvsvr::kKindTranscript && r.Op() == op::kRttSubscribe) {
+            r.Text(a);
+            r.Text(b);
+            r.U32(v);
+            Note("subscribe " + a + " from " + std::to_string(v));
+            Send(FrameWriter(qvsvr::kKindTranscript, op::kRttDescription).Text("T").Text(a).U32(0).U32(25).U32(0));
+            FrameWriter packet(qvsvr::kKindTranscript, op::kRttPacket);
+            packet.U32(v).U32(static_cast<uint32_t>(m_lines.size()));
+            for (const std::string& line : m_lines)
+                packet.Text(line);
+            Send(packet);
+            return;
+        }
+        if (r.Kind() == qvsvr::kKindTranscript && r.Op() == op::kRttUnsubscribe) {
+            r.Text(a);
+            Note("unsubscribe " + a);
+            return;
+        }
+        if (r.Kind() == qvsvr::kKindMessaging && r.Op() == op::kRtmJoin) {
+            r.Text(a);
+            Note("messaging " + a);
+            Send(FrameWriter(qvsvr::kKindMessaging, op::kRtmLoggedOn));
+            Send(FrameWriter(qvsvr::kKindMessaging, op::kRtmUserJoined).Text("r").Text("Reporter"));
+            Send(FrameWriter(qvsvr::kKindMessaging, op::kRtmData)
+                     .U32(0xFF).U32(0).U32(1).Text("me").Text("Check page 2").U32(0));
+            return;
+        }
+        if (r.Kind() == qvsvr::kKindMessaging && r.Op() == op::kRtmLogoff)
+            Note("messaging logoff");
+    }
+
+    std::vector<std::string> m_lines;
+    int m_listen = -1;
+    int m_client = -1;
+    uint16_t m_port = 0;
+    std::mutex m_mutex;
+    std::vector<std::string> m_seen;
+    std::string m_proxyRequest;
+    std::thread m_thread;
+};
+
+// The internet feed as the server road sees it: its lines go into the
+// session's file through the line sink; closing it ends the server road.
+class InternetFeed : public IRtCatConnection {
+public:
+    bool Init() override { return true; }
+    void DeInit() override {}
+    bool HasCurrentFeed() override { return file != nullptr; }
+    int32_t GetCurrentFeedId() override { return kRtInternetFeed; }
+    CTranscriptFileQVRT* GetCurrentTranscript() override { return file; }
+    void CloseConnection() override
+    {
+        if (!file)
+            return;
+        file = nullptr;
+        CQVRealTimeUICtlr::GetInstance()->GetServerMgr()->Disconnect(true);
+    }
+    bool OpenConnection(CTranscriptFileQVRT* f) override
+    {
+        file = f;
+        return true;
+    }
+    bool ConnectUDP() override
+    {
+        ++udpTries;
+        return false;
+    }
+    void ProcessInput(const qvsvr::TranscriptPacket& packet) override
+    {
+        TextLineClass line;
+        for (const std::string& text : packet.lines) {
+            line.SetText(text);
+            file->AddLine(&line, 0, nullptr);
+        }
+    }
+    CTranscriptFileQVRT* file = nullptr;
+    int udpTries = 0;
+};
+
+class Prompts : public IRealtimeConnectPrompts {
+public:
+    bool ConfirmLogon(RtServerProfile&, bool) override { return true; }
+    int32_t ChooseSession() override { return 0; }
+    bool RequestDepositionID(std::string&) override { return true; }
+};
+
+class Ui : public IRealtimeUserInterface {
+public:
+    bool AskYesNo(const std::string&, bool defaultYes, Icon) override { return defaultYes; }
+    void ShowMessage(const std::string& text, Icon) override { shown.push_back(text); }
+    std::string LoadString(int32_t) override { return {}; }
+    std::vector<std::string> shown;
+};
+
+class EventLog : public CEventConsumer {
+public:
+    EventLog()
+    {
+        (void)Subscribe(CRealTimeEvent::kType, CRealTimeEvent::kChange);
+        (void)Subscribe(CRealTimeMessagingEvent::kType, 37);
+    }
+    std::string ConsumerName() const override { return "ServerRoadLog"; }
+    void Consume(CDrxEvent* event) override
+    {
+        if (auto* rt = dynamic_cast<CRealTimeEvent*>(event))
+            kinds.push_back(rt->m_changeKind);
+        if (auto* m = dynamic_cast<CRealTimeMessagingEvent*>(event); m && m->m_kind == 3)
+            messages.push_back(m->m_text);
+    }
+    std::vector<int32_t> kinds;
+    std::vector<std::string> messages;
+};
+
+class RtServerTest : public casetest::CaseTest {
+protected:
+    void SetUp() override
+    {
+        CaseTest::SetUp();
+        SeedContent();
+        m_db->SetIncludeRealtime(true);
+        std::filesystem::create_directories(m_db->GetProjectFolder() + "/Transcripts");
+        m_ctlr = CQVRealTimeUICtlr::GetInstance();
+        m_ctlr->SetSessionManager(&m_sessions);
+        m_ctlr->SetUserInterface(&m_ui);
+        m_ctlr->SetConnectPrompts(std::make_unique<Prompts>());
+        m_ctlr->SetCatMgrFactory([this] {
+            auto feed = std::make_unique<InternetFeed>();
+            m_feed = feed.get();
+            return feed;
+        });
+        m_server = m_ctlr->GetServerMgr();
+        m_server->SetProgramFolder(m_caseDir.Path() + "/program");
+        std::filesystem::create_directories(m_caseDir.Path() + "/program");
+    }
+    void TearDown() override
+    {
+        (void)m_ctlr->DeInitialize();
+        m_ctlr->SetCatMgrFactory({});
+        m_ctlr->SetUserInterface(nullptr);
+        m_ctlr->SetSessionManager(nullptr);
+        m_ctlr->SetCurrentTranscript({});
+        m_sessions.CloseAll();
+        bnd::CTxCtlr::DestroyInstance();
+        CaseTest::TearDown();
+    }
+    std::string RtPath() { return m_db->GetProjectFolder() + "/Transcripts/t3.rtx"; }
+    CTranscriptFileQVRT* StartSession()
+    {
+        EXPECT_EQ(m_sessions.CreateRtSession(RtPath(), 3), 1);
+        CTranscriptFileQVRT* file = m_sessions.GetRealTimeFile(RtPath());
+        m_ctlr->SetCurrentTranscript({3, "t3"});
+        (void)m_ctlr->GetCatMgr()->OpenConnection(file);
+        return file;
+    }
+    void UseStandIn(const StandInServer& standIn)
+    {
+        RtServerProfile& p = m_server->GetProfile();
+        p.kind = 1;
+        p.address.host = "127.0.0.1";
+        p.address.port = standIn.Port();
+        p.user = "jane";
+        p.password = "pw";
+    }
+    // Runs the user-interface thread's posted work until done() holds.
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            if (m_server->ProcessPosted() == 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    CRTSessionManager m_sessions;
+    CQVRealTimeUICtlr* m_ctlr = nullptr;
+    LServerMgr* m_server = nullptr;
+    InternetFeed* m_feed = nullptr;
+    Ui m_ui;
+};
+
+TEST_F(RtServerTest, ASessionFedByTheServerIsEndedAndConverted)
+{
+    StandInServer standIn({"Q. State your name.", "A. Jane Roe.", "Q. Thank you."});
+    UseStandIn(standIn);
+    CTranscriptFileQVRT* file = StartSession();
+    ASSERT_NE(file, nullptr);
+    EventLog events;
+
+    ASSERT_TRUE(m_server->Connect(false));
+    EXPECT_EQ(m_server->GetState(), LServerMgr::ecConnectPending);
+    EXPECT_TRUE(m_server->Connect(false));  // pending: nothing more
+    ASSERT_TRUE(PumpUntil([&] { return file->GetLineCount() == 3 && !events.messages.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return m_server->GetState() == LServerMgr::ecRtmLogon; }));
+    ASSERT_NE(m_server->GetJoinedSession(), nullptr);
+    EXPECT_EQ(m_server->GetJoinedSession()->id, "S1");
+    EXPECT_EQ(events.messages, std::vector<std::string>{"Check page 2"});
+    EXPECT_NE(std::find(events.kinds.begin(), events.kinds.end(), RtChange::kJoined), events.kinds.end());
+    // The own user leads the messaging list, then the reporter.
+    const LRtmUserList& users = m_ctlr->GetMsgMgr()->GetUserList();
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[0]->m_name, "Me");
+    EXPECT_TRUE(users[0]->m_flags & kRtmUserOwn);
+
+    const std::vector<std::string> seen = standIn.Seen();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "subscribe S1 from 0"), 1);  // "RT" twice, one subscription
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& s) { return s.find("S2") != std::string::npos; }), 0);
+
+    EXPECT_TRUE(m_ctlr->DisconnectAndNotify(false, true));
+    EXPECT_EQ(m_server->GetState(), LServerMgr::ecDisconnected);
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto s = standIn.Seen();
+        return std::find(s.begin(), s.end(), "logoff") != s.end();
+    }));
+    const auto after = standIn.Seen();
+    EXPECT_NE(std::find(after.begin(), after.end(), "leave S1"), after.end());
+
+    CTXFile reader;
+    ASSERT_TRUE(reader.Open(m_db->GetProjectFolder() + "/Transcripts/t3.ptx", CTranscriptKey()));
+    std::string text;
+    reader.GetRangeText(text, CTranscriptPoint(0, 1, 0), CTranscriptPoint(0, 3, 255), false);
+    EXPECT_EQ(text, "Q. State your name. A. Jane Roe. Q. Thank you.");
+    EXPECT_FALSE(std::filesystem::exists(RtPath()));
+    EXPECT_EQ(Sql("SELECT IsRealtime, IsDraft FROM Transcript WHERE TranscriptId = 3;").value_or("?"), "0|1\n");
+}
+
+// The stream announced after the join: the join's subscription stands, the
+// lines come once.
+TEST_F(RtServerTest, AStreamAnnouncedAfterTheJoinIsSubscribedOnce)
+{
+    StandInServer standIn({"one", "two"});
+    standIn.announceAfterJoin = true;
+    UseStandIn(standIn);
+    CTranscriptFileQVRT* file = StartSession();
+    ASSERT_TRUE(m_server->Connect(false));
+    ASSERT_TRUE(PumpUntil([&] { return file->GetLineCount() >= 2 && m_ctlr->GetTransMgr()->IsConnected(); }));
+    ASSERT_TRUE(PumpUntil([&] { return m_server->ProcessPosted() == 0 && m_server->GetState() == LServerMgr::ecRtmLogon; }));
+    const auto seen = standIn.Seen();
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& x) { return x.rfind("subscribe", 0) == 0; }), 1);
+    EXPECT_EQ(file->GetLineCount(), 2);
+    m_server->Disconnect(true);
+}
+
+TEST_F(RtServerTest, SettingsBesideTheProgramSendTheConnectionThroughTheirProxy)
+{
+    StandInServer proxy({});
+    RtServerProfile& p = m_server->GetProfile();
+    p.kind = 1;
+    p.address.host = "realtime.example";
+    p.address.port = 4443;
+    qvtest::WriteText(m_caseDir.Path() + "/program/settings.ini",
+                      "[ProxyAddress]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(proxy.Port()) +
+                          "\r\n[HTTPHeaders]\r\nX-B=2\r\nX-A=1\r\n");
+    ASSERT_NE(StartSession(), nullptr);
+    ASSERT_TRUE(m_server->Connect(false));
+    EXPECT_FALSE(m_server->GetProfile().address.useProxy);  // restored after the connect call
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto s = proxy.Seen();
+        return std::find(s.begin(), s.end(), "sessions") != s.end();
+    }));
+    const std::string request = proxy.ProxyRequest();
+    EXPECT_EQ(request.rfind("CONNECT realtime.example:4443 HTTP/1.1\r\n", 0), 0u) << request;
+    const size_t a = request.find("X-A: 1\r\n");
+    const size_t b = request.find("X-B: 2\r\n");
+    ASSERT_NE(a, std::string::npos) << request;
+    ASSERT_NE(b, std::string::npos) << request;
+    EXPECT_LT(a, b);  // in the order of their names
+    m_server->Disconnect(true);
+}
+
+TEST_F(RtServerTest, ARejectedLogonIsToldAndFallsBackToTheDirectConnection)
+{
+    StandInServer standIn({});
+    standIn.rejectWith = 7;
+    UseStandIn(standIn);
+    CTranscriptFileQVRT* file = StartSession();
+    ASSERT_TRUE(m_server->Connect(false));
+    ASSERT_TRUE(PumpUntil([&] { return !m_ui.shown.empty(); }));
+    EXPECT_EQ(m_ui.shown[0], "Unknown error: 7");
+    // The CAT connection was opened again on the current transcript's file.
+    EXPECT_EQ(m_feed->file, file);
+}
+
+TEST_F(RtServerTest, AnEmptySessionListEndsTheSession)
+{
+    StandInServer standIn({});
+    standIn.emptyList = true;
+    UseStandIn(standIn);
+    ASSERT_NE(StartSession(), nullptr);
+    ASSERT_TRUE(m_server->Connect(false));
+    ASSERT_TRUE(PumpUntil([&] { return !m_ui.shown.empty(); }));
+    EXPECT_EQ(m_ui.shown[0].rfind("Quovella could not locate any configured sessions for you.", 0), 0u);
+    EXPECT_EQ(m_feed->file, nullptr);
+    EXPECT_EQ(m_ctlr->GetCurrentTranscript().id, -1);
+    EXPECT_EQ(m_server->GetState(), LServerMgr::ecDisconnected);
+}
+
+TEST_F(RtServerTest, ADisconnectionWhilePendingIsCompletedByTheAnswer)
+{
+    StandInServer standIn({});
+    UseStandIn(standIn);
+    ASSERT_NE(StartSession(), nullptr);
+    ASSERT_TRUE(m_server->Connect(false));
+    m_server->Disconnect(true);
+    EXPECT_EQ(m_server->GetState(), LServerMgr::ecConnectCancelled);
+    ASSERT_TRUE(PumpUntil([&] { return m_server->GetState() == LServerMgr::ecDisconnected; }));
+    EXPECT_EQ(m_server->GetServerInterface(), nullptr);
+    EXPECT_EQ(m_server->OnMessage(2031, 0, 0), 3);
+    EXPECT_STREQ(LServerMgr::StateName(9), "[unknown]");
+}
+
+TEST_F(RtServerTest, AConnectionThatNeverComesUpIsToldAndEndsTheSession)
+{
+    RtServerProfile& p = m_server->GetProfile();
+    p.kind = 1;
+    p.address.host = "127.0.0.1";
+    {
+        StandInServer gone({});
+        p.address.port = gone.Port();
+    }  // nothing listens there now
+    ASSERT_NE(StartSession(), nullptr);
+    ASSERT_TRUE(m_server->Connect(false));
+    ASSERT_TRUE(PumpUntil([&] { return !m_ui.shown.empty(); }));
+    EXPECT_EQ(m_ui.shown[0], "The server has closed the connection unexpectedly. \r\n\r\nPlease try to connect "
+                             "again later.");
+    EXPECT_EQ(m_feed->file, nullptr);
+    EXPECT_EQ(m_server->GetState(), LServerMgr::ecDisconnected);
+    EXPECT_EQ(m_ctlr->GetCurrentTranscript().id, -1);
+}
+
+TEST_F(RtServerTest, TheSimulatedConnectionPlaysTheDemoFolder)
+{
+    std::filesystem::create_directories(m_caseDir.Path() + "/program/Demo");
+    qvtest::WriteText(m_caseDir.Path() + "/program/Demo/transcript.txt", "One.\r\nTwo.\r\n");
+    m_server->GetProfile().kind = 2;
+    CTranscriptFileQVRT* file = StartSession();
+    ASSERT_TRUE(m_server->Connect(true));
+    ASSERT_TRUE(PumpUntil([&] { return file->GetLineCount() == 2; }));
+    EXPECT_EQ(file->GetTranscript().GetFirstPage()->GetFirstLineRT()->GetTextView(), "One.");
+    m_server->Disconnect(true);
+}
+
+}  // namespace
