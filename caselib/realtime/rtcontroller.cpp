@@ -97,6 +97,7 @@ bool CQVRealTimeUICtlr::DeInitialize()
     m_transMgr.reset();
     m_sessionList.reset();
     m_msgMgr.reset();
+    m_audioMgr.reset();
     m_prompts.reset();
     return true;
 }
@@ -161,6 +162,13 @@ LRtTransMgr* CQVRealTimeUICtlr::GetTransMgr()
     if (!m_transMgr)
         m_transMgr = std::make_unique<LRtTransMgr>();
     return m_transMgr.get();
+}
+
+LRtAudioMgr* CQVRealTimeUICtlr::GetAudioMgr()
+{
+    if (!m_audioMgr)
+        m_audioMgr = std::make_unique<LRtAudioMgr>();
+    return m_audioMgr.get();
 }
 
 RtSessionList* CQVRealTimeUICtlr::GetSessionList()

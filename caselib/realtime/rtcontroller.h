@@ -36,6 +36,7 @@ class LRtMsgMgr;
 struct RtServerProfile;
 class LServerMgr;
 class LRtTransMgr;
+class LRtAudioMgr;
 struct LRtSession;
 using RtSessionList = std::vector<std::unique_ptr<LRtSession>>;
 
@@ -172,6 +173,7 @@ public:
     IRtCatConnection* GetCatMgr();
     LServerMgr* GetServerMgr();
     LRtTransMgr* GetTransMgr();
+    LRtAudioMgr* GetAudioMgr();
     RtSessionList* GetSessionList();
     LRtMsgMgr* GetMsgMgr();
     IRealtimeConnectPrompts* GetConnectPrompts() const { return m_prompts.get(); }
@@ -213,6 +215,7 @@ private:
     std::unique_ptr<LServerMgr> m_serverMgr;
     std::unique_ptr<IRtCatConnection> m_catMgr;
     std::unique_ptr<LRtTransMgr> m_transMgr;
+    std::unique_ptr<LRtAudioMgr> m_audioMgr;
     std::unique_ptr<RtSessionList> m_sessionList;
     std::unique_ptr<LRtMsgMgr> m_msgMgr;
     std::unique_ptr<IRealtimeConnectPrompts> m_prompts;

@@ -143,6 +143,148 @@ intptr_t LRtTransMgr::OnMessage(int32_t, int32_t code, intptr_t value)
     return 0;
 }
 
+// ---- the audio channel --------------------------------------------------------
+
+namespace {
+
+const LRtSession* JoinedSession() { return Ctlr()->GetServerMgr()->GetJoinedSession(); }
+
+}  // namespace
+
+void LRtaRx::OnAudioAnnounced(const std::string& id, const std::string& name)
+{
+    if (!m_manager)
+        return;
+    m_manager->GetStreams().push_back({id, name});
+    std::string text = "Audio connect notify " + id;
+    const LRtSession* joined = JoinedSession();
+    if (joined && joined->id == id) {
+        text += " [current session]";
+        const bool again = m_takenUp == id;
+        const int32_t mode = m_manager->GetMode();
+        const bool autoConnect = Ctlr()->GetServerMgr()->GetProfile().audioAutoConnect;
+        if (again || mode == LRtAudioMgr::kAlways || (autoConnect && mode != LRtAudioMgr::kNever)) {
+            text += again ? " - re-connecting..." : " - auto-connecting...";
+            m_manager->AudioDisconnect();
+            m_manager->AudioConnect(id);
+        }
+    }
+    SDLogPPDebugF("%s", text.c_str());
+}
+
+void LRtaRx::OnAudioWithdrawn(const std::string& id)
+{
+    if (!m_manager)
+        return;
+    const LRtSession* joined = JoinedSession();
+    if (joined && joined->id == id)
+        m_manager->AudioDisconnect();
+    auto& streams = m_manager->GetStreams();
+    for (auto it = streams.begin(); it != streams.end(); ++it) {
+        if (it->id == id) {
+            streams.erase(it);
+            break;
+        }
+    }
+}
+
+void LRtaRx::OnAudioStarted(const std::string& id)
+{
+    if (!m_manager)
+        return;
+    m_takenUp.clear();
+    for (const LRtStream& s : m_manager->GetStreams())
+        if (s.id == id)
+            m_takenUp = id;
+    if (m_player)
+        (void)m_player->Start();
+    (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 0, 0);
+}
+
+void LRtaRx::OnAudioPaused(const std::string&)
+{
+    if (m_manager)
+        (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 1, 0);
+}
+
+void LRtaRx::OnAudioEnded(const std::string&)
+{
+    if (m_manager)
+        (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 7, 0);
+    m_takenUp.clear();
+}
+
+void LRtaRx::OnAudioPacket(const qvsvr::AudioPacket& packet)
+{
+    if (!m_takenUp.empty() && m_player)
+        m_player->PutPacket(static_cast<int>(packet.sequence), static_cast<int>(packet.payload.size()),
+                            packet.payload.data());
+}
+
+void LRtAudioMgr::Attach(qvsvr::IRta* transmitter, LRtaRx* receiver)
+{
+    if (!transmitter || transmitter->GetKind() != qvsvr::kKindAudio || transmitter->GetVersion() != qvsvr::kVersion256)
+        return;
+    m_tx = transmitter;
+    m_rx = receiver;
+    if (receiver)
+        receiver->SetManager(this);
+}
+
+void LRtAudioMgr::AudioConnect(const std::string& sessionId)
+{
+    SDLogPPDebugF("Audio connect %s", sessionId.c_str());
+    if (m_mode == kNever || m_connected || !m_tx)
+        return;
+    if (!m_player && m_factory) {
+        m_player = m_factory(1, 0xFFFFFFFFu);
+        if (m_rx) {
+            m_rx->SetPlayer(m_player);
+            m_rx->SetManager(this);
+        }
+    }
+    // A subscription to the same stream that has not started yet stands:
+    // a second one would have the server send its packets twice.
+    if (m_subscribed && m_connectedStream == sessionId)
+        return;
+    m_tx->Subscribe(sessionId);
+    m_connectedStream = sessionId;
+    m_subscribed = true;
+}
+
+void LRtAudioMgr::AudioDisconnect()
+{
+    if (!m_connected)
+        return;
+    SDLogPPDebugF("Audio disconnect %s", m_connectedStream.c_str());
+    if (m_tx)
+        m_tx->Unsubscribe(m_connectedStream);
+    m_connected = false;
+    m_subscribed = false;
+}
+
+bool LRtAudioMgr::IsAudioOffered()
+{
+    const LRtSession* joined = JoinedSession();
+    if (!joined)
+        return false;
+    bool listed = false;
+    for (const LRtStream& s : m_streams)
+        listed = listed || s.id == joined->id;
+    return listed && joined->Offers("AU");
+}
+
+intptr_t LRtAudioMgr::OnMessage(int32_t, int32_t code, intptr_t)
+{
+    if (code == 0)
+        m_connected = true;
+    else if (code == 7)
+        m_connected = m_subscribed = false;
+    else
+        return code;
+    return 0;
+}
+
 // ---- callbacks ----------------------------------------------------------------
 
 void LServerCb::OnConnect(int32_t code)
@@ -431,6 +573,8 @@ void LServerMgr::Disconnect(bool final)
         ctlr->GetSessionList()->clear();
     }
     ctlr->GetMsgMgr()->MessagingDisconnect();
+    ctlr->GetAudioMgr()->AudioDisconnect();
+    ctlr->GetAudioMgr()->GetStreams().clear();
     if (m_uapTx) {
         SDLOG_DEBUG("Calling LUapMsgTx::Logoff()");
         m_uapTx->Logoff();
@@ -627,7 +771,7 @@ bool LServerMgr::ReconnectPrompt(const std::string& text, bool offerReconnect)
     CQVRealTimeUICtlr* ctlr = Ctlr();
     const bool transcript = ctlr->GetTransMgr()->IsConnected();
     const bool messaging = ctlr->GetMsgMgr()->IsConnected();
-    const bool audio = m_joined && m_joined->Offers("AU");
+    const bool audio = ctlr->GetAudioMgr()->IsConnected() || ctlr->GetAudioMgr()->IsAudioOffered();
     if (m_joined)
         m_sessionId = m_joined->id;
     m_state = ecReconnecting;
@@ -707,6 +851,8 @@ void LServerMgr::OnChannelOffered(int32_t kind, int32_t version)
     CQVRealTimeUICtlr* ctlr = Ctlr();
     if (kind == qvsvr::kKindTranscript && version == qvsvr::kVersion256) {
         ctlr->GetTransMgr()->Attach(dynamic_cast<qvsvr::IRtt1*>(m_server->Attach(&m_rttRx)), &m_rttRx);
+    } else if (kind == qvsvr::kKindAudio && version == qvsvr::kVersion256) {
+        ctlr->GetAudioMgr()->Attach(dynamic_cast<qvsvr::IRta*>(m_server->Attach(&m_rtaRx)), &m_rtaRx);
     } else if (kind == qvsvr::kKindMessaging && version == qvsvr::kVersion257) {
         ctlr->GetMsgMgr()->Attach(dynamic_cast<qvsvr::IRtm2*>(m_server->Attach(&m_rtmRx)), &m_rtmRx);
     }
@@ -795,7 +941,14 @@ void LServerMgr::OnJoinSession(const std::string& sessionId)
     trans->SetJoinedSessionId(session->id);
     bool transcript = false;
     bool messaging = false;
+    bool audio = false;
+    LRtAudioMgr* audioMgr = ctlr->GetAudioMgr();
     for (const LRtFeed& feed : session->feeds) {
+        if (!audio && feed.Offers("AU")) {
+            audio = true;
+            if (m_profile.audioAutoConnect && audioMgr->IsAudioOffered())
+                audioMgr->AudioConnect(session->id);
+        }
         if (!transcript && feed.Offers("RT")) {
             transcript = true;
             trans->TransmitConnect(session->id);

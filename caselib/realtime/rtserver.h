@@ -69,6 +69,71 @@ struct LRtStream {
 };
 
 class LRtTransMgr;
+class LRtAudioMgr;
+
+// The audio player of the audio library as the audio channel uses it (its
+// Start and PutPacket). The program hands in a factory that gets the
+// library's player (GetPlayer with the channel's callback, codec mode 1 and
+// the default device); the player is never released.
+class IRtAudioPlayer {
+public:
+    virtual ~IRtAudioPlayer() = default;
+    virtual int Start() = 0;
+    virtual void PutPacket(int sequence, int length, const uint8_t* bytes) = 0;
+};
+using RtAudioPlayerFactory = std::function<IRtAudioPlayer*(int mode, uint32_t device)>;
+
+class LRtaRx : public qvsvr::IRtaRx {
+public:
+    int32_t GetKind() override { return qvsvr::kKindAudio; }
+    int32_t GetVersion() override { return qvsvr::kVersion256; }
+    void OnAudioAnnounced(const std::string& id, const std::string& name) override;
+    void OnAudioWithdrawn(const std::string& id) override;
+    void OnAudioStarted(const std::string& id) override;
+    void OnAudioPaused(const std::string& id) override;
+    void OnAudioEnded(const std::string& id) override;
+    void OnAudioPacket(const qvsvr::AudioPacket& packet) override;
+
+    void SetManager(LRtAudioMgr* manager) { m_manager = manager; }
+    void SetPlayer(IRtAudioPlayer* player) { m_player = player; }
+    const std::string* GetTakenUp() const { return m_takenUp.empty() ? nullptr : &m_takenUp; }
+
+private:
+    LRtAudioMgr* m_manager = nullptr;
+    IRtAudioPlayer* m_player = nullptr;
+    std::string m_takenUp;  // the id of the last stream taken up
+};
+
+class LRtAudioMgr : public IListener {
+public:
+    static constexpr int32_t kAudioEvent = 2030;
+    // Audio modes: 0 follow the auto-connect option, 1 always, 2 never.
+    enum Mode : int32_t { kFollowOption = 0, kAlways = 1, kNever = 2 };
+
+    void Attach(qvsvr::IRta* transmitter, LRtaRx* receiver);
+    void AudioConnect(const std::string& sessionId);
+    void AudioDisconnect();
+    bool IsAudioOffered();
+    intptr_t OnMessage(int32_t message, int32_t code, intptr_t value) override;
+
+    std::vector<LRtStream>& GetStreams() { return m_streams; }
+    bool IsConnected() const { return m_connected; }
+    void SetMode(int32_t mode) { m_mode = mode; }
+    int32_t GetMode() const { return m_mode; }
+    void SetPlayerFactory(RtAudioPlayerFactory factory) { m_factory = std::move(factory); }
+    IRtAudioPlayer* GetPlayer() const { return m_player; }
+
+private:
+    std::vector<LRtStream> m_streams;
+    qvsvr::IRta* m_tx = nullptr;
+    LRtaRx* m_rx = nullptr;
+    IRtAudioPlayer* m_player = nullptr;
+    RtAudioPlayerFactory m_factory;
+    std::string m_connectedStream;
+    bool m_connected = false;
+    bool m_subscribed = false;
+    int32_t m_mode = kFollowOption;
+};
 
 class LRtt1Rx : public qvsvr::IRtt1Rx {
 public:
@@ -231,6 +296,7 @@ private:
     // Work posted to the user-interface thread runs only while this lives.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     LRtt1Rx m_rttRx;
+    LRtaRx m_rtaRx;
     LRtm2Rx m_rtmRx;
     RtServerProfile m_profile;
     std::string m_programFolder;

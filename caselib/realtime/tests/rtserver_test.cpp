@@ -76,6 +76,7 @@ public:
     int32_t rejectWith = 0;
     bool emptyList = false;
     bool announceAfterJoin = false;
+    bool audio = false;
 
 private:
     void Note(const std::string& s)
@@ -132,6 +133,8 @@ private:
                 }
                 Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapOffered).U32(0).U32(257));
                 Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapOffered).U32(4).U32(256));
+                if (audio)
+                    Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapOffered).U32(6).U32(256));
                 Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapOwnUser).Text("me").Text("Me"));
                 return;
             }
@@ -139,7 +142,10 @@ private:
                 Note("sessions");
                 Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapListMarker).U32(0));
                 if (!emptyList) {
-                    for (const char* code : {"RT", "RT", "IM"})
+                    std::vector<const char*> codes{"RT", "RT", "IM"};
+                    if (audio)
+                        codes.push_back("AU");
+                    for (const char* code : codes)
                         Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapEntry)
                                  .Text("S1").Text("Smith depo").Text("F1").Text("Feed").Text(code).Text(code)
                                  .U32(0).U32(0));
@@ -150,6 +156,8 @@ private:
                 r.Text(a);
                 Note("join " + a);
                 Send(FrameWriter(qvsvr::kKindTranscript, op::kRttAnnounced).Text("S2").Text("other"));
+                if (audio)
+                    Send(FrameWriter(qvsvr::kKindAudio, op::kRtaAnnounced).Text(a).Text("Smith audio"));
                 if (!announceAfterJoin)
                     Send(FrameWriter(qvsvr::kKindTranscript, op::kRttAnnounced).Text(a).Text("Smith"));
                 Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapJoined).Text(a));
@@ -183,6 +191,16 @@ private:
         if (r.Kind() == qvsvr::kKindTranscript && r.Op() == op::kRttUnsubscribe) {
             r.Text(a);
             Note("unsubscribe " + a);
+            return;
+        }
+        if (r.Kind() == qvsvr::kKindAudio && r.Op() == op::kRtaSubscribe) {
+            r.Text(a);
+            Note("audio " + a);
+            // A packet before the start is dropped by the channel.
+            Send(FrameWriter(qvsvr::kKindAudio, op::kRtaPacket).U32(1).Bytes(std::vector<uint8_t>(66, 1)));
+            Send(FrameWriter(qvsvr::kKindAudio, op::kRtaStarted).Text(a));
+            Send(FrameWriter(qvsvr::kKindAudio, op::kRtaPacket).U32(2).Bytes(std::vector<uint8_t>(66, 2)));
+            Send(FrameWriter(qvsvr::kKindAudio, op::kRtaPacket).U32(3).Bytes(std::vector<uint8_t>(66, 3)));
             return;
         }
         if (r.Kind() == qvsvr::kKindMessaging && r.Op() == op::kRtmJoin) {
@@ -409,6 +427,71 @@ TEST_F(RtServerTest, AStreamAnnouncedAfterTheJoinIsSubscribedOnce)
     const auto seen = standIn.Seen();
     EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& x) { return x.rfind("subscribe", 0) == 0; }), 1);
     EXPECT_EQ(file->GetLineCount(), 2);
+    m_server->Disconnect(true);
+}
+
+class FakePlayer : public IRtAudioPlayer {
+public:
+    int Start() override
+    {
+        ++starts;
+        return 0;
+    }
+    void PutPacket(int sequence, int length, const uint8_t*) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        packets.emplace_back(sequence, length);
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return packets.size();
+    }
+    int starts = 0;
+    std::mutex mutex;
+    std::vector<std::pair<int, int>> packets;
+};
+
+TEST_F(RtServerTest, TheSessionsAudioGoesToThePlayerOnceStarted)
+{
+    StandInServer standIn({"line"});
+    standIn.audio = true;
+    UseStandIn(standIn);
+    m_server->GetProfile().audioAutoConnect = true;
+    FakePlayer player;
+    int factoryCalls = 0;
+    m_ctlr->GetAudioMgr()->SetPlayerFactory([&](int mode, uint32_t device) -> IRtAudioPlayer* {
+        ++factoryCalls;
+        EXPECT_EQ(mode, 1);
+        EXPECT_EQ(device, 0xFFFFFFFFu);
+        return &player;
+    });
+    ASSERT_NE(StartSession(), nullptr);
+    ASSERT_TRUE(m_server->Connect(false));
+    ASSERT_TRUE(PumpUntil([&] { return player.Count() == 2; }));
+    EXPECT_EQ(player.starts, 1);
+    EXPECT_EQ(player.packets, (std::vector<std::pair<int, int>>{{2, 66}, {3, 66}}));
+    EXPECT_EQ(factoryCalls, 1);
+    EXPECT_TRUE(m_ctlr->GetAudioMgr()->IsConnected());
+    EXPECT_TRUE(m_ctlr->GetAudioMgr()->IsAudioOffered());
+    m_server->Disconnect(true);
+    EXPECT_FALSE(m_ctlr->GetAudioMgr()->IsConnected());
+}
+
+TEST_F(RtServerTest, AudioModeNeverDoesNotConnect)
+{
+    StandInServer standIn({"line"});
+    standIn.audio = true;
+    UseStandIn(standIn);
+    m_server->GetProfile().audioAutoConnect = true;
+    m_ctlr->GetAudioMgr()->SetMode(LRtAudioMgr::kNever);
+    CTranscriptFileQVRT* file = StartSession();
+    ASSERT_TRUE(m_server->Connect(false));
+    ASSERT_TRUE(PumpUntil([&] { return file->GetLineCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_server->GetState() == LServerMgr::ecRtmLogon; }));
+    const auto seen = standIn.Seen();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "audio S1"), 0);
+    EXPECT_EQ(m_ctlr->GetAudioMgr()->GetPlayer(), nullptr);
     m_server->Disconnect(true);
 }
 
