@@ -284,6 +284,51 @@ TEST_F(CaseOpenWizardTest, BackFromTheContentPageKeepsTheGroupForTheNextOne)
     EXPECT_NE(wizard.GetOpenedDB(), nullptr);
 }
 
+TEST_F(CaseOpenWizardTest, AnOlderCaseOpensOnItsCopyWhichGoesWithTheWizard)
+{
+    // The case's database as an older version of the system made it.
+    const std::string mdf = m_dir.Path() + "/cases/Smith.mdf";
+    ASSERT_TRUE(std::filesystem::remove(mdf));
+    const std::string script = ReadFile(std::string(QV_BINDERDB_TEST_DATA) + "/case17_1.sqlite.sql");
+    ASSERT_FALSE(script.empty());
+    ASSERT_TRUE(qvtest::RunToolText({"sqlite3", "-batch", mdf}, qvtest::Bytes(script.begin(), script.end())));
+    const auto version = [](const std::string& file) {
+        return qvtest::RunToolText({"sqlite3", "-batch", file, "SELECT Version || '.' || MinorVersion FROM CaseInfo;"})
+            .value_or("<none>");
+    };
+
+    DialogDriver driver;
+    driver.answers.assign(8, 6);  // Yes to every upgrade question
+    auto wizard = std::make_unique<CCaseOpenWizard>("Test Host");
+    wizard->Init();
+    std::string chosenPath;
+    bool next = false;
+    driver.Then([&](QDialog& dialog) {
+        auto& sheet = caseopentest::As<CCaseOpenWizard>(dialog);
+        CSelectCasePage* page = sheet.GetSelectCasePage();
+        Find(page->CaseTree(), "Local cases")->setExpanded(true);
+        page->CaseTree()->setCurrentItem(Find(page->CaseTree(), "Smith   [M-7]"));
+        next = sheet.GetButton(caseopen::kIdWizNext)->isEnabled();
+        ASSERT_NE(sheet.GetSelectedCase(), nullptr);
+        chosenPath = sheet.GetSelectedCase()->GetPath();
+        caseopentest::Click(sheet.GetButton(caseopen::kIdWizNext));
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        dialog.reject();
+    });
+    EXPECT_EQ(wizard->DoModal(), caseopen::kIdCancel);
+    EXPECT_TRUE(next) << (driver.messages.empty() ? "" : driver.messages.back());
+    // The selection is the upgraded copy; the original is left as it was.
+    EXPECT_NE(chosenPath, m_project);
+    ASSERT_NE(wizard->GetOpenedDB(), nullptr);
+    EXPECT_EQ(wizard->GetOpenedDB()->GetProjectPath(), chosenPath);
+    EXPECT_EQ(wizard->GetSelectedCase()->GetPath(), chosenPath);
+    EXPECT_EQ(version(chosenPath.substr(0, chosenPath.size() - 4) + ".mdf"), "17.6\n");
+    EXPECT_EQ(version(mdf), "17.1\n");
+    wizard.reset();
+    EXPECT_FALSE(std::filesystem::exists(chosenPath)) << "the copy goes with the wizard";
+    EXPECT_EQ(version(mdf), "17.1\n");
+}
+
 TEST_F(CaseOpenWizardTest, InitRefusesARegistryItCannotVerify)
 {
     ASSERT_TRUE(GetObjectRegistry()->Register(std::make_shared<Needy>(), false));
