@@ -13,6 +13,7 @@
 #include "caselib/caseopen/casepage.h"
 #include "caselib/caseopen/casetree.h"
 #include "caselib/caseopen/tests/dialogdriver.h"
+#include "caselib/caseopen/tests/reposfixture.h"
 #include "caselib/framework/appmanager.h"
 #include "caselib/framework/bndctrlevent.h"
 #include "caselib/framework/reposctlr.h"
@@ -327,6 +328,107 @@ TEST_F(CaseOpenWizardTest, AnOlderCaseOpensOnItsCopyWhichGoesWithTheWizard)
     wizard.reset();
     EXPECT_FALSE(std::filesystem::exists(chosenPath)) << "the copy goes with the wizard";
     EXPECT_EQ(version(mdf), "17.1\n");
+}
+
+// A repository file with one business and one user, standing for a server.
+std::string MakeRepositoryFile(const std::string& path, const std::string& name, int id)
+{
+    QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
+    try {
+        db->CreateNewRepositoryFile(path);
+    } catch (CSDException* e) {
+        ADD_FAILURE() << e->GetDevString();
+        e->Delete();
+    }
+    EXPECT_TRUE(qvtest::RunToolText({"sqlite3", path,
+                                     "UPDATE \"QVREPOSITORY\" SET \"R_NAME\" = '" + name + "', \"R_UID\" = " +
+                                         std::to_string(id)}));
+    EXPECT_TRUE(qvtest::RunToolText(
+        {"sqlite3", path,
+         "INSERT INTO \"QVBUSINESSENTITY\" (\"BE_NAME\", \"BE_ADDRESS1\", \"BE_SUBURB\", \"BE_CITY\", "
+         "\"BE_POSTCODE\", \"BE_COUNTRY\", \"BE_DISPLAYNAME\", \"BE_TYPE\", \"BE_BILLABLE\", "
+         "\"BE_QVC_BEUID\") VALUES ('Firm', 'a', 's', 'c', 'p', 'AU', 'Firm Pty', 'F', 1, 'q')"}));
+    QVDB::SConnect record(QVDB::SConnectBase::eDirect);
+    QVFC::TPtr<caseopentest::FileBuilder> builder = new caseopentest::FileBuilder(record, path);
+    EXPECT_TRUE(builder->Init(nullptr, nullptr, false));
+    QVFC::TPtr<QVDB::IFactory> userHold = builder->GetFactory(QVDB::eUserFactory);
+    auto* users = dynamic_cast<QVDB::IUserFactory*>(userHold.get());
+    EXPECT_TRUE(users);
+    if (users != nullptr) {
+        QVFC::TPtr<QVDB::IEntity> made = users->Create();
+        QVFC::TPtr<QVDB::IUser> user(dynamic_cast<QVDB::IUser*>(made.get()));
+        user->userName = "ann";
+        user->lastName = "ann";
+        user->password.SetPlainText("secret");
+        user->state = 'A';
+        EXPECT_FALSE(users->Add(user, nullptr).IsEmpty());
+    }
+    EXPECT_TRUE(builder->Close());
+    return path;
+}
+
+TEST_F(CaseOpenWizardTest, ARepositoryFromARepositoryFileIsPickedLoggedOnAndOff)
+{
+    auto timers = std::make_shared<bgtest::ManualTimers>();
+    NGRepos::LBGThread::SetDefaultTiming(timers, 1000);
+    const std::string file = MakeRepositoryFile(m_dir.Path() + "/alpha.mdf", "Alpha", 11);
+    NGRepos::CRepNetwork::SetFactoryBuilderMaker([file](const QVDB::SConnect& connect) {
+        return std::string(connect.host) == "alpha"
+                   ? QVFC::TPtr<QVDB::IFactoryBuilder>(new caseopentest::FileBuilder(connect, file))
+                   : QVFC::TPtr<QVDB::IFactoryBuilder>();
+    });
+    DialogDriver driver;
+    {
+        CCaseOpenWizard wizard("Test Host");
+        wizard.Init();
+        std::shared_ptr<bnd::CRepositoryCtlr> ctlr = bnd::CRepositoryCtlr::GetCtlr(nullptr, nullptr);
+        ASSERT_NE(ctlr, nullptr);
+        NGRepos::CRepository* alpha = nullptr;
+        {
+            NGRepos::SRepositoryInfo info;
+            info.m_Id.SetNumber(11);
+            info.m_strName = "Alpha";
+            info.m_Connect = QVDB::SConnect(QVDB::SConnectBase::eDirect);
+            info.m_Connect.host = "alpha";
+            int32_t result = -1;
+            alpha = ctlr->AddRepository(info, result);
+            ASSERT_NE(alpha, nullptr);
+        }
+        NGRepos::LBGThread* thread = ctlr->GetBackgroundThread();
+        thread->Stop();
+        thread->Wait();
+        alpha->m_bAutoConnect = true;
+        alpha->m_strUserName = "ann";
+        alpha->m_strPassword = "secret";
+        const QVDB::SLoginRequirements requirements(1, "Wizard test", "token", "host");
+        ASSERT_TRUE(alpha->Connect(false, nullptr, &requirements, false, 0));
+
+        std::string loggedOn = "<unset>";
+        std::string loggedOff = "<unset>";
+        driver.Then([&](QDialog& dialog) {
+            auto& sheet = caseopentest::As<CCaseOpenWizard>(dialog);
+            CSelectCasePage* page = sheet.GetSelectCasePage();
+            const auto status = [page] {
+                return page->StatusText()->isVisibleTo(page) ? page->StatusText()->text().toStdString()
+                                                             : std::string();
+            };
+            QTreeWidgetItem* item = Find(page->CaseTree(), "Alpha");
+            ASSERT_NE(item, nullptr);
+            page->CaseTree()->setCurrentItem(item);
+            loggedOn = status();
+            EXPECT_FALSE(sheet.GetButton(caseopen::kIdWizNext)->isEnabled());
+            alpha->Logoff(bnd::CRepositoryCtlr::kSessionName, bnd::CRepositoryCtlr::kSessionName);
+            page->CaseTree()->setCurrentItem(Find(page->CaseTree(), "Local cases"));
+            page->CaseTree()->setCurrentItem(item);
+            loggedOff = status();
+            dialog.reject();
+        });
+        EXPECT_EQ(wizard.DoModal(), caseopen::kIdCancel);
+        EXPECT_EQ(loggedOn, "");
+        EXPECT_EQ(loggedOff, "Not logged on to this repository.");
+    }
+    NGRepos::CRepNetwork::SetFactoryBuilderMaker(nullptr);
+    NGRepos::LBGThread::SetDefaultTiming(nullptr, 1000);
 }
 
 TEST_F(CaseOpenWizardTest, InitRefusesARegistryItCannotVerify)
