@@ -352,7 +352,8 @@ void CCaseOpenWizard::AddSecondPage()
         m_strCasePath = m_pState->GetCurrentContext()->m_strCasePath;
     m_pContentPage = MakeContentPage(m_strCaseName);
     AddPage(m_pContentPage.get());
-    SetCurrentBinderDB(m_pOpenedDB);
+    // The open made it the library's current case database; pinning the
+    // pointer here would outlive it once the case closes or opens again.
 }
 
 void CCaseOpenWizard::SetGroup(CDataGroup& group, bool set)

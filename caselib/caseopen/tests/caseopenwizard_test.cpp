@@ -275,6 +275,10 @@ TEST_F(CaseOpenWizardTest, BackFromTheContentPageKeepsTheGroupForTheNextOne)
         caseopentest::Click(sheet.GetButton(caseopen::kIdWizNext));
         secondContent = sheet.GetActivePage();
         EXPECT_EQ(sheet.GetPageCount(), 2);
+        // The case opened again is the library's current one.
+        ASSERT_NE(sheet.GetOpenedDB(), nullptr);
+        EXPECT_EQ(GetCurrentBinderDB(), sheet.GetOpenedDB());
+        EXPECT_TRUE(sheet.GetOpenedDB()->IsOpen());
         dialog.reject();
     });
     EXPECT_EQ(wizard.DoModal(), caseopen::kIdCancel);
