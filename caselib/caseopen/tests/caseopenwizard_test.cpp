@@ -430,6 +430,20 @@ TEST_F(CaseOpenWizardTest, ARepositoryFromARepositoryFileIsPickedLoggedOnAndOff)
         EXPECT_EQ(wizard.DoModal(), caseopen::kIdCancel);
         EXPECT_EQ(loggedOn, "");
         EXPECT_EQ(loggedOff, "Not logged on to this repository.");
+
+        // Cancel at a lost remote-access connection drops the network
+        // repositories' case lists and keeps the local ones.
+        QVDB::SCaseEntry entry;
+        entry.uid.SetNumber(500);
+        entry.name = "Remote matter";
+        ASSERT_TRUE(alpha->Connect(false, nullptr, &requirements, false, 0));
+        alpha->AddCase(std::make_unique<NGRepos::CCase>(alpha, entry));
+        ASSERT_EQ(alpha->Cases().size(), 1u);
+        driver.answers = {2};
+        EXPECT_FALSE(wizard.HandleRASNetworkError());
+        EXPECT_TRUE(alpha->Cases().empty());
+        EXPECT_FALSE(alpha->IsUserKnown(bnd::CRepositoryCtlr::kSessionName));
+        EXPECT_EQ(ctlr->m_Repositories.front()->Cases().size(), 1u);
     }
     NGRepos::CRepNetwork::SetFactoryBuilderMaker(nullptr);
     NGRepos::LBGThread::SetDefaultTiming(nullptr, 1000);
