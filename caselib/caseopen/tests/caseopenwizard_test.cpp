@@ -302,20 +302,40 @@ TEST_F(CaseOpenWizardTest, AnOlderCaseOpensOnItsCopyWhichGoesWithTheWizard)
             .value_or("<none>");
     };
 
+    // A second case, not there, to choose in between.
+    fwtest::PutString("Settings\\LocalCases\\2", "Name", "Other");
+    fwtest::PutString("Settings\\LocalCases\\2", "Path", m_dir.Path() + "/cases/Other.qvp");
+    const auto copies = [this] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path() + "/tmp"))
+            n += entry.path().filename().string().rfind("qvcasecopy-", 0) == 0 ? 1 : 0;
+        return n;
+    };
+
     DialogDriver driver;
     driver.answers.assign(8, 6);  // Yes to every upgrade question
     auto wizard = std::make_unique<CCaseOpenWizard>("Test Host");
     wizard->Init();
     std::string chosenPath;
+    std::string chosenAgain;
     bool next = false;
     driver.Then([&](QDialog& dialog) {
         auto& sheet = caseopentest::As<CCaseOpenWizard>(dialog);
         CSelectCasePage* page = sheet.GetSelectCasePage();
         Find(page->CaseTree(), "Local cases")->setExpanded(true);
-        page->CaseTree()->setCurrentItem(Find(page->CaseTree(), "Smith   [M-7]"));
+        QTreeWidgetItem* smith = Find(page->CaseTree(), "Smith   [M-7]");
+        page->CaseTree()->setCurrentItem(smith);
         next = sheet.GetButton(caseopen::kIdWizNext)->isEnabled();
         ASSERT_NE(sheet.GetSelectedCase(), nullptr);
         chosenPath = sheet.GetSelectedCase()->GetPath();
+        EXPECT_EQ(copies(), 1u);
+        // Another case, then this one again: its copy, without a second one.
+        page->CaseTree()->setCurrentItem(Find(page->CaseTree(), "Other"));
+        EXPECT_NE(sheet.GetSelectedCase()->GetPath(), chosenPath);
+        page->CaseTree()->setCurrentItem(smith);
+        chosenAgain = sheet.GetSelectedCase()->GetPath();
+        EXPECT_EQ(copies(), 1u);
+        EXPECT_TRUE(sheet.GetButton(caseopen::kIdWizNext)->isEnabled());
         caseopentest::Click(sheet.GetButton(caseopen::kIdWizNext));
         EXPECT_EQ(sheet.GetActiveIndex(), 1);
         dialog.reject();
@@ -324,6 +344,7 @@ TEST_F(CaseOpenWizardTest, AnOlderCaseOpensOnItsCopyWhichGoesWithTheWizard)
     EXPECT_TRUE(next) << (driver.messages.empty() ? "" : driver.messages.back());
     // The selection is the upgraded copy; the original is left as it was.
     EXPECT_NE(chosenPath, m_project);
+    EXPECT_EQ(chosenAgain, chosenPath);
     ASSERT_NE(wizard->GetOpenedDB(), nullptr);
     EXPECT_EQ(wizard->GetOpenedDB()->GetProjectPath(), chosenPath);
     EXPECT_EQ(wizard->GetSelectedCase()->GetPath(), chosenPath);
