@@ -28,12 +28,14 @@
 #include "transcript/themes/thememanager.h"
 #include "util/eventbus.h"
 #include "util/settings.h"
+#include "util/xfilesys.h"
 
 #include <dlfcn.h>
 
 #include <QPainter>
 #include <QPixmap>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -133,15 +135,11 @@ void CCaseOpenWizard::CopyLinkDtd()
 {
     const std::string folder = XmlFolderSlot().empty() ? DefaultXmlFolder() : XmlFolderSlot();
     const std::string target = m_pTempDir->GetPath();
-    std::error_code error;
     bool copied = false;
     if (!folder.empty() && !target.empty()) {
-        const std::filesystem::path to = std::filesystem::path(target) / LinkDtdName();
         // A file already there is kept as it is.
-        copied = std::filesystem::exists(to, error) ||
-                 std::filesystem::copy_file(std::filesystem::path(folder) / LinkDtdName(), to,
-                                            std::filesystem::copy_options::skip_existing, error);
-        copied = copied && !error;
+        const int error = XFileSys::CopyFileExclusive(folder + "/" + LinkDtdName(), target + LinkDtdName());
+        copied = error == 0 || error == EEXIST;
     }
     if (!copied)
         SDLOG_ERROR("CCaseOpenWizard - failed to copy transcript link DTD to temp folder");
@@ -426,11 +424,14 @@ void CCaseOpenWizard::CloseCaseLogoutAndShowOpenCase()
     for (const std::unique_ptr<NGRepos::CRepository>& repository : ctlr->m_Repositories) {
         if (repository->IsLocal())
             continue;
+        // A repository that cannot be reached is logged off all the same.
         try {
             repository->DeleteCases();
             repository->Disconnect();
-        } catch (...) {
-            // A repository that cannot be reached is logged off all the same.
+        } catch (const QVFC::LException&) {
+            SDLOG_WARN("CCaseOpenWizard - a repository failed while it was logged off");
+        } catch (CSDException* e) {
+            LogSDException(e, __FILE__, __LINE__, true);
         }
     }
 }
