@@ -205,23 +205,23 @@ void CCaseOpenWizard::Init()
     if (!registry || !registry->VerifyDependencies())
         ThrowSDExceptionFn(kSDErrorDatabase, "Unable to open Case", "Cannot connect to database", __FILE__, __LINE__);
 
-    NGRepos::CReposManagerInitializationRequirements requirements;
-    requirements.m_pExceptionHandler = this;
-    requirements.m_pRepositoryUI = new caseopen::CRepositoryUI;
-    NGRepos::CCaseLocations locations;
-    locations.Load();
-    requirements.m_strOfflineCasesFolder = locations.GetOfflineCasesFolder();
-    requirements.m_strRemoteCasesFolder = locations.GetRASCasesFolder();
-    requirements.m_strLocalServer = ".\\HARLQUOVELLA";
-    requirements.m_pConnectionRules = new NGRepos::CPublisherConnectionRules;
-
     m_pOldNetworkHandler = SetRASNetworkErrorHandler(this);
     m_pCallbacks = std::make_shared<CWizardUpgradeCallbacks>(m_strAppName);
-    if (!bnd::CRepositoryCtlr::GetCtlr(&requirements, m_pCallbacks)) {
-        // The controller that was not made does not own them.
-        delete requirements.m_pRepositoryUI;
-        delete requirements.m_pConnectionRules;
-        SDLOG_ERROR("CCaseOpenWizard - the repository controller could not be made");
+    if (bnd::CRepositoryCtlr::GetCtlr(nullptr, nullptr)) {
+        SDLOG_WARN("CCaseOpenWizard - the repository controller was made before");
+    } else {
+        NGRepos::CReposManagerInitializationRequirements requirements;
+        requirements.m_pExceptionHandler = this;
+        // The controller owns the repository UI and the rules once it is made.
+        requirements.m_pRepositoryUI = new caseopen::CRepositoryUI;
+        NGRepos::CCaseLocations locations;
+        locations.Load();
+        requirements.m_strOfflineCasesFolder = locations.GetOfflineCasesFolder();
+        requirements.m_strRemoteCasesFolder = locations.GetRASCasesFolder();
+        requirements.m_strLocalServer = ".\\HARLQUOVELLA";
+        requirements.m_pConnectionRules = new NGRepos::CPublisherConnectionRules;
+        if (!bnd::CRepositoryCtlr::GetCtlr(&requirements, m_pCallbacks))
+            SDLOG_ERROR("CCaseOpenWizard - the repository controller could not be made");
     }
 
     if (!m_pSelectCasePage) {
