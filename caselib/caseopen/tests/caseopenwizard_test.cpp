@@ -242,6 +242,11 @@ TEST_F(CaseOpenWizardTest, TheCaseOpenInTheApplicationSaysSoAndStillOpens)
         EXPECT_EQ(opened.seen.size(), opensAfterFirst);
         EXPECT_TRUE(sheet.GetButton(caseopen::kIdWizNext)->isEnabled());
         ctlr->SetActiveCase(nullptr);
+        // A double-click on the case is the sheet's OK: Next.
+        const QRect row = page->CaseTree()->visualItemRect(item);
+        QTest::mouseDClick(page->CaseTree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           QPoint(row.left() + 24, row.center().y()));
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
         dialog.reject();
     });
     EXPECT_EQ(wizard.DoModal(), caseopen::kIdCancel);
