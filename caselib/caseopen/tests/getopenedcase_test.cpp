@@ -10,6 +10,7 @@
 
 #include "binderdb/binderdb.h"
 #include "binderdb/annotationsets.h"
+#include "caselib/framework/domainctlrs.h"
 #include "testsupport/logwatch.h"
 
 #include <fcntl.h>
@@ -258,6 +259,19 @@ TEST_F(OpenCaseTest, ARefusedCloseOpensNothingAndClosesNothing)
     EXPECT_EQ(GetCurrentBinderDB()->GetProjectPath(), jones);
     EXPECT_EQ(m_ctlr->GetActiveCase(), &other);
     ASSERT_TRUE(NGGlobal::CloseCurrentProject(false));
+}
+
+// The primary client's road (no context): the open case takes its user.
+TEST_F(OpenCaseTest, WithoutAContextTheCaseIsOpenedForItsUser)
+{
+    BoxRecorder boxes;
+    ASSERT_TRUE(NGGlobal::OpenCase(m_case, nullptr, nullptr))
+        << (boxes.boxes.empty() ? std::string() : boxes.boxes.back().text);
+    ASSERT_NE(GetCurrentBinderDB(), nullptr);
+    EXPECT_EQ(GetCurrentBinderDB()->GetProjectPath(), m_project);
+    EXPECT_EQ(Sqlite(Database(), "SELECT \"UserUserName\" FROM \"QvUser\" WHERE \"UserId\" = 1;"), "LocalUser\n");
+    ASSERT_TRUE(NGGlobal::CloseCurrentProject(false));
+    bnd::CUserCtlr::DestroyInstance();
 }
 
 TEST(LockFilePathTest, TheExtensionBecomesLck)
