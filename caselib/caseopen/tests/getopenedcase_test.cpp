@@ -10,6 +10,7 @@
 
 #include "binderdb/binderdb.h"
 #include "binderdb/annotationsets.h"
+#include "binderdb/binderdbevent.h"
 #include "caselib/framework/domainctlrs.h"
 #include "testsupport/logwatch.h"
 
@@ -344,6 +345,37 @@ TEST_F(GetOpenedCaseTest, OnlyACaseOnARepositoryServerGetsACloner)
     ASSERT_NE(state.GetOpenedCase(), nullptr);
     EXPECT_EQ(state.GetCurrentContext()->m_pCloner, nullptr);
     EXPECT_TRUE(state.GetCurrentContext()->m_bLocal);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace caseopentest;
+
+// The registered case-database manager: found by its interface only once
+// registered; its end closes the case it still holds.
+class RegisteredManagerTest : public CaseOpenFixture {};
+
+TEST_F(RegisteredManagerTest, TheInstanceManagerIsFoundByItsInterfaceAndClosesWhatItHoldsAtItsEnd)
+{
+    auto fresh = std::make_shared<ObjReg::CObjectRegistry>();
+    EXPECT_EQ(fresh->GetRegisteredObject(ObjReg::TypeId(typeid(IBinderDBManager))), nullptr);
+    auto manager = std::dynamic_pointer_cast<IBinderDBManager>(
+        GetObjectRegistry()->GetRegisteredObject(ObjReg::TypeId(typeid(IBinderDBManager))));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<CBinderDBInstExManager>(manager), nullptr);
+
+    CCaseOpenState state;
+    state.SetSelectedCase(m_case);
+    ASSERT_NE(state.GetOpenedCase(), nullptr);
+    EXPECT_EQ(manager->GetBinderDB(IBinderDBManager::eMainInstance), GetCurrentBinderDB());
+    fwtest::EventRecorder closed(BinderDBEvent::kDatabaseType, {BinderDBEvent::kClosed});
+    // Still open when the registry (the wizard's end) lets the manager go.
+    ASSERT_TRUE(manager->IsOpen());
+    (void)GetObjectRegistry()->Unregister(ObjReg::TypeId(typeid(IBinderDBManager)));
+    manager.reset();
+    EXPECT_EQ(closed.seen.size(), 1u);
 }
 
 }  // namespace
