@@ -163,6 +163,10 @@ TEST_F(GetOpenedCaseTest, AnOlderCaseIsUpgradedOnACopyThatIsReopenedAndDeletedAt
     EXPECT_FALSE(bnd::CBinderProjectManager::GetInstance()->IsProjectOpen());
     EXPECT_EQ(Version(Database()), "17.1\n");
     EXPECT_TRUE(std::filesystem::exists(m_project));
+    // Nothing of the copy is left among the user's cases, and nothing was asked.
+    const std::string backups = m_dir.Path() + "/cases/Upgrade Backup";
+    EXPECT_TRUE(!std::filesystem::exists(backups) || std::filesystem::is_empty(backups));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
 }
 
 TEST_F(GetOpenedCaseTest, ADeclinedUpgradeOpensNothingAndChangesNothing)
