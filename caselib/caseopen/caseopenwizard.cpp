@@ -265,6 +265,9 @@ void CCaseOpenWizard::SetSelectedCase(NGRepos::CCase* theCase)
                                              old->GetRepository() != theCase->GetRepository() ||
                                              old->m_strPath != theCase->m_strPath));
     m_pState->SetSelectedCase(theCase);
+    // A case upgraded earlier in this run is replaced by its copy.
+    if (theCase != nullptr && m_pState->GetSelectedCase() != theCase)
+        SDLogPPDebugF("Selected case %s already upgraded", theCase->GetName().c_str());
     SDLogPPDebugF("Selected case %s changed", changed ? "" : "NOT");
 }
 

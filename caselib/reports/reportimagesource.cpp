@@ -10,27 +10,26 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
+// Keeps the page last loaded: a slice asks for the page's size, then cuts
+// from the same page.
 class CImageLibraryPages : public IReportImageSource {
 public:
     bool PageSize(const std::string& path, int page, double& width, double& height) override {
-        CQvImageFIImpl image(false);
-        if (!image.Load(path, page) || !image.GetFIBITMAP())
+        FIBITMAP* bitmap = Page(path, page);
+        if (!bitmap)
             return false;
-        const QvImage::SizeF size = image.GetSize();
-        width = size.Width;
-        height = size.Height;
+        width = double(FreeImage_GetWidth(bitmap));
+        height = double(FreeImage_GetHeight(bitmap));
         return width > 0 && height > 0;
     }
 
     bool CropToJpeg(const std::string& path, int page, double x, double y, double width, double height,
                     const std::string& target, float& scale) override {
-        CQvImageFIImpl image(false);
-        if (!image.Load(path, page))
-            return false;
-        FIBITMAP* bitmap = image.GetFIBITMAP();
+        FIBITMAP* bitmap = Page(path, page);
         if (!bitmap)
             return false;
         const int left = int(x), top = int(y);
@@ -55,6 +54,24 @@ public:
         scale = 1.0f;
         return true;
     }
+
+private:
+    FIBITMAP* Page(const std::string& path, int page) {
+        if (!m_image || path != m_path || page != m_page) {
+            m_image = std::make_unique<CQvImageFIImpl>(false);
+            m_path = path;
+            m_page = page;
+            if (!m_image->Load(path, page)) {
+                m_image.reset();
+                return nullptr;
+            }
+        }
+        return m_image->GetFIBITMAP();
+    }
+
+    std::unique_ptr<CQvImageFIImpl> m_image;
+    std::string m_path;
+    int m_page = -1;
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "caselib/caseopen/casetree.h"
 #include "caselib/caseopen/tests/dialogdriver.h"
 #include "caselib/framework/appmanager.h"
+#include "caselib/framework/bndctrlevent.h"
 #include "caselib/framework/reposctlr.h"
 #include "caselib/framework/tests/frameworkfixture.h"
 #include "repository/firebird/exception.h"
@@ -88,6 +89,15 @@ protected:
         project.SetClientMatter("M-7");
         project.SetComments("Trial in May");
         ASSERT_TRUE(project.Save(m_project, true));
+        // Two transcripts and a document for the content page.
+        ASSERT_TRUE(qvtest::RunToolText(
+            {"sqlite3", m_dir.Path() + "/cases/Smith.mdf",
+             "INSERT INTO Transcript (TranscriptId, GUID, IsRealtime, DocumentType, Name, Comment, Deponent, "
+             "DepoAttorney, DepoParty, Volume, Defendant, Plaintiff, CaseNumber) VALUES "
+             "(1, 'g-one', 0, 0, 'Day One', '', 'Ann', '', '', '1', '', '', ''), "
+             "(2, 'g-two', 0, 0, 'Day Two', '', 'Bob', '', '', '2', '', '', '');"
+             "INSERT INTO Document (DocumentId, GUID, Name, Type, Author, Recipient, BeginBates, EndBates, Flags, "
+             "NumImages, IsImage, HasOCR) VALUES (1, 'g-doc', 'Letter', 'Mail', 'Cy', 'Di', 'B1', 'B2', 0, 0, 0, 0);"}));
         fwtest::PutString("Settings\\LocalCases\\1", "Name", "Smith");
         fwtest::PutString("Settings\\LocalCases\\1", "Matter", "M-7");
         fwtest::PutString("Settings\\LocalCases\\1", "Path", m_project);
@@ -126,6 +136,7 @@ TEST_F(CaseOpenWizardTest, HostPicksARepositoryThenACaseAndReadsTheOpenedCase)
     bool nextWithCase = false;
     std::string pathShown;
     std::string header;
+    std::string subtitle;
     driver.Then([&](QDialog& dialog) {
         auto& sheet = caseopentest::As<CCaseOpenWizard>(dialog);
         CSelectCasePage* page = sheet.GetSelectCasePage();
@@ -150,6 +161,8 @@ TEST_F(CaseOpenWizardTest, HostPicksARepositoryThenACaseAndReadsTheOpenedCase)
         caseopentest::Click(sheet.GetButton(caseopen::kIdWizNext));
         ASSERT_EQ(sheet.GetActiveIndex(), 1);
         EXPECT_TRUE(sheet.GetButton(caseopen::kIdWizBack)->isEnabled());
+        EXPECT_NE(dynamic_cast<caseopen::CContentSelectionPage*>(sheet.GetActivePage()), nullptr);
+        subtitle = sheet.GetActivePage()->HeaderSubTitle();
         caseopentest::Click(sheet.GetButton(caseopen::kIdWizFinish));
     });
     EXPECT_EQ(wizard->DoModal(), caseopen::kIdWizFinish);
@@ -157,6 +170,16 @@ TEST_F(CaseOpenWizardTest, HostPicksARepositoryThenACaseAndReadsTheOpenedCase)
     EXPECT_TRUE(driver.messages.empty()) << driver.messages.front();
 
     EXPECT_EQ(header, "Data Selection Wizard");
+    EXPECT_EQ(subtitle, "Select the data to import from Smith v Jones");
+    // What the content page collected, as the host reads it.
+    ASSERT_EQ(wizard->GetTranscripts().size(), 2u);
+    EXPECT_EQ(wizard->GetTranscripts()[0].m_strGUID + wizard->GetTranscripts()[1].m_strGUID, "g-oneg-two");
+    EXPECT_EQ(wizard->GetTranscripts()[1].m_strDeponent, "Bob");
+    ASSERT_EQ(wizard->GetDocuments().size(), 1u);
+    EXPECT_EQ(wizard->GetDocuments()[0].m_strName, "Letter");
+    EXPECT_EQ(wizard->GetDocuments()[0].m_strBeginBates, "B1");
+    CDataGroup group;
+    EXPECT_TRUE(wizard->IsGroupSet(group));
     EXPECT_FALSE(nextBeforeCase);
     EXPECT_TRUE(nextWithCase);
     EXPECT_EQ(pathShown, m_project);
@@ -182,6 +205,83 @@ TEST_F(CaseOpenWizardTest, HostPicksARepositoryThenACaseAndReadsTheOpenedCase)
     wizard.reset();
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(GetCurrentBinderDB(), nullptr);
+}
+
+TEST_F(CaseOpenWizardTest, TheCaseOpenInTheApplicationSaysSoAndStillOpens)
+{
+    DialogDriver driver;
+    CCaseOpenWizard wizard("Test Host");
+    wizard.Init();
+    std::shared_ptr<bnd::CRepositoryCtlr> ctlr = bnd::CRepositoryCtlr::GetCtlr(nullptr, nullptr);
+    ASSERT_NE(ctlr, nullptr);
+    ASSERT_EQ(ctlr->m_Repositories.front()->Cases().size(), 1u);
+    NGRepos::CCase* smith = ctlr->m_Repositories.front()->Cases().front().get();
+    fwtest::EventRecorder opened(ProjectEvent::kSource, {ProjectEvent::kOpened});
+
+    std::string status;
+    bool next = false;
+    size_t opensAfterFirst = 0;
+    qvtest::LogWatch log(0);
+    driver.Then([&](QDialog& dialog) {
+        auto& sheet = caseopentest::As<CCaseOpenWizard>(dialog);
+        CSelectCasePage* page = sheet.GetSelectCasePage();
+        ctlr->SetActiveCase(smith);
+        QTreeWidgetItem* local = Find(page->CaseTree(), "Local cases");
+        ASSERT_NE(local, nullptr);
+        local->setExpanded(true);
+        QTreeWidgetItem* item = Find(page->CaseTree(), "Smith   [M-7]");
+        ASSERT_NE(item, nullptr);
+        page->CaseTree()->setCurrentItem(item);
+        status = page->StatusText()->isVisibleTo(page) ? page->StatusText()->text().toStdString() : "";
+        next = sheet.GetButton(caseopen::kIdWizNext)->isEnabled();
+        opensAfterFirst = opened.seen.size();
+        // The same case again: nothing is opened anew.
+        page->CaseTree()->setCurrentItem(local);
+        page->CaseTree()->setCurrentItem(item);
+        EXPECT_EQ(opened.seen.size(), opensAfterFirst);
+        EXPECT_TRUE(sheet.GetButton(caseopen::kIdWizNext)->isEnabled());
+        ctlr->SetActiveCase(nullptr);
+        dialog.reject();
+    });
+    EXPECT_EQ(wizard.DoModal(), caseopen::kIdCancel);
+    EXPECT_EQ(status, "The selected case is currently open.");
+    EXPECT_TRUE(next);
+    EXPECT_EQ(opensAfterFirst, 1u);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Selected case  changed"), std::string::npos);
+    EXPECT_NE(text.find("Selected case NOT changed"), std::string::npos);
+}
+
+TEST_F(CaseOpenWizardTest, BackFromTheContentPageKeepsTheGroupForTheNextOne)
+{
+    DialogDriver driver;
+    CCaseOpenWizard wizard("Test Host");
+    wizard.Init();
+    caseopen::CCaseOpenWizPage* firstContent = nullptr;
+    caseopen::CCaseOpenWizPage* secondContent = nullptr;
+    bool setAfterBack = false;
+    driver.Then([&](QDialog& dialog) {
+        auto& sheet = caseopentest::As<CCaseOpenWizard>(dialog);
+        CSelectCasePage* page = sheet.GetSelectCasePage();
+        Find(page->CaseTree(), "Local cases")->setExpanded(true);
+        page->CaseTree()->setCurrentItem(Find(page->CaseTree(), "Smith   [M-7]"));
+        caseopentest::Click(sheet.GetButton(caseopen::kIdWizNext));
+        firstContent = sheet.GetActivePage();
+        caseopentest::Click(sheet.GetButton(caseopen::kIdWizBack));
+        ASSERT_EQ(sheet.GetActivePage(), page);
+        CDataGroup group;
+        setAfterBack = sheet.IsGroupSet(group);
+        caseopentest::Click(sheet.GetButton(caseopen::kIdWizNext));
+        secondContent = sheet.GetActivePage();
+        EXPECT_EQ(sheet.GetPageCount(), 2);
+        dialog.reject();
+    });
+    EXPECT_EQ(wizard.DoModal(), caseopen::kIdCancel);
+    EXPECT_TRUE(setAfterBack);
+    ASSERT_NE(secondContent, nullptr);
+    EXPECT_EQ(secondContent, wizard.GetContentPage());
+    EXPECT_NE(firstContent, nullptr);
+    EXPECT_NE(wizard.GetOpenedDB(), nullptr);
 }
 
 TEST_F(CaseOpenWizardTest, InitRefusesARegistryItCannotVerify)
