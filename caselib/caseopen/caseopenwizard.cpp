@@ -163,7 +163,7 @@ CCaseOpenWizard::~CCaseOpenWizard()
 void CCaseOpenWizard::TearDown()
 {
     try {
-        NGGlobal::CloseCurrentProject(false);
+        (void)NGGlobal::CloseCurrentProject(false);  // false also when nothing is open
         m_pState->DeleteUpgradedCopies();
 
         bnd::CBinderAppManager::DestroyInstance();
@@ -295,7 +295,7 @@ bool CCaseOpenWizard::CanOpenCase()
     m_pOpenedDB = GetOpenedCase();
     if (m_pOpenedDB == nullptr)
         return false;
-    NGGlobal::CloseCurrentProject(true);
+    (void)NGGlobal::CloseCurrentProject(true);  // false also when nothing is open
     return true;
 }
 
@@ -419,7 +419,7 @@ void CCaseOpenWizard::CloseCaseLogoutAndShowOpenCase()
     if (NGRepos::CCase* current = ctlr->GetActiveCase()) {
         const NGRepos::CRepository* repository = current->GetRepository();
         if (repository == nullptr || !repository->IsLocal())
-            NGGlobal::CloseCurrentProject(true);
+            (void)NGGlobal::CloseCurrentProject(true);  // false also when nothing is open
     }
     for (const std::unique_ptr<NGRepos::CRepository>& repository : ctlr->m_Repositories) {
         if (repository->IsLocal())

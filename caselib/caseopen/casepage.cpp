@@ -208,7 +208,8 @@ bool CSelectCasePage::OpenChosenCase()
         if (wizard->GetOpenedDB() == nullptr)
             return false;
         // The database stays with the wizard; the project opens again on Next.
-        NGGlobal::CloseCurrentProject(true);
+        // Nothing open answers false too: there is nothing to undo.
+        (void)NGGlobal::CloseCurrentProject(true);
         return true;
     } catch (CSDException* e) {
         ReportSDException(e, nullptr, true);
