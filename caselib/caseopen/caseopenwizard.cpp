@@ -11,7 +11,6 @@
 #include "caselib/caseopen/casepage.h"
 #include "caselib/caseopen/getopenedcase.h"
 #include "caselib/caseopen/repositoryui.h"
-#include "caselib/framework/annotctlr.h"
 #include "caselib/framework/appmanager.h"
 #include "caselib/framework/datagroupmanager.h"
 #include "caselib/framework/defaultsorter.h"
