@@ -39,6 +39,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using caseopen::CCaseTreeCtrl;
 using caseopen::CSelectCasePage;
@@ -526,7 +527,10 @@ TEST_F(CaseOpenWizardTest, AnswersOutsideTheRun)
     driver.answers = {4, 2};
     EXPECT_TRUE(wizard.HandleRASNetworkError());
     EXPECT_FALSE(wizard.HandleRASNetworkError());
-    EXPECT_EQ(driver.messages.size(), 3u);
+    ASSERT_EQ(driver.messages.size(), 3u);
+    EXPECT_EQ(driver.messages[1].rfind("Harl Rariduvuv has lost connection to your remote access server.", 0), 0u);
+    // An error box with OK, then error boxes with Retry and Cancel.
+    EXPECT_EQ(driver.styles, (std::vector<unsigned>{0x10, 0x15, 0x15}));
     EXPECT_FALSE(wizard.CanHandleRASNetworkError());
 
     CDataGroup chosen("Chosen");
