@@ -37,6 +37,18 @@ T* Build(int step, Args&&... args)
     return new (std::nothrow) T(std::forward<Args>(args)...);
 }
 
+// What the host must never see: an exception out of an operation.
+template <typename Result, typename Body>
+Result Guarded(const char* operation, Result fallback, Body&& body)
+{
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        SDLogPPError(std::string("TallisImpl::") + operation + "() failed: " + error.what());
+    }
+    return fallback;
+}
+
 char* NewText(const QVFC::LString& text)
 {
     char* out = new char[text.size() + 1];
@@ -112,43 +124,51 @@ TallisImpl::~TallisImpl()
 
 bool TallisImpl::IsInstalled()
 {
-    if (!m_valid)
+    return Guarded("IsInstalled", false, [&] {
+        if (!m_valid)
+            return false;
+        if (m_new->IsInstalled()) {
+            SDLogPPInfo("TallisImpl::IsInstalled() NEW CaseMap is installed");
+            return true;
+        }
+        if (m_old->IsInstalled()) {
+            SDLogPPInfo("TallisImpl::IsInstalled() OLD CaseMap is installed");
+            return true;
+        }
+        SDLogPPInfo("TallisImpl::IsInstalled() Neither NEW nor OLD CaseMap is installed");
         return false;
-    if (m_new->IsInstalled()) {
-        SDLogPPInfo("TallisImpl::IsInstalled() NEW CaseMap is installed");
-        return true;
-    }
-    if (m_old->IsInstalled()) {
-        SDLogPPInfo("TallisImpl::IsInstalled() OLD CaseMap is installed");
-        return true;
-    }
-    SDLogPPInfo("TallisImpl::IsInstalled() Neither NEW nor OLD CaseMap is installed");
-    return false;
+    });
 }
 
 bool TallisImpl::Connect()
 {
-    if (!m_valid)
-        return false;
-    if (!m_new->IsConnected())
-        m_new->Connect();
-    if (m_old->IsConnected())
-        return false;
-    return m_old->Connect();
+    return Guarded("Connect", false, [&] {
+        if (!m_valid)
+            return false;
+        if (!m_new->IsConnected())
+            m_new->Connect();
+        if (m_old->IsConnected())
+            return false;
+        return m_old->Connect();
+    });
 }
 
 bool TallisImpl::IsConnected()
 {
-    return m_valid && m_old->IsConnected();
+    return Guarded("IsConnected", false, [&] {
+        return m_valid && m_old->IsConnected();
+    });
 }
 
 bool TallisImpl::Disconnect()
 {
-    if (!m_valid)
-        return false;
-    const bool current = m_new->Disconnect();
-    const bool older = m_old->Disconnect();
-    return current && older;
+    return Guarded("Disconnect", false, [&] {
+        if (!m_valid)
+            return false;
+        const bool current = m_new->Disconnect();
+        const bool older = m_old->Disconnect();
+        return current && older;
+    });
 }
 
 bool TallisImpl::ensureCaseOpen()
@@ -163,106 +183,126 @@ bool TallisImpl::ensureCaseOpen()
 
 bool TallisImpl::Transfer(unsigned char mode)
 {
-    if (!m_valid || !ensureCaseOpen())
+    return Guarded("Transfer", false, [&] {
+        if (!m_valid || !ensureCaseOpen())
+            return false;
+        if (m_new->IsConnected())
+            return m_new->Transfer(mode);
+        if (m_old->IsConnected())
+            return m_old->Transfer();
         return false;
-    if (m_new->IsConnected())
-        return m_new->Transfer(mode);
-    if (m_old->IsConnected())
-        return m_old->Transfer();
-    return false;
+    });
 }
 
 bool TallisImpl::TransferOld()
 {
-    if (!m_valid || !ensureCaseOpen())
-        return false;
-    return m_old->IsConnected() && m_old->Transfer();
+    return Guarded("TransferOld", false, [&] {
+        if (!m_valid || !ensureCaseOpen())
+            return false;
+        return m_old->IsConnected() && m_old->Transfer();
+    });
 }
 
 char* TallisImpl::GetVersion()
 {
-    if (!m_valid || !ensureCaseOpen())
+    return Guarded("GetVersion", static_cast<char*>(nullptr), [&]() -> char* {
+        if (!m_valid || !ensureCaseOpen())
+            return nullptr;
+        if (m_new->IsConnected())
+            return NewText(m_new->queryCMVersion());
+        if (m_old->IsConnected())
+            return NewText("Unknown");
         return nullptr;
-    if (m_new->IsConnected())
-        return NewText(m_new->queryCMVersion());
-    if (m_old->IsConnected())
-        return NewText("Unknown");
-    return nullptr;
+    });
 }
 
 bool TallisImpl::GetIssueList(char** issues)
 {
-    if (!m_valid || !ensureCaseOpen())
-        return false;
-    if (m_old->IsConnected() && issues)
-        *issues = m_old->QueryCMIssueList();
-    return true;
+    return Guarded("GetIssueList", false, [&] {
+        if (!m_valid || !ensureCaseOpen())
+            return false;
+        if (m_old->IsConnected() && issues)
+            *issues = m_old->QueryCMIssueList();
+        return true;
+    });
 }
 
 bool TallisImpl::SetOldFileViewer(const char* name, const char* program, const char* text4, const char* text5,
                                   const char* text6)
 {
-    if (!m_data)
-        return false;
-    m_data->Set(2, name);
-    m_data->Set(3, program);
-    m_data->Set(4, text4);
-    m_data->Set(5, text5);
-    m_data->Set(6, text6);
-    return true;
+    return Guarded("SetOldFileViewer", false, [&] {
+        if (!m_data)
+            return false;
+        m_data->Set(2, name);
+        m_data->Set(3, program);
+        m_data->Set(4, text4);
+        m_data->Set(5, text5);
+        m_data->Set(6, text6);
+        return true;
+    });
 }
 
 bool TallisImpl::SetFileViewerScript(const char* name, const char* text7, const char* text8, const char* text9)
 {
-    if (!m_data)
-        return false;
-    m_data->Set(2, name);
-    m_data->Set(7, text7);
-    m_data->Set(8, text8);
-    m_data->Set(9, text9);
-    return true;
+    return Guarded("SetFileViewerScript", false, [&] {
+        if (!m_data)
+            return false;
+        m_data->Set(2, name);
+        m_data->Set(7, text7);
+        m_data->Set(8, text8);
+        m_data->Set(9, text9);
+        return true;
+    });
 }
 
 bool TallisImpl::SetFact(const char* date, const char* fact)
 {
-    if (!m_data)
-        return false;
-    m_data->Set(18, date);
-    m_data->Set(17, fact);
-    return true;
+    return Guarded("SetFact", false, [&] {
+        if (!m_data)
+            return false;
+        m_data->Set(18, date);
+        m_data->Set(17, fact);
+        return true;
+    });
 }
 
 bool TallisImpl::SetSource(const char* t19, const char* issues, const char* t21, const char* t22, const char* t23,
                            const char* t24, const char* t25, const char* t26, const char* t27, const char* t28,
                            const char* t29, const char* name)
 {
-    if (!m_data)
-        return false;
-    const char* texts[] = {t19, issues, t21, t22, t23, t24, t25, t26, t27, t28, t29, name};
-    for (int i = 0; i < 12; ++i)
-        m_data->Set(19 + i, texts[i]);
-    return true;
+    return Guarded("SetSource", false, [&] {
+        if (!m_data)
+            return false;
+        const char* texts[] = {t19, issues, t21, t22, t23, t24, t25, t26, t27, t28, t29, name};
+        for (int i = 0; i < 12; ++i)
+            m_data->Set(19 + i, texts[i]);
+        return true;
+    });
 }
 
 bool TallisImpl::SetLinkedApplication(const char* name, const char* text1, TallisWindow owner)
 {
-    if (!m_data)
-        return false;
-    m_data->Set(0, name);
-    m_data->Set(1, text1);
-    m_data->SetOwner(owner);
-    return true;
+    return Guarded("SetLinkedApplication", false, [&] {
+        if (!m_data)
+            return false;
+        m_data->Set(0, name);
+        m_data->Set(1, text1);
+        m_data->SetOwner(owner);
+        return true;
+    });
 }
 
 bool TallisImpl::SetLinkedObject(const char* t10, const char* t11, const char* t12, const char* t13, const char* t14,
                                  const char* t15, const char* description)
 {
-    if (!m_data)
-        return false;
-    const char* texts[] = {t10, t11, t12, t13, t14, t15, description};
-    for (int i = 0; i < 7; ++i)
-        m_data->Set(10 + i, texts[i]);
-    return true;
+    return Guarded("SetLinkedObject", false, [&] {
+        if (!m_data)
+            return false;
+        const char* texts[] = {t10, t11, t12, t13, t14, t15, description};
+        for (int i = 0; i < 7; ++i)
+            m_data->Set(10 + i, texts[i]);
+        return true;
+    });
 }
 
 }  // namespace tallis

@@ -3,7 +3,8 @@
 
 #include "base/sdlogger.h"
 
-#include <new>
+#include <exception>
+#include <string>
 
 namespace {
 
@@ -19,9 +20,12 @@ extern "C" TALLIS_EXPORT void CreateCMObj()
 {
     if (Current())
         return;
-    Current() = new (std::nothrow) tallis::TallisImpl();
-    if (!Current())
-        SDLogPPError("CreateCMObj - out of memory");
+    try {
+        Current() = new tallis::TallisImpl();
+    } catch (const std::exception& error) {
+        // The host learns of it by GetTallis answering null.
+        SDLogPPError(std::string("CreateCMObj - the client could not be made: ") + error.what());
+    }
 }
 
 extern "C" TALLIS_EXPORT ITallis* GetTallis()
