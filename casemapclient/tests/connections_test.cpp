@@ -201,6 +201,16 @@ TEST_F(BusTest, OlderConnectionAnswersCaseAndIssues)
     EXPECT_FALSE(conn.QueryCMAnyCaseOpen());
 }
 
+TEST_F(BusTest, OlderConnectionWithoutARecordRefusesToConnect)
+{
+    OldCMConn conn(nullptr);
+    qvtest::LogWatch log(1);
+    EXPECT_FALSE(conn.Connect());
+    EXPECT_NE(log.Text().find("OldCMConn::Connect() Internal Error - not a valid handler, aborting transfer"),
+              std::string::npos);
+    EXPECT_TRUE(CallsOf(Recorded(), QStringLiteral("ClassFactory.")).isEmpty());
+}
+
 class ClientTest : public BusTest {
 protected:
     void TearDown() override { TallisImpl::Prompt() = tallis::ShowCasePrompt; }
@@ -260,6 +270,47 @@ TEST_F(ClientTest, SourceNameFollowsTheTwelfthArgumentUnchanged)
     ASSERT_TRUE(impl.TransferOld());
     EXPECT_EQ(CallsOf(Recorded(), QStringLiteral("IApp.FactInsert")),
               QStringList{"IApp.FactInsert s:2026-01-02|s:fact|s:Quovella []|s:Liability|s:"});
+}
+
+// Which CaseMap the client finds: the current one by its classes, the older
+// one by its registered server file.
+TEST_F(ClientTest, InstallationCheckNamesWhatItFound)
+{
+    platform::registry::CloseStores();
+    qvtest::TempDir hive("tallishive-");
+    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", hive.Path().c_str());
+    TallisImpl impl;
+    {
+        qvtest::LogWatch log(1);
+        EXPECT_TRUE(impl.IsInstalled());
+        EXPECT_NE(log.Text().find("TallisImpl::IsInstalled() NEW CaseMap is installed"), std::string::npos);
+    }
+    StandinBus::Get().Unregister(QStringLiteral("Casemap.LinkedApplication"));
+    {
+        qvtest::LogWatch log(1);
+        EXPECT_FALSE(impl.IsInstalled());
+        EXPECT_NE(log.Text().find("TallisImpl::IsInstalled() Neither NEW nor OLD CaseMap is installed"),
+                  std::string::npos);
+        EXPECT_NE(log.Text().find("NewCMConn::loadLinkedApp()  - ILinkedApplication couldn't be loaded"),
+                  std::string::npos);
+    }
+    const std::string exe = hive.Path() + "/casemap";
+    std::ofstream(exe) << "x";
+    namespace reg = platform::registry;
+    for (const auto& [path, value] :
+         {std::pair<std::string, std::string>{"Software\\Classes\\Casemap.App\\Clsid", "{124F7BC2-88A4-11D4-A432-0020185289B2}"},
+          {"Software\\Classes\\CLSID\\{124F7BC2-88A4-11D4-A432-0020185289B2}\\LocalServer32", exe}}) {
+        reg::HKEY key = nullptr;
+        ASSERT_EQ(reg::CreateKey(reg::HKEY_CURRENT_USER, path, reg::KEY_ALL_ACCESS, &key), reg::ERROR_SUCCESS);
+        ASSERT_EQ(reg::SetString(key, "", value), reg::ERROR_SUCCESS);
+        reg::CloseKey(key);
+    }
+    {
+        qvtest::LogWatch log(1);
+        EXPECT_TRUE(impl.IsInstalled());
+        EXPECT_NE(log.Text().find("TallisImpl::IsInstalled() OLD CaseMap is installed"), std::string::npos);
+    }
+    reg::CloseStores();
 }
 
 namespace {
