@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -36,6 +39,9 @@ public:
             return m_ready;
         m_started = true;
         m_dir = std::make_unique<qvtest::TempDir>("tallisbus-");
+        // A suite that crashes takes its bus and stand-in with it.
+        for (QProcess* process : {&m_daemon, &m_standin})
+            process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         const QString address = QStringLiteral("unix:path=") + QString::fromStdString(m_dir->Path()) +
                                 QStringLiteral("/bus");
         m_daemon.start(QStringLiteral("dbus-daemon"),
