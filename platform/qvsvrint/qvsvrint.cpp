@@ -9,8 +9,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -357,7 +355,6 @@ public:
             if (m_fd >= 0)
                 ::shutdown(m_fd, SHUT_RDWR);
         }
-        m_wake.notify_all();
         if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
             m_thread.join();
         {
@@ -462,12 +459,6 @@ private:
         m_fd = fd;
     }
 
-    bool WaitStop(int ms)
-    {
-        std::unique_lock<std::mutex> lock(m_waitMutex);
-        return m_wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_stop.load(); });
-    }
-
     void Run()
     {
         const int fd = Open();
@@ -479,29 +470,13 @@ private:
         SetSocket(fd);
         if (m_callback)
             m_callback->OnConnect(IQvServerIntCb::ecConnectOk);
-        for (;;) {
-            std::vector<uint8_t> body;
-            while (!m_stop && ReadFrame(CurrentFd(), body))
-                Incoming(body);
-            if (m_stop)
-                return;
-            // Lost: tell, then try again until it comes back or stops.
-            if (m_callback)
-                m_callback->OnConnect(IQvServerIntCb::ecSslError);
-            int again = -1;
-            while (!m_stop && again < 0) {
-                if (m_callback)
-                    m_callback->OnPoll();
-                if (WaitStop(500))
-                    return;
-                again = Open();
-            }
-            if (again < 0)
-                return;
-            SetSocket(again);
-            if (m_callback)
-                m_callback->OnConnect(IQvServerIntCb::ecReconnect);
-        }
+        std::vector<uint8_t> body;
+        while (!m_stop && ReadFrame(CurrentFd(), body))
+            Incoming(body);
+        // Lost (or a frame refused): the caller decides whether to connect
+        // again, and logs on afresh when it does.
+        if (!m_stop && m_callback)
+            m_callback->OnConnect(IQvServerIntCb::ecSocketError);
     }
 
     int CurrentFd()
@@ -792,8 +767,6 @@ private:
 
     std::mutex m_sendMutex;
     int m_fd = -1;
-    std::mutex m_waitMutex;
-    std::condition_variable m_wake;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_sim{false};
     ServerAddress m_address;

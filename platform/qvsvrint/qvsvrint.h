@@ -195,6 +195,10 @@ public:
 
 class IQvServerIntCb {
 public:
+    // This layer answers ecConnectOk, and ecSocketError when the
+    // connection does not come up or is lost later (the caller connects
+    // again and logs on afresh). The other codes are those of a layer that
+    // reconnects by itself.
     enum Code : int32_t {
         ecConnectOk = 0,
         ecSocketError = 1,

@@ -63,6 +63,18 @@ public:
         m_thread.join();
     }
     uint16_t Port() const { return m_port; }
+    // Ends the current connection as a server that went away would.
+    void DropClient()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_client >= 0)
+            ::shutdown(m_client, SHUT_RDWR);
+    }
+    void AddLine(const std::string& line)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back(line);
+    }
     std::vector<std::string> Seen()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -88,9 +100,16 @@ private:
 
     void Serve()
     {
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            return;
+        for (;;) {
+            const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            ServeClient(fd);
+        }
+    }
+
+    void ServeClient(int fd)
+    {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_client = fd;
@@ -181,9 +200,16 @@ private:
             r.U32(v);
             Note("subscribe " + a + " from " + std::to_string(v));
             Send(FrameWriter(qvsvr::kKindTranscript, op::kRttDescription).Text("T").Text(a).U32(0).U32(25).U32(0));
+            // The lines after those the client holds.
+            std::vector<std::string> lines;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (size_t i = v; i < m_lines.size(); ++i)
+                    lines.push_back(m_lines[i]);
+            }
             FrameWriter packet(qvsvr::kKindTranscript, op::kRttPacket);
-            packet.U32(v).U32(static_cast<uint32_t>(m_lines.size()));
-            for (const std::string& line : m_lines)
+            packet.U32(v).U32(static_cast<uint32_t>(lines.size()));
+            for (const std::string& line : lines)
                 packet.Text(line);
             Send(packet);
             return;
@@ -273,7 +299,12 @@ public:
 
 class Ui : public IRealtimeUserInterface {
 public:
-    bool AskYesNo(const std::string&, bool defaultYes, Icon) override { return defaultYes; }
+    bool AskYesNo(const std::string& text, bool defaultYes, Icon) override
+    {
+        asked.push_back(text);
+        return defaultYes;
+    }
+    std::vector<std::string> asked;
     void ShowMessage(const std::string& text, Icon) override { shown.push_back(text); }
     std::string LoadString(int32_t) override { return {}; }
     std::vector<std::string> shown;
@@ -492,6 +523,37 @@ TEST_F(RtServerTest, AudioModeNeverDoesNotConnect)
     const auto seen = standIn.Seen();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "audio S1"), 0);
     EXPECT_EQ(m_ctlr->GetAudioMgr()->GetPlayer(), nullptr);
+    m_server->Disconnect(true);
+}
+
+// The server goes away; the user agrees to reconnect; the reconnection logs
+// on afresh, rejoins the same session and asks for the lines after those
+// the file holds.
+TEST_F(RtServerTest, ALostServerIsRejoinedAfterTheUserAgrees)
+{
+    StandInServer standIn({"one", "two", "three"});
+    UseStandIn(standIn);
+    CTranscriptFileQVRT* file = StartSession();
+    ASSERT_TRUE(m_server->Connect(false));
+    ASSERT_TRUE(PumpUntil([&] { return file->GetLineCount() == 3 && m_server->GetState() == LServerMgr::ecRtmLogon; }));
+
+    standIn.AddLine("four");
+    standIn.DropClient();
+    ASSERT_TRUE(PumpUntil([&] { return !m_ui.asked.empty(); }));
+    EXPECT_EQ(m_ui.asked[0], "The server has closed the connection unexpectedly.\r\n\r\nThe following services have "
+                             "been disabled:\r\n   - Realtime Transcript\r\n   - Realtime Messaging\r\n\r\nWould "
+                             "you like to attempt to reconnect?");
+    EXPECT_EQ(m_server->GetState(), LServerMgr::ecReconnecting);
+    EXPECT_TRUE(m_server->IsReconnectTimerRunning());
+
+    ASSERT_TRUE(PumpUntil([&] { return file->GetLineCount() == 4; }));
+    EXPECT_FALSE(m_server->IsReconnectTimerRunning());
+    ASSERT_NE(m_server->GetJoinedSession(), nullptr);
+    EXPECT_EQ(m_server->GetJoinedSession()->id, "S1");
+    const auto seen = standIn.Seen();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "subscribe S1 from 3"), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "join S1"), 2);
+    EXPECT_EQ(file->GetTranscript().GetFirstPage()->GetLastLineRT()->GetTextView(), "four");
     m_server->Disconnect(true);
 }
 
