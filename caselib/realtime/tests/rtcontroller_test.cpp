@@ -10,6 +10,7 @@
 #include "caselib/realtime/rtfile.h"
 #include "caselib/realtime/rtmsgmgr.h"
 #include "caselib/realtime/rtsessmgr.h"
+#include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
 #include "testsupport/logwatch.h"
 #include "transcript/txfile.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -265,6 +267,23 @@ TEST_F(RtControllerTest, AFileHeldElsewhereIsNotConverted)
     EXPECT_FALSE(std::filesystem::exists(PtxPath("t3")));
     EXPECT_TRUE(std::filesystem::exists(RtPath("t3")));
     EXPECT_NE(log.Text().find("Failed to convert realtime transcripts!"), std::string::npos);
+}
+
+// The draft cannot be written: the realtime text stays for the next try.
+TEST_F(RtControllerTest, AFailedSaveKeepsTheRealtimeText)
+{
+    const std::string bytes = "kept\xFB";
+    qvtest::WriteText(RtPath("t3"), bytes);
+    {
+        platform::fs::FaultyFileSystem fs([&](const platform::fs::Call& c) {
+            return c.op == platform::fs::Op::Rename ? platform::fs::Fault::Error(EIO) : platform::fs::Fault::None();
+        });
+        CaseOpened();
+    }
+    EXPECT_EQ(Flags(3), "1|\n");
+    EXPECT_EQ(qvtest::ReadText(RtPath("t3")), bytes);
+    EXPECT_FALSE(std::filesystem::exists(PtxPath("t3")));
+    EXPECT_EQ(m_sessions.FindSession(RtPath("t3")), nullptr);
 }
 
 TEST_F(RtControllerTest, AMissingRowIsAddedFromTheDescription)
