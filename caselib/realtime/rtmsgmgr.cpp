@@ -167,6 +167,13 @@ void LRtMsgMgr::MessagingDisconnect()
     m_connected = false;
 }
 
+void LRtMsgMgr::Detach()
+{
+    m_tx256 = m_tx257 = nullptr;
+    m_rx256 = m_rx257 = nullptr;
+    m_connected = false;
+}
+
 void LRtMsgMgr::RxMsg(LRtmMsg* message)
 {
     SDLOG_DEBUG("LRtMsgMgr::RxMsg");

@@ -80,6 +80,8 @@ public:
     // Version 256: logs on with the login (flag 1); version 257: joins.
     void MessagingConnect(const std::string& sessionId);
     void MessagingDisconnect();
+    // The interface went: its transmitters with it.
+    void Detach();
     // Announces a received message (kind 3; the event owns a copy).
     void RxMsg(LRtmMsg* message);
     // Codes 3 logged on, 5 user joined, 6 user left (value: the user).

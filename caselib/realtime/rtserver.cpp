@@ -584,6 +584,10 @@ void LServerMgr::Disconnect(bool final)
     m_server->Disconnect(true);
     m_server.reset();
     m_uapTx = nullptr;
+    // The channels' transmitters belonged to the interface.
+    trans->Detach();
+    ctlr->GetAudioMgr()->Detach();
+    ctlr->GetMsgMgr()->Detach();
     if (!(m_state == ecReconnecting && !final)) {
         trans->ClearTranscriptService();
         m_sessionId.clear();

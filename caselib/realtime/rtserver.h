@@ -115,6 +115,11 @@ public:
     void AudioDisconnect();
     bool IsAudioOffered();
     intptr_t OnMessage(int32_t message, int32_t code, intptr_t value) override;
+    void Detach()
+    {
+        m_tx = nullptr;
+        m_connected = m_subscribed = false;
+    }
 
     std::vector<LRtStream>& GetStreams() { return m_streams; }
     bool IsConnected() const { return m_connected; }
@@ -160,6 +165,12 @@ public:
     void TransmitConnect(const std::string& sessionId);
     void TransmitDisconnect(const std::string& sessionId);
     intptr_t OnMessage(int32_t message, int32_t code, intptr_t value) override;
+    // The interface went: its transmitter with it (the service mark stays).
+    void Detach()
+    {
+        m_tx = nullptr;
+        m_connected = m_subscribed = false;
+    }
 
     std::vector<LRtStream>& GetStreams() { return m_streams; }
     bool IsConnected() const { return m_connected; }
