@@ -89,6 +89,7 @@ public:
     bool emptyList = false;
     bool announceAfterJoin = false;
     bool audio = false;
+    std::string joinAnswer;  // the session id the join is answered with
 
 private:
     void Note(const std::string& s)
@@ -179,7 +180,7 @@ private:
                     Send(FrameWriter(qvsvr::kKindAudio, op::kRtaAnnounced).Text(a).Text("Smith audio"));
                 if (!announceAfterJoin)
                     Send(FrameWriter(qvsvr::kKindTranscript, op::kRttAnnounced).Text(a).Text("Smith"));
-                Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapJoined).Text(a));
+                Send(FrameWriter(qvsvr::kKindUserAccess, op::kUapJoined).Text(joinAnswer.empty() ? a : joinAnswer));
                 if (announceAfterJoin)
                     Send(FrameWriter(qvsvr::kKindTranscript, op::kRttAnnounced).Text(a).Text("Smith"));
                 return;
@@ -555,6 +556,25 @@ TEST_F(RtServerTest, ALostServerIsRejoinedAfterTheUserAgrees)
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "join S1"), 2);
     EXPECT_EQ(file->GetTranscript().GetFirstPage()->GetLastLineRT()->GetTextView(), "four");
     m_server->Disconnect(true);
+}
+
+// The server confirms a session the list did not hold: the user is told and
+// the session ends, with the streams still listed once the interface is
+// gone.
+TEST_F(RtServerTest, AJoinOfAnUnlistedSessionEndsTheSession)
+{
+    StandInServer standIn({"line"});
+    standIn.joinAnswer = "S9";
+    UseStandIn(standIn);
+    ASSERT_NE(StartSession(), nullptr);
+    ASSERT_TRUE(m_server->Connect(false));
+    ASSERT_TRUE(PumpUntil([&] { return !m_ui.shown.empty(); }));
+    EXPECT_EQ(m_ui.shown[0], "Quovella could not locate the session you connected to.\r\n\r\nPlease contact Quovella support");
+    EXPECT_EQ(m_feed->file, nullptr);
+    EXPECT_EQ(m_server->GetState(), LServerMgr::ecDisconnected);
+    EXPECT_EQ(m_ctlr->GetCurrentTranscript().id, -1);
+    const auto seen = standIn.Seen();
+    EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& x) { return x.rfind("unsubscribe", 0) == 0; }), 0);
 }
 
 TEST_F(RtServerTest, SettingsBesideTheProgramSendTheConnectionThroughTheirProxy)
