@@ -18,6 +18,14 @@ bnd::CBinderAppManager* g_appManager = nullptr;
 std::unique_ptr<bnd::CMRUHelper> g_recentFiles;
 std::shared_ptr<ObjReg::CObjectRegistry> g_objectRegistry;
 bnd::CBndSessionMgr::TranscriptIdResolver g_transcriptIdResolver;
+CTXSessionMgr* g_realtimeSessions = nullptr;
+bnd::CBndSessionMgr::PathTest g_isRealtimePath;
+
+// The manager of another kind that serves path, or none.
+CTXSessionMgr* RealtimeFor(const std::string& path)
+{
+    return g_realtimeSessions && g_isRealtimePath && g_isRealtimePath(path) ? g_realtimeSessions : nullptr;
+}
 
 std::string g_versionText;
 bnd::SAppVersionNumbers g_versionNumbers;
@@ -83,6 +91,59 @@ CBndSessionMgr::~CBndSessionMgr() = default;
 void CBndSessionMgr::SetTranscriptIdResolver(TranscriptIdResolver resolver)
 {
     g_transcriptIdResolver = std::move(resolver);
+}
+
+void CBndSessionMgr::SetRealtimeSessions(CTXSessionMgr* realtime, PathTest isRealtimePath)
+{
+    g_realtimeSessions = realtime;
+    g_isRealtimePath = std::move(isRealtimePath);
+}
+
+CTXFile* CBndSessionMgr::OpenSession(const std::string& path, const CTranscriptKey& password)
+{
+    if (CTXSessionMgr* realtime = RealtimeFor(path))
+        return realtime->OpenSession(path, password);
+    return CTXSessionMgr::OpenSession(path, password);
+}
+
+bool CBndSessionMgr::CloseSession(CTXFile*& file)
+{
+    if (file && g_realtimeSessions && !CTXSessionMgr::IsOpenSession(file) && g_realtimeSessions->IsOpenSession(file))
+        return g_realtimeSessions->CloseSession(file);
+    return CTXSessionMgr::CloseSession(file);
+}
+
+bool CBndSessionMgr::IsOpenSession(const CTXFile* file) const
+{
+    return CTXSessionMgr::IsOpenSession(file) || (g_realtimeSessions && g_realtimeSessions->IsOpenSession(file));
+}
+
+bool CBndSessionMgr::DeleteTranscript(const std::string& path, bool& accessDenied)
+{
+    if (CTXSessionMgr* realtime = RealtimeFor(path))
+        return realtime->DeleteTranscript(path, accessDenied);
+    return CTXSessionMgr::DeleteTranscript(path, accessDenied);
+}
+
+bool CBndSessionMgr::MoveTranscript(const std::string& source, const std::string& destination, bool& accessDenied)
+{
+    if (CTXSessionMgr* realtime = RealtimeFor(source))
+        return realtime->MoveTranscript(source, destination, accessDenied);
+    return CTXSessionMgr::MoveTranscript(source, destination, accessDenied);
+}
+
+uint16_t CBndSessionMgr::GetPageCount(const std::string& path, const CTranscriptKey& password)
+{
+    if (CTXSessionMgr* realtime = RealtimeFor(path))
+        return realtime->GetPageCount(path, password);
+    return CTXSessionMgr::GetPageCount(path, password);
+}
+
+uint32_t CBndSessionMgr::GetPageNumber(const std::string& path, uint32_t pageIndex, const CTranscriptKey& password)
+{
+    if (CTXSessionMgr* realtime = RealtimeFor(path))
+        return realtime->GetPageNumber(path, pageIndex, password);
+    return CTXSessionMgr::GetPageNumber(path, pageIndex, password);
 }
 
 CTXFile* CBndSessionMgr::CreateFileObject(const std::string& path, const CTranscriptKey& password)

@@ -69,6 +69,21 @@ public:
     CTXFile* CreateFileObject(const std::string& path, const CTranscriptKey& password) override;
 
     static void SetTranscriptIdResolver(TranscriptIdResolver resolver);
+
+    // The paths another manager serves (the case library's realtime
+    // sessions, ".rtx"): their opens, closes, deletes, moves and page
+    // questions go to it; none set, every path is this manager's. The
+    // other manager is not owned and must outlive its use here.
+    using PathTest = std::function<bool(const std::string& path)>;
+    static void SetRealtimeSessions(CTXSessionMgr* realtime, PathTest isRealtimePath);
+
+    CTXFile* OpenSession(const std::string& path, const CTranscriptKey& password = CTranscriptKey()) override;
+    [[nodiscard]] bool CloseSession(CTXFile*& file) override;
+    bool IsOpenSession(const CTXFile* file) const override;
+    bool DeleteTranscript(const std::string& path, bool& accessDenied) override;
+    bool MoveTranscript(const std::string& source, const std::string& destination, bool& accessDenied) override;
+    uint16_t GetPageCount(const std::string& path, const CTranscriptKey& password) override;
+    uint32_t GetPageNumber(const std::string& path, uint32_t pageIndex, const CTranscriptKey& password) override;
 };
 
 class CBinderAppManager : public CEventProducer {
