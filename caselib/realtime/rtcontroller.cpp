@@ -185,11 +185,17 @@ LRtMsgMgr* CQVRealTimeUICtlr::GetMsgMgr()
     return m_msgMgr.get();
 }
 
-CRTSessionManager* CQVRealTimeUICtlr::GetSessionManager() const
+CRTSessionManager* CQVRealTimeUICtlr::GetSessionManager()
 {
-    if (auto* own = dynamic_cast<CRTSessionManager*>(GetRTSessionManager()))
-        return own;
-    return m_sessionMgr;
+    if (m_sessionMgr)
+        return m_sessionMgr;
+    if (!m_ownSessions) {
+        // Made once and kept: the case framework's session manager hands it
+        // every realtime path from now on.
+        m_ownSessions = std::make_unique<CRTSessionManager>();
+        bnd::CBndSessionMgr::SetRealtimeSessions(m_ownSessions.get(), &CRTSessionManager::IsRealtimePath);
+    }
+    return m_ownSessions.get();
 }
 
 void CQVRealTimeUICtlr::InstallFileHooks(CTranscriptFileQVRT& file)

@@ -183,10 +183,11 @@ public:
     void SetUserInterface(IRealtimeUserInterface* ui) { m_ui = ui; }
     IRealtimeUserInterface* GetUserInterface() const { return m_ui; }
     void SetConnectPrompts(std::unique_ptr<IRealtimeConnectPrompts> prompts) { m_prompts = std::move(prompts); }
-    // The session manager the controller uses when the case framework's is
-    // not a realtime one (not owned).
+    // The realtime session manager: the one set here (not owned), else one
+    // of the controller's own, made on first request and handed every
+    // realtime path by the case framework's session manager.
     void SetSessionManager(CRTSessionManager* manager) { m_sessionMgr = manager; }
-    CRTSessionManager* GetSessionManager() const;
+    CRTSessionManager* GetSessionManager();
     // The user-interface thread's event pump, run while a line replacement
     // waits for the realtime mutex.
     void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
@@ -224,6 +225,7 @@ private:
     std::function<std::unique_ptr<IRtCatConnection>()> m_catFactory;
     IRealtimeUserInterface* m_ui = nullptr;
     CRTSessionManager* m_sessionMgr = nullptr;
+    std::unique_ptr<CRTSessionManager> m_ownSessions;
     std::function<void()> m_waitPump;
     UiRunner m_uiRunner;
 };

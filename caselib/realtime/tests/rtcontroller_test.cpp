@@ -195,6 +195,30 @@ TEST_F(RtControllerTest, OneControllerWithItsRegistrations)
     EXPECT_NE(m_ctlr->GetCatMgr(), nullptr);
 }
 
+// Without a session manager of its own the controller makes one, and the
+// case framework's session manager serves realtime paths from it.
+TEST_F(RtControllerTest, TheFrameworksSessionManagerReachesTheRealtimeSessions)
+{
+    m_ctlr->SetSessionManager(nullptr);
+    CRTSessionManager* own = m_ctlr->GetSessionManager();
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(m_ctlr->GetSessionManager(), own);
+    ASSERT_EQ(own->CreateRtSession(RtPath("t3"), 3), 1);
+    CTXSessionMgr* framework = GetRTSessionManager();
+    ASSERT_NE(framework, nullptr);
+    CTXFile* file = framework->OpenSession(RtPath("t3"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file, own->FindSession(RtPath("t3"))->m_file.get());
+    EXPECT_TRUE(framework->IsOpenSession(file));
+    bool denied = false;
+    EXPECT_FALSE(framework->MoveTranscript(RtPath("t3"), RtPath("t4"), denied));
+    EXPECT_TRUE(denied);
+    EXPECT_TRUE(framework->CloseSession(file));
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(own->FindSession(RtPath("t3")), nullptr);  // the last holder let go
+    EXPECT_EQ(framework->OpenSession(PtxPath("t3")), nullptr);  // no such transcript file
+}
+
 TEST_F(RtControllerTest, NothingIsAnnouncedWhileNoTranscriptIsCurrent)
 {
     Listener listener;
