@@ -6,6 +6,8 @@
 // rows a report writes are read back with sqlite3 and the files with
 // xmllint and Python's MIME parser.
 #include "caselib/reports/qvreportctlr.h"
+#include "caselib/reports/characterdatahandler.h"
+#include "testsupport/logwatch.h"
 #include "caselib/reports/tests/reportenginerows.h"
 #include "caselib/reports/tests/reportfixture.h"
 
@@ -492,6 +494,31 @@ TEST_F(ReportCtlrTest, ReportFilesInEachFormat)
     ASSERT_TRUE(parsed);
     EXPECT_EQ(*parsed, "multipart/related\n" + std::to_string(count) + "\n");
     EXPECT_EQ(ReportFiles(), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// A character loaded by id; an unknown id after a known one keeps the
+// known character's information.
+TEST_F(ReportCtlrTest, CharacterHandlerKeepsTheLastLoadedCharacter)
+{
+    Sqlite("UPDATE \"Character\" SET \"FirstName\" = 'Ann', \"LastName\" = 'Lee', \"Role\" = 'Witness'"
+           " WHERE \"CharacterId\" = 2;");
+    CCharacterDataHandler handler(&Db());
+    EXPECT_EQ(handler.GetInfo().CharacterId, 0xFFFFFFFFu);
+    ASSERT_TRUE(handler.SetCharacter(2));
+    EXPECT_EQ(handler.GetInfo().FirstName, "Ann");
+    EXPECT_EQ(handler.GetInfo().Role, "Witness");
+    qvtest::LogWatch log;
+    EXPECT_FALSE(handler.SetCharacter(99));
+    EXPECT_NE(log.Text().find("Error in opening Character QS in CCharacterDataHandler::SetCharacter"),
+              std::string::npos);
+    const CCharacterBasicInfo info = handler.GetCharacterInfo(99);
+    EXPECT_EQ(info.CharacterId, 2u);
+    EXPECT_EQ(info.LastName, "Lee");
+    EXPECT_EQ(handler.GetCharacterInfo(1).CharacterId, 1u);
 }
 
 }  // namespace
