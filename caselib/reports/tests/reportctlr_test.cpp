@@ -8,6 +8,9 @@
 #include "caselib/reports/qvreportctlr.h"
 #include "caselib/reports/characterdatahandler.h"
 #include "testsupport/logwatch.h"
+#include "platform/fs/faultfs.h"
+
+#include <cerrno>
 #include "caselib/reports/tests/reportenginerows.h"
 #include "caselib/reports/tests/reportfixture.h"
 
@@ -519,6 +522,32 @@ TEST_F(ReportCtlrTest, CharacterHandlerKeepsTheLastLoadedCharacter)
     EXPECT_EQ(info.CharacterId, 2u);
     EXPECT_EQ(info.LastName, "Lee");
     EXPECT_EQ(handler.GetCharacterInfo(1).CharacterId, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A saved HTML report whose write fails midway answers false and leaves
+// the earlier file as it was; the temporary XML goes all the same.
+TEST_F(ReportCtlrTest, AFailedSaveKeepsTheEarlierFile)
+{
+    const std::string guid = "{00000000-0000-0000-0000-0000000000f2}";
+    CReportOptionsEx options(eReportCase);
+    CReportFilters filters;
+    ASSERT_TRUE(m_ctlr->RunReport(eReportCase, guid, &options, &filters));
+    CSearchResultSetFromDB rows(&Db(), guid, ReportContentFilter::kNoContentFilter, false, false);
+    const std::string path = m_dir.Path() + "/saved.html";
+    qvtest::WriteText(path, "earlier");
+    {
+        platform::fs::FaultyFileSystem faults;
+        faults.FailNth(platform::fs::Op::Write, 1, ENOSPC, "saved.html");
+        EXPECT_FALSE(m_ctlr->GenerateReportFile(eReportCase, eSaveHtml, guid, &rows, &options, path, nullptr, false,
+                                                false, nullptr));
+    }
+    EXPECT_EQ(qvtest::ReadText(path), "earlier");
+    EXPECT_EQ(ReportFiles(), std::vector<std::string>{});
+    EXPECT_TRUE(m_ctlr->GetSaveAsImageTarget().empty());
 }
 
 }  // namespace
