@@ -301,8 +301,8 @@ void CQVReportCtlr::CleanupReportResults(const std::string& caseName, const std:
     CBinderDB* db = CaseDb();
     if (!db || remote)
         return;
+    // The list is read when made and written back when it goes.
     CReportResultsCleanupINI list(db);
-    list.LoadReports();
     list.DeleteReportsFromDB(CReportResultsCleanupINI::ConnectionText(*db), db->GetProjectFolder(), db->GetCaseId());
 }
 

@@ -251,3 +251,34 @@ TEST_F(RASReportCtlrTest, TranscriptSummarySendsItsGroup)
 }
 
 }  // namespace
+
+namespace {
+
+// A saved file is made by the server and downloaded to the path.
+TEST_F(RASReportCtlrTest, ReportFilesComeFromTheServer)
+{
+    UseCase(m_online.get());
+    rastest::Script(m_ns, {Xml("StartGetReportFile.aspx", "<StartGetReportFileOK><TaskID>K1</TaskID></StartGetReportFileOK>"),
+                           Xml("CheckQvWebTaskProgress.aspx", "<TaskProgressOK><ProgressPercent>100</ProgressPercent>"
+                                                              "<ProgressString>done</ProgressString></TaskProgressOK>"),
+                           rastest::Reply{"GetReportFile.aspx", 200, {}, "<ReportResult/>", {}},
+                           Xml("StartGetReportFile.aspx", "<Failed/>")});
+    CReportOptionsEx options(eReportIssues);
+    const std::string path = m_dir.Path() + "/saved.xml";
+    ASSERT_TRUE(m_ctlr->GenerateReportFile(eReportIssues, eSaveXml, "{F}", nullptr, &options, path, nullptr, false,
+                                           true, nullptr));
+    EXPECT_EQ(qvtest::ReadText(path), "<ReportResult/>");
+    qvtest::LogWatch log;
+    EXPECT_FALSE(m_ctlr->GenerateReportFile(eReportIssues, eSaveXml, "{F}", nullptr, &options, path, nullptr, false,
+                                            true, nullptr));
+    EXPECT_NE(log.Text().find("CQVRASReportCtlr::GenerateReportFile - oRASClient.GetReportFile failed"),
+              std::string::npos);
+    const auto seen = Seen();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_NE(seen[0].body.find("<FileType>6</FileType><UseOutlineImagesFlag>1</UseOutlineImagesFlag>"),
+              std::string::npos)
+        << seen[0].body;
+    EXPECT_NE(seen[2].body.find("<IsXML>1</IsXML>"), std::string::npos);
+}
+
+}  // namespace

@@ -551,3 +551,20 @@ TEST_F(ReportCtlrTest, AFailedSaveKeepsTheEarlierFile)
 }
 
 }  // namespace
+
+namespace {
+
+// The reports of an earlier session are on the user's clean-up list; the
+// next opening of the case deletes their rows.
+TEST_F(ReportCtlrTest, ReportsOfAnEarlierSessionAreCleanedUpAtTheNextOpen)
+{
+    const std::string guid = "{00000000-0000-0000-0000-0000000000e1}";
+    CReportOptionsEx options(eReportCase);
+    CReportFilters filters;
+    ASSERT_TRUE(m_ctlr->RunReport(eReportCase, guid, &options, &filters));
+    ASSERT_NE(Rows(guid), "");
+    m_ctlr->CleanupReportResults(Db().GetCaseName(), m_project, false);
+    EXPECT_EQ(Rows(guid), "");
+}
+
+}  // namespace
