@@ -175,7 +175,10 @@ bool SetCreateAndOpenRequirementsFromCCase_Online(NGRepos::CRepository* reposito
         callback->SetRulesOption2(false);
     // The case server's data source names its port after a comma; the
     // repository's default port is never written.
-    std::string server = std::string(connect->GetFormattedHost(true, false));
+    // The default instance is the server itself: it is not named.
+    const bool namedInstance =
+        !connect->instance.empty() && connect->instance != QVDB::SConnectBase::DefaultInstance();
+    std::string server = std::string(connect->GetFormattedHost(namedInstance, false));
     if (connect->port != QVDB::SConnectBase::kDefaultPort)
         server += "," + std::to_string(connect->port);
     requirements->SetExplicitLocal(search, CaseNumberOf(target), target->GetName(), target->GetPath(),

@@ -14,12 +14,17 @@
 #include "repository/firebird/icase.h"
 #include "repository/firebird/iuser.h"
 #include "repository/manager/binderuser.h"
+#include "repository/manager/connectionrules.h"
 #include "repository/manager/reposcase.h"
 #include "repository/manager/reposrepository.h"
 #include "util/ui/messagebox.h"
 
 #include <QApplication>
 #include <QCursor>
+
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstring>
@@ -169,8 +174,9 @@ bool CloseCurrentProject(bool flag)
         if (!repository->IsLocal() && !current->IsOffline())
             repository->CloseRepositoryCase(current, kSessionName);
     current->ReleaseQVDBCase();
-    bnd::CBinderProjectManager* manager = bnd::CBinderProjectManager::GetInstance();
-    if (!manager || !manager->CloseBinderProject(flag))
+    // Without a project manager no project is open (none is made here).
+    bnd::CBinderProjectManager* manager = bnd::CBinderProjectManager::ExistingInstance();
+    if (manager && !manager->CloseBinderProject(flag))
         return false;
     ctlr->SetActiveCase(nullptr);
     if (std::shared_ptr<ObjReg::CObjectRegistry> registry = ::GetObjectRegistry())
@@ -398,6 +404,21 @@ bool LogoffRepository(NGRepos::CRepository* repository)
         }
     }
     return repository->Logoff(kSessionName, kSessionName);
+}
+
+QVDB::SLoginRequirements& GetClientMachineInfo(QVDB::SLoginRequirements& record)
+{
+    SDLogPPDebug("QVDB::SLoginRequirements& NGGlobal::GetClientMachineInfo(QVDB::SLoginRequirements&)");
+    if (std::shared_ptr<bnd::CRepositoryCtlr> ctlr = RepositoryCtlr())
+        return ctlr->GetLoginRequirements(record);
+    char host[256] = {};
+    const int ret = gethostname(host, sizeof host - 1);
+    if (ret != 0) {
+        SDLogPPInfoF("Failed to acquire hostname - ret: %d  Err: %d", ret, errno);
+        host[0] = '\0';
+    }
+    record = QVDB::SLoginRequirements(1, "Unknown", NGRepos::GetClientMachineIdentity().c_str(), host);
+    return record;
 }
 
 }  // namespace NGGlobal

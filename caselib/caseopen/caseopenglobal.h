@@ -2,7 +2,7 @@
 // is open, make the case user, pick the upgrade callback and open the case
 // through the project manager, as a local case (locked by a ".lck" file
 // beside its project), an offline copy or an online repository case;
-// and the logoff of a repository.
+// the logoff of a repository and the description of this client.
 //
 // Threads: the user-interface thread. Failures the user must hear of are
 // message boxes (util/ui's report boxes); the functions answer false.
@@ -12,6 +12,7 @@
 #include "binderdb/versionupgrade.h"
 #include "caselib/caseopen/binderdbrequirementsex.h"
 #include "caselib/framework/projectmanager.h"
+#include "repository/firebird/iuser.h"
 #include "repository/firebird/sconnect.h"
 
 #include <cstdint>
@@ -56,7 +57,7 @@ bool OpenCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgra
 bool OpenLocalCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
 bool OpenOnlineCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
 bool OpenOfflineCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
-bool CloseCurrentProject(bool flag);
+[[nodiscard]] bool CloseCurrentProject(bool flag);
 // Leases the case in its repository; the caller owns the user. status: the
 // repository's answer (1 success).
 NGRepos::CBinderUser* CreateRepositoryCaseUser(NGRepos::CCase* theCase, int32_t& status);
@@ -64,5 +65,9 @@ NGRepos::CBinderUser* CreateLocalCaseUser();
 std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> CreateCaseUpgradeCallback(
     NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgradeContext> context, QWidget* parent);
 bool LogoffRepository(NGRepos::CRepository* repository);
+// This client as repository connections describe it: the repository
+// manager's record; without one, client kind 1, "Unknown", the client
+// identity and the host name.
+QVDB::SLoginRequirements& GetClientMachineInfo(QVDB::SLoginRequirements& record);
 
 }  // namespace NGGlobal

@@ -14,7 +14,18 @@
 
 namespace {
 
-constexpr int kCheckColumnWidth = 20;
+// The column titles the character and outline sources take from the
+// string resources; registered by the library unless the program has.
+void RegisterContentListStrings()
+{
+    const std::pair<int, const char*> strings[] = {
+        {24499, "Name"}, {3596, "Organization"}, {3595, "Role"},
+        {6788, "Title"}, {6786, "Created"},      {6787, "Modified"},
+    };
+    for (const auto& [id, text] : strings)
+        if (FindStringResource(id) == nullptr)
+            RegisterStringResource(id, text);
+}
 
 }  // namespace
 
@@ -43,6 +54,7 @@ CContentSelectionListCtrl::CContentSelectionListCtrl(std::shared_ptr<ObjReg::COb
     : CCheckboxSelectionListCtrlEx(true, columns, parent)
 {
     SetObjectRegistry(registry);
+    RegisterContentListStrings();
     SetColumnLayout(columns);
 }
 
@@ -67,13 +79,30 @@ void CContentSelectionListCtrl::SetColumnLayout(int columns)
 void CContentSelectionListCtrl::RedrawList()
 {
     if (m_pSource) {
-        for (int row = 0; row < GetItemCount(); ++row) {
-            const bool checkable = m_pSource->IsCheckable(row);
-            CCheckboxSelectionListCtrlEx::SelectItem(row, !checkable || IsIdSelected(m_pSource->GetItemId(row)));
+        try {
+            for (int row = 0; row < GetItemCount(); ++row) {
+                const bool checkable = m_pSource->IsCheckable(row);
+                CCheckboxSelectionListCtrlEx::SelectItem(row, !checkable || IsIdSelected(m_pSource->GetItemId(row)));
+            }
+        } catch (CSDException* e) {
+            LogSDException(e, kSource, __LINE__, true);
+            EmptyRows();
+        } catch (CException* e) {
+            LogMFCException(e, kSource, __LINE__);
+            EmptyRows();
+        } catch (...) {
+            LogUnknownException(kSource, __LINE__);
+            EmptyRows();
         }
     }
     UpdateHeaderState();
     CCheckboxSelectionListCtrlEx::RedrawList();
+}
+
+void CContentSelectionListCtrl::EmptyRows()
+{
+    clear();
+    m_rowStates.clear();
 }
 
 CContentSelectionListCtrl::~CContentSelectionListCtrl() = default;
@@ -111,8 +140,7 @@ int32_t CContentSelectionListCtrl::GetRowItemId(int row)
 
 void CContentSelectionListCtrl::SetItemCountEx(int count)
 {
-    clear();
-    m_rowStates.clear();
+    EmptyRows();
     try {
         for (int row = 0; row < count; ++row) {
             auto* item = new QTreeWidgetItem;
@@ -121,16 +149,13 @@ void CContentSelectionListCtrl::SetItemCountEx(int count)
         }
     } catch (CSDException* e) {
         LogSDException(e, kSource, __LINE__, true);
-        clear();
-        m_rowStates.clear();
+        EmptyRows();
     } catch (CException* e) {
         LogMFCException(e, kSource, __LINE__);
-        clear();
-        m_rowStates.clear();
+        EmptyRows();
     } catch (...) {
         LogUnknownException(kSource, __LINE__);
-        clear();
-        m_rowStates.clear();
+        EmptyRows();
     }
     RedrawList();
 }

@@ -190,7 +190,17 @@ void CContentSelectionPage::OnGroups()
     DataGroups::CManageDataGroupsDlgEx dlg(Registry(), holder, this, true);
     if (dlg.DoModal() != 1 || dlg.GetChosenGroup() == nullptr || m_pEditor == nullptr)
         return;
-    m_pEditor->SetGroup(*dlg.GetChosenGroup());
+    try {
+        // The dialog lists the stored groups without their members.
+        CDataGroup chosen(*dlg.GetChosenGroup());
+        if (!chosen.IsNew())
+            chosen.Load(CaseDB());
+        m_pEditor->SetGroup(chosen);
+    } catch (CSDException* e) {
+        e->Delete();
+        SDShowReport("An internal error occurred while loading the group from the database.", kSDMessageBoxOK);
+        return;
+    }
     m_pEditor->update();
     m_pEditor->hide();
     m_pEditor->show();
@@ -295,7 +305,14 @@ bool CContentSelectionPage::CreateLinkFile(const CContentId& transcript)
         SetStatus("Collecting transcripts...");
         return false;
     }
-    const std::string path = m_pHost->GetTempFolderPath() + guid + ".xml";
+    const std::string folder = m_pHost->GetTempFolderPath();
+    // Without its folder the file would land wherever the process stands.
+    if (folder.empty()) {
+        SDLOG_ERROR(std::string("The wizard has no temporary folder for transcript link files.\t") + kSource);
+        SetStatus("Collecting transcripts...");
+        return false;
+    }
+    const std::string path = folder + guid + ".xml";
     CTranscriptLinkMap& map = m_pHost->GetLinkMap();
     const bool known = map.count(guid) != 0;
 

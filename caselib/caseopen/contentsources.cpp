@@ -10,6 +10,7 @@
 #include "caselib/framework/bndctrlevent.h"
 #include "util/oledate.h"
 
+#include <algorithm>
 #include <strings.h>
 
 using namespace bndSchema;
@@ -77,6 +78,7 @@ int CContentTableDataSource::Reset(bool)
     m_pSet = MakeQuerySet(m_pCallback != nullptr ? m_pCallback->GetDatabase() : nullptr, &sort);
     if (!m_pSet->Open())
         Throw(kSDErrorDatabase, m_texts.openFailure, __LINE__);
+    m_records.assign(size_t(std::max(0L, m_pSet->GetSize())), std::nullopt);
     RebuildRows();
     return GetCount();
 }
@@ -86,14 +88,26 @@ int CContentTableDataSource::GetCount()
     return m_pSet && m_pSet->IsOpen() && IsDatabaseOpen() ? int(m_pSet->GetSize()) : 0;
 }
 
-void CContentTableDataSource::MoveToRow(int row, const char* failure)
+const CContentTableDataSource::SRecord& CContentTableDataSource::RecordAt(int position, const char* failure)
+{
+    if (position < 0 || size_t(position) >= m_records.size())
+        Throw(kSDErrorDatabase, failure, __LINE__);
+    std::optional<SRecord>& cached = m_records[size_t(position)];
+    if (!cached) {
+        if (!m_pSet || !m_pSet->GoToRecord(position))
+            Throw(kSDErrorDatabase, failure, __LINE__);
+        cached = SRecord{int32_t(m_pSet->GetCurrentRowId()), RecordTitle(), RecordDate(), RecordGuid()};
+    }
+    return *cached;
+}
+
+const CContentTableDataSource::SRecord& CContentTableDataSource::RowRecord(int row, const char* failure)
 {
     if (m_rows.empty())
         RebuildRows();
     if (m_rows.empty())
         Throw(kSDErrorGeneral, "No data available for sorting.", __LINE__);
-    if (!m_pSet || !m_pSet->GoToRecord(m_rows[size_t(row)]))
-        Throw(kSDErrorDatabase, failure, __LINE__);
+    return RecordAt(m_rows[size_t(row)], failure);
 }
 
 std::string CContentTableDataSource::GetText(int row, int column)
@@ -102,32 +116,29 @@ std::string CContentTableDataSource::GetText(int row, int column)
         return std::string();
     if (column == 2)
         return FormatDate(row, column);
-    MoveToRow(row, m_texts.textFailure);
-    return RecordTitle();
+    return RowRecord(row, m_texts.textFailure).title;
 }
 
 int32_t CContentTableDataSource::GetItemId(int row)
 {
     if (row < 0 || row >= GetCount())
         return -1;
-    MoveToRow(row, m_texts.moveFailure);
-    return int32_t(m_pSet->GetCurrentRowId());
+    return RowRecord(row, m_texts.moveFailure).id;
 }
 
 CContentId CContentTableDataSource::GetContentId(int row)
 {
     if (row < 0 || row >= GetCount())
         return CContentId();
-    MoveToRow(row, m_texts.moveFailure);
-    return CContentId(int32_t(m_pSet->GetCurrentRowId()), RecordGuid());
+    const SRecord& record = RowRecord(row, m_texts.moveFailure);
+    return CContentId(record.id, record.guid);
 }
 
 uint32_t CContentTableDataSource::GetDate(int row, int column)
 {
     if (column != 2 || row < 0 || row >= GetCount())
         return 0;
-    MoveToRow(row, m_texts.moveFailure);
-    return RecordDate();
+    return RowRecord(row, m_texts.moveFailure).date;
 }
 
 void CContentTableDataSource::SortByColumn(int column, bool ascending)
@@ -138,23 +149,16 @@ void CContentTableDataSource::SortByColumn(int column, bool ascending)
     }
     if (m_rows.empty())
         RebuildRows();
-    // Keys by record position, read once each.
-    const int count = GetCount();
+    const int count = int(m_records.size());
     if (column == 1) {
         std::vector<std::string> keys(static_cast<size_t>(count));
-        for (int position = 0; position < count; ++position) {
-            if (!m_pSet->GoToRecord(position))
-                Throw(kSDErrorDatabase, m_texts.textFailure, __LINE__);
-            keys[size_t(position)] = Lower(RecordTitle());
-        }
+        for (int position = 0; position < count; ++position)
+            keys[size_t(position)] = Lower(RecordAt(position, m_texts.textFailure).title);
         SortRows(keys, ascending);
     } else {
         std::vector<uint32_t> keys(static_cast<size_t>(count));
-        for (int position = 0; position < count; ++position) {
-            if (!m_pSet->GoToRecord(position))
-                Throw(kSDErrorDatabase, m_texts.moveFailure, __LINE__);
-            keys[size_t(position)] = RecordDate();
-        }
+        for (int position = 0; position < count; ++position)
+            keys[size_t(position)] = RecordAt(position, m_texts.moveFailure).date;
         SortRows(keys, ascending);
     }
     m_nSortColumn = column;

@@ -18,6 +18,7 @@
 #include "util/eventbus.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,12 +55,23 @@ protected:
     virtual std::string RecordGuid() = 0;
 
     bool IsDatabaseOpen();
-    // Moves the set to the record of the row; throws with failure.
-    void MoveToRow(int row, const char* failure);
 
     std::unique_ptr<CBinderQuerySet> m_pSet;
 
 private:
+    // A record's fields, read once per Reset.
+    struct SRecord {
+        int32_t id;
+        std::string title;
+        uint32_t date;
+        std::string guid;
+    };
+    // The record at a position of the set, or of a row; throws failure when
+    // the set cannot move there.
+    const SRecord& RecordAt(int position, const char* failure);
+    const SRecord& RowRecord(int row, const char* failure);
+
+    std::vector<std::optional<SRecord>> m_records;
     int32_t m_nDataType;
     int m_nTable;
     int m_nTitleColumn;

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -319,6 +320,13 @@ void CEditDataGroupCtrl::ShowCategory(int type)
     m_pContent->SetSortColumn(info.sortColumn, true);
     m_pContent->setEnabled(kContentListEnabled[type]);
     m_nShownCategory = type;
+}
+
+void CEditDataGroupCtrl::resizeEvent(QResizeEvent* event)
+{
+    CWnd::resizeEvent(event);
+    if (m_nShownCategory >= 0 && m_pContent->columnCount() > 0)
+        FitColumns();
 }
 
 void CEditDataGroupCtrl::FitColumns()

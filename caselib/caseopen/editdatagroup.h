@@ -113,6 +113,10 @@ public:
     int ShownCategory() const { return m_nShownCategory; }
     bool IsInitialised() const { return m_bInitialised; }
 
+protected:
+    // The content list's columns follow the width.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     CBinderDB* CaseDB();
     // The content list's check notifications.

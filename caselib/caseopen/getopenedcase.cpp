@@ -167,6 +167,9 @@ CBinderDB* CCaseOpenState::GetOpenedCase()
             }
             if (context->m_pCopyCase)
                 m_pSelectedCase = context->m_pCopyCase;
+            // The original is closed first: a server case's copy is reached
+            // through the same case, which would count as already open.
+            (void)NGGlobal::CloseCurrentProject(true);
             if (context->m_pCopyCase && NGGlobal::OpenCase(m_pSelectedCase, context, m_pSheet)) {
                 SDLogPPInfo("Successfully opened and upgraded backed-up HQV case");
                 m_pOpenedDB = GetCurrentBinderDB();

@@ -59,7 +59,14 @@ CWizardSheet::CWizardSheet(QWidget* parent) : QDialog(parent)
     m_next = SheetButton(this, "&Next >", kIdWizNext);
     m_finish = SheetButton(this, "Finish", kIdWizFinish);
     m_cancel = SheetButton(this, "Cancel", kIdCancel);
-    m_finish->hide();
+    // Finish stands exactly where Next stands: one slot holds both.
+    const QSize slot = m_next->sizeHint().expandedTo(m_finish->sizeHint());
+    m_next->setFixedSize(slot);
+    m_finish->setFixedSize(slot);
+    m_nextSlot = new QStackedWidget(this);
+    m_nextSlot->setFixedSize(slot);
+    m_nextSlot->addWidget(m_next);
+    m_nextSlot->addWidget(m_finish);
     connect(m_back, &QPushButton::clicked, this, [this] { PressButton(kIdWizBack); });
     connect(m_next, &QPushButton::clicked, this, [this] { PressButton(kIdWizNext); });
     connect(m_finish, &QPushButton::clicked, this, [this] { PressButton(kIdWizFinish); });
@@ -80,8 +87,7 @@ CWizardSheet::CWizardSheet(QWidget* parent) : QDialog(parent)
     buttons->addWidget(m_help);
     buttons->addSpacing(10);
     buttons->addWidget(m_back);
-    buttons->addWidget(m_next);
-    buttons->addWidget(m_finish);
+    buttons->addWidget(m_nextSlot);
     buttons->addSpacing(10);
     buttons->addWidget(m_cancel);
     column->addLayout(buttons);
@@ -106,7 +112,7 @@ int CWizardSheet::DoModal()
 bool CWizardSheet::OnInitDialog()
 {
     m_back->show();
-    m_next->show();
+    m_nextSlot->show();
     m_cancel->show();
     m_help->show();
     return true;
@@ -215,9 +221,8 @@ void CWizardSheet::UpdateButtons()
     m_next->setEnabled((m_flags & kWizNext) != 0);
     // Finish takes Next's place while it is offered.
     const bool finish = (m_flags & kWizFinish) != 0;
-    m_finish->setVisible(finish);
     m_finish->setEnabled(finish);
-    m_next->setVisible(!finish);
+    m_nextSlot->setCurrentWidget(finish ? m_finish : m_next);
 }
 
 QPushButton* CWizardSheet::GetButton(int id) const
@@ -249,8 +254,8 @@ void CWizardSheet::SetDefaultButton(int id)
 void CWizardSheet::PressButton(int id)
 {
     switch (id) {
-    case 1:  // the OK command
-        if (m_finish->isVisible())
+    case kIdOk:
+        if (m_nextSlot->currentWidget() == m_finish)
             PressButton(kIdWizFinish);
         else
             PressButton(kIdWizNext);
@@ -260,11 +265,11 @@ void CWizardSheet::PressButton(int id)
             OnBack();
         return;
     case kIdWizNext:
-        if (m_next->isEnabled() && m_next->isVisible())
+        if (m_next->isEnabled() && m_nextSlot->currentWidget() == m_next)
             OnNext();
         return;
     case kIdWizFinish:
-        if (m_finish->isEnabled() && m_finish->isVisible())
+        if (m_finish->isEnabled() && m_nextSlot->currentWidget() == m_finish)
             OnFinish();
         return;
     case kIdCancel:
@@ -344,7 +349,7 @@ void CWizardSheet::reject()
 void CWizardSheet::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        PressButton(1);
+        PressButton(kIdOk);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -92,6 +92,7 @@ private:
     QLabel* m_picture = nullptr;
     QFrame* m_divider = nullptr;
     QStackedWidget* m_stack = nullptr;
+    QStackedWidget* m_nextSlot = nullptr;
     QPushButton* m_back = nullptr;
     QPushButton* m_next = nullptr;
     QPushButton* m_finish = nullptr;

@@ -282,8 +282,9 @@ bool CTranscriptFileRT::SaveAsTranscript(const std::string& path)
     }
     const NativePath native{StoredPath(temp)};
     if (platform::fs::Current().Remove(native.c_str()) != 0 && errno != ENOENT) {
-        const std::string number = std::to_string(errno);
-        XErrReport("XERR_FILEREMOVE", number.c_str(), temp.c_str());
+        const int error = errno;
+        const std::string number = std::to_string(error);
+        XErrReport(XFileErrObj::CodeForErrno(error), temp.c_str(), number.c_str());
     }
     return saved;
 }

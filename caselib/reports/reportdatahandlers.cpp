@@ -4,43 +4,44 @@
 #include "binderdb/contentfiles.h"
 #include "binderdb/researchsets.h"
 #include "binderdb/transcriptsets.h"
+#include "caselib/realtime/mediasync.h"
 #include "transcript/sessionmgr.h"
-#include "util/xmldoc.h"
 
 #include <cctype>
 #include <strings.h>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 
 namespace {
 
-void LogError(const std::string& message, const char* source) {
+// message, tab, source module, line and the operation's signature.
+void LogErrorAt(const std::string& message, const char* source, int line, const char* function) {
     if (SDLoggingAtLevel(3))
-        SDLogPPError(message + "\t" + source);
+        SDLogPPError(SDLocatedText(message, source, line, function));
 }
+#define RDH_LOG_ERROR(message, source) LogErrorAt((message), (source), __LINE__, __PRETTY_FUNCTION__)
 
-std::string TrimRight(std::string text) {
+std::string TrimRightBlanks(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.pop_back();
     return text;
 }
 
-std::string TrimBoth(std::string text) {
-    text = TrimRight(std::move(text));
+std::string TrimBlanks(std::string text) {
+    text = TrimRightBlanks(std::move(text));
     size_t start = 0;
     while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
         ++start;
     return text.substr(start);
 }
 
-std::string ColourText(uint32_t colour) {
+std::string HandlerColourText(uint32_t colour) {
     char text[16];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     return text;
 }
 
-CBinderContentFiles* ContentFilesOf(CBinderDB* db) { return dynamic_cast<CBinderContentFiles*>(db); }
+CBinderContentFiles* HandlerContentFiles(CBinderDB* db) { return dynamic_cast<CBinderContentFiles*>(db); }
 
 }  // namespace
 
@@ -77,7 +78,7 @@ uint32_t CAnnotationDataHandler::GetIssueColor() const { return IsLoaded() ? m_p
 std::string CAnnotationDataHandler::GetIssueColorText() {
     if (!IsLoaded())
         return {};
-    m_strColor = ColourText(m_pQuerySet->m_nIssueColor);
+    m_strColor = HandlerColourText(m_pQuerySet->m_nIssueColor);
     return m_strColor;
 }
 std::string CAnnotationDataHandler::GetIssueNumber() const {
@@ -165,136 +166,6 @@ std::string CImageDataHandler::GetScaleText() const {
 
 // ---- transcripts ------------------------------------------------------------------
 
-namespace {
-
-// What the reports read of a transcript's media-synchronisation file: its
-// video sources with the transcript range each covers, and the media
-// offsets of its lines.
-struct SVideoSource {
-    std::string strMediaLabel;
-    std::string strFileName;
-    uint32_t nStart = 0;
-    uint32_t nEnd = 0;
-};
-
-struct SLineEntry {
-    uint32_t nPage = 0;
-    uint32_t nLine = 0;
-    bool bHasOffset = false;
-    int32_t nOffset = 0;
-};
-
-std::string FileNameOf(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// "Off-Line" + page index + two-digit line index + ... : the point of its
-// page and line (column 0).
-bool PointOfOffsetId(const std::string& id, uint32_t& point) {
-    if (id.size() < 11 || id.compare(0, 8, "Off-Line") != 0)
-        return false;
-    std::string digits;
-    for (size_t i = 8; i < id.size() && std::isdigit(static_cast<unsigned char>(id[i])); ++i)
-        digits += id[i];
-    if (digits.size() < 3 || digits.size() > 9)
-        return false;
-    const uint32_t page = uint32_t(std::strtoul(digits.substr(0, digits.size() - 2).c_str(), nullptr, 10));
-    const uint32_t line = uint32_t(std::strtoul(digits.substr(digits.size() - 2).c_str(), nullptr, 10));
-    if (page > 0xFFFF || line > 0xFF)
-        return false;
-    point = page << 16 | line << 8;
-    return true;
-}
-
-class CMediaSyncReader {
-public:
-    bool Load(const std::string& path) {
-        XMLDoc doc;
-        if (!doc.Load(path))
-            return false;
-        XMLNodePtr root = doc.GetRootElement();
-        // Every Offset by its ID.
-        std::map<std::string, std::string> offsets;
-        for (XMLNodePtr off : doc.SelectNodes(root, "//Offset"))
-            offsets[doc.GetAttributeValue(off, "ID")] = doc.GetAttributeValue(off, "Off");
-
-        for (XMLNodePtr source : doc.SelectNodes(root, "VideoEx/VideoSources/VideoSource")) {
-            SVideoSource s;
-            std::string path = doc.GetAttributeValue(source, "SDMSPath");
-            if (path.empty())
-                path = doc.GetAttributeValue(source, "Source");
-            s.strFileName = FileNameOf(path);
-            s.strMediaLabel = doc.GetNodeText(doc.FindChildElement(source, "MediaLabel"));
-            const std::string start = doc.GetAttributeValue(source, "SDMSStartPoint");
-            const std::string end = doc.GetAttributeValue(source, "SDMSEndPoint");
-            if (!start.empty() && !end.empty()) {
-                s.nStart = uint32_t(std::strtoul(start.c_str(), nullptr, 10));
-                s.nEnd = uint32_t(std::strtoul(end.c_str(), nullptr, 10));
-            } else if (XMLNodePtr list = doc.FindChildElement(source, "Offsets")) {
-                std::string startId = doc.GetAttributeValue(list, "StartID");
-                std::string endId = doc.GetAttributeValue(list, "EndID");
-                if (endId.size() >= 3 && strcasecmp(endId.c_str() + endId.size() - 3, "end") == 0)
-                    endId = endId.substr(0, endId.size() - 3) + "0";
-                if (!offsets.count(endId)) {
-                    const XMLNodeList all = doc.SelectNodes(list, "Offset");
-                    if (!all.empty())
-                        endId = doc.GetAttributeValue(all.back(), "ID");
-                }
-                PointOfOffsetId(startId, s.nStart);
-                PointOfOffsetId(endId, s.nEnd);
-            }
-            m_sources.push_back(s);
-        }
-
-        uint32_t pageIndex = 0;
-        for (XMLNodePtr page : doc.SelectNodes(root, "Body/Layout/Page")) {
-            uint32_t lineIndex = 0;
-            for (XMLNodePtr line : doc.SelectNodes(page, "Line")) {
-                SLineEntry e;
-                e.nPage = pageIndex;
-                e.nLine = lineIndex++;
-                auto it = offsets.find("Off-" + doc.GetAttributeValue(line, "ID") + "-0");
-                if (it != offsets.end() && !it->second.empty()) {
-                    e.bHasOffset = true;
-                    e.nOffset = int32_t(std::strtol(it->second.c_str(), nullptr, 10));
-                }
-                m_lines.push_back(e);
-            }
-            ++pageIndex;
-        }
-        return true;
-    }
-
-    const std::vector<SVideoSource>& Sources() const { return m_sources; }
-    bool HasLineIndex() const { return !m_lines.empty(); }
-
-    // The position of the line (page index, line index) among the lines
-    // that have an offset (any: all lines); else the last such line before
-    // it, 0 when none.
-    size_t FindLine(uint32_t page, uint32_t line, bool any) const {
-        size_t remembered = 0;
-        for (size_t i = 0; i < m_lines.size(); ++i) {
-            const SLineEntry& e = m_lines[i];
-            const bool usable = any || e.bHasOffset;
-            if (e.nPage == page && e.nLine == line && usable)
-                return i;
-            if (e.nPage > page || (e.nPage == page && e.nLine >= line))
-                return remembered;
-            if (usable)
-                remembered = i;
-        }
-        return 0;
-    }
-    int32_t OffsetAt(size_t position) const { return position < m_lines.size() ? m_lines[position].nOffset : 0; }
-
-private:
-    std::vector<SVideoSource> m_sources;
-    std::vector<SLineEntry> m_lines;
-};
-
-}  // namespace
-
 CTranscriptDataHandler::CTranscriptDataHandler(CBinderDB* db) : CBinderDBShell(db) {}
 
 CTranscriptDataHandler::~CTranscriptDataHandler() {
@@ -307,7 +178,6 @@ bool CTranscriptDataHandler::UseSessionManager(CTXSessionMgr* sessions) {
         return false;
     CloseTranscript();
     m_pSessions = sessions;
-    m_bOwnsSessions = false;
     return true;
 }
 
@@ -315,7 +185,6 @@ CTXSessionMgr* CTranscriptDataHandler::Sessions() {
     if (!m_pSessions) {
         m_pOwnSessions = std::make_unique<CTXSessionMgr>();
         m_pSessions = m_pOwnSessions.get();
-        m_bOwnsSessions = true;
     }
     return m_pSessions;
 }
@@ -333,22 +202,22 @@ bool CTranscriptDataHandler::SetTranscript(uint32_t transcriptId) {
     CloseTranscript();
     CBinderDB* db = GetBinderDB(0);
     if (!db) {
-        LogError("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
+        RDH_LOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
                  "TranscriptDataHandler");
         return false;
     }
     CTranscriptLookupByIdQuerySet set(db, transcriptId);
     if (!set.Open() || !set.MoveFirst() || set.IsEOF()) {
-        LogError("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
+        RDH_LOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
                  "TranscriptDataHandler");
         return false;
     }
     const CTranscriptInfo& info = set.GetTranscriptInfo();
-    CBinderContentFiles* files = ContentFilesOf(db);
+    CBinderContentFiles* files = HandlerContentFiles(db);
     const std::string path = files ? files->GetTranscriptPath(info.m_strGUID, info.m_bRealtime) : std::string();
     m_pFile = path.empty() ? nullptr : sessions->OpenSession(path);
     if (!m_pFile)
-        LogError("CTranscriptDataHandler::SetTranscript - Unable to load transcript file", "TranscriptDataHandler");
+        RDH_LOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to load transcript file", "TranscriptDataHandler");
 
     m_nType = int32_t(info.m_nDocumentType);
     m_strTitle = info.m_strName;
@@ -376,7 +245,7 @@ std::string CTranscriptDataHandler::DeponentFirstNameFirst(const std::string& st
     const size_t comma = stored.find(',');
     if (comma == std::string::npos)
         return stored;
-    return TrimBoth(stored.substr(comma + 1)) + " " + TrimRight(stored.substr(0, comma));
+    return TrimBlanks(stored.substr(comma + 1)) + " " + TrimRightBlanks(stored.substr(0, comma));
 }
 
 std::string CTranscriptDataHandler::GetDeponent() const { return DeponentFirstNameFirst(m_strDeponent); }
@@ -389,28 +258,29 @@ bool CTranscriptDataHandler::GetVideoForRange(uint32_t start, uint32_t end, std:
     startOffset = endOffset = 0;
     if (!m_bHasVideo)
         return false;
-    CBinderContentFiles* files = ContentFilesOf(GetBinderDB(0));
+    CBinderContentFiles* files = HandlerContentFiles(GetBinderDB(0));
     const std::string path = files ? files->GetVideoPath(m_strGUID) : std::string();
-    CMediaSyncReader sync;
-    if (path.empty() || !sync.Load(path))
+    CMediaSyncTxFile sync;
+    SMediaFileList sources;
+    if (path.empty() || !sync.LoadFile(path, &sources))
         return false;
     bool found = false;
-    for (const SVideoSource& s : sync.Sources()) {
-        if (s.nStart <= start && s.nEnd >= end) {
-            mediaLabel = s.strMediaLabel;
-            fileName = s.strFileName;
+    for (const auto& s : sources) {
+        if (s->startPoint <= start && s->endPoint >= end) {
+            mediaLabel = s->mediaLabel;
+            fileName = s->fileName;
             found = true;
             break;
         }
     }
-    if (!found && !sync.Sources().empty()) {
-        mediaLabel = sync.Sources().front().strMediaLabel;
-        fileName = sync.Sources().front().strFileName;
+    if (!found && !sources.empty()) {
+        mediaLabel = sources.front()->mediaLabel;
+        fileName = sources.front()->fileName;
     }
-    if (sync.HasLineIndex()) {
-        startOffset = sync.OffsetAt(sync.FindLine(start >> 16, (start >> 8) & 0xFF, false));
-        const size_t at = sync.FindLine(end >> 16, (end >> 8) & 0xFF, false);
-        endOffset = sync.OffsetAt(includeEndLine ? at + 1 : at);
+    if (sync.GetCount() > 0) {
+        startOffset = sync.GetOffset(sync.FindLine(int32_t(start >> 16), int32_t((start >> 8) & 0xFF), false));
+        const int32_t at = sync.FindLine(int32_t(end >> 16), int32_t((end >> 8) & 0xFF), false);
+        endOffset = sync.GetOffset(includeEndLine ? at + 1 : at);
     }
     return found;
 }
@@ -439,25 +309,25 @@ bool CKeyFactsDataHandler::SetKeyFacts(int32_t keyFactId) {
     const char* kSource = "KeyFactsDataHandler";
 
     if (!m_pKeyFact->OpenForKeyFact(uint32_t(keyFactId)) || !m_pKeyFact->MoveFirst() || m_pKeyFact->IsEOF()) {
-        LogError("Error in opening KeyFact QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        RDH_LOG_ERROR("Error in opening KeyFact QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
         return false;
     }
     m_bOnKeyFact = true;
     if (!m_pIssues->OpenForKeyFact(uint32_t(keyFactId))) {
-        LogError("Error in opening KeyFact Issue QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        RDH_LOG_ERROR("Error in opening KeyFact Issue QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
         return false;
     }
     m_bOnIssue = m_pIssues->MoveFirst() && !m_pIssues->IsEOF();
     bndDefines::CBinderSorts byTitle;
     if (!m_pCharacters->Open(byTitle, CCharacterDisplayQuerySet::eKeyFactCharacters, uint32_t(keyFactId),
                              eCharacterActive)) {
-        LogError("Error in opening KeyFact Character QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        RDH_LOG_ERROR("Error in opening KeyFact Character QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
         return false;
     }
     m_bOnCharacter = !m_pCharacters->IsEOF();
     LoadCharacter();
     if (!m_pSources->LoadKeyFactSources(uint32_t(keyFactId), CAnnoSourceQuerySet::eKeyFact, m_sources)) {
-        LogError("Error in opening KeyFact Anno QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        RDH_LOG_ERROR("Error in opening KeyFact Anno QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
         return false;
     }
     return true;
@@ -546,7 +416,7 @@ namespace {
 
 constexpr size_t kContextLimit = 50;
 
-void DropLineBreaks(std::string& text) {
+void DropContextLineBreaks(std::string& text) {
     std::string out;
     for (char c : text)
         if (c != '\r' && c != '\n')
@@ -556,23 +426,23 @@ void DropLineBreaks(std::string& text) {
 
 // The first n characters, cut back to the last blank when it lies past
 // position 1.
-void KeepStart(std::string& text, size_t n) {
+void KeepContextStart(std::string& text, size_t n) {
     text = text.substr(0, n);
     const size_t blank = text.rfind(' ');
     if (blank != std::string::npos && blank > 1)
         text.resize(blank);
-    DropLineBreaks(text);
+    DropContextLineBreaks(text);
 }
 
 // The last n characters, without what lies up to the first blank when that
 // blank lies before position n - 2.
-void KeepEnd(std::string& text, size_t n) {
+void KeepContextEnd(std::string& text, size_t n) {
     if (text.size() > n)
         text = text.substr(text.size() - n);
     const size_t blank = text.find(' ');
     if (blank != std::string::npos && n >= 2 && blank < n - 2)
         text = text.substr(blank + 1);
-    DropLineBreaks(text);
+    DropContextLineBreaks(text);
 }
 
 }  // namespace
@@ -582,16 +452,16 @@ void CKeyFactsDataHandler::TrimContext(std::string& hit, std::string& before, st
         return;
     if (hit.size() <= kContextLimit) {
         if (hit.size() + before.size() <= kContextLimit) {
-            KeepStart(after, kContextLimit - hit.size() - before.size());
+            KeepContextStart(after, kContextLimit - hit.size() - before.size());
         } else {
             after.clear();
-            KeepEnd(before, kContextLimit - hit.size());
+            KeepContextEnd(before, kContextLimit - hit.size());
         }
         return;
     }
     before.clear();
     after.clear();
-    KeepStart(hit, kContextLimit);
+    KeepContextStart(hit, kContextLimit);
 }
 
 // ---- pleadings and research -------------------------------------------------------
@@ -599,7 +469,7 @@ void CKeyFactsDataHandler::TrimContext(std::string& hit, std::string& before, st
 std::string CContentItemDataHandler::GetFilePath() {
     if (m_strGUID.empty())
         return {};
-    CBinderContentFiles* files = ContentFilesOf(GetBinderDB(0));
+    CBinderContentFiles* files = HandlerContentFiles(GetBinderDB(0));
     return files ? files->GetContentPath(m_nDataType, m_strGUID) : std::string();
 }
 
@@ -636,3 +506,4 @@ bool CResearchDataHandler::Load(uint32_t id) {
     m_bIsImage = data.IsImage;
     return true;
 }
+#undef RDH_LOG_ERROR

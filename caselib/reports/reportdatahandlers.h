@@ -182,7 +182,7 @@ private:
     int32_t m_nMonth = -1;
     int32_t m_nYear = -1;
     std::string m_strDeponent;
-    bool m_bOwnsSessions = false;
+    // The manager made when the owner gave none.
     std::unique_ptr<CTXSessionMgr> m_pOwnSessions;
 };
 

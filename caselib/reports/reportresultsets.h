@@ -243,6 +243,11 @@ public:
     CReportResultSetItemWithAnnotation(CBinderDB* db, const std::string& reportGuid, int32_t reportItemIndex,
                                        bool conflate);
     bool LoadCurrentRecord() override;
+    // Copies of the annotation's note, the annotated content's GUID and its
+    // title, as the report writer takes them.
+    std::string GetNoteText() const { return m_strComments; }
+    std::string GetContentGuid() const { return m_strContentGuid; }
+    std::string GetContentTitle() const { return m_strContentName; }
 
     bool m_bIsQuickMark = false;
     int32_t m_nDisplayLocation = 0;

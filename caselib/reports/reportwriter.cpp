@@ -414,11 +414,12 @@ bool CReportWriter::OpenTranscript(uint32_t transcriptId)
         return true;
     CloseTranscript();
     t.id = transcriptId;
-    (void)t.handler.UseSessionManager(m_pSessions);
-    const bool open = t.handler.SetTranscript(transcriptId);
-    t.file = open ? t.handler.GetTranscriptFile() : nullptr;
+    t.handler = std::make_unique<CTranscriptDataHandler>(t.db);
+    (void)t.handler->UseSessionManager(m_pSessions);
+    const bool open = t.handler->SetTranscript(transcriptId);
+    t.file = open ? t.handler->GetTranscriptFile() : nullptr;
     // The row's values stay when only the file is missing.
-    t.loaded = open || !t.handler.GetGUID().empty();
+    t.loaded = open || !t.handler->GetGUID().empty();
     return open;
 }
 
@@ -426,14 +427,14 @@ void CReportWriter::CloseTranscript()
 {
     STranscript& t = *m_pTranscript;
     if (t.file)
-        t.handler.CloseTranscript();
+        t.handler->CloseTranscript();
     t.file = nullptr;
     t.loaded = false;
 }
 
 void CReportWriter::WriteTranscriptElement(SItem& item, const SResultSetRow& row, bool quickMark)
 {
-    CTranscriptDataHandler& t = m_pTranscript->handler;
+    CTranscriptDataHandler& t = *m_pTranscript->handler;
     CXmlOut& out = item.out;
     out.Indent(6).Raw("<Transcript").Attr("PID", "0").Attr("GUID", t.GetGUID()).AttrSigned("Type", t.GetType());
     out.AttrBool("Draft", t.IsDraft()).AttrBool("Signed", t.IsSigned()).AttrText("Comment", t.GetComment());

@@ -32,8 +32,11 @@ struct CReportWriter::SItem {
 // The open transcript: its row's values and its file (null when the file
 // could not be opened).
 struct CReportWriter::STranscript {
-    explicit STranscript(CBinderDB* db) : handler(db) {}
-    CTranscriptDataHandler handler;
+    explicit STranscript(CBinderDB* db) : db(db), handler(std::make_unique<CTranscriptDataHandler>(db)) {}
+    CBinderDB* db;
+    // Made afresh for each transcript, so that a row that cannot be found
+    // never shows the values of the one before.
+    std::unique_ptr<CTranscriptDataHandler> handler;
     uint32_t id = 0;
     bool loaded = false;
     CTXFile* file = nullptr;

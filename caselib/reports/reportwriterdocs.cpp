@@ -378,10 +378,14 @@ bool CReportWriter::WriteDocumentSearchItem(SItem& item)
     const bool image = m_pContent->image;
     std::string term;
     uint32_t sliceUL = Location(row, 3), sliceLR = Location(row, 4);
+    bool sliced = false;
     if (image && (type == 2 || type == 6 || type == 7 || type == 27 || type == 28)) {
         term = "[Image]";
-        if (!bNoImageSlices && !PrepareImageSlice(row, sliceUL, sliceLR))
-            return false;
+        if (!bNoImageSlices) {
+            if (!PrepareImageSlice(row, sliceUL, sliceLR))
+                return false;
+            sliced = true;
+        }
     }
     CXmlOut& out = item.out;
     out.Indent(4).Raw("<ResultItem").Attr("ID", item.id).Attr("ContentType", ContentTypeOfRow(type));
@@ -428,7 +432,9 @@ bool CReportWriter::WriteDocumentSearchItem(SItem& item)
             rptrow::SetLocation(row, 2, GetVTHitEnd(row));
             (void)WriteVTTextXML(item, row, false);
         }
-    } else if (!bNoImageSlices) {
+    } else if (sliced) {
+        // Only a slice prepared for this item: a kind that prepares none
+        // would otherwise show the slice of the item before.
         WriteSearchImageSlice(item, row, lastUL, lastLR, sliceUL, sliceLR);
         out.Indent(8).Raw("</ImageSlice>").Eol();
     }
@@ -819,7 +825,7 @@ bool CReportWriter::WriteTxSummaryItem(SItem& item, uint32_t& index)
     CXmlOut& out = item.out;
     out.Indent(4).Raw("<TxSumResultItem").Attr("ContentType", "TxSummary").Attr("Type", "TxSummaryHit").Raw(">").Eol();
     WriteTranscriptElement(item, item.row, false);
-    const CTranscriptDataHandler& t = m_pTranscript->handler;
+    const CTranscriptDataHandler& t = *m_pTranscript->handler;
     char date[96];
     std::snprintf(date, sizeof date, "<DepositionDate>%d/%d/%d</DepositionDate>", std::max(t.GetMonth(), 0),
                   std::max(t.GetDay(), 0), std::max(t.GetYear(), 0));

@@ -24,19 +24,35 @@ bool AppendRow(TLookupTable<SContentGuidRow>& table, uint16_t kind, const std::s
     return table.Append(row);
 }
 
-// Every row of an open GUID set; false when a row is not written.
-template <class Set, class Guid>
-bool AppendKind(TLookupTable<SContentGuidRow>& table, Set& set, uint16_t kind, Guid guidOf)
+// Every item of the three kinds in the build's order, handed to add (the
+// set positioned on the item); false when a kind cannot be read or add
+// refuses an item.
+template <class Add>
+bool ForEachContentItem(CBinderDB* db, Add add)
 {
-    if (!set.Open()) {
-        SDLogPPErrorF("The word-index content of kind %d could not be read.", int(kind));
+    if (db == nullptr)
         return false;
-    }
-    for (bool more = set.MoveFirst(); more; more = set.MoveNext()) {
-        if (!AppendRow(table, kind, guidOf(set)))
+    auto each = [&](auto& set, uint16_t kind, auto guidOf) {
+        if (!set.Open()) {
+            SDLogPPErrorF("The word-index content of kind %d could not be read.", int(kind));
             return false;
-    }
-    return true;
+        }
+        for (bool more = set.MoveFirst(); more; more = set.MoveNext())
+            if (!add(kind, set.GetCurrentRowId(), guidOf(set)))
+                return false;
+        return true;
+    };
+    CSortInfo transcriptOrder(kTranscript, Transcript::Name, true);
+    CTranscriptGuidNoRealTime transcripts(db, &transcriptOrder);
+    if (!each(transcripts, eContentTranscript, [](auto& s) { return s.GetGUID(); }))
+        return false;
+    CSortInfo documentOrder(kDocument, Document::Name, true);
+    CPubExhibitOcrGuidQuerySet documents(db, &documentOrder);
+    if (!each(documents, eContentDocumentOCR, [](auto& s) { return s.GetGUID(); }))
+        return false;
+    CSortInfo researchOrder(kResearch, Research::Title, true);
+    CResearchGuidQuerySet research(db, &researchOrder);
+    return each(research, eContentResearch, [](auto& s) { return s.m_strGUID; });
 }
 
 }  // namespace
@@ -52,23 +68,26 @@ bool GetWordIndexContentGuids(CBinderDB* db, TLookupTable<SContentGuidRow>& tabl
     SDLOG_DEBUG("bool bnd::GetWordIndexContentGuids(CBinderDB*, TLookupTable<SContentGuidRow>&)");
     if (!table.OpenAppend(table.GetFileName(), table.IsDeleteOnClose()))
         return false;
-    bool ok = db != nullptr;
-    if (ok) {
-        CSortInfo byName(kTranscript, Transcript::Name, true);
-        CTranscriptGuidNoRealTime transcripts(db, &byName);
-        ok = AppendKind(table, transcripts, eContentTranscript, [](auto& s) { return s.GetGUID(); });
-    }
-    if (ok) {
-        CSortInfo byName(kDocument, Document::Name, true);
-        CPubExhibitOcrGuidQuerySet documents(db, &byName);
-        ok = AppendKind(table, documents, eContentDocumentOCR, [](auto& s) { return s.GetGUID(); });
-    }
-    if (ok) {
-        CSortInfo byTitle(kResearch, Research::Title, true);
-        CResearchGuidQuerySet research(db, &byTitle);
-        ok = AppendKind(table, research, eContentResearch, [](auto& s) { return s.m_strGUID; });
-    }
+    const bool ok = ForEachContentItem(
+        db, [&](uint16_t kind, uint32_t, const std::string& guid) { return AppendRow(table, kind, guid); });
     // An empty file maps nothing: the table then reads as empty.
+    table.ReopenReadOnly();
+    return ok;
+}
+
+bool GetWordIndexSortTable(CBinderDB* db, TLookupTable<SSortWordIndexRow>& table)
+{
+    SDLOG_DEBUG("bool bnd::GetWordIndexSortTable(CBinderDB*, TLookupTable<SSortWordIndexRow>&)");
+    if (!table.OpenAppend(table.GetFileName(), table.IsDeleteOnClose()))
+        return false;
+    uint32_t position = 0;
+    const bool ok = ForEachContentItem(db, [&](uint16_t kind, uint32_t id, const std::string&) {
+        SSortWordIndexRow row{};
+        row.sortPosition = position++;
+        row.localId = id;
+        row.docType = kind;
+        return table.Append(row);
+    });
     table.ReopenReadOnly();
     return ok;
 }

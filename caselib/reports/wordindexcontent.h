@@ -47,6 +47,11 @@ enum EWordIndexContentKind : uint16_t {
 // reading when rows were written.
 bool GetWordIndexContentGuids(CBinderDB* db, TLookupTable<SContentGuidRow>& table);
 
+// The same items as the build's sort table: one row per item in that
+// order, its sort position the row's index, its local id the item's id,
+// its document type the kind. False as GetWordIndexContentGuids.
+bool GetWordIndexSortTable(CBinderDB* db, TLookupTable<SSortWordIndexRow>& table);
+
 // The case's content folders by the index's document types: the data
 // folder, a backslash, the folder name and a backslash, in the order 1
 // "Transcripts", 2 "OCR", 5 "Exhibits", 7 "OCR", 3 "Research", 6 "OCR",

@@ -29,6 +29,26 @@ public:
     std::string ProducerName() const override { return "Test"; }
 };
 
+// The list's parent, counting the refresh messages it is posted.
+class Owner : public CWnd {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    intptr_t OnRefreshed(intptr_t, intptr_t)
+    {
+        ++refreshed;
+        return 0;
+    }
+    int refreshed = 0;
+};
+
+}  // namespace
+
+QV_BEGIN_MESSAGE_MAP(Owner, CWnd)
+    QV_ON_MESSAGE(CContentSelectionListCtrl::kWmContentListRefreshed, OnRefreshed)
+QV_END_MESSAGE_MAP()
+
+namespace {
+
 class ContentListTest : public casetest::CaseTest {
 protected:
     void SetUp() override
@@ -256,17 +276,14 @@ TEST_F(ContentListTest, KeyFactEventRereadsTheList)
     EXPECT_EQ(m_list->GetItemText(0, 1), "A first");
 }
 
-// Characters: the active ones only, titled from the string resources, an
-// organization with its picture.
+// Characters: the active ones only, titled from the string resources (the
+// library's own texts), an organization with its picture.
 TEST_F(ContentListTest, CharactersAreActiveAndTitledFromResources)
 {
     SeedContent();
     // The display list's titles are the sort names the case keeps.
     Exec({"UPDATE Character SET Type = 1, Organization = 'Acme', SortCache = 'Acme' WHERE CharacterId = 3",
           "UPDATE Character SET LastName = 'Smith', Role = 'Witness', SortCache = 'Smith' WHERE CharacterId = 1"});
-    RegisterStringResource(24499, "Name");
-    RegisterStringResource(3596, "Organization");
-    RegisterStringResource(3595, "Role");
     m_list->SetColumnLayout(5);
     auto* source = new List::CCharacterDataSource(m_list.get(), 7, true, 2, true);
     m_list->SetDataSource(source, true);
@@ -313,6 +330,25 @@ TEST_F(ContentListTest, OutlineEventsKeepTheListCurrent)
     EXPECT_EQ(m_list->GetItemCount(), 3);
     send(9, 1, 30);
     EXPECT_EQ(Column(1), (std::vector<std::string>{"Alpha", "Charlie"}));
+}
+
+// A refresh reads the row count again and tells the parent window.
+TEST_F(ContentListTest, RefreshRereadsTheCountAndTellsTheParent)
+{
+    SeedTranscripts({{1, "Adams"}});
+    Owner owner;
+    m_list->setParent(&owner);
+    auto* source = new List::CTranscriptDataSource(m_list.get());
+    m_list->SetDataSource(source, true);
+    ASSERT_EQ(m_list->GetItemCount(), 1);
+    SeedTranscripts({{2, "Baker"}});
+    source->Reset(true);
+    m_list->Refresh();
+    EXPECT_EQ(m_list->GetItemCount(), 2);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(owner.refreshed, 1);
+    m_list->setParent(nullptr);
 }
 
 // A source that fails while its rows are shown leaves the list empty.

@@ -3,7 +3,9 @@
 // writes, read back with xmllint.
 #include "caselib/caseopen/contentpage.h"
 
+#include "caselib/caseopen/datagroupsdlg.h"
 #include "caselib/caseopen/editdatagroup.h"
+#include "caselib/framework/datagroupmanager.h"
 #include "caselib/caseopen/tests/dialogdriver.h"
 #include "caselib/framework/tests/casefixture.h"
 #include "platform/fs/faultfs.h"
@@ -38,7 +40,7 @@ public:
     CTranscriptQvpDataList& GetTranscripts() override { return transcripts; }
     CExhibitQvpDataList& GetDocuments() override { return documents; }
     CTranscriptLinkMap& GetLinkMap() override { return links; }
-    std::string GetTempFolderPath() override { return folder + "/"; }
+    std::string GetTempFolderPath() override { return folder.empty() ? folder : folder + "/"; }
 
     std::string folder;
     CDataGroup group;
@@ -330,6 +332,36 @@ TEST_F(ContentPageTest, BackHandsTheGroupToTheWizard)
     EXPECT_FALSE(m_host->group.IsTypeEnabled(EGroupCategory::eResearch));
 }
 
+// Groups... picks a stored group: the editor takes it with its members,
+// and Finish collects what it holds.
+TEST_F(ContentPageTest, PickedStoredGroupIsCollected)
+{
+    Seed();
+    CDataGroup stored("Depositions");
+    stored.GetContentSet(EGroupCategory::eTranscripts)->SetExplicit({2});
+    stored.GetContentSet(EGroupCategory::eDocuments)->SetExplicit({3});
+    auto manager = std::make_shared<bnd::CDataGroupManager>();
+    ASSERT_TRUE(m_registry->Register(manager, false));
+    ASSERT_EQ(manager->SaveGroups({&stored}, {}, m_db.get(), false), 1);
+    m_page->OnInitDialog();
+    m_page->OnSetActive();
+    m_driver.Then([&](QDialog& shown) {
+        auto& dlg = caseopentest::As<DataGroups::CManageDataGroupsDlgEx>(shown);
+        DataGroups::CDataGroupListCtrl* list = dlg.List();
+        for (int row = 0; row < list->topLevelItemCount(); ++row)
+            if (list->topLevelItem(row)->text(0).toStdString() == " Depositions")
+                list->setCurrentItem(list->topLevelItem(row));
+        QTest::mouseClick(caseopen::FindControl(&dlg, 1), Qt::LeftButton);
+    });
+    caseopentest::Click(m_page->GroupsButton());
+    EXPECT_EQ(m_driver.Runs(), 1);
+    EXPECT_EQ(m_page->GetEditor()->Group().GetName(), "Depositions");
+    ASSERT_TRUE(m_page->OnWizardFinish());
+    EXPECT_EQ(TranscriptIds(), std::vector<int32_t>{2});
+    EXPECT_EQ(DocumentIds(), std::vector<int32_t>{3});
+    EXPECT_EQ(m_host->group.GetName(), "Depositions");
+}
+
 // A case whose tables cannot be read: the failure is reported, nothing is
 // collected and the wizard still finishes.
 TEST_F(ContentPageTest, UnreadableCaseIsReportedAndFinishes)
@@ -356,6 +388,21 @@ TEST_F(ContentPageTest, GuidThatIsNotAFileNameGetsNoLinkFile)
     EXPECT_FALSE(m_host->transcripts[0].m_bHasLinkFile);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_temp.Path()).parent_path() / "escaped.xml"));
     EXPECT_EQ(m_host->links.count("../escaped"), 0u);
+}
+
+// A wizard whose temporary folder cannot be made gets no link files (none
+// are written into the current folder).
+TEST_F(ContentPageTest, NoTemporaryFolderMeansNoLinkFiles)
+{
+    Seed();
+    m_host->folder.clear();
+    const auto before = std::filesystem::current_path();
+    ASSERT_TRUE(Finish(CDataGroup("All")));
+    ASSERT_EQ(m_host->transcripts.size(), 3u);
+    for (const CTranscriptQvpData& t : m_host->transcripts)
+        EXPECT_FALSE(t.m_bHasLinkFile) << t.m_strGUID;
+    EXPECT_TRUE(m_host->links.empty());
+    EXPECT_FALSE(std::filesystem::exists(before / "{T1}.xml"));
 }
 
 // A link file whose write fails is not passed off as written: no flag, no

@@ -5,10 +5,13 @@
 // at the end of the run, the original left as it was.
 #include "caselib/caseopen/getopenedcase.h"
 
+#include "caselib/caseopen/securecasedbcloner.h"
 #include "caselib/caseopen/tests/caseopenfixture.h"
 
 #include "binderdb/binderdb.h"
 #include "binderdb/annotationsets.h"
+#include "binderdb/binderdbevent.h"
+#include "caselib/framework/domainctlrs.h"
 #include "testsupport/logwatch.h"
 
 #include <fcntl.h>
@@ -160,6 +163,10 @@ TEST_F(GetOpenedCaseTest, AnOlderCaseIsUpgradedOnACopyThatIsReopenedAndDeletedAt
     EXPECT_FALSE(bnd::CBinderProjectManager::GetInstance()->IsProjectOpen());
     EXPECT_EQ(Version(Database()), "17.1\n");
     EXPECT_TRUE(std::filesystem::exists(m_project));
+    // Nothing of the copy is left among the user's cases, and nothing was asked.
+    const std::string backups = m_dir.Path() + "/cases/Upgrade Backup";
+    EXPECT_TRUE(!std::filesystem::exists(backups) || std::filesystem::is_empty(backups));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
 }
 
 TEST_F(GetOpenedCaseTest, ADeclinedUpgradeOpensNothingAndChangesNothing)
@@ -259,11 +266,120 @@ TEST_F(OpenCaseTest, ARefusedCloseOpensNothingAndClosesNothing)
     ASSERT_TRUE(NGGlobal::CloseCurrentProject(false));
 }
 
+// The primary client's road (no context): the open case takes its user.
+TEST_F(OpenCaseTest, WithoutAContextTheCaseIsOpenedForItsUser)
+{
+    BoxRecorder boxes;
+    ASSERT_TRUE(NGGlobal::OpenCase(m_case, nullptr, nullptr))
+        << (boxes.boxes.empty() ? std::string() : boxes.boxes.back().text);
+    ASSERT_NE(GetCurrentBinderDB(), nullptr);
+    EXPECT_EQ(GetCurrentBinderDB()->GetProjectPath(), m_project);
+    EXPECT_EQ(Sqlite(Database(), "SELECT \"UserUserName\" FROM \"QvUser\" WHERE \"UserId\" = 1;"), "LocalUser\n");
+    ASSERT_TRUE(NGGlobal::CloseCurrentProject(false));
+    bnd::CUserCtlr::DestroyInstance();
+}
+
 TEST(LockFilePathTest, TheExtensionBecomesLck)
 {
     EXPECT_EQ(NGGlobal::LockFilePathOf("/cases/Smith.qvp"), "/cases/Smith.lck");
     EXPECT_EQ(NGGlobal::LockFilePathOf("/cases.d/Smith"), "/cases.d/Smith.lck");
     EXPECT_EQ(NGGlobal::LockFilePathOf("C:\\Cases\\Smith v. Jones.qvp"), "C:\\Cases\\Smith v. Jones.lck");
+}
+
+}  // namespace
+
+namespace {
+
+using namespace caseopentest;
+
+// Which context a case gets: a case of a server repository a cloner, a
+// remote-access case none (its database name from the case), a local case
+// none. Nothing can reach these repositories, so the opens fail.
+TEST_F(GetOpenedCaseTest, OnlyACaseOnARepositoryServerGetsACloner)
+{
+    // A project file naming a server that cannot be reached.
+    const std::string project = m_dir.Path() + "/network/Jones.qvp";
+    std::filesystem::create_directories(m_dir.Path() + "/network/Jones.dir");
+    NGRepos::CCaseProjectFile file;
+    file.SetContentRoot(m_dir.Path() + "/network/Jones.dir");
+    file.SetTitle("Jones");
+    auto source = std::make_unique<CQVDataSqlServer>();
+    source->m_strServer = m_dir.Path() + "/no-server,5";
+    source->m_strDatabaseName = "JonesCatalog";
+    file.SetDataSource(std::move(source));
+    ASSERT_TRUE(file.Save(project));
+
+    BoxRecorder boxes;
+    NGRepos::CRepository direct(m_ctlr.get(), "Settings\\SecureCases\\Direct");
+    QVDB::SConnectBase host(QVDB::SConnectBase::eDirect);
+    host.host = "repository-host";
+    direct.SetConnectionTarget(host);
+    ASSERT_FALSE(direct.IsRemoteAccess());
+    NGRepos::CCase onServer(&direct, project);
+    {
+        CCaseOpenState state;
+        state.SetSelectedCase(&onServer);
+        EXPECT_EQ(state.GetOpenedCase(), nullptr);
+        ASSERT_NE(state.GetCurrentContext(), nullptr);
+        const auto cloner = std::dynamic_pointer_cast<CSecureCaseDBCloner>(state.GetCurrentContext()->m_pCloner);
+        ASSERT_NE(cloner, nullptr);
+        EXPECT_EQ(cloner->GetCatalog(), "JonesCatalog");
+        EXPECT_EQ(cloner->GetErrorText(), "Failed to initialize master database on server " + m_dir.Path() + "/no-server,5");
+        EXPECT_FALSE(state.GetCurrentContext()->m_bLocal);
+        EXPECT_EQ(state.GetCurrentContext()->m_strDatabaseName, "JonesCatalog");
+    }
+
+    NGRepos::CRepository remote(m_ctlr.get(), "Settings\\SecureCases\\Remote");
+    host.host = "https://ras.example.com/hqvras";
+    remote.SetConnectionTarget(host);
+    ASSERT_TRUE(remote.IsRemoteAccess());
+    NGRepos::CCase behindServer(&remote, m_dir.Path() + "/network/Remote.qvp");
+    behindServer.m_strCatalog = "RemoteCatalog";
+    {
+        CCaseOpenState state;
+        state.SetSelectedCase(&behindServer);
+        EXPECT_EQ(state.GetOpenedCase(), nullptr);
+        ASSERT_NE(state.GetCurrentContext(), nullptr);
+        EXPECT_EQ(state.GetCurrentContext()->m_pCloner, nullptr);
+        EXPECT_EQ(state.GetCurrentContext()->m_strDatabaseName, "RemoteCatalog");
+    }
+
+    CCaseOpenState state;
+    state.SetSelectedCase(m_case);
+    ASSERT_NE(state.GetOpenedCase(), nullptr);
+    EXPECT_EQ(state.GetCurrentContext()->m_pCloner, nullptr);
+    EXPECT_TRUE(state.GetCurrentContext()->m_bLocal);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace caseopentest;
+
+// The registered case-database manager: found by its interface only once
+// registered; its end closes the case it still holds.
+class RegisteredManagerTest : public CaseOpenFixture {};
+
+TEST_F(RegisteredManagerTest, TheInstanceManagerIsFoundByItsInterfaceAndClosesWhatItHoldsAtItsEnd)
+{
+    auto fresh = std::make_shared<ObjReg::CObjectRegistry>();
+    EXPECT_EQ(fresh->GetRegisteredObject(ObjReg::TypeId(typeid(IBinderDBManager))), nullptr);
+    auto manager = std::dynamic_pointer_cast<IBinderDBManager>(
+        GetObjectRegistry()->GetRegisteredObject(ObjReg::TypeId(typeid(IBinderDBManager))));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<CBinderDBInstExManager>(manager), nullptr);
+
+    CCaseOpenState state;
+    state.SetSelectedCase(m_case);
+    ASSERT_NE(state.GetOpenedCase(), nullptr);
+    EXPECT_EQ(manager->GetBinderDB(IBinderDBManager::eMainInstance), GetCurrentBinderDB());
+    fwtest::EventRecorder closed(BinderDBEvent::kDatabaseType, {BinderDBEvent::kClosed});
+    // Still open when the registry (the wizard's end) lets the manager go.
+    ASSERT_TRUE(manager->IsOpen());
+    (void)GetObjectRegistry()->Unregister(ObjReg::TypeId(typeid(IBinderDBManager)));
+    manager.reset();
+    EXPECT_EQ(closed.seen.size(), 1u);
 }
 
 }  // namespace

@@ -158,9 +158,10 @@ TEST_F(ResultSetTest, ItemRowsCarryTheirAnnotationAndItsPrimaryIssue) {
 
     CReportResultSetItemWithAnnotation withAnnotation(&Db(), "a0000000-0000-0000-0000-000000000003", 3, false);
     using W = std::tuple<int, std::string, std::string, bool>;
-    EXPECT_EQ(Rows(withAnnotation, [](auto& s) { return W(s.m_nContentDataType, s.m_strContentGuid,
-                                                          s.m_strContentName, s.m_bIsQuickMark); }),
+    EXPECT_EQ(Rows(withAnnotation, [](auto& s) { return W(s.m_nContentDataType, s.GetContentGuid(),
+                                                          s.GetContentTitle(), s.m_bIsQuickMark); }),
               (std::vector<W>{{12, "dg1", "Exhibit A", true}}));
+    EXPECT_EQ(withAnnotation.GetNoteText(), "See page");
 }
 
 TEST_F(ResultSetTest, FilteredSetsPickTheirRows) {

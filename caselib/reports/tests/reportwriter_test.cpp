@@ -276,7 +276,6 @@ TEST_F(ReportWriterTest, TranscriptHitsCarryTheirWordsLinesAndContext)
     Open();
     const std::string xml = Write(true);
     ASSERT_TRUE(WellFormed(xml)) << xml;
-    if (getenv("SHOWXML")) std::cerr << xml;
     EXPECT_EQ(X(xml, "count(//ResultItem)"), "2");
     EXPECT_EQ(X(xml, "string(//ResultItem[1]/@ID)"), "RI0");
     EXPECT_EQ(X(xml, "string(//ResultItem[1]/@ContentType)"), "Transcript");
@@ -582,6 +581,9 @@ INSERT INTO "TranscriptSummary" VALUES
     // Row 8, of another transcript, is an item of its own; its summary is
     // missing.
     EXPECT_EQ(X(xml, "count(//TxSumResultItem[2]/TxSummary)"), "0");
+    // A transcript without a date gives zeros, not a wrapped -1.
+    EXPECT_EQ(X(xml, "string(//TxSumResultItem[2]/Transcript/DateTime/@Year)"), "0");
+    EXPECT_EQ(X(xml, "string(//TxSumResultItem[2]/Transcript/DepositionDate)"), "0/0/0");
 }
 
 // Annotation-note hits: the word at a place counted in line breaks and
@@ -602,6 +604,13 @@ TEST_F(ReportItemsTest, AnnotationNoteHitsFindTheirWords)
     EXPECT_EQ(X(xml, "string(" + n + "/AnnotSearchHit[1]/StartPoint/@Pos)"), "18");
     EXPECT_EQ(X(xml, "string(" + n + "/AnnotSearchHit[1]/EndPoint/@Pos)"), "22");
     EXPECT_EQ(X(xml, "string(" + n + "/AnnotSearchHit[2]/@Term)"), "line");
+    // The layout as it stands in the file.
+    EXPECT_NE(xml.find("    <ResultItem ID=\"RI0\" ContentType=\"Annotation\" Type=\"AnnotationNoteSearchHit\">\r\n"
+                       "      <AnnotSearchHit Term=\"word\">\r\n"
+                       "        <StartPoint Pos=\"18\" />\r\n"
+                       "        <EndPoint Pos=\"22\" />\r\n"
+                       "      </AnnotSearchHit>\r\n"),
+              std::string::npos);
     EXPECT_EQ(X(xml, "string(" + n + "/AnnotationNote/@PID)"), "6");
     EXPECT_EQ(X(xml, "string(" + n + "/AnnotationNote/@Type)"), "Transcript");
     EXPECT_EQ(X(xml, "string(" + n + "/AnnotationNote/@Title)"), "Feb 03, 2004 \xC2\xA0\xC2\xA0Smith \xC2\xA0" "depo");
@@ -617,7 +626,8 @@ INSERT INTO "Research" ("ResearchId", "IsHarlscope", "GUID", "Title", "Type", "A
   VALUES (9, '0', 'rg9', 'Smith v. Jones', 'Case', 'Court', 'Torts', 'See   page', '0');
 )SQL");
     Rows(Row(0, 18, 1, 0, 0, 0, 0, 1, 0, 1) + ", " + Row(1, 21, 9, 0, 0, 0, 0, 0, 0, 1) + ", " +
-         Row(2, 19, 77, 0, 0, 0, 0, 0, 0, 1) + ", " + Row(3, 23, 1, 0, 0, 0, 0, 0, 0, 1));
+         Row(2, 19, 77, 0, 0, 0, 0, 0, 0, 1) + ", " + Row(3, 23, 1, 0, 0, 0, 0, 0, 0, 1) + ", " +
+         Row(4, 18, 55, 0, 0, 0, 0, 0, 0, 1));
     Open();
     const std::string xml = Write(false);
     ASSERT_TRUE(WellFormed(xml)) << xml;
@@ -630,6 +640,9 @@ INSERT INTO "Research" ("ResearchId", "IsHarlscope", "GUID", "Title", "Type", "A
     EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI1']/Document/Comments)"), "See \xC2\xA0\xC2\xA0page");
     EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI2']/*)"), "0");
     EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI3']/Character/LastName)"), "Lee");
+    // A transcript that is not there after one that is: empty, never the
+    // one before.
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI4']/*)"), "0");
 }
 
 }  // namespace
@@ -736,10 +749,19 @@ TEST_F(ReportImageTest, ConflatedImageHitsShareOneSlice)
     EXPECT_EQ(X(xml, "count(" + i + "/DocumentSearchHit)"), "3");
     EXPECT_EQ(X(xml, "count(//ImageSlice)"), "0");
 
+    // A native-text hit in an image document prepares no slice, and shows
+    // none (not the slice of the item before).
+    Rows(Row(3, 5, 1, 0, XY(20, 30), XY(40, 50), 0, 0, 1, 1));
+    xml = WriteImages(false, true, &calls);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(X(xml, "count(//ResultItem)"), "2");
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI1']//ImageSlice)"), "0");
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI1']/DocumentSearchHit)"), "1");
+
     // A slice that cannot be prepared leaves the item out.
     xml = WriteImages(false, false, &calls);
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(X(xml, "count(//ResultItem)"), "0");
+    EXPECT_EQ(X(xml, "count(//ResultItem[@ID='RI0'])"), "0");
 }
 
 // An image annotation: its rectangle, issues and the annotation form of
@@ -987,6 +1009,62 @@ TEST_F(ReportImageTest, CharacterHitsInImagesUseTheFirstRowsRectangle)
     }
     EXPECT_EQ(X(xml, "count(" + i + "/Document/ImageSlice/ImageAnnotation)"), "2");
     EXPECT_EQ(X(xml, "string(" + i + "/@GroupName)"), "Lee, Ann");
+}
+
+}  // namespace
+
+namespace {
+
+// A transcript with video: the Video line of the hit's context range.
+TEST_F(ReportItemsTest, TranscriptItemsNameTheVideoOfTheirRange)
+{
+    AddTranscript(1, "tg1", {{"Q.  One two.", "A.  Three."}});
+    Sqlite("UPDATE \"Transcript\" SET \"HasVideo\" = '1';");
+    const std::string folder = CBinderContentFiles(m_project).GetProjectFolder() + "/Video/";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "tg1.xml")
+        << "<BinderTranscriptInfo><Transcript><Body><Layout>"
+           "<Page Number=\"1\"><Line ID=\"Line000\" Number=\"1\"/><Line ID=\"Line001\" Number=\"2\"/>"
+           "<Line ID=\"Line002\" Number=\"3\"/></Page></Layout></Body></Transcript>"
+           "<VideoEx><VideoSources>"
+           "<VideoSource ID=\"vs000\" Source=\"C:\\media\\day&amp;1.mpg\" SDMSStartPoint=\"0\" SDMSEndPoint=\"131071\">"
+           "<MediaLabel>Disc 1</MediaLabel><Offsets StartID=\"Off-Line000-0\" EndID=\"Off-Line002-end\">"
+           "<Offset ID=\"Off-Line000-0\" Off=\"1000\"/><Offset ID=\"Off-Line001-0\" Off=\"2000\"/>"
+           "<Offset ID=\"Off-Line002-0\" Off=\"3000\"/>"
+           "</Offsets></VideoSource></VideoSources></VideoEx></BinderTranscriptInfo>";
+    Rows(Row(0, 1, 1, 0, Point(0, 1, 4), 0, 0x00000000, 0x00000100, 0, 1));
+    Open();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    const std::string v = "//ResultItem[@ID='RI0']/Transcript/Video";
+    EXPECT_EQ(X(xml, "string(" + v + ")"), "Disc 1");
+    EXPECT_EQ(X(xml, "string(" + v + "/@FileName)"), "day&1.mpg");
+    EXPECT_EQ(X(xml, "string(" + v + "/@Start)"), "1000");
+    EXPECT_EQ(X(xml, "string(" + v + "/@End)"), "2000");
+}
+
+}  // namespace
+
+namespace {
+
+// Issue reports: an annotation's group name is its group's issue, or the
+// no-issue name for the group of annotations without one.
+TEST_F(ReportItemsTest, IssueGroupsNameTheirIssue)
+{
+    AddTranscript(1, "tg1", {{"Q.  One two.", "A.  Three."}});
+    Annotation(1, 1, 0, Point(0, 1, 4), Point(0, 1, 7), false, "1");
+    Annotation(2, 1, 0, Point(0, 2, 4), Point(0, 2, 9), false, "NULL");
+    Sqlite("INSERT INTO \"IssueAnnotation\" VALUES (1, 1);");
+    Rows(Row(0, 12, 1, 1, Point(0, 1, 4), Point(0, 1, 7), 0, 0, 0, 1, "1") + ", " +
+         Row(1, 12, 1, 2, Point(0, 2, 4), Point(0, 2, 9), 0, 0, 0, 1, "2147483647"));
+    Open();
+    const std::string xml = Write(false);
+    ASSERT_TRUE(WellFormed(xml)) << xml;
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI0']/@GroupName)"), "Fraud");
+    EXPECT_EQ(X(xml, "string(//ResultItem[@ID='RI1']/@GroupName)"), "(No Issue)");
+    // Issue groups are not character groups: no headers, no totals.
+    EXPECT_EQ(X(xml, "count(//GroupData)"), "0");
+    EXPECT_EQ(X(xml, "count(//@TotalHits)"), "0");
 }
 
 }  // namespace

@@ -69,6 +69,31 @@ TEST_F(WordIndexContentTest, GuidListHoldsEachKindInTitleOrder)
     EXPECT_EQ(ReadRows(path), expected);
 }
 
+// The sort table holds the same items in the same order, by local id.
+TEST_F(WordIndexContentTest, SortTableNumbersTheItemsInListOrder)
+{
+    Seed();
+    Open();
+    const std::string path = m_dir.Path() + "/sortkeys.tbl";
+    TLookupTable<SSortWordIndexRow> table;
+    table.SetFileName(path);
+    ASSERT_TRUE(bnd::GetWordIndexSortTable(&Db(), table));
+    table.Close();
+    // Rows of ten bytes: sort position, local id (32 bits each), type (16).
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 6u * 10);
+    auto u32 = [&](size_t at) {
+        return uint32_t(uint8_t(bytes[at])) | uint32_t(uint8_t(bytes[at + 1])) << 8 |
+               uint32_t(uint8_t(bytes[at + 2])) << 16 | uint32_t(uint8_t(bytes[at + 3])) << 24;
+    };
+    std::vector<std::string> rows;
+    for (size_t at = 0; at < bytes.size(); at += 10)
+        rows.push_back(std::to_string(u32(at)) + ":" + std::to_string(u32(at + 4)) + ":" +
+                       std::to_string(uint8_t(bytes[at + 8]) | uint8_t(bytes[at + 9]) << 8));
+    EXPECT_EQ(rows, (std::vector<std::string>{"0:3:1", "1:1:1", "2:3:2", "3:1:2", "4:2:3", "5:1:3"}));
+}
+
 // A case without OCR documents and research gives transcript rows only; a
 // case with no content at all gives an empty file.
 TEST_F(WordIndexContentTest, KindsWithoutItemsGiveNoRows)
