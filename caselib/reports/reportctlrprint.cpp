@@ -219,9 +219,13 @@ bool CReportCtlr::CollectLinkedRows(CSearchResultSetFromDB* resultSet, std::vect
 // ---- saved result lists -----------------------------------------------------
 
 #include "binderdb/charactersets.h"
+#include "binderdb/contentfiles.h"
 #include "binderdb/groupsets.h"
 #include "binderdb/keyfactsets.h"
+#include "platform/fs/fs.h"
 #include "search/lookuptable.h"
+
+#include <cstring>
 
 namespace bnd {
 
@@ -244,30 +248,50 @@ SResultSetRow ResultRow(uint32_t itemId, uint16_t itemType, bool withSubItem)
 }
 
 template <class Set, class Id>
-bool AppendAll(Set& set, TLookupTable<SResultSetRow>* table, uint16_t itemType, bool withSubItem, Id idOf)
+void CollectRows(Set& set, std::vector<SResultSetRow>& rows, uint16_t itemType, bool withSubItem, Id idOf)
 {
     if (!set.Open())
-        return true;
+        return;
     for (bool more = set.MoveFirst(); more && !set.IsEOF(); more = set.MoveNext())
-        if (!table->Append(ResultRow(idOf(set), itemType, withSubItem)))
-            return false;
-    return true;
+        rows.push_back(ResultRow(idOf(set), itemType, withSubItem));
 }
 
 uint32_t KeyFactIdOf(CKeyFactQuerySet& set) { return static_cast<uint32_t>(set.Info().KeyFactId); }
 uint32_t CharacterIdOf(CCharacterQuerySet& set) { return set.Info().CharacterId; }
 
+// The rows into the table and, as the saved result file of that name, into
+// the case's Results folder (written whole). Nothing for no rows; false
+// when the file cannot be written.
+bool SaveRows(CBinderDB* db, const std::vector<SResultSetRow>& rows, TLookupTable<SResultSetRow>* table,
+              const std::string& name)
+{
+    if (rows.empty())
+        return true;
+    if (table && !table->AppendRows(rows.data(), rows.size()))
+        return false;
+    auto* files = dynamic_cast<CBinderContentFiles*>(db);
+    if (!files)
+        return true;
+    const std::string path = files->GetReportResultsFile(name);
+    if (const int error = platform::fs::ReplaceFileContents(path, rows.data(), rows.size() * sizeof(SResultSetRow))) {
+        SDLogPPError("Unable to write the saved results file " + path + ": " + std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-bool CReportCtlr::WriteKeyFactResults(TLookupTable<SResultSetRow>* table, const std::string& /*name*/)
+bool CReportCtlr::WriteKeyFactResults(TLookupTable<SResultSetRow>* table, const std::string& name)
 {
     SDLOG_DEBUG("CReportCtlr::WriteKeyFactResults");
     CBinderDB* db = CaseDb();
-    if (!db || !table)
+    if (!db)
         return true;
+    std::vector<SResultSetRow> rows;
     CKeyFactQuerySet keyFacts(db, false);
-    (void)AppendAll(keyFacts, table, kKeyFactItemType, false, KeyFactIdOf);
-    return true;
+    CollectRows(keyFacts, rows, kKeyFactItemType, false, KeyFactIdOf);
+    return SaveRows(db, rows, table, name);
 }
 
 bool CReportCtlr::WriteGroupKeyFactResults(TLookupTable<SResultSetRow>* table, const std::string& name,
@@ -275,39 +299,40 @@ bool CReportCtlr::WriteGroupKeyFactResults(TLookupTable<SResultSetRow>* table, c
 {
     SDLOG_DEBUG("CReportCtlr::WriteGroupKeyFactResults");
     CBinderDB* db = CaseDb();
-    if (!db || !table)
+    if (!db)
         return true;
     bool allKeyFacts = group.GetId() == CDataGroup::kNewGroupId;
     if (!allKeyFacts) {
         CBasicGroupByIdQuerySet stored(db, static_cast<uint32_t>(group.GetId()));
         allKeyFacts = stored.Open() && !stored.IsEmpty() && stored.MoveFirst() && stored.m_bAllKF;
     }
-    (void)name;
+    std::vector<SResultSetRow> rows;
     if (allKeyFacts) {
         CKeyFactQuerySet keyFacts(db, false);
-        (void)AppendAll(keyFacts, table, kKeyFactItemType, true, KeyFactIdOf);
+        CollectRows(keyFacts, rows, kKeyFactItemType, true, KeyFactIdOf);
     } else {
         CKeyFactLookupByGroupIdQuerySet keyFacts(db, static_cast<uint32_t>(group.GetId()));
-        (void)AppendAll(keyFacts, table, kKeyFactItemType, true, KeyFactIdOf);
+        CollectRows(keyFacts, rows, kKeyFactItemType, true, KeyFactIdOf);
     }
-    return true;
+    return SaveRows(db, rows, table, name);
 }
 
-bool CReportCtlr::WriteGroupCharacterResults(TLookupTable<SResultSetRow>* table, const std::string& /*name*/,
+bool CReportCtlr::WriteGroupCharacterResults(TLookupTable<SResultSetRow>* table, const std::string& name,
                                              const CDataGroup& group)
 {
     SDLOG_DEBUG("CReportCtlr::WriteGroupCharacterResults");
     CBinderDB* db = CaseDb();
-    if (!db || !table)
+    if (!db)
         return true;
+    std::vector<SResultSetRow> rows;
     if (group.GetId() == CDataGroup::kNewGroupId) {
         CActiveCharactersQuerySet characters(db);
-        (void)AppendAll(characters, table, kCharacterItemType, true, CharacterIdOf);
+        CollectRows(characters, rows, kCharacterItemType, true, CharacterIdOf);
     } else {
         CActiveCharactersQuerySetByGroupId characters(db, 0, static_cast<uint32_t>(group.GetId()));
-        (void)AppendAll(characters, table, kCharacterItemType, true, CharacterIdOf);
+        CollectRows(characters, rows, kCharacterItemType, true, CharacterIdOf);
     }
-    return true;
+    return SaveRows(db, rows, table, name);
 }
 
 }  // namespace bnd

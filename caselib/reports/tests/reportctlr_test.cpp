@@ -9,6 +9,8 @@
 #include "caselib/reports/characterdatahandler.h"
 #include "testsupport/logwatch.h"
 #include "platform/fs/faultfs.h"
+#include "search/lookuptable.h"
+#include "binderdb/datagroup.h"
 
 #include <cerrno>
 #include "caselib/reports/tests/reportenginerows.h"
@@ -565,6 +567,36 @@ TEST_F(ReportCtlrTest, ReportsOfAnEarlierSessionAreCleanedUpAtTheNextOpen)
     ASSERT_NE(Rows(guid), "");
     m_ctlr->CleanupReportResults(Db().GetCaseName(), m_project, false);
     EXPECT_EQ(Rows(guid), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The saved result list of the case's key facts, read back from the
+// Results folder by Python's struct module; a case without key facts
+// writes no file.
+TEST_F(ReportCtlrTest, SavedKeyFactResults)
+{
+    TLookupTable<SResultSetRow> table;
+    ASSERT_TRUE(m_ctlr->WriteKeyFactResults(&table, "facts"));
+    EXPECT_EQ(table.GetRowCount(), 3u);
+    const std::string path = Db().GetReportResultsFile("facts");
+    const std::string script =
+        "import struct,sys\n"
+        "b=open(sys.argv[1],'rb').read()\n"
+        "print(' '.join('%d:%d' % struct.unpack_from('<4xIH', b, i) for i in range(0, len(b), 28)))\n";
+    auto rows = qvtest::RunToolText({"python3", "-c", script, path});
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(*rows, "1:22 2:22 3:22\n");
+
+    CDataGroup group;
+    ASSERT_TRUE(m_ctlr->WriteGroupKeyFactResults(nullptr, "groupfacts", group));
+    EXPECT_TRUE(fs::exists(Db().GetReportResultsFile("groupfacts")));
+
+    Sqlite("DELETE FROM KeyFactsAnnotation; DELETE FROM IssueKeyFacts; DELETE FROM KeyFact;");
+    ASSERT_TRUE(m_ctlr->WriteKeyFactResults(nullptr, "none"));
+    EXPECT_FALSE(fs::exists(Db().GetReportResultsFile("none")));
 }
 
 }  // namespace
