@@ -21,6 +21,7 @@
 #include "binderdb/binderschema.h"
 #include "caselib/framework/appmanager.h"
 #include "caselib/framework/binderuserinfo.h"
+#include "caselib/framework/options.h"
 #include "caselib/reports/quillmarkreport.h"
 #include "caselib/reports/reportengineex.h"
 #include "caselib/reports/reportevent.h"
@@ -277,6 +278,16 @@ TEST_F(ReportCtlrTest, ChangesMarkTheViewsThatDependOnThem)
         {"summary", [&] { m_sender.Send(10500, 11); }, {"summary"}},
         {"issue order", [&] { m_sender.Send(17200, 4); }, {"quick"}},
         {"auto tag", [&] { m_sender.Send(17400, 20); }, {"tags"}},
+        {"options unchanged", [&] { m_sender.Send(9400, 37); }, {}},
+        {"issue numbering switched on",
+         [&] {
+             CGeneralOptionsCore general;
+             general.Load();
+             general.IssueNumbering = 1;
+             ASSERT_TRUE(general.SaveAndNotify(false));
+             m_sender.Send(9400, 37);
+         },
+         {"quick"}},
         // The refreshes above ran the search report without a search
         // object: its search never ended, so the host ends it here.
         {"word index",
