@@ -605,6 +605,16 @@ TEST_F(ReportCtlrTest, SavedKeyFactResults)
     ASSERT_TRUE(m_ctlr->WriteGroupKeyFactResults(nullptr, "groupfacts", group));
     EXPECT_TRUE(fs::exists(Db().GetReportResultsFile("groupfacts")));
 
+    // A write failing midway is reported and keeps the earlier file.
+    {
+        platform::fs::FaultyFileSystem faults;
+        faults.FailNth(platform::fs::Op::Write, 1, ENOSPC, "facts");
+        EXPECT_FALSE(m_ctlr->WriteKeyFactResults(nullptr, "facts"));
+    }
+    auto again = qvtest::RunToolText({"python3", "-c", script, path});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, "1:22 2:22 3:22\n");
+
     Sqlite("DELETE FROM KeyFactsAnnotation; DELETE FROM IssueKeyFacts; DELETE FROM KeyFact;");
     ASSERT_TRUE(m_ctlr->WriteKeyFactResults(nullptr, "none"));
     EXPECT_FALSE(fs::exists(Db().GetReportResultsFile("none")));
