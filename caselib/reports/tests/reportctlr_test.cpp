@@ -621,3 +621,21 @@ TEST_F(ReportCtlrTest, SavedKeyFactResults)
 }
 
 }  // namespace
+
+namespace {
+
+// A page of a report for the view: its HTML stays in the report's folder.
+TEST_F(ReportCtlrTest, DisplayPageStaysForTheView)
+{
+    const std::string guid = "{00000000-0000-0000-0000-0000000000d1}";
+    CReportOptionsEx options(eReportCase);
+    CReportFilters filters;
+    ASSERT_TRUE(m_ctlr->RunReport(eReportCase, guid, &options, &filters));
+    CSearchResultSetFromDB rows(&Db(), guid, ReportContentFilter::kNoContentFilter, false, false);
+    std::string html;
+    ASSERT_TRUE(m_ctlr->GenerateReportForDisplay(eReportCase, guid, 0, 2, 3, 100, &rows, &options, html, nullptr));
+    EXPECT_NE(html.find(guid), std::string::npos) << html;
+    EXPECT_EQ(HtmlQuery(qvtest::ReadText(html), "count(//tr)"), "3");
+}
+
+}  // namespace
