@@ -282,3 +282,56 @@ TEST_F(RASReportCtlrTest, ReportFilesComeFromTheServer)
 }
 
 }  // namespace
+
+namespace {
+
+int64_t g_now = 5000;
+int64_t TestClock() { return g_now; }
+
+class CaseView : public IReportView {
+public:
+    void SetCurrentItemIndex(int32_t) override {}
+    EReportType GetReportType() override { return eReportCase; }
+    CReportOptionsEx* GetOptions() override { return &options; }
+    CReportFilters* GetFilters() override { return &filters; }
+    void SetViewValue(uintptr_t) override {}
+    std::string GetReportGuid(std::string& out) override { return out = "{V}"; }
+    bool IsOpen() override { return true; }
+    void Refresh() override { ++refreshes; }
+    SReportViewItem GetCurrentItem(SReportViewItem& out) override { return out; }
+    CReportOptionsEx options{eReportCase};
+    CReportFilters filters;
+    int refreshes = 0;
+};
+
+class Sender : public CEventProducer {
+public:
+    std::string ProducerName() const override { return "RASReportCtlrTestSender"; }
+    void Send(int32_t type, int32_t code) { FireSimple(type, code); }
+};
+
+// A stale report of an online case is re-run by the server at most every
+// 15 seconds.
+TEST_F(RASReportCtlrTest, StaleReportsRefreshEveryFifteenSeconds)
+{
+    UseCase(m_online.get());
+    bnd::CReportCtlr::SetClock(&TestClock);
+    CaseView view;
+    m_ctlr->RegisterReportView(&view, bnd::CReportCtlr::kAppend);
+    Sender sender;
+    sender.Send(20100, 0);  // the first tick refreshes; nothing is stale
+    sender.Send(8200, 13);
+    g_now += 10;
+    sender.Send(20100, 0);
+    EXPECT_EQ(view.refreshes, 0);
+    g_now += 5;
+    sender.Send(20100, 0);
+    EXPECT_EQ(view.refreshes, 1);
+    const auto seen = Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].path, "/" + m_ns + "/GenerateReport.aspx");
+    m_ctlr->UnregisterReportView(&view);
+    bnd::CReportCtlr::SetClock(nullptr);
+}
+
+}  // namespace
