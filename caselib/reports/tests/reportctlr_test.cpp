@@ -22,6 +22,7 @@
 #include "caselib/framework/appmanager.h"
 #include "caselib/framework/binderuserinfo.h"
 #include "caselib/framework/options.h"
+#include "caselib/framework/reposctlr.h"
 #include "caselib/reports/quillmarkreport.h"
 #include "caselib/reports/reportengineex.h"
 #include "caselib/reports/reportevent.h"
@@ -636,6 +637,44 @@ TEST_F(ReportCtlrTest, DisplayPageStaysForTheView)
     ASSERT_TRUE(m_ctlr->GenerateReportForDisplay(eReportCase, guid, 0, 2, 3, 100, &rows, &options, html, nullptr));
     EXPECT_NE(html.find(guid), std::string::npos) << html;
     EXPECT_EQ(HtmlQuery(qvtest::ReadText(html), "count(//tr)"), "3");
+}
+
+}  // namespace
+
+namespace {
+
+class ActiveCase : public IActiveCase {
+public:
+    NGRepos::CCase* GetActiveCase() override { return nullptr; }
+    bool GetActiveCaseInfo(NGRepos::CUpdatableCaseInfo* info, bool) override
+    {
+        info->m_strName = "Smith v. Jones";
+        info->m_strMatter = "M-17";
+        return true;
+    }
+};
+
+// The header values every report shares: the user (while the case's open
+// flag is clear), the active case's name and client-matter, the case's
+// colours and the issue-numbering switch.
+TEST_F(ReportCtlrTest, CommonOptionsComeFromTheUserTheCaseAndTheOptions)
+{
+    ASSERT_TRUE(::GetObjectRegistry()->Register(std::make_shared<ActiveCase>(), false));
+    Db().SetAutoTagColor(0x123456);
+    CReportOptionsEx options(eReportIssues);
+    m_ctlr->FillCommonOptions(&options);
+    EXPECT_EQ(options.display.strUserName, "jdoe");
+    EXPECT_EQ(options.display.strProjectName, "Smith v. Jones");
+    EXPECT_EQ(options.display.strClientMatter, "M-17");
+    EXPECT_EQ(options.display.nAutoTagColor, 0x123456);
+    EXPECT_EQ(static_cast<uint32_t>(options.display.nIssueColor), Db().GetDefaultIssueColor());
+    EXPECT_FALSE(options.display.bShowIssueNumbering);
+
+    Db().SetSecondOpenFlag(true);
+    CReportOptionsEx other(eReportIssues);
+    m_ctlr->FillCommonOptions(&other);
+    EXPECT_EQ(other.display.strUserName, "");
+    Db().SetSecondOpenFlag(false);
 }
 
 }  // namespace
