@@ -89,6 +89,7 @@ public:
 
 // What a word-index manager is made with.
 struct SWordIndexManagerArgs {
+    CBinderDB* db = nullptr;  // the case just opened
     std::shared_ptr<ObjReg::CObjectRegistry> registry;
     IWordIndexManagerDelegate* owner = nullptr;
     void* parentWindow = nullptr;
