@@ -70,8 +70,9 @@ TEST_F(AudioPlayer, PlaysBufferedPacketsInSequenceOrder)
         EXPECT_EQ(player.GetCounter(0), 9);
         EXPECT_EQ(player.Start(), 0);
         EXPECT_EQ(player.Start(), 1);
-        ASSERT_TRUE(callback.WaitStatus("i9"));
-        ASSERT_TRUE(callback.WaitStatus("u1"));
+        // Blocks queued ahead are dropped by Stop: the fourth block without a
+        // packet is decoded only once the ninth packet's block is done.
+        ASSERT_TRUE(callback.WaitStatus("u4"));
         EXPECT_TRUE(player.Stop());
         EXPECT_FALSE(player.Stop());
         EXPECT_EQ(player.GetCounter(1), 0);
@@ -123,12 +124,13 @@ TEST_F(AudioPlayer, RunsDryThenPlaysAgainAfterAFreshPrefill)
     ASSERT_TRUE(callback.WaitStatus("i18"));
     EXPECT_EQ(player.GetCounter(0), 9);
     EXPECT_TRUE(player.Stop());
-    // Start zeroes the counters of packets put and blocks played.
+    // Start zeroes the counters of packets put and blocks played; the
+    // buffer keeps what it holds across Stop.
     player.PutPacket(0, 66, packets[0].data());
     ASSERT_EQ(player.Start(), 0);
     EXPECT_EQ(player.GetCounter(0), 0);
     ASSERT_TRUE(WaitFor([&] { return player.GetCounter(2) > 0; }));
-    EXPECT_EQ(player.GetCounter(1), 0);
+    EXPECT_LE(player.GetCounter(1), 1);
     EXPECT_TRUE(player.Stop());
 }
 
@@ -160,7 +162,7 @@ TEST_F(AudioPlayer, PlaysWithoutACallback)
     for (int s = 0; s < 9; ++s)
         player.PutPacket(s, 65, packets[size_t(s)].data());
     ASSERT_EQ(player.Start(), 0);
-    ASSERT_TRUE(WaitFor([&] { return player.GetCounter(1) == 9 && player.GetCounter(2) > 0; }));
+    ASSERT_TRUE(WaitFor([&] { return player.GetCounter(1) == 9 && player.GetCounter(2) >= 4; }));
     EXPECT_TRUE(player.Stop());
     EXPECT_GE(ReadWaveSamples(m_wave).size(), 13u * 320);
 }

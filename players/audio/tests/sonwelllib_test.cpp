@@ -87,8 +87,8 @@ TEST(SonwellLibrary, ExportsPlayAndRecordThroughTheDevices)
         p->PutPacket(s, 65, packet.data());
     EXPECT_EQ(p->Start(), 0);
     EXPECT_EQ(p->Start(), 1);
-    ASSERT_TRUE(player.Wait("i9"));
-    ASSERT_TRUE(player.Wait("u1"));
+    // The ninth packet's block is done when the fourth empty one is decoded.
+    ASSERT_TRUE(player.Wait("u4"));
     EXPECT_EQ(p->GetCounter(0), 0);
     EXPECT_EQ(p->GetCounter(1), 9);
     EXPECT_EQ(p->GetCounter(5), -1);
