@@ -13,8 +13,14 @@ sonwell::LAudioRecorder* g_recorder = nullptr;
 
 extern "C" sonwell::IAudioPlayer* GetPlayer(sonwell::IAudioCallback* callback, int mode, uint32_t device)
 {
-    if (!g_player)
-        g_player = new (std::nothrow) sonwell::LAudioPlayer(callback, mode, device, 8, 16);
+    // An object that cannot be made leaves the slot empty for a later call.
+    if (!g_player) {
+        try {
+            g_player = new sonwell::LAudioPlayer(callback, mode, device, 8, 16);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
     return g_player;
 }
 
@@ -22,7 +28,12 @@ extern "C" sonwell::IAudioRecorder* GetRecorder(sonwell::IAudioCallback* callbac
 {
     if (!callback)
         return nullptr;
-    if (!g_recorder)
-        g_recorder = new (std::nothrow) sonwell::LAudioRecorder(callback, mode, device, 32);
+    if (!g_recorder) {
+        try {
+            g_recorder = new sonwell::LAudioRecorder(callback, mode, device, 32);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
     return g_recorder;
 }
