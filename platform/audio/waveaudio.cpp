@@ -248,6 +248,22 @@ private:
     uint64_t m_end = 0;
 };
 
+// ALSA would print its own complaints about missing cards: our callers
+// learn of failures from the results.
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(&SilentAlsaError); });
+}
+
+std::string DefaultAlsaName()
+{
+    const char* name = std::getenv("QUOVELLA_AUDIO_ALSA");
+    return name && *name ? name : "default";
+}
+
 class AlsaEndpoint final : public Endpoint {
 public:
     ~AlsaEndpoint() override
@@ -259,7 +275,8 @@ public:
     static WaveResult Make(uint32_t id, const WaveFormat& format, bool input,
                            std::unique_ptr<AlsaEndpoint>& out)
     {
-        std::string name = id == kWaveMapper ? "default" : "plughw:" + std::to_string(id);
+        QuietAlsa();
+        std::string name = id == kWaveMapper ? DefaultAlsaName() : "plughw:" + std::to_string(id);
         std::unique_ptr<AlsaEndpoint> e(new AlsaEndpoint);
         if (snd_pcm_open(&e->m_pcm, name.c_str(), input ? SND_PCM_STREAM_CAPTURE : SND_PCM_STREAM_PLAYBACK,
                          0) < 0) {
@@ -315,6 +332,7 @@ private:
 
 uint32_t AlsaCardCount()
 {
+    QuietAlsa();
     uint32_t count = 0;
     int card = -1;
     while (snd_card_next(&card) == 0 && card >= 0)

@@ -3,7 +3,8 @@
 // prepares, queues, and gets back through the device's notice function once
 // the device has finished with it.
 //
-// Devices are ALSA's ("default" for the default device id, card n for id n),
+// Devices are ALSA's (the PCM the variable QUOVELLA_AUDIO_ALSA names, else
+// "default", for the default device id; card n for id n),
 // or, when a file is named (SetOutputFile / SetInputFile, or the variables
 // QUOVELLA_AUDIO_OUT / QUOVELLA_AUDIO_IN), one file device: the output sink
 // writes a RIFF WAVE file (replaced when the device closes), the input source

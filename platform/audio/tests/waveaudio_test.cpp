@@ -1,6 +1,7 @@
 #include "platform/audio/waveaudio.h"
 
 #include "platform/fs/faultfs.h"
+#include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 
@@ -223,6 +224,54 @@ TEST_F(WaveAudio, FileSourceRefusesWhatIsNotPcmWave)
         qvtest::WriteText(path, text);
         EXPECT_EQ(WaveIn::Open(in, kWaveMapper, WaveFormat{}, nullptr, nullptr), WaveResult::BadDevice) << text;
         EXPECT_FALSE(in);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace platform::audio;
+
+// ALSA's null device takes and gives samples without any card.
+TEST(WaveAudioAlsa, PlaysAndCapturesThroughAnAlsaDevice)
+{
+    qvtest::ScopedEnv alsa("QUOVELLA_AUDIO_ALSA", "null");
+    SetOutputFile("");
+    SetInputFile("");
+    WaveFormat format;
+    EXPECT_EQ(WaveOut::Query(kWaveMapper, format), WaveResult::Ok);
+    for (bool input : {false, true}) {
+        Notices notices;
+        std::unique_ptr<WaveOut> out;
+        std::unique_ptr<WaveIn> in;
+        const WaveResult opened = input ? WaveIn::Open(in, kWaveMapper, format, &Notices::Fn, &notices)
+                                        : WaveOut::Open(out, kWaveMapper, format, &Notices::Fn, &notices);
+        ASSERT_EQ(opened, WaveResult::Ok);
+        std::vector<uint8_t> data(3 * 640, 0x55);
+        WaveHeader headers[3];
+        for (int i = 0; i < 3; ++i) {
+            headers[i].data = &data[size_t(i) * 640];
+            headers[i].bufferLength = 640;
+            if (input) {
+                ASSERT_EQ(in->Prepare(&headers[i]), WaveResult::Ok);
+                ASSERT_EQ(in->AddBuffer(&headers[i]), WaveResult::Ok);
+            } else {
+                ASSERT_EQ(out->Prepare(&headers[i]), WaveResult::Ok);
+                ASSERT_EQ(out->Write(&headers[i]), WaveResult::Ok);
+            }
+        }
+        if (input) {
+            ASSERT_EQ(in->Start(), WaveResult::Ok);
+        }
+        notices.WaitDone(3);
+        if (input) {
+            EXPECT_EQ(headers[2].bytesRecorded, 640u);
+            EXPECT_EQ(in->Close(), WaveResult::Ok);
+        } else {
+            EXPECT_EQ(out->Close(), WaveResult::Ok);
+        }
+        EXPECT_EQ(notices.closes, 1);
     }
 }
 
