@@ -168,7 +168,7 @@ int LAudioPlayer::Start()
     m_priming = 3;
     const uint8_t silence[kBlockBytes] = {};
     for (int i = 0; i < 3; ++i)
-        WriteBlock(silence);
+        (void)WriteBlock(silence);
 
     m_running = true;
     m_startEvent.Reset();
@@ -239,7 +239,8 @@ void LAudioPlayer::Run()
             m_done.Lock();
             if (!m_running)
                 break;
-            WriteBlock(reinterpret_cast<const uint8_t*>(pcm));
+            // A block that cannot be queued is dropped; the next one goes on.
+            (void)WriteBlock(reinterpret_cast<const uint8_t*>(pcm));
             const bool taken = !m_buffer.Get(packet);
             m_codec->Decode(packet, size_t(packetSize), pcm, !taken);
             if (taken) {

@@ -47,7 +47,8 @@ private:
     static void Notice(void* instance, platform::audio::WaveNotice notice, platform::audio::WaveHeader* header);
     platform::audio::WaveHeader* TakeHeader();
     void ReturnHeader(platform::audio::WaveHeader* header, bool signal);
-    bool WriteBlock(const uint8_t* block);
+    // false when the block could not be queued (it is dropped).
+    [[nodiscard]] bool WriteBlock(const uint8_t* block);
     void CloseDevice();
     void Run();
 
