@@ -96,7 +96,8 @@ void LAudioRecorder::CloseDevice()
 
 int LAudioRecorder::Start()
 {
-    if (!m_codec || m_codec->PacketSize() == 0)
+    // Without a callback the captured blocks would have nowhere to go.
+    if (!m_codec || m_codec->PacketSize() == 0 || !m_callback)
         return 2;
     if (m_started)
         return 1;

@@ -122,6 +122,10 @@ TEST_F(AudioRecorder, StartFailsWithoutACodecOrADevice)
     EXPECT_EQ(recorder.Start(), 2);
     EXPECT_FALSE(recorder.Stop());
     EXPECT_TRUE(callback.Events().empty());
+    // Made directly without a callback, it never starts.
+    UseInput(std::vector<int16_t>(640, 0));
+    LAudioRecorder orphan(nullptr, 1, kDefaultDevice, 32);
+    EXPECT_EQ(orphan.Start(), 2);
 }
 
 TEST_F(AudioRecorder, StopsWhileNothingMoreIsCaptured)
