@@ -4,6 +4,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
+
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
