@@ -37,7 +37,10 @@ const std::string& InputPath()
         if (fd < 0)
             std::abort();
         close(fd);
-        return std::string(name);
+        static std::string made;
+        made = name;
+        std::atexit([] { unlink(made.c_str()); });
+        return made;
     }();
     return path;
 }
