@@ -1,0 +1,8 @@
+#include "caselib/realtime/catmgr.h"
+
+LCatSystem* MakeInternetCatSystem(CatSystemMgrClass*)
+{
+    return nullptr;
+}
+
+void MarkDepositionKnown(LCatSystem*) {}
