@@ -4,6 +4,7 @@
 #include "caselib/realtime/catsystem.h"
 #include "caselib/realtime/connectprofile.h"
 
+#include "caselib/realtime/tests/catlines.h"
 #include "testsupport/files.h"
 
 #include <gtest/gtest.h>
@@ -15,21 +16,8 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
-
-std::vector<std::string> TranscriptLines(CTranscriptFileQVRT& file)
-{
-    std::vector<std::string> lines;
-    for (CTranscriptPageRT* page = file.GetTranscript().GetFirstPage(); page; page = page->GetNextPage()) {
-        for (CNumberedLineRT* line = page->GetFirstLineRT(); line; line = line->pNextLine) {
-            if (!line->IsPageMarker())
-                lines.emplace_back(line->GetTextView());
-            if (line == page->GetLastLineRT())
-                break;
-        }
-    }
-    return lines;
-}
+using cattest::Lines;
+using cattest::TranscriptLines;
 
 class CatParserTest : public testing::Test {
 protected:
