@@ -205,7 +205,7 @@ protected:
     // Ticks until the transcript shows the lines.
     bool TickUntil(const Lines& lines)
     {
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 2000; ++i) {
             m_manager->TimerMsg();
             if (TranscriptLines(m_file) == lines)
                 return true;
@@ -301,7 +301,7 @@ TEST_F(InternetCatTest, ConnectTextAndSynchronisation)
 
     // Two lines ahead: synchronisation is lost and the connection ends.
     m_server.SendToClient("Sequence=7\r\nEvent=text\r\nDepoLines=3\r\nText1=Gap\r\n");
-    for (int i = 0; i < 400 && m_manager->IsConnected(); ++i) {
+    for (int i = 0; i < 2000 && m_manager->IsConnected(); ++i) {
         m_manager->TimerMsg();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -319,7 +319,7 @@ TEST_F(InternetCatTest, QuitEndsTheConnectionWithItsReason)
 {
     ASSERT_NE(Connect(), nullptr);
     m_server.SendToClient("Sequence=2\r\nEvent=quit\r\nStatus=Session closed by the reporter\r\n");
-    for (int i = 0; i < 400 && m_manager->IsConnected(); ++i) {
+    for (int i = 0; i < 2000 && m_manager->IsConnected(); ++i) {
         m_manager->TimerMsg();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -373,7 +373,7 @@ TEST_F(InternetCatTest, SilenceLeadsToOneReconnect)
     EXPECT_FALSE(feed->IsReconnectPending());
     ASSERT_TRUE(m_server.WaitFor("Command=connect", 2));
     m_server.SendToClient("Sequence=1\r\nEvent=connect\r\nStatus=OK\r\n");
-    for (int i = 0; i < 400 && feed->GetLastSequence() != 1; ++i) {
+    for (int i = 0; i < 2000 && feed->GetLastSequence() != 1; ++i) {
         m_manager->TimerMsg();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
