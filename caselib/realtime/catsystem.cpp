@@ -320,8 +320,32 @@ void LCatSystem::TakeBackLastCharacter()
 
 void LCatSystem::UpdateLastLine()
 {
-    if (m_transcript)
-        static_cast<ITranscriptRT*>(m_transcript)->ReplaceLastLine(&line);
+    if (!m_transcript)
+        return;
+    ITranscriptRT* sink = m_transcript;
+    // With no line there is nothing to replace: the text becomes the line.
+    if (TranscriptLines() <= 0) {
+        sink->AddLine(&line, 0, nullptr);
+        return;
+    }
+    if (!line.IsEmpty()) {
+        sink->ReplaceLastLine(&line);
+        return;
+    }
+    // The sink's replacement fills an empty buffer with the line before, so
+    // an empty line is put in its place here, under the realtime mutex.
+    CNumberedLineRT* last = m_transcript->GetLastLine();
+    if (last && last->GetTextView().empty())
+        return;
+    const bool locked = m_transcript->LockForReading();
+    if (!locked)
+        SDLOG_WARN("The realtime mutex was not free; the line is emptied without it");
+    TextLineClass keep;
+    keep.SetText(" ");
+    sink->TakeBackLastLine(&keep);
+    sink->AddLine(&line, 0, nullptr);
+    if (locked)
+        m_transcript->UnlockForReading();
 }
 
 void LCatSystem::ClearLine()

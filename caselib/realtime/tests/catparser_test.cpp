@@ -108,6 +108,7 @@ std::vector<StreamCase> Cases()
         {"advocat ignores control bytes", 3, "0123456789A\xfb" "B\n", {"AB"}},
         {"vidizizo backspace over line end", 7, "AB\xfa\x08" "C", {"ABC"}},
         {"vidizizo two line ends", 7, "AB\xfa\xfa", {"AB", ""}},
+        {"vidizizo text after a blank line", 7, "AB\xfa\xfa" "C\xfa", {"AB", "", "C"}},
         {"vidizizo page number", 7, "\x0c" "0001AB\xfb" "CD\xfb", {"AB", "CD"}},
         {"vidizizo backspace in line", 7, "ABC\x08\x08" "D\xfa", {"AD"}},
         {"vidizizo time code", 7, "A\x0f" "12345678B\xfa", {"AB"}},

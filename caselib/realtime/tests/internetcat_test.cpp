@@ -415,6 +415,15 @@ TEST_F(InternetCatTest, TextBlocksOfTheServerRoad)
     EXPECT_EQ(lines[99], "again 0");
     EXPECT_EQ(lines[199], "again 100");
 
+    // An empty line in place of the last one.
+    LRtt1Text empty;
+    empty.firstLine = 199;
+    empty.lines.emplace_back("");
+    feed->ProcessInput(&empty);
+    EXPECT_EQ(TranscriptLines(m_file).back(), "");
+    EXPECT_EQ(TranscriptLines(m_file)[198], "again 99");
+    EXPECT_EQ(m_file.GetLineCount(), 200);
+
     // Quiet: no progress.
     m_status.clear();
     feed->SetQuiet(true);
