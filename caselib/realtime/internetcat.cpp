@@ -6,6 +6,7 @@
 #include "caselib/realtime/connectprofile.h"
 #include "foundation/lascii.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <cstdio>
@@ -503,6 +504,8 @@ void InternetCatSystemClass::TextEvent(const std::string& message)
     long d = 0;
     if (!Number(message.c_str(), "DepoLines", d))
         return;
+    // A line number from the wire: kept to what a transcript can hold.
+    d = std::clamp(d, 0L, static_cast<long>(kRealtimeMaxLines));
     const long r = m_receivedLines;
     if (d > r + 1) {
         Terminate("Synchronization with the server has been lost.  The connection will be terminated.");
@@ -514,7 +517,7 @@ void InternetCatSystemClass::TextEvent(const std::string& message)
         // Lines sent again: take them back, then the first replaces the
         // line then last (the take-back loads that line's old text, so the
         // new text is set after it).
-        for (long i = 0; i < r - d; ++i)
+        for (long i = 0; i < r - d && TranscriptLines() > 0; ++i)
             TakeBackLastLine();
         SetLine(text);
         UpdateLastLine();
@@ -576,7 +579,7 @@ void InternetCatSystemClass::ProcessInput(LRtt1Text* block)
     const int32_t f = block->firstLine;
     const int32_t n = static_cast<int32_t>(block->lines.size());
     if (f < m_lastLine) {
-        for (int32_t i = 0; i < m_lastLine - f; ++i)
+        for (int32_t i = 0; i < m_lastLine - f && TranscriptLines() > 0; ++i)
             TakeBackLastLine();
     }
     if (n > 12500 && FeedHost().notifyRealtimeChange)

@@ -278,6 +278,15 @@ TEST_F(InternetCatTest, ConnectTextAndSynchronisation)
     EXPECT_EQ(feed->GetReceivedLines(), 3);
     m_server.SendToClient("Sequence=5\r\nEvent=text\r\nDepoLines=1\r\nText1=One\r\n");
     ASSERT_TRUE(TickUntil({"One"}));  // three lines taken back first
+    // A line number far below: no more lines taken back than there are.
+    m_server.SendToClient("Sequence=6\r\nEvent=text\r\nDepoLines=-2000000000\r\nText1=Zero\r\n");
+    ASSERT_TRUE(TickUntil({"Zero"}));
+    EXPECT_EQ(m_file.GetLineCount(), 1);
+    EXPECT_EQ(feed->GetReceivedLines(), 0);
+    m_server.SendToClient("Sequence=6\r\nEvent=text\r\nDepoLines=1\r\nText1=One\r\n");
+    ASSERT_TRUE(TickUntil({"Zero", "One"}));
+    m_server.SendToClient("Sequence=6\r\nEvent=text\r\nDepoLines=1\r\nText1=Uno\r\n");
+    ASSERT_TRUE(TickUntil({"Zero", "Uno"}));
 
     // Another sender is not the server: its quit is ignored.
     {
@@ -309,7 +318,7 @@ TEST_F(InternetCatTest, ConnectTextAndSynchronisation)
     EXPECT_TRUE(feed->IsTerminated());
     ASSERT_FALSE(m_messages.empty());
     EXPECT_EQ(m_messages.back(), "Synchronization with the server has been lost.  The connection will be terminated.");
-    EXPECT_EQ(TranscriptLines(m_file), (Lines{"One"}));
+    EXPECT_EQ(TranscriptLines(m_file), (Lines{"Zero", "Uno"}));
     EXPECT_TRUE(m_file.IsHeld());
     EXPECT_FALSE(feed->IsSocketOpen());
     EXPECT_EQ(m_server.Received().back(), "Command=disconnect\r\n");
