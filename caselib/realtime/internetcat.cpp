@@ -428,29 +428,8 @@ bool InternetCatSystemClass::ProcessInput()
         if (Receive(buffer, from) < 0 || !SameSender(from, m_server))
             continue;
         CatSystemMgrClass::LogInternetPacket(buffer, from.sin_addr.s_addr, ntohs(from.sin_port));
-        long sequence = 0;
-        const bool hasSequence = Number(buffer, "Sequence", sequence);
-        std::string event;
-        FindValue(buffer, "Event", &event);
-        bool old = false;
-        if (hasSequence) {
-            if (sequence > m_lastSequence) {
-                Dispatch(buffer);
-                if (m_terminated)
-                    return true;
-            } else {
-                old = true;
-            }
-            std::string ack;
-            if (FindValue(buffer, "Ack", &ack) && ack == "y")
-                Send("Command=ack\r\nID=" + std::to_string(sequence) + "\r\n");
-        } else {
-            SDLOG_DEBUG(std::string("InternetCatSystemClass::ProcessInput datagram without a sequence: ") + buffer);
-        }
-        if (!old && !AsciiEqualNoCase(event, "connect")) {
-            m_missed = 0;
-            m_keepAliveDeadline = Now() + kKeepAliveMs;
-        }
+        if (HandleMessage(buffer))
+            return true;
     }
     now = Now();
     if (Passed(now, m_keepAliveDeadline)) {
@@ -465,6 +444,34 @@ bool InternetCatSystemClass::ProcessInput()
         m_keepAliveDeadline = now + kKeepAliveMs;
     }
     return true;
+}
+
+bool InternetCatSystemClass::HandleMessage(const char* buffer)
+{
+    long sequence = 0;
+    const bool hasSequence = Number(buffer, "Sequence", sequence);
+    std::string event;
+    FindValue(buffer, "Event", &event);
+    bool old = false;
+    if (hasSequence) {
+        if (sequence > m_lastSequence) {
+            Dispatch(buffer);
+            if (m_terminated)
+                return true;
+        } else {
+            old = true;
+        }
+        std::string ack;
+        if (FindValue(buffer, "Ack", &ack) && ack == "y")
+            Send("Command=ack\r\nID=" + std::to_string(sequence) + "\r\n");
+    } else {
+        SDLOG_DEBUG(std::string("InternetCatSystemClass::ProcessInput datagram without a sequence: ") + buffer);
+    }
+    if (!old && !AsciiEqualNoCase(event, "connect")) {
+        m_missed = 0;
+        m_keepAliveDeadline = Now() + kKeepAliveMs;
+    }
+    return false;
 }
 
 void InternetCatSystemClass::Dispatch(const std::string& message)

@@ -88,6 +88,10 @@ public:
     // At least kMaxMessage + 1 bytes; the text's length, or -1.
     int Receive(char* buffer, sockaddr_in& sender);
 
+    // One datagram's text from the server: dispatched when its sequence is
+    // new, acknowledged when asked; true when it ended the connection.
+    bool HandleMessage(const char* text);
+
     // A value of a message: name (any case) at the start or after a line
     // feed, then "="; the value runs to the next carriage return.
     static bool FindValue(const char* message, const char* name, std::string* value);
