@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     RtMessageStoreContext one = everyone;
     one.currentUser.SetBytes("A", 1);
     LoadAndFree(one);
-    CRtMessageStore(one, 1).WriteStateWords(true);
+    (void)CRtMessageStore(one, 1).WriteStateWords(true);
     LRtmMsg message;
     message.m_body1 = "appended";
     message.GetAnno().m_items = {"x"};

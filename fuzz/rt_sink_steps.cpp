@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (step % 11) {
         case 0: case 1: file.AddLine(&line, 0, nullptr); break;
         case 2: file.TakeBackLastLine(&line); break;
-        case 3: file.ReplaceLastLine(&line); break;
+        case 3: (void)file.ReplaceLastLine(&line); break;
         case 4: file.NewPage(0); break;
         case 5: file.FillPage(0); break;
         case 6: file.SetHold((next() & 1) != 0); break;

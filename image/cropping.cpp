@@ -224,4 +224,58 @@ int CropAndSaveBitmap(const CGlobalBlock* bitmap, float* scale, const RectF& rec
     return SaveBitmapToFile(format, piece.get(), path, 0) == 0 ? 1 : 0;
 }
 
+CPageSlicer::CPageSlicer() = default;
+CPageSlicer::~CPageSlicer() = default;
+
+FIBITMAP* CPageSlicer::Page(const std::string& path, int page)
+{
+    if (!m_image || path != m_path || page != m_page) {
+        m_image = std::make_unique<CQvImageFIImpl>(false);
+        m_path = path;
+        m_page = page;
+        if (!m_image->Load(path, page)) {
+            m_image.reset();
+            return nullptr;
+        }
+    }
+    return m_image->GetFIBITMAP();
+}
+
+bool CPageSlicer::PageSize(const std::string& path, int page, double& width, double& height)
+{
+    FIBITMAP* bitmap = Page(path, page);
+    if (!bitmap)
+        return false;
+    width = double(FreeImage_GetWidth(bitmap));
+    height = double(FreeImage_GetHeight(bitmap));
+    return width > 0 && height > 0;
+}
+
+bool CPageSlicer::CropToJpeg(const std::string& path, int page, double x, double y, double width, double height,
+                             const std::string& target)
+{
+    FIBITMAP* bitmap = Page(path, page);
+    if (!bitmap)
+        return false;
+    const int left = int(x), top = int(y);
+    const int right = std::min(int(x + width), int(FreeImage_GetWidth(bitmap)));
+    const int bottom = std::min(int(y + height), int(FreeImage_GetHeight(bitmap)));
+    if (left < 0 || top < 0 || right <= left || bottom <= top)
+        return false;
+    FIBITMAP* piece = FreeImage_Copy(bitmap, left, top, right, bottom);
+    if (piece)
+        piece = CQvImageFIImpl::MakeAcceptableForJPEG(piece);
+    if (!piece) {
+        SDLOG_ERROR("The slice of " + path + " could not be cut");
+        return false;
+    }
+    const int result = SaveBitmapToFile(FIF_JPEG, piece, target, JPEG_DEFAULT);
+    FreeImage_Unload(piece);
+    if (result != 0) {
+        SDLOG_ERROR("The slice " + target + " could not be written");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace QvImage

@@ -13,7 +13,10 @@
 #include "image/fibitmap.h"
 #include "image/core/imagelib.h"
 
+#include <memory>
 #include <string>
+
+class CQvImageFIImpl;
 
 namespace QvImage {
 
@@ -46,5 +49,30 @@ int CropAndSaveBitmap(const CGlobalBlock* bitmap, float* scale, const RectF& rec
 // The same in a format given (FIF_UNKNOWN: the extension's).
 int CropAndSaveBitmap(const CGlobalBlock* bitmap, float* scale, const RectF& rect, const std::string& path,
                       bool fallback, FREE_IMAGE_FORMAT format);
+
+// Pieces of one page of an image file at a time, as the image views load
+// it: the page last asked for stays loaded, since callers ask a page's size
+// and then cut from the same page.
+class CPageSlicer {
+public:
+    CPageSlicer();
+    ~CPageSlicer();
+
+    // The page's size in pixels; false when it cannot be loaded.
+    bool PageSize(const std::string& path, int page, double& width, double& height);
+    // Cuts the rectangle (clipped to the page's right and bottom edges) and
+    // writes it as a JPEG through the bitmap writer's file replacement.
+    // False, with a logged message, for a rectangle outside the page, a
+    // page that cannot be loaded or a failed write.
+    [[nodiscard]] bool CropToJpeg(const std::string& path, int page, double x, double y, double width,
+                                  double height, const std::string& target);
+
+private:
+    FIBITMAP* Page(const std::string& path, int page);
+
+    std::unique_ptr<CQvImageFIImpl> m_image;
+    std::string m_path;
+    int m_page = -1;
+};
 
 }  // namespace QvImage

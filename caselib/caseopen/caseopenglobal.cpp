@@ -174,8 +174,9 @@ bool CloseCurrentProject(bool flag)
         if (!repository->IsLocal() && !current->IsOffline())
             repository->CloseRepositoryCase(current, kSessionName);
     current->ReleaseQVDBCase();
-    bnd::CBinderProjectManager* manager = bnd::CBinderProjectManager::GetInstance();
-    if (!manager || !manager->CloseBinderProject(flag))
+    // Without a project manager no project is open (none is made here).
+    bnd::CBinderProjectManager* manager = bnd::CBinderProjectManager::ExistingInstance();
+    if (manager && !manager->CloseBinderProject(flag))
         return false;
     ctlr->SetActiveCase(nullptr);
     if (std::shared_ptr<ObjReg::CObjectRegistry> registry = ::GetObjectRegistry())

@@ -57,7 +57,7 @@ bool OpenCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgra
 bool OpenLocalCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
 bool OpenOnlineCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
 bool OpenOfflineCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
-bool CloseCurrentProject(bool flag);
+[[nodiscard]] bool CloseCurrentProject(bool flag);
 // Leases the case in its repository; the caller owns the user. status: the
 // repository's answer (1 success).
 NGRepos::CBinderUser* CreateRepositoryCaseUser(NGRepos::CCase* theCase, int32_t& status);

@@ -108,7 +108,7 @@ CSelectCasePage::CSelectCasePage(QWidget* parent) : CCaseOpenWizPage(kTemplateId
     connect(m_pCaseTree, &QTreeWidget::itemSelectionChanged, this, [this] { OnTreeSelChanged(); });
     connect(m_pCaseTree, &CCaseTreeCtrl::OkCommand, this, [this] {
         if (CWizardSheet* sheet = GetSheet())
-            sheet->PressButton(1);
+            sheet->PressButton(kIdOk);
     });
 }
 
@@ -208,7 +208,8 @@ bool CSelectCasePage::OpenChosenCase()
         if (wizard->GetOpenedDB() == nullptr)
             return false;
         // The database stays with the wizard; the project opens again on Next.
-        NGGlobal::CloseCurrentProject(true);
+        // Nothing open answers false too: there is nothing to undo.
+        (void)NGGlobal::CloseCurrentProject(true);
         return true;
     } catch (CSDException* e) {
         ReportSDException(e, nullptr, true);

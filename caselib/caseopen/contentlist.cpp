@@ -79,13 +79,30 @@ void CContentSelectionListCtrl::SetColumnLayout(int columns)
 void CContentSelectionListCtrl::RedrawList()
 {
     if (m_pSource) {
-        for (int row = 0; row < GetItemCount(); ++row) {
-            const bool checkable = m_pSource->IsCheckable(row);
-            CCheckboxSelectionListCtrlEx::SelectItem(row, !checkable || IsIdSelected(m_pSource->GetItemId(row)));
+        try {
+            for (int row = 0; row < GetItemCount(); ++row) {
+                const bool checkable = m_pSource->IsCheckable(row);
+                CCheckboxSelectionListCtrlEx::SelectItem(row, !checkable || IsIdSelected(m_pSource->GetItemId(row)));
+            }
+        } catch (CSDException* e) {
+            LogSDException(e, kSource, __LINE__, true);
+            EmptyRows();
+        } catch (CException* e) {
+            LogMFCException(e, kSource, __LINE__);
+            EmptyRows();
+        } catch (...) {
+            LogUnknownException(kSource, __LINE__);
+            EmptyRows();
         }
     }
     UpdateHeaderState();
     CCheckboxSelectionListCtrlEx::RedrawList();
+}
+
+void CContentSelectionListCtrl::EmptyRows()
+{
+    clear();
+    m_rowStates.clear();
 }
 
 CContentSelectionListCtrl::~CContentSelectionListCtrl() = default;
@@ -123,8 +140,7 @@ int32_t CContentSelectionListCtrl::GetRowItemId(int row)
 
 void CContentSelectionListCtrl::SetItemCountEx(int count)
 {
-    clear();
-    m_rowStates.clear();
+    EmptyRows();
     try {
         for (int row = 0; row < count; ++row) {
             auto* item = new QTreeWidgetItem;
@@ -133,16 +149,13 @@ void CContentSelectionListCtrl::SetItemCountEx(int count)
         }
     } catch (CSDException* e) {
         LogSDException(e, kSource, __LINE__, true);
-        clear();
-        m_rowStates.clear();
+        EmptyRows();
     } catch (CException* e) {
         LogMFCException(e, kSource, __LINE__);
-        clear();
-        m_rowStates.clear();
+        EmptyRows();
     } catch (...) {
         LogUnknownException(kSource, __LINE__);
-        clear();
-        m_rowStates.clear();
+        EmptyRows();
     }
     RedrawList();
 }

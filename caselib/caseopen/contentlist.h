@@ -176,6 +176,8 @@ private:
     // The check of a row from the selection, and its texts.
     void ShowRow(int row);
     bool IsIdSelected(int32_t id) const;
+    // No rows and no row states (a source that failed while shown).
+    void EmptyRows();
 
     std::unique_ptr<IDataSource> m_pSource;
     CGroupContentSet* m_pSelection = nullptr;

@@ -305,7 +305,14 @@ bool CContentSelectionPage::CreateLinkFile(const CContentId& transcript)
         SetStatus("Collecting transcripts...");
         return false;
     }
-    const std::string path = m_pHost->GetTempFolderPath() + guid + ".xml";
+    const std::string folder = m_pHost->GetTempFolderPath();
+    // Without its folder the file would land wherever the process stands.
+    if (folder.empty()) {
+        SDLOG_ERROR(std::string("The wizard has no temporary folder for transcript link files.\t") + kSource);
+        SetStatus("Collecting transcripts...");
+        return false;
+    }
+    const std::string path = folder + guid + ".xml";
     CTranscriptLinkMap& map = m_pHost->GetLinkMap();
     const bool known = map.count(guid) != 0;
 

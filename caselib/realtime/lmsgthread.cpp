@@ -275,6 +275,11 @@ int32_t LMsgTarget::Dispatch(const LMsg& message)
 int32_t LMsgTarget::Run()
 {
     m_running = true;
+    return RunLoop();
+}
+
+int32_t LMsgTarget::RunLoop()
+{
     int32_t result = 0;
     do {
         LMsg message;
@@ -305,11 +310,20 @@ void LMsgThread::Shutdown()
     GetQueue().Clear();
 }
 
+bool LMsgThread::Start()
+{
+    SetRunningLoop(true);
+    if (LThread::Start())
+        return true;
+    SetRunningLoop(false);
+    return false;
+}
+
 int32_t LMsgThread::Run()
 {
     // The platform keeps 15 characters of a thread's name.
     ::pthread_setname_np(::pthread_self(), "QVFC Msg Target");
-    return LMsgTarget::Run();
+    return RunLoop();
 }
 
 // ---- LMsgTimer

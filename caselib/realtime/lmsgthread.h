@@ -198,6 +198,11 @@ public:
     LMsgQueue& GetQueue() { return m_queue; }
     bool IsRunningLoop() const { return m_running.load(); }
 
+protected:
+    // The loop alone, for a caller that set the running flag itself.
+    int32_t RunLoop();
+    void SetRunningLoop(bool running) { m_running = running; }
+
 private:
     std::atomic<bool> m_running{false};
     LMsgQueue m_queue;
@@ -211,7 +216,9 @@ public:
     // half-destroyed target.
     ~LMsgThread() override;
 
-    bool Start() { return LThread::Start(); }
+    // Sets the running flag before the thread begins, so that a Shutdown
+    // that comes before the loop does is not undone by it.
+    bool Start();
     // Stops the loop, waits for the thread to end (when one was started,
     // and unless called from it) and empties the queue.
     void Shutdown() override;

@@ -93,7 +93,7 @@ public:
     virtual CNumberedLineRT* TakeBackLastLine(TextLineClass* line) = 0;
     // Takes the last line back and adds the buffer's text in its place,
     // under the realtime mutex.
-    virtual bool ReplaceLastLine(TextLineClass* line) = 0;
+    [[nodiscard]] virtual bool ReplaceLastLine(TextLineClass* line) = 0;
     // Constant answer (true), kept for the slot order.
     virtual bool Control(int32_t value) = 0;
     virtual void SetLinesPerPage(int32_t n) = 0;
@@ -194,7 +194,7 @@ public:
     // Saves the in-memory pages as an electronic transcript at path (title
     // "Realtime Transcript", no password). False when the temporary lump
     // file cannot be named or written, or the final file not written.
-    bool SaveAsTranscript(const std::string& path);
+    [[nodiscard]] bool SaveAsTranscript(const std::string& path);
 
     // The path readers open it by (the session's ".rtx" path).
     void SetSessionPath(const std::string& path) { SetPath(path); }
@@ -237,7 +237,7 @@ public:
     int32_t GetLineCount() override { return m_lineCount; }
     bool NewPage(int32_t unused) override;
     CNumberedLineRT* TakeBackLastLine(TextLineClass* line) override;
-    bool ReplaceLastLine(TextLineClass* line) override;
+    [[nodiscard]] bool ReplaceLastLine(TextLineClass* line) override;
     bool Control(int32_t) override { return true; }
     // Kept within 1 .. kRealtimeMaxLinesPerPage (the line number is 8 bits).
     void SetLinesPerPage(int32_t n) override;

@@ -1,5 +1,6 @@
 #include "caselib/realtime/rtmsgstore.h"
 
+#include "base/sdlogger.h"
 #include "util/xfile.h"
 #include "util/xfilesys.h"
 
@@ -506,8 +507,10 @@ void CRtMessageStore::Mark(std::vector<LRtmMsg*>& list, bool show)
         const bool anyVisible = std::any_of(list.begin(), list.end(), [](const LRtmMsg* m) {
             return m && (m->m_flags & kRtmMsgStored) && !(m->m_flags & kRtmMsgHidden);
         });
-        if (anyVisible)
-            WriteStateWords(true);
+        // The messages stay hidden for this session even when the store
+        // cannot record it.
+        if (anyVisible && !WriteStateWords(true))
+            SDLOG_ERROR("Could not update the message store: " + m_path);
         for (LRtmMsg* m : list)
             if (m)
                 m->m_flags |= kRtmMsgHidden;
@@ -516,8 +519,8 @@ void CRtMessageStore::Mark(std::vector<LRtmMsg*>& list, bool show)
     const bool anyHidden = std::any_of(list.begin(), list.end(), [](const LRtmMsg* m) {
         return m && (m->m_flags & kRtmMsgStored) && (m->m_flags & kRtmMsgHidden);
     });
-    if (anyHidden)
-        WriteStateWords(false);
+    if (anyHidden && !WriteStateWords(false))
+        SDLOG_ERROR("Could not update the message store: " + m_path);
     for (LRtmMsg* m : list) {
         if (m == nullptr)
             continue;

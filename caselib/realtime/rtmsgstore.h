@@ -138,14 +138,14 @@ public:
     bool Append(LRtmMsg& message);
     // Writes the state word of every record of the current user; false
     // when the store cannot be read or written.
-    bool WriteStateWords(bool hide);
+    [[nodiscard]] bool WriteStateWords(bool hide);
 
     uint32_t GetRecordCount() const { return m_recordCount; }
     uint32_t GetHiddenCount() const { return m_hiddenCount; }
 
 private:
     bool ReadFile(std::vector<uint8_t>& bytes, uint32_t& headerLength);
-    bool WriteFile(const std::vector<uint8_t>& bytes);
+    [[nodiscard]] bool WriteFile(const std::vector<uint8_t>& bytes);
     bool IsOwnRecord(const uint8_t* owner, uint32_t length) const;
 
     RtMessageStoreContext m_context;

@@ -29,7 +29,7 @@ class IFileStreamSD : public IXslOutput {
 public:
     ~IFileStreamSD() override = default;
     virtual int32_t Open(const std::wstring& path) = 0;
-    virtual int32_t Close() = 0;
+    [[nodiscard]] virtual int32_t Close() = 0;
 };
 
 // The stream over a file; made by CreateFileStreamSD.

@@ -32,7 +32,7 @@ inline constexpr int32_t kQuillmarkItemType = 21;
 // Location4 1 when the event's status changed) under reportGuid into the
 // table of that schema index. True when every row went in (an empty list
 // writes nothing and answers true).
-bool WriteQuillmarkRows(CBinderDB* db, const std::vector<SQuillmarkEventInfo>& events, const std::string& reportGuid,
+[[nodiscard]] bool WriteQuillmarkRows(CBinderDB* db, const std::vector<SQuillmarkEventInfo>& events, const std::string& reportGuid,
                         int table = bndSchema::kQVReportResultItems);
 
 // The server form of one row's statement, as logged on failure.

@@ -14,32 +14,34 @@
 
 namespace {
 
-void LogError(const std::string& message, const char* source) {
+// message, tab, source module, line and the operation's signature.
+void LogErrorAt(const std::string& message, const char* source, int line, const char* function) {
     if (SDLoggingAtLevel(3))
-        SDLogPPError(message + "\t" + source);
+        SDLogPPError(SDLocatedText(message, source, line, function));
 }
+#define RDH_LOG_ERROR(message, source) LogErrorAt((message), (source), __LINE__, __PRETTY_FUNCTION__)
 
-std::string TrimRight(std::string text) {
+std::string TrimRightBlanks(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
         text.pop_back();
     return text;
 }
 
-std::string TrimBoth(std::string text) {
-    text = TrimRight(std::move(text));
+std::string TrimBlanks(std::string text) {
+    text = TrimRightBlanks(std::move(text));
     size_t start = 0;
     while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
         ++start;
     return text.substr(start);
 }
 
-std::string ColourText(uint32_t colour) {
+std::string HandlerColourText(uint32_t colour) {
     char text[16];
     std::snprintf(text, sizeof text, "#%02X%02X%02X", colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     return text;
 }
 
-CBinderContentFiles* ContentFilesOf(CBinderDB* db) { return dynamic_cast<CBinderContentFiles*>(db); }
+CBinderContentFiles* HandlerContentFiles(CBinderDB* db) { return dynamic_cast<CBinderContentFiles*>(db); }
 
 }  // namespace
 
@@ -76,7 +78,7 @@ uint32_t CAnnotationDataHandler::GetIssueColor() const { return IsLoaded() ? m_p
 std::string CAnnotationDataHandler::GetIssueColorText() {
     if (!IsLoaded())
         return {};
-    m_strColor = ColourText(m_pQuerySet->m_nIssueColor);
+    m_strColor = HandlerColourText(m_pQuerySet->m_nIssueColor);
     return m_strColor;
 }
 std::string CAnnotationDataHandler::GetIssueNumber() const {
@@ -200,22 +202,22 @@ bool CTranscriptDataHandler::SetTranscript(uint32_t transcriptId) {
     CloseTranscript();
     CBinderDB* db = GetBinderDB(0);
     if (!db) {
-        LogError("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
+        RDH_LOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
                  "TranscriptDataHandler");
         return false;
     }
     CTranscriptLookupByIdQuerySet set(db, transcriptId);
     if (!set.Open() || !set.MoveFirst() || set.IsEOF()) {
-        LogError("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
+        RDH_LOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to locate transcript database record",
                  "TranscriptDataHandler");
         return false;
     }
     const CTranscriptInfo& info = set.GetTranscriptInfo();
-    CBinderContentFiles* files = ContentFilesOf(db);
+    CBinderContentFiles* files = HandlerContentFiles(db);
     const std::string path = files ? files->GetTranscriptPath(info.m_strGUID, info.m_bRealtime) : std::string();
     m_pFile = path.empty() ? nullptr : sessions->OpenSession(path);
     if (!m_pFile)
-        LogError("CTranscriptDataHandler::SetTranscript - Unable to load transcript file", "TranscriptDataHandler");
+        RDH_LOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to load transcript file", "TranscriptDataHandler");
 
     m_nType = int32_t(info.m_nDocumentType);
     m_strTitle = info.m_strName;
@@ -243,7 +245,7 @@ std::string CTranscriptDataHandler::DeponentFirstNameFirst(const std::string& st
     const size_t comma = stored.find(',');
     if (comma == std::string::npos)
         return stored;
-    return TrimBoth(stored.substr(comma + 1)) + " " + TrimRight(stored.substr(0, comma));
+    return TrimBlanks(stored.substr(comma + 1)) + " " + TrimRightBlanks(stored.substr(0, comma));
 }
 
 std::string CTranscriptDataHandler::GetDeponent() const { return DeponentFirstNameFirst(m_strDeponent); }
@@ -256,7 +258,7 @@ bool CTranscriptDataHandler::GetVideoForRange(uint32_t start, uint32_t end, std:
     startOffset = endOffset = 0;
     if (!m_bHasVideo)
         return false;
-    CBinderContentFiles* files = ContentFilesOf(GetBinderDB(0));
+    CBinderContentFiles* files = HandlerContentFiles(GetBinderDB(0));
     const std::string path = files ? files->GetVideoPath(m_strGUID) : std::string();
     CMediaSyncTxFile sync;
     SMediaFileList sources;
@@ -307,25 +309,25 @@ bool CKeyFactsDataHandler::SetKeyFacts(int32_t keyFactId) {
     const char* kSource = "KeyFactsDataHandler";
 
     if (!m_pKeyFact->OpenForKeyFact(uint32_t(keyFactId)) || !m_pKeyFact->MoveFirst() || m_pKeyFact->IsEOF()) {
-        LogError("Error in opening KeyFact QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        RDH_LOG_ERROR("Error in opening KeyFact QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
         return false;
     }
     m_bOnKeyFact = true;
     if (!m_pIssues->OpenForKeyFact(uint32_t(keyFactId))) {
-        LogError("Error in opening KeyFact Issue QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        RDH_LOG_ERROR("Error in opening KeyFact Issue QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
         return false;
     }
     m_bOnIssue = m_pIssues->MoveFirst() && !m_pIssues->IsEOF();
     bndDefines::CBinderSorts byTitle;
     if (!m_pCharacters->Open(byTitle, CCharacterDisplayQuerySet::eKeyFactCharacters, uint32_t(keyFactId),
                              eCharacterActive)) {
-        LogError("Error in opening KeyFact Character QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        RDH_LOG_ERROR("Error in opening KeyFact Character QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
         return false;
     }
     m_bOnCharacter = !m_pCharacters->IsEOF();
     LoadCharacter();
     if (!m_pSources->LoadKeyFactSources(uint32_t(keyFactId), CAnnoSourceQuerySet::eKeyFact, m_sources)) {
-        LogError("Error in opening KeyFact Anno QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
+        RDH_LOG_ERROR("Error in opening KeyFact Anno QS in CKeyFactsDataHandler::WriteKeyFactXML", kSource);
         return false;
     }
     return true;
@@ -414,7 +416,7 @@ namespace {
 
 constexpr size_t kContextLimit = 50;
 
-void DropLineBreaks(std::string& text) {
+void DropContextLineBreaks(std::string& text) {
     std::string out;
     for (char c : text)
         if (c != '\r' && c != '\n')
@@ -424,23 +426,23 @@ void DropLineBreaks(std::string& text) {
 
 // The first n characters, cut back to the last blank when it lies past
 // position 1.
-void KeepStart(std::string& text, size_t n) {
+void KeepContextStart(std::string& text, size_t n) {
     text = text.substr(0, n);
     const size_t blank = text.rfind(' ');
     if (blank != std::string::npos && blank > 1)
         text.resize(blank);
-    DropLineBreaks(text);
+    DropContextLineBreaks(text);
 }
 
 // The last n characters, without what lies up to the first blank when that
 // blank lies before position n - 2.
-void KeepEnd(std::string& text, size_t n) {
+void KeepContextEnd(std::string& text, size_t n) {
     if (text.size() > n)
         text = text.substr(text.size() - n);
     const size_t blank = text.find(' ');
     if (blank != std::string::npos && n >= 2 && blank < n - 2)
         text = text.substr(blank + 1);
-    DropLineBreaks(text);
+    DropContextLineBreaks(text);
 }
 
 }  // namespace
@@ -450,16 +452,16 @@ void CKeyFactsDataHandler::TrimContext(std::string& hit, std::string& before, st
         return;
     if (hit.size() <= kContextLimit) {
         if (hit.size() + before.size() <= kContextLimit) {
-            KeepStart(after, kContextLimit - hit.size() - before.size());
+            KeepContextStart(after, kContextLimit - hit.size() - before.size());
         } else {
             after.clear();
-            KeepEnd(before, kContextLimit - hit.size());
+            KeepContextEnd(before, kContextLimit - hit.size());
         }
         return;
     }
     before.clear();
     after.clear();
-    KeepStart(hit, kContextLimit);
+    KeepContextStart(hit, kContextLimit);
 }
 
 // ---- pleadings and research -------------------------------------------------------
@@ -467,7 +469,7 @@ void CKeyFactsDataHandler::TrimContext(std::string& hit, std::string& before, st
 std::string CContentItemDataHandler::GetFilePath() {
     if (m_strGUID.empty())
         return {};
-    CBinderContentFiles* files = ContentFilesOf(GetBinderDB(0));
+    CBinderContentFiles* files = HandlerContentFiles(GetBinderDB(0));
     return files ? files->GetContentPath(m_nDataType, m_strGUID) : std::string();
 }
 
@@ -504,3 +506,4 @@ bool CResearchDataHandler::Load(uint32_t id) {
     m_bIsImage = data.IsImage;
     return true;
 }
+#undef RDH_LOG_ERROR

@@ -3,58 +3,29 @@
 // for JPEG and written through the file replacement of the bitmap writer.
 #include "caselib/reports/reportcontexthandler.h"
 
-#include "base/sdlogger.h"
-#include "image/bitmapio.h"
-#include "image/qvimagefi.h"
+#include "image/cropping.h"
 
-#include <FreeImage.h>
-
-#include <algorithm>
+#include <memory>
 
 namespace {
 
 class CImageLibraryPages : public IReportImageSource {
 public:
     bool PageSize(const std::string& path, int page, double& width, double& height) override {
-        CQvImageFIImpl image(false);
-        if (!image.Load(path, page) || !image.GetFIBITMAP())
-            return false;
-        const QvImage::SizeF size = image.GetSize();
-        width = size.Width;
-        height = size.Height;
-        return width > 0 && height > 0;
+        return m_slicer.PageSize(path, page, width, height);
     }
 
     bool CropToJpeg(const std::string& path, int page, double x, double y, double width, double height,
                     const std::string& target, float& scale) override {
-        CQvImageFIImpl image(false);
-        if (!image.Load(path, page))
+        if (!m_slicer.CropToJpeg(path, page, x, y, width, height, target))
             return false;
-        FIBITMAP* bitmap = image.GetFIBITMAP();
-        if (!bitmap)
-            return false;
-        const int left = int(x), top = int(y);
-        const int right = std::min(int(x + width), int(FreeImage_GetWidth(bitmap)));
-        const int bottom = std::min(int(y + height), int(FreeImage_GetHeight(bitmap)));
-        if (left < 0 || top < 0 || right <= left || bottom <= top)
-            return false;
-        FIBITMAP* piece = FreeImage_Copy(bitmap, left, top, right, bottom);
-        if (piece)
-            piece = CQvImageFIImpl::MakeAcceptableForJPEG(piece);
-        if (!piece) {
-            SDLOG_ERROR("The slice of " + path + " could not be cut");
-            return false;
-        }
-        const int result = QvImage::SaveBitmapToFile(FIF_JPEG, piece, target, JPEG_DEFAULT);
-        FreeImage_Unload(piece);
-        if (result != 0) {
-            SDLOG_ERROR("The slice " + target + " could not be written");
-            return false;
-        }
         // The slice keeps the page's pixels.
         scale = 1.0f;
         return true;
     }
+
+private:
+    QvImage::CPageSlicer m_slicer;
 };
 
 }  // namespace

@@ -50,7 +50,7 @@ std::string DocTypeDeclaration();
 // The file's bytes as upper-case digit pairs, lines of 120 digits each
 // ended by CR LF, the last holding the rest. Nothing when the file cannot
 // be read; false then.
-bool WriteHexDigits(CXmlStore& store, const std::string& path);
+[[nodiscard]] bool WriteHexDigits(CXmlStore& store, const std::string& path);
 
 // Fragments appended to a store. Attribute writers put a blank before the
 // name; the value is written as given (Attr) or escaped (AttrText).

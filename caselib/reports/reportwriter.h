@@ -107,7 +107,7 @@ public:
     CTotalHitsWriter(CBinderDB* db, std::string reportGuid);
     virtual ~CTotalHitsWriter();
     // Writes " TotalHits=\"n\"" and answers true, or nothing and false.
-    bool Write(CXmlStore& store, int32_t group, uint16_t rowType);
+    [[nodiscard]] bool Write(CXmlStore& store, int32_t group, uint16_t rowType);
 
 private:
     CBinderDB* m_pDB;
@@ -169,7 +169,7 @@ public:
 
     // The whole document; true. With anyRange the slice is not checked
     // against the row count (only that there are rows).
-    virtual bool WriteXML(CXmlStore& store, uint32_t first, uint32_t count, bool withKeyFactIds, bool anyRange,
+    [[nodiscard]] virtual bool WriteXML(CXmlStore& store, uint32_t first, uint32_t count, bool withKeyFactIds, bool anyRange,
                           CBuildProgress* progress);
 
     // --- contexts ---
@@ -225,20 +225,20 @@ protected:
     struct SKeyFact;
     struct SNativeWords;
 
-    bool WriteResultItems(CXmlStore& store, uint32_t first, uint32_t count, bool withKeyFactIds, bool anyRange,
+    [[nodiscard]] bool WriteResultItems(CXmlStore& store, uint32_t first, uint32_t count, bool withKeyFactIds, bool anyRange,
                           CBuildProgress* progress);
     void WriteGroupData(CXmlStore& store, const SResultSetRow& groupRow);
 
     // Items (24 takes the loop index, which it may advance).
-    bool WriteTranscriptSearchItem(SItem& item);
-    bool WriteCharacterHitItem(SItem& item);
-    bool WriteTranscriptAnnotationItem(SItem& item);
-    bool WriteDocumentSearchItem(SItem& item);
-    bool WriteDocumentAnnotationItem(SItem& item);
-    bool WriteKeyFactItem(SItem& item, bool search);
-    bool WriteAnnotationNoteItem(SItem& item);
-    bool WriteCaseReportItem(SItem& item, bool withKeyFactIds);
-    bool WriteTxSummaryItem(SItem& item, uint32_t& index);
+    [[nodiscard]] bool WriteTranscriptSearchItem(SItem& item);
+    [[nodiscard]] bool WriteCharacterHitItem(SItem& item);
+    [[nodiscard]] bool WriteTranscriptAnnotationItem(SItem& item);
+    [[nodiscard]] bool WriteDocumentSearchItem(SItem& item);
+    [[nodiscard]] bool WriteDocumentAnnotationItem(SItem& item);
+    [[nodiscard]] bool WriteKeyFactItem(SItem& item, bool search);
+    [[nodiscard]] bool WriteAnnotationNoteItem(SItem& item);
+    [[nodiscard]] bool WriteCaseReportItem(SItem& item, bool withKeyFactIds);
+    [[nodiscard]] bool WriteTxSummaryItem(SItem& item, uint32_t& index);
 
     // Elements.
     void WriteTranscriptElement(SItem& item, const SResultSetRow& row, bool quickMark);
@@ -246,21 +246,21 @@ protected:
     void WriteTranscriptText(SItem& item, CTranscriptPoint start, CTranscriptPoint end);
     void WriteAnnotationIssues(SItem& item, bool transcript, bool quickMark);
     void WriteAnnotationDate(SItem& item);
-    bool WriteContentElement(SItem& item, int kind);
+    [[nodiscard]] bool WriteContentElement(SItem& item, int kind);
     void WriteImageSlice(SItem& item, const SResultSetRow& row, uint32_t upperLeft, uint32_t lowerRight,
                          uint32_t sliceUL, uint32_t sliceLR);
     void WriteSearchImageSlice(SItem& item, const SResultSetRow& row, uint32_t lastUL, uint32_t lastLR,
                                uint32_t sliceUL, uint32_t sliceLR);
     void WriteImageAnnotation(SItem& item, uint32_t upperLeft, uint32_t lowerRight, uint32_t sliceUL);
     void WriteSliceLocation(SItem& item, const SResultSetRow& row, uint32_t sliceUL, uint32_t sliceLR);
-    bool WriteVTTextXML(SItem& item, const SResultSetRow& row, bool hitAsContext);
+    [[nodiscard]] bool WriteVTTextXML(SItem& item, const SResultSetRow& row, bool hitAsContext);
     uint32_t GetVTHitEnd(const SResultSetRow& row);
-    bool WriteKeyFactXML(SItem& item, const SResultSetRow& row, bool withIds);
+    [[nodiscard]] bool WriteKeyFactXML(SItem& item, const SResultSetRow& row, bool withIds);
     void WriteKeyFactSearchHits(SItem& item, const SResultSetRow& row);
     void WriteKeyFactSources(SItem& item, const SResultSetRow& row);
     bool GetKeyFactTranscriptText(uint32_t transcriptId, const CTranscriptRange& range, std::string& leading,
                                   std::string& display, std::string& trailing);
-    bool WriteCharacterXML(CXmlStore& store, uint32_t characterId);
+    [[nodiscard]] bool WriteCharacterXML(CXmlStore& store, uint32_t characterId);
     void WriteTxSummaryExhibits(SItem& item, uint32_t transcriptId);
     static void AdjustImageLocations(uint32_t& upperLeft, uint32_t& lowerRight, const SResultSetRow& row);
 

@@ -12,21 +12,21 @@
 
 namespace {
 
-constexpr const char* kSource = "SearchResultSetFromDB";
+constexpr const char* kResultSetSource = "SearchResultSetFromDB";
 
-void Put32(uint8_t* at, uint32_t value) {
+void PutLE32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i)
         at[i] = uint8_t(value >> (8 * i));
 }
-void Put16(uint8_t* at, uint16_t value) {
+void PutLE16(uint8_t* at, uint16_t value) {
     at[0] = uint8_t(value);
     at[1] = uint8_t(value >> 8);
 }
-uint32_t Get32(const uint8_t* at) {
+uint32_t GetLE32(const uint8_t* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
 }
 
-int HexDigit(char c) {
+int GuidHexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
     if (c >= 'a' && c <= 'f')
@@ -43,7 +43,7 @@ bool GuidTextBytes(const std::string& guid, uint8_t (&bytes)[16]) {
     for (char c : guid) {
         if (c == '-' || c == '{' || c == '}')
             continue;
-        const int d = HexDigit(c);
+        const int d = GuidHexDigit(c);
         if (d < 0 || n == 16)
             return false;
         if (high < 0) {
@@ -74,7 +74,7 @@ uint16_t PageReadBack(int kind, uint32_t stored) {
     }
 }
 
-bool SameRow(const SResultSetRow& a, const SResultSetRow& b) {
+bool SameResultRow(const SResultSetRow& a, const SResultSetRow& b) {
     return a.score == b.score && a.localId == b.localId && a.docType == b.docType && a.page == b.page &&
            a.position == b.position && a.position2 == b.position2;
 }
@@ -102,7 +102,7 @@ private:
     int m_fd = -1;
 };
 
-void RemoveFile(const std::string& path) { platform::fs::Current().Remove(path.c_str()); }
+void RemoveBulkFile(const std::string& path) { platform::fs::Current().Remove(path.c_str()); }
 
 }  // namespace
 
@@ -254,7 +254,7 @@ const SResultSetRowEx* CSearchResultSetFromDB::LoadCurrent() {
 const SResultSetRowEx* CSearchResultSetFromDB::DbMove(int step, const char* failure) {
     const auto moved = step == 0 ? m_pQuerySet->ToFirst() : m_pQuerySet->Step(step);
     if (moved == CResultSetFromDBQuerySet::kRefused)
-        ThrowSDExceptionFn(kSDErrorDatabase, failure, "", kSource, __LINE__, true);
+        ThrowSDExceptionFn(kSDErrorDatabase, failure, "", kResultSetSource, __LINE__, true);
     return moved == CResultSetFromDBQuerySet::kMoved ? LoadCurrent() : nullptr;
 }
 
@@ -268,7 +268,7 @@ const SResultSetRowEx* CSearchResultSetFromDB::DbGoto(uint32_t index) {
         return LoadCurrent();
     const auto moved = m_pQuerySet->Seek(index);
     if (moved == CResultSetFromDBQuerySet::kRefused)
-        ThrowSDExceptionFn(kSDErrorDatabase, "Failed to MoveNext in CSearchResultSetFromDB", "", kSource, __LINE__,
+        ThrowSDExceptionFn(kSDErrorDatabase, "Failed to MoveNext in CSearchResultSetFromDB", "", kResultSetSource, __LINE__,
                            true);
     return moved == CResultSetFromDBQuerySet::kMoved ? LoadCurrent() : nullptr;
 }
@@ -398,23 +398,23 @@ bool CSearchResultSetFromDB::PackNativeRecord(uint32_t itemIndex, const std::str
     if (!GuidTextBytes(guid, bytes))
         return false;
     std::memset(record, 0, sizeof record);
-    Put32(record + 0, itemIndex);
+    PutLE32(record + 0, itemIndex);
     record[4] = 16;
     // The GUID's first three groups as numbers, the rest in text order.
-    Put32(record + 5, uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]);
-    Put16(record + 9, uint16_t(bytes[4] << 8 | bytes[5]));
-    Put16(record + 11, uint16_t(bytes[6] << 8 | bytes[7]));
+    PutLE32(record + 5, uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3]);
+    PutLE16(record + 9, uint16_t(bytes[4] << 8 | bytes[5]));
+    PutLE16(record + 11, uint16_t(bytes[6] << 8 | bytes[7]));
     std::memcpy(record + 13, bytes + 8, 8);
-    Put32(record + 21, row.docType);
-    Put32(record + 25, row.localId);
-    Put32(record + 29, row.score);
-    Put32(record + 33, row.position);
-    Put32(record + 37, row.position2);
-    Put32(record + 41, row.contextStart);
-    Put32(record + 45, row.contextEnd);
-    Put32(record + 49, page);
-    Put32(record + 53, conflateFlag);
-    Put32(record + 57, conflateIndex);
+    PutLE32(record + 21, row.docType);
+    PutLE32(record + 25, row.localId);
+    PutLE32(record + 29, row.score);
+    PutLE32(record + 33, row.position);
+    PutLE32(record + 37, row.position2);
+    PutLE32(record + 41, row.contextStart);
+    PutLE32(record + 45, row.contextEnd);
+    PutLE32(record + 49, page);
+    PutLE32(record + 53, conflateFlag);
+    PutLE32(record + 57, conflateIndex);
     record[61] = 255;
     return true;
 }
@@ -484,7 +484,7 @@ bool CSearchResultSetFromDB::WriteToDatabase() {
         if (!at)
             break;
         SResultSetRow row = *at;
-        if (i >= 1 && SameRow(row, compare))
+        if (i >= 1 && SameResultRow(row, compare))
             continue;
         compare = row;
         if (m_nFilterMask != ReportContentFilter::kNoContentFilter && row.docType == 8 && !KeepAnnotationRow(row))
@@ -524,7 +524,7 @@ bool CSearchResultSetFromDB::WriteToDatabase() {
             if (!file.Close() || !FlushBulkFile(table, serverPath))
                 return false;
             pending = 0;
-            RemoveFile(path);
+            RemoveBulkFile(path);
             if (!file.Create(path))
                 return false;
         }
@@ -533,7 +533,7 @@ bool CSearchResultSetFromDB::WriteToDatabase() {
         return false;
     if (pending > 0 && !FlushBulkFile(table, serverPath))
         return false;
-    RemoveFile(path);
+    RemoveBulkFile(path);
 
     m_bInMemory = false;
     m_bConflateSetsUnavailable = true;
@@ -588,10 +588,10 @@ bool CSearchResultSetFromDB::RunBulkInsert(const std::string& table, const std::
         if (r[4] != 16 || std::memcmp(guid, own, 16) != 0)
             return false;
         std::vector<ado::Variant> params;
-        params.emplace_back(int32_t(Get32(r)));
+        params.emplace_back(int32_t(GetLE32(r)));
         params.emplace_back(m_strReportGuid);
         for (int offset = 21; offset <= 57; offset += 4)
-            params.emplace_back(int32_t(Get32(r + offset)));
+            params.emplace_back(int32_t(GetLE32(r + offset)));
         if (r[61] == 255)
             params.emplace_back(ado::Variant::Null());
         else

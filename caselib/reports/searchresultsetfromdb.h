@@ -88,7 +88,7 @@ public:
 
     // Moves the rows into the case table (one bulk batch per 10000 rows)
     // and switches to the database mode; true on success.
-    bool WriteToDatabase();
+    [[nodiscard]] bool WriteToDatabase();
 
     const std::string& GetReportGuid() const { return m_strReportGuid; }
     uint32_t GetFilterMask() const { return m_nFilterMask; }
@@ -134,7 +134,7 @@ private:
     const SResultSetRowEx* DbGoto(uint32_t index);
     const SResultSetRowEx* GotoSet(uint32_t set);
     bool KeepAnnotationRow(const SResultSetRow& row);
-    bool FlushBulkFile(const std::string& table, const std::string& path);
+    [[nodiscard]] bool FlushBulkFile(const std::string& table, const std::string& path);
 
     bool m_bConflateSetsUnavailable = true;
     bool m_bInMemory;

@@ -40,7 +40,7 @@ public:
     CTranscriptQvpDataList& GetTranscripts() override { return transcripts; }
     CExhibitQvpDataList& GetDocuments() override { return documents; }
     CTranscriptLinkMap& GetLinkMap() override { return links; }
-    std::string GetTempFolderPath() override { return folder + "/"; }
+    std::string GetTempFolderPath() override { return folder.empty() ? folder : folder + "/"; }
 
     std::string folder;
     CDataGroup group;
@@ -388,6 +388,21 @@ TEST_F(ContentPageTest, GuidThatIsNotAFileNameGetsNoLinkFile)
     EXPECT_FALSE(m_host->transcripts[0].m_bHasLinkFile);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_temp.Path()).parent_path() / "escaped.xml"));
     EXPECT_EQ(m_host->links.count("../escaped"), 0u);
+}
+
+// A wizard whose temporary folder cannot be made gets no link files (none
+// are written into the current folder).
+TEST_F(ContentPageTest, NoTemporaryFolderMeansNoLinkFiles)
+{
+    Seed();
+    m_host->folder.clear();
+    const auto before = std::filesystem::current_path();
+    ASSERT_TRUE(Finish(CDataGroup("All")));
+    ASSERT_EQ(m_host->transcripts.size(), 3u);
+    for (const CTranscriptQvpData& t : m_host->transcripts)
+        EXPECT_FALSE(t.m_bHasLinkFile) << t.m_strGUID;
+    EXPECT_TRUE(m_host->links.empty());
+    EXPECT_FALSE(std::filesystem::exists(before / "{T1}.xml"));
 }
 
 // A link file whose write fails is not passed off as written: no flag, no

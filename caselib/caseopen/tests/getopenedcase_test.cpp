@@ -10,6 +10,8 @@
 
 #include "binderdb/binderdb.h"
 #include "binderdb/annotationsets.h"
+#include "binderdb/binderdbevent.h"
+#include "caselib/framework/domainctlrs.h"
 #include "testsupport/logwatch.h"
 
 #include <fcntl.h>
@@ -161,6 +163,10 @@ TEST_F(GetOpenedCaseTest, AnOlderCaseIsUpgradedOnACopyThatIsReopenedAndDeletedAt
     EXPECT_FALSE(bnd::CBinderProjectManager::GetInstance()->IsProjectOpen());
     EXPECT_EQ(Version(Database()), "17.1\n");
     EXPECT_TRUE(std::filesystem::exists(m_project));
+    // Nothing of the copy is left among the user's cases, and nothing was asked.
+    const std::string backups = m_dir.Path() + "/cases/Upgrade Backup";
+    EXPECT_TRUE(!std::filesystem::exists(backups) || std::filesystem::is_empty(backups));
+    EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
 }
 
 TEST_F(GetOpenedCaseTest, ADeclinedUpgradeOpensNothingAndChangesNothing)
@@ -260,6 +266,19 @@ TEST_F(OpenCaseTest, ARefusedCloseOpensNothingAndClosesNothing)
     ASSERT_TRUE(NGGlobal::CloseCurrentProject(false));
 }
 
+// The primary client's road (no context): the open case takes its user.
+TEST_F(OpenCaseTest, WithoutAContextTheCaseIsOpenedForItsUser)
+{
+    BoxRecorder boxes;
+    ASSERT_TRUE(NGGlobal::OpenCase(m_case, nullptr, nullptr))
+        << (boxes.boxes.empty() ? std::string() : boxes.boxes.back().text);
+    ASSERT_NE(GetCurrentBinderDB(), nullptr);
+    EXPECT_EQ(GetCurrentBinderDB()->GetProjectPath(), m_project);
+    EXPECT_EQ(Sqlite(Database(), "SELECT \"UserUserName\" FROM \"QvUser\" WHERE \"UserId\" = 1;"), "LocalUser\n");
+    ASSERT_TRUE(NGGlobal::CloseCurrentProject(false));
+    bnd::CUserCtlr::DestroyInstance();
+}
+
 TEST(LockFilePathTest, TheExtensionBecomesLck)
 {
     EXPECT_EQ(NGGlobal::LockFilePathOf("/cases/Smith.qvp"), "/cases/Smith.lck");
@@ -330,6 +349,37 @@ TEST_F(GetOpenedCaseTest, OnlyACaseOnARepositoryServerGetsACloner)
     ASSERT_NE(state.GetOpenedCase(), nullptr);
     EXPECT_EQ(state.GetCurrentContext()->m_pCloner, nullptr);
     EXPECT_TRUE(state.GetCurrentContext()->m_bLocal);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace caseopentest;
+
+// The registered case-database manager: found by its interface only once
+// registered; its end closes the case it still holds.
+class RegisteredManagerTest : public CaseOpenFixture {};
+
+TEST_F(RegisteredManagerTest, TheInstanceManagerIsFoundByItsInterfaceAndClosesWhatItHoldsAtItsEnd)
+{
+    auto fresh = std::make_shared<ObjReg::CObjectRegistry>();
+    EXPECT_EQ(fresh->GetRegisteredObject(ObjReg::TypeId(typeid(IBinderDBManager))), nullptr);
+    auto manager = std::dynamic_pointer_cast<IBinderDBManager>(
+        GetObjectRegistry()->GetRegisteredObject(ObjReg::TypeId(typeid(IBinderDBManager))));
+    ASSERT_NE(manager, nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<CBinderDBInstExManager>(manager), nullptr);
+
+    CCaseOpenState state;
+    state.SetSelectedCase(m_case);
+    ASSERT_NE(state.GetOpenedCase(), nullptr);
+    EXPECT_EQ(manager->GetBinderDB(IBinderDBManager::eMainInstance), GetCurrentBinderDB());
+    fwtest::EventRecorder closed(BinderDBEvent::kDatabaseType, {BinderDBEvent::kClosed});
+    // Still open when the registry (the wizard's end) lets the manager go.
+    ASSERT_TRUE(manager->IsOpen());
+    (void)GetObjectRegistry()->Unregister(ObjReg::TypeId(typeid(IBinderDBManager)));
+    manager.reset();
+    EXPECT_EQ(closed.seen.size(), 1u);
 }
 
 }  // namespace

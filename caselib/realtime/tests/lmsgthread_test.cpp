@@ -191,6 +191,50 @@ TEST(LMsgThread, DestroyedWhileRunning)
     SUCCEED();  // returned: the loop was stopped and its thread ended
 }
 
+namespace {
+
+// A message thread whose loop begins only when let through, so that a
+// Shutdown can come first.
+class LateLoop : public LMsgThread {
+public:
+    int32_t Run() override
+    {
+        gate.Lock();
+        return LMsgThread::Run();
+    }
+    // Stops a loop that missed the Shutdown, so that the test can end.
+    void Rescue()
+    {
+        SetRunningLoop(false);
+        Post(0);
+    }
+    LEvent gate;
+};
+
+}  // namespace
+
+// A Shutdown that comes before the thread reaches its loop still stops it:
+// the loop does not set the running flag again.
+TEST(LMsgThread, ShutdownBeforeTheLoopBegins)
+{
+    LateLoop t;
+    ASSERT_TRUE(t.Start());
+    LEvent stopped;
+    std::thread stopper([&] {
+        t.Shutdown();
+        stopped.Set();
+    });
+    while (t.IsRunningLoop())
+        std::this_thread::yield();
+    t.gate.Set();  // the loop begins after the flag was cleared
+    const bool ended = stopped.Wait(kLongWait);
+    EXPECT_TRUE(ended);
+    if (!ended)
+        t.Rescue();
+    stopper.join();
+    EXPECT_FALSE(t.IsRunning());
+}
+
 // A handler may shut its own target down: the loop ends after it returns.
 TEST(LMsgThread, ShutdownFromAHandler)
 {

@@ -33,7 +33,7 @@ TEST(RtOpsTest, RandomSinkStepsKeepTheTranscriptWhole)
             switch (pick(12)) {
             case 0: case 1: case 2: file.AddLine(&line, 0, nullptr); break;
             case 3: file.TakeBackLastLine(&line); break;
-            case 4: file.ReplaceLastLine(&line); break;
+            case 4: (void)file.ReplaceLastLine(&line); break;
             case 5: file.NewPage(0); break;
             case 6:
                 if (pick(8) == 0)

@@ -234,6 +234,12 @@ TEST_F(ContextHandlerTest, TextLinesAroundANativeHit) {
     h.GetTextContext(HitRow(1, 1, 0, 0, 0, 0), 0, 0, lines, true);
     EXPECT_EQ(lines.size(), 2u);
     EXPECT_EQ(h.GetContentPath(HitRow(1, 1, 0, 0, 0, 0)), "");
+
+    // A hit in another document is that document's file, not the first one's.
+    EXPECT_NE(h.GetContentPath(HitRow(5, 1, 0, 1, 0, 0)).find("dg1.pex"), std::string::npos);
+    h.GetTextContext(HitRow(5, 1, 0, 1, 0, 0), charlie, charlie + 3, lines, true);
+    ASSERT_EQ(h.opened.size(), 2u);
+    EXPECT_NE(h.opened[1].find("dg1.pex"), std::string::npos);
 }
 
 TEST_F(ContextHandlerTest, ImageSlicesOfHitsAndAnnotations) {
@@ -293,6 +299,14 @@ TEST_F(ContextHandlerTest, ImageSlicesOfHitsAndAnnotations) {
 
     // An empty rectangle.
     EXPECT_FALSE(h.GetImageSlice(HitRow(27, 1, 0, 1, 100, 100, 400, 50), ul, lr, true));
+
+    // A document whose GUID would lead out of the case's folders gives no
+    // page and no slice file.
+    Sqlite("INSERT INTO Document (DocumentId, GUID, Name, Type, Author, Recipient, BeginBates, EndBates, Flags, "
+           "NumImages, IsImage) VALUES (9, '../../escape', 'Odd', '', '', '', '', '', 0, 1, '1');");
+    const size_t before = crops.size();
+    EXPECT_FALSE(h.GetImageSlice(HitRow(27, 9, 0, 1, 10, 20, 30, 5), ul, lr, true));
+    EXPECT_EQ(crops.size(), before);
 }
 
 TEST_F(ContextHandlerTest, AnAnnotationSliceTakesInTheAnnotationAndItsColour) {

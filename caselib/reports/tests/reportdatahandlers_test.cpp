@@ -195,7 +195,7 @@ TEST_F(DataHandlerTest, TheVideoOfARange) {
     EXPECT_EQ(start, 0);
 }
 
-TEST_F(DataHandlerTest, AKeyFactWithItsIssuesAndNoCharacters) {
+TEST_F(DataHandlerTest, AKeyFactWithItsIssuesAndCharacters) {
     Sqlite("INSERT INTO KeyFact (KeyFactId, Title, Description, IsUndisputed, UserId) "
            "VALUES (5, 'The meeting', 'They met at noon', '1', 7);"
            "INSERT INTO IssueKeyFacts (IssueId, KeyFactId) VALUES (1, 5), (2, 5);");
@@ -218,6 +218,19 @@ TEST_F(DataHandlerTest, AKeyFactWithItsIssuesAndNoCharacters) {
     EXPECT_FALSE(h.FirstCharacter());
     EXPECT_EQ(h.GetCharacterId(), -1);
     EXPECT_TRUE(h.GetSources().empty());
+
+    // A key fact with a character: the walk loads its display information.
+    Sqlite("INSERT INTO KeyFact (KeyFactId, Title, Description, UserId) VALUES (6, 'Second', '', 7);"
+           "INSERT INTO KeyFactsCharacters (KeyFactId, CharacterId) VALUES (6, 1);"
+           "UPDATE Character SET SortCache = 'Lee, Ann' WHERE CharacterId = 1;");
+    ASSERT_TRUE(h.SetKeyFacts(6));
+    EXPECT_FALSE(h.HasIssue());
+    ASSERT_TRUE(h.HasCharacter());
+    EXPECT_EQ(h.GetCharacterId(), 1);
+    EXPECT_NE(h.GetCharacterName().find("Lee"), std::string::npos);
+    EXPECT_FALSE(h.NextCharacter());
+    EXPECT_EQ(h.GetCharacterName(), "");
+    EXPECT_TRUE(h.FirstCharacter());
 
     EXPECT_FALSE(h.SetKeyFacts(77));
     EXPECT_EQ(h.GetKeyFactId(), 77);

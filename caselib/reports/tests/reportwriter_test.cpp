@@ -1023,15 +1023,15 @@ TEST_F(ReportItemsTest, TranscriptItemsNameTheVideoOfTheirRange)
     const std::string folder = CBinderContentFiles(m_project).GetProjectFolder() + "/Video/";
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "tg1.xml")
-        << "<Transcript><Body><Layout>"
+        << "<BinderTranscriptInfo><Transcript><Body><Layout>"
            "<Page Number=\"1\"><Line ID=\"Line000\" Number=\"1\"/><Line ID=\"Line001\" Number=\"2\"/>"
-           "<Line ID=\"Line002\" Number=\"3\"/></Page></Layout></Body>"
+           "<Line ID=\"Line002\" Number=\"3\"/></Page></Layout></Body></Transcript>"
            "<VideoEx><VideoSources>"
            "<VideoSource ID=\"vs000\" Source=\"C:\\media\\day&amp;1.mpg\" SDMSStartPoint=\"0\" SDMSEndPoint=\"131071\">"
            "<MediaLabel>Disc 1</MediaLabel><Offsets StartID=\"Off-Line000-0\" EndID=\"Off-Line002-end\">"
            "<Offset ID=\"Off-Line000-0\" Off=\"1000\"/><Offset ID=\"Off-Line001-0\" Off=\"2000\"/>"
            "<Offset ID=\"Off-Line002-0\" Off=\"3000\"/>"
-           "</Offsets></VideoSource></VideoSources></VideoEx></Transcript>";
+           "</Offsets></VideoSource></VideoSources></VideoEx></BinderTranscriptInfo>";
     Rows(Row(0, 1, 1, 0, Point(0, 1, 4), 0, 0x00000000, 0x00000100, 0, 1));
     Open();
     const std::string xml = Write(false);

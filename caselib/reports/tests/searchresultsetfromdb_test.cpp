@@ -15,9 +15,9 @@
 
 namespace {
 
-const std::string kGuid = "1a2b3c4d-5e6f-7081-92a3-b4c5d6e7f809";
+const std::string kResultSetGuid = "1a2b3c4d-5e6f-7081-92a3-b4c5d6e7f809";
 
-SResultSetRow Row(uint16_t kind, uint32_t item, uint32_t sub, uint16_t page, uint32_t l1, uint32_t l2,
+SResultSetRow ResultRow(uint16_t kind, uint32_t item, uint32_t sub, uint16_t page, uint32_t l1, uint32_t l2,
                   uint32_t l3 = 0, uint32_t l4 = 0) {
     SResultSetRow r;
     r.docType = kind;
@@ -64,7 +64,7 @@ protected:
     std::string Rows() {
         return Sqlite("SELECT ReportItemIndex, ItemType, ItemID, SubItemID, Location1, Location2, Location3, "
                       "Location4, Page, ConflateFlag, ConflateNdx, GroupIndex IS NULL FROM QVReportResultItems "
-                      "WHERE ReportGUID = '" + kGuid + "' ORDER BY ReportItemIndex;");
+                      "WHERE ReportGUID = '" + kResultSetGuid + "' ORDER BY ReportItemIndex;");
     }
     std::string BulkPath() { return Db().GetProjectFolder() + "/bulkInsert.dat"; }
 };
@@ -74,13 +74,13 @@ protected:
 // The main road: repeats skipped (ReportItemIndex keeps the gaps), kind 11
 // stored as 1, packed pages for document hits, one conflate flag per group.
 TEST_F(ResultSetFromDBTest, WritesTheRowsOfAConflatedSetAndReadsThemBack) {
-    CapturingSet set(&Db(), kGuid, ReportContentFilter::kNoContentFilter, true, true);
+    CapturingSet set(&Db(), kResultSetGuid, ReportContentFilter::kNoContentFilter, true, true);
     ASSERT_TRUE(set.AppendRows(std::vector<SResultSetRow>{
-                                   Row(12, 1, 0, 0, 0x00050100, 0x000501FF),
-                                   Row(12, 1, 0, 0, 0x00050100, 0x000501FF, 9, 9),  // differs in 3 and 4 only
-                                   Row(11, 2, 0, 0, 0x00010200, 0x000102FF),
-                                   Row(2, 1, 0, 3, 100, 110, 0x00140010, 0x00300040),
-                                   Row(5, 2, 0, 7, 40, 50)}
+                                   ResultRow(12, 1, 0, 0, 0x00050100, 0x000501FF),
+                                   ResultRow(12, 1, 0, 0, 0x00050100, 0x000501FF, 9, 9),  // differs in 3 and 4 only
+                                   ResultRow(11, 2, 0, 0, 0x00010200, 0x000102FF),
+                                   ResultRow(2, 1, 0, 3, 100, 110, 0x00140010, 0x00300040),
+                                   ResultRow(5, 2, 0, 7, 40, 50)}
                                    .data(),
                                5));
     ASSERT_TRUE(set.AppendGroups({{0, 2}, {2, 1}, {3, 2}}));
@@ -121,33 +121,33 @@ TEST_F(ResultSetFromDBTest, WritesTheRowsOfAConflatedSetAndReadsThemBack) {
     EXPECT_EQ(r->docType, 1);
 
     // A set made for the stored GUID starts in the database mode.
-    CSearchResultSetFromDB again(&Db(), kGuid, ReportContentFilter::kNoContentFilter, false, false);
+    CSearchResultSetFromDB again(&Db(), kResultSetGuid, ReportContentFilter::kNoContentFilter, false, false);
     EXPECT_FALSE(again.IsInMemory());
     EXPECT_EQ(again.Count(), 4u);
     ASSERT_NE(again.Goto(3), nullptr);
     EXPECT_EQ(again.Current()->docType, 5);
     EXPECT_EQ(again.Previous()->docType, 2);
-    EXPECT_FALSE(again.SetRow(0, Row(1, 1, 1, 1, 1, 1)));
+    EXPECT_FALSE(again.SetRow(0, ResultRow(1, 1, 1, 1, 1, 1)));
 }
 
 // A group whose first row is a repeat still starts at its next row.
 TEST_F(ResultSetFromDBTest, AGroupStartingWithARepeatKeepsItsStart) {
-    CapturingSet set(&Db(), kGuid, ReportContentFilter::kNoContentFilter, true, true);
-    ASSERT_TRUE(set.AppendRows(std::vector<SResultSetRow>{Row(12, 1, 0, 0, 10, 20), Row(12, 1, 0, 0, 10, 20),
-                                                          Row(12, 1, 0, 0, 30, 40), Row(12, 1, 0, 0, 50, 60)}
+    CapturingSet set(&Db(), kResultSetGuid, ReportContentFilter::kNoContentFilter, true, true);
+    ASSERT_TRUE(set.AppendRows(std::vector<SResultSetRow>{ResultRow(12, 1, 0, 0, 10, 20), ResultRow(12, 1, 0, 0, 10, 20),
+                                                          ResultRow(12, 1, 0, 0, 30, 40), ResultRow(12, 1, 0, 0, 50, 60)}
                                    .data(),
                                4));
     ASSERT_TRUE(set.AppendGroups({{0, 1}, {1, 2}, {3, 1}}));
     ASSERT_TRUE(set.WriteToDatabase());
     EXPECT_EQ(Sqlite("SELECT ReportItemIndex, ConflateFlag, ConflateNdx FROM QVReportResultItems WHERE ReportGUID = '" +
-                     kGuid + "' ORDER BY ReportItemIndex;"),
+                     kResultSetGuid + "' ORDER BY ReportItemIndex;"),
               "0|1|0\n2|1|1\n3|1|2\n");
     EXPECT_EQ(set.Count(), 3u);
 
     // A conflated set without groups: one group a row.
     Sqlite("DELETE FROM QVReportResultItems;");
-    CapturingSet plain(&Db(), kGuid, ReportContentFilter::kNoContentFilter, true, true);
-    ASSERT_TRUE(plain.AppendRows(std::vector<SResultSetRow>{Row(12, 1, 0, 0, 10, 20), Row(12, 1, 0, 0, 30, 40)}.data(), 2));
+    CapturingSet plain(&Db(), kResultSetGuid, ReportContentFilter::kNoContentFilter, true, true);
+    ASSERT_TRUE(plain.AppendRows(std::vector<SResultSetRow>{ResultRow(12, 1, 0, 0, 10, 20), ResultRow(12, 1, 0, 0, 30, 40)}.data(), 2));
     ASSERT_TRUE(plain.WriteToDatabase());
     EXPECT_EQ(Sqlite("SELECT ReportItemIndex, ConflateFlag, ConflateNdx FROM QVReportResultItems;"), "0|1|0\n1|1|1\n");
     EXPECT_EQ(plain.Count(), 2u);
@@ -156,8 +156,8 @@ TEST_F(ResultSetFromDBTest, AGroupStartingWithARepeatKeepsItsStart) {
 // The native file as the server reads it: 62 bytes a row, the GUID's first
 // three groups as little-endian numbers.
 TEST_F(ResultSetFromDBTest, TheBulkFileHoldsNativeRecords) {
-    CapturingSet set(&Db(), kGuid, ReportContentFilter::kNoContentFilter, false, true);
-    ASSERT_TRUE(set.Append(Row(7, 0x01020304, 5, 2, 11, 12, 13, 14)));
+    CapturingSet set(&Db(), kResultSetGuid, ReportContentFilter::kNoContentFilter, false, true);
+    ASSERT_TRUE(set.Append(ResultRow(7, 0x01020304, 5, 2, 11, 12, 13, 14)));
     ASSERT_TRUE(set.WriteToDatabase());
     ASSERT_EQ(set.files.size(), 1u);
     const std::string script =
@@ -172,18 +172,18 @@ TEST_F(ResultSetFromDBTest, TheBulkFileHoldsNativeRecords) {
     auto out = qvtest::RunToolText({"python3", "-c", script},
                                    qvtest::Bytes(set.files[0].begin(), set.files[0].end()));
     ASSERT_TRUE(out.has_value());
-    EXPECT_EQ(*out, "0 16 " + kGuid + " 7 16909060 5 11 12 13 14 0x2ffff 1 0 255\n");
+    EXPECT_EQ(*out, "0 16 " + kResultSetGuid + " 7 16909060 5 11 12 13 14 0x2ffff 1 0 255\n");
 }
 
 // Exactly 10000 rows: one batch inside the loop and none after; 10001: two.
 TEST_F(ResultSetFromDBTest, BatchesOfTenThousandRows) {
     for (uint32_t rows : {10000u, 10001u}) {
         SCOPED_TRACE(rows);
-        CapturingSet set(&Db(), kGuid, ReportContentFilter::kNoContentFilter, false, true);
+        CapturingSet set(&Db(), kResultSetGuid, ReportContentFilter::kNoContentFilter, false, true);
         set.insert = false;
         std::vector<SResultSetRow> all;
         for (uint32_t i = 0; i < rows; ++i)
-            all.push_back(Row(12, 1, 0, 0, i, i));
+            all.push_back(ResultRow(12, 1, 0, 0, i, i));
         ASSERT_TRUE(set.AppendRows(all.data(), all.size()));
         ASSERT_TRUE(set.WriteToDatabase());
         ASSERT_EQ(set.calls, rows == 10000 ? 1 : 2);
@@ -195,7 +195,7 @@ TEST_F(ResultSetFromDBTest, BatchesOfTenThousandRows) {
 }
 
 TEST_F(ResultSetFromDBTest, AnEmptySetWritesNothing) {
-    CapturingSet set(&Db(), kGuid, ReportContentFilter::kNoContentFilter, false, true);
+    CapturingSet set(&Db(), kResultSetGuid, ReportContentFilter::kNoContentFilter, false, true);
     ASSERT_TRUE(set.WriteToDatabase());
     EXPECT_EQ(set.calls, 0);
     EXPECT_FALSE(std::filesystem::exists(BulkPath()));
@@ -206,24 +206,24 @@ TEST_F(ResultSetFromDBTest, AnEmptySetWritesNothing) {
 // A refused batch answers false; the batches before stay, and so does the
 // bulk file.
 TEST_F(ResultSetFromDBTest, ARefusedBatchFailsAndLeavesTheFile) {
-    CapturingSet set(&Db(), kGuid, ReportContentFilter::kNoContentFilter, false, true);
+    CapturingSet set(&Db(), kResultSetGuid, ReportContentFilter::kNoContentFilter, false, true);
     set.refuseAt = 2;
     std::vector<SResultSetRow> all;
     for (uint32_t i = 0; i < 10005; ++i)
-        all.push_back(Row(12, 1, 0, 0, i, i));
+        all.push_back(ResultRow(12, 1, 0, 0, i, i));
     ASSERT_TRUE(set.AppendRows(all.data(), all.size()));
     EXPECT_FALSE(set.WriteToDatabase());
     EXPECT_TRUE(set.IsInMemory());
     EXPECT_TRUE(std::filesystem::exists(BulkPath()));
-    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems WHERE ReportGUID = '" + kGuid + "';"), "10000\n");
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems WHERE ReportGUID = '" + kResultSetGuid + "';"), "10000\n");
 }
 
 // A bulk file that cannot be written fails the report; nothing reaches the
 // table.
 TEST_F(ResultSetFromDBTest, AFailedBulkFileWriteFailsTheReport) {
-    CapturingSet set(&Db(), kGuid, ReportContentFilter::kNoContentFilter, false, true);
-    ASSERT_TRUE(set.AppendRows(std::vector<SResultSetRow>{Row(12, 1, 0, 0, 1, 2), Row(12, 2, 0, 0, 1, 2),
-                                                          Row(12, 3, 0, 0, 1, 2)}
+    CapturingSet set(&Db(), kResultSetGuid, ReportContentFilter::kNoContentFilter, false, true);
+    ASSERT_TRUE(set.AppendRows(std::vector<SResultSetRow>{ResultRow(12, 1, 0, 0, 1, 2), ResultRow(12, 2, 0, 0, 1, 2),
+                                                          ResultRow(12, 3, 0, 0, 1, 2)}
                                    .data(),
                                3));
     {
@@ -233,10 +233,10 @@ TEST_F(ResultSetFromDBTest, AFailedBulkFileWriteFailsTheReport) {
     }
     EXPECT_EQ(set.calls, 0);
     EXPECT_TRUE(set.IsInMemory());
-    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems WHERE ReportGUID = '" + kGuid + "';"), "0\n");
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems WHERE ReportGUID = '" + kResultSetGuid + "';"), "0\n");
     // Once the disk takes it, the same set goes in.
     EXPECT_TRUE(set.WriteToDatabase());
-    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems WHERE ReportGUID = '" + kGuid + "';"), "3\n");
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems WHERE ReportGUID = '" + kResultSetGuid + "';"), "3\n");
 }
 
 // Annotation rows by the content they lie in: annotations 1 and 3 are on a
@@ -250,25 +250,25 @@ TEST_F(ResultSetFromDBTest, TheContentFilterDropsAnnotationsOfOtherContent) {
                           Case{ReportContentFilter::kTranscripts | ReportContentFilter::kResearch, "1|1\n2|3\n"},
                           Case{0, "0|2\n1|1\n2|3\n3|4\n"}}) {
         SCOPED_TRACE(c.mask);
-        Sqlite("DELETE FROM QVReportResultItems WHERE ReportGUID = '" + kGuid + "';");
-        CapturingSet set(&Db(), kGuid, c.mask, false, true);
-        ASSERT_TRUE(set.AppendRows(std::vector<SResultSetRow>{Row(8, 2, 0, 0, 0, 0), Row(8, 1, 0, 0, 0, 0),
-                                                              Row(8, 3, 0, 0, 0, 0), Row(8, 4, 0, 0, 0, 0)}
+        Sqlite("DELETE FROM QVReportResultItems WHERE ReportGUID = '" + kResultSetGuid + "';");
+        CapturingSet set(&Db(), kResultSetGuid, c.mask, false, true);
+        ASSERT_TRUE(set.AppendRows(std::vector<SResultSetRow>{ResultRow(8, 2, 0, 0, 0, 0), ResultRow(8, 1, 0, 0, 0, 0),
+                                                              ResultRow(8, 3, 0, 0, 0, 0), ResultRow(8, 4, 0, 0, 0, 0)}
                                        .data(),
                                    4));
         ASSERT_TRUE(set.WriteToDatabase());
-        EXPECT_EQ(Sqlite("SELECT ReportItemIndex, ItemID FROM QVReportResultItems WHERE ReportGUID = '" + kGuid +
+        EXPECT_EQ(Sqlite("SELECT ReportItemIndex, ItemID FROM QVReportResultItems WHERE ReportGUID = '" + kResultSetGuid +
                          "' ORDER BY ReportItemIndex;"),
                   c.kept);
     }
 }
 
 TEST_F(ResultSetFromDBTest, InMemoryRowsCanBeRewritten) {
-    CSearchResultSetFromDB set(&Db(), kGuid, ReportContentFilter::kNoContentFilter, false, true);
-    ASSERT_TRUE(set.Append(Row(12, 1, 0, 0, 1, 2)));
+    CSearchResultSetFromDB set(&Db(), kResultSetGuid, ReportContentFilter::kNoContentFilter, false, true);
+    ASSERT_TRUE(set.Append(ResultRow(12, 1, 0, 0, 1, 2)));
     EXPECT_EQ(set.Count(), 1u);
-    EXPECT_TRUE(set.SetRow(0, Row(12, 9, 0, 0, 1, 2)));
-    EXPECT_FALSE(set.SetRow(1, Row(12, 9, 0, 0, 1, 2)));
+    EXPECT_TRUE(set.SetRow(0, ResultRow(12, 9, 0, 0, 1, 2)));
+    EXPECT_FALSE(set.SetRow(1, ResultRow(12, 9, 0, 0, 1, 2)));
     const SResultSetRowEx* r = set.First();
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->localId, 9u);
