@@ -75,6 +75,17 @@ LCatSystem* CatSystemMgrClass::GetCatSystem(int32_t id)
     return feed;
 }
 
+void CatSystemMgrClass::AdoptCatSystem(int32_t id, LCatSystem* feed)
+{
+    LCatSystem*& slot = m_feeds[id];
+    if (slot && slot != feed) {
+        if (slot == m_current)
+            CloseConnection();
+        delete slot;
+    }
+    slot = feed;
+}
+
 bool CatSystemMgrClass::OpenConnection(CTranscriptFileQVRT* transcript)
 {
     LConnectProfile* profile = m_profiles ? m_profiles->GetCurrentProfile() : nullptr;

@@ -46,6 +46,8 @@ public:
     // The current feed when it has the id, else the kept one, else a new
     // one (kept also when none could be made).
     LCatSystem* GetCatSystem(int32_t id);
+    // Takes a feed of the host's own for an id (a kept one is deleted).
+    void AdoptCatSystem(int32_t id, LCatSystem* feed);
     bool OpenConnection(CTranscriptFileQVRT* transcript);
     void CloseConnection();
     // One timer tick.

@@ -353,3 +353,74 @@ TEST_F(SerialFeedTest, LogHeldByAnotherWriter)
     ::close(slave);
     ::close(master);
 }
+
+namespace {
+
+// A feed that asks to be reconnected to another transcript on its first
+// tick.
+class ReconnectingFeed : public LCatSystem {
+public:
+    bool Open(LConnectProfile*, CTranscriptFileQVRT* transcript) override
+    {
+        m_transcript = transcript;
+        m_open = 1;
+        ++opens;
+        return true;
+    }
+    void Close() override { m_open = 0; }
+    bool ProcessInput() override
+    {
+        if (request.transcript) {
+            SReconnect r = request;
+            request.transcript = nullptr;
+            throw r;
+        }
+        return false;
+    }
+    int32_t GetId() override { return 50; }
+    void Reset() override {}
+
+    SReconnect request;
+    int opens = 0;
+};
+
+}  // namespace
+
+TEST_F(CatFeedTest, ReconnectRequestReopensOnlyWhenTheUserAgrees)
+{
+    CatSystemMgrClass& mgr = Manager();
+    auto* feed = new ReconnectingFeed();
+    mgr.AdoptCatSystem(50, feed);
+    m_profiles.SetCurrentKind(LConnectProfile::kTextFile);
+    m_profiles.GetFileProfile().m_catSystemId = 50;
+    CTranscriptFileQVRT other(9);
+    other.SetSessionPath("/cases/Smith.rtx");
+
+    ASSERT_TRUE(mgr.OpenConnection(&m_file));
+    feed->request.transcript = &other;
+    feed->request.ask = 1;
+    m_answer = false;
+    mgr.TimerMsg();
+    EXPECT_FALSE(mgr.IsConnected());
+    EXPECT_TRUE(m_file.IsHeld());
+    ASSERT_EQ(m_questions.size(), 1u);
+    EXPECT_EQ(m_questions[0].rfind("This realtime transcript stream was connected to the existing transcript "
+                                   "'/cases/Smith.rtx'\r\n\r\nYou have two options:",
+                                   0),
+              0u);
+
+    ASSERT_TRUE(mgr.OpenConnection(&m_file));
+    feed->request.transcript = &other;
+    m_answer = true;
+    mgr.TimerMsg();
+    EXPECT_TRUE(mgr.IsConnected());
+    EXPECT_EQ(feed->GetTranscript(), &other);
+    EXPECT_EQ(feed->opens, 3);
+
+    // Not asked: straight back.
+    feed->request.transcript = &m_file;
+    feed->request.ask = 0;
+    mgr.TimerMsg();
+    EXPECT_EQ(feed->GetTranscript(), &m_file);
+    EXPECT_EQ(m_questions.size(), 2u);
+}
