@@ -329,7 +329,8 @@ void LCatSystem::UpdateLastLine()
         return;
     }
     if (!line.IsEmpty()) {
-        sink->ReplaceLastLine(&line);
+        if (!sink->ReplaceLastLine(&line))
+            SDLOG_ERROR("The transcript's last line could not be replaced");
         return;
     }
     // The sink's replacement fills an empty buffer with the line before, so
