@@ -156,6 +156,18 @@ private:
     std::vector<std::string>* m_texts;
 };
 
+// Cancelled once it showed the text.
+class CancelAfter : public ICatStatusDialog {
+public:
+    CancelAfter(std::vector<std::string>* texts, std::string last) : m_texts(texts), m_last(std::move(last)) {}
+    void SetText(const std::string& text) override { m_texts->push_back(text); }
+    bool Cancelled() override { return !m_texts->empty() && m_texts->back() == m_last; }
+
+private:
+    std::vector<std::string>* m_texts;
+    std::string m_last;
+};
+
 class InternetCatTest : public testing::Test {
 protected:
     void SetUp() override
@@ -439,4 +451,57 @@ TEST_F(InternetCatTest, TextBlocksOfTheServerRoad)
     more.firstLine = 200;
     feed->ProcessInput(&more);
     EXPECT_TRUE(m_status.empty());
+}
+
+// No reply: the dialog says so and retries until the user cancels.
+TEST_F(InternetCatTest, UnansweredConnectRetriesUntilCancelled)
+{
+    m_server.SetAnswerConnect("");
+    InternetFeedHost net = GetInternetFeedHost();
+    net.openStatus = [this] {
+        return std::make_unique<CancelAfter>(&m_status, "No reply from server (127.0.0.1), retrying...");
+    };
+    SetInternetFeedHost(net);
+    EXPECT_TRUE(m_manager->OpenConnection(&m_file));
+    auto* feed = dynamic_cast<InternetCatSystemClass*>(m_manager->GetCurrent());
+    ASSERT_NE(feed, nullptr);
+    EXPECT_FALSE(feed->ConnectUDP(&m_profiles.GetNetProfile()));
+    EXPECT_EQ(m_status, (std::vector<std::string>{"Connecting to server (127.0.0.1) ...",
+                                                  "No reply from server (127.0.0.1), retrying..."}));
+    EXPECT_FALSE(feed->IsConnected());
+    EXPECT_FALSE(feed->IsSocketOpen());
+}
+
+TEST_F(InternetCatTest, HostThatDoesNotResolve)
+{
+    const HostLookupFn previous = SetHostLookup([](const char*, uint32_t&) { return false; });
+    m_profiles.GetNetProfile().m_server.hostAddress = "realtime.example";
+    EXPECT_TRUE(m_manager->OpenConnection(&m_file));
+    auto* feed = dynamic_cast<InternetCatSystemClass*>(m_manager->GetCurrent());
+    ASSERT_NE(feed, nullptr);
+    EXPECT_FALSE(feed->ConnectUDP(&m_profiles.GetNetProfile()));
+    SetHostLookup(previous);
+    ASSERT_FALSE(m_messages.empty());
+    EXPECT_EQ(m_messages.back(), "Server name must be in the numeric form 1.2.3.4");
+
+    // The broadcast address is refused the same way.
+    m_profiles.GetNetProfile().m_server.hostAddress = "255.255.255.255";
+    EXPECT_FALSE(feed->ConnectUDP(&m_profiles.GetNetProfile()));
+    EXPECT_EQ(m_messages.size(), 2u);
+    EXPECT_EQ(m_messages.back(), "Server name must be in the numeric form 1.2.3.4");
+}
+
+TEST_F(InternetCatTest, CancelledDepositionPromptConnectsNothing)
+{
+    InternetFeedHost net = GetInternetFeedHost();
+    net.requestDepositionId = [](std::string&) { return false; };
+    SetInternetFeedHost(net);
+    EXPECT_TRUE(m_manager->OpenConnection(&m_file));
+    auto* feed = dynamic_cast<InternetCatSystemClass*>(m_manager->GetCurrent());
+    ASSERT_NE(feed, nullptr);
+    EXPECT_FALSE(feed->ConnectUDP(&m_profiles.GetNetProfile()));
+    EXPECT_TRUE(m_server.Received().empty());
+    // Known already (a reconnect request): not asked.
+    feed->SetDepositionKnown(true);
+    EXPECT_TRUE(feed->ConnectUDP(&m_profiles.GetNetProfile()));
 }
