@@ -182,6 +182,8 @@ TEST_F(CatParserTest, HostileStreamsKeepTheTranscriptConsistent)
         std::string(40, '\b') + "A" + std::string(40, '\b'),
         std::string(5, '\x0c') + std::string(300, 'z') + std::string(3, '\b'),
         std::string("\xfa\xfa\xfa\x08\x08\x08\x08\x0c\x0c", 9) + std::string(200, ' '),
+        // taken back across a page break
+        std::string(26, '\r') + std::string(26, '\n') + std::string(3, '\b') + "x\r\n",
     };
     for (int32_t id = 1; id <= 19; ++id) {
         if (id == 2)
@@ -197,6 +199,33 @@ TEST_F(CatParserTest, HostileStreamsKeepTheTranscriptConsistent)
                 EXPECT_LE(l.size(), 127u);
         }
     }
+}
+
+// Lines taken back over a page break leave the lines before it.
+TEST_F(CatParserTest, TakeBackAcrossAPageBreak)
+{
+    OpenFeed(5);
+    std::string lines;
+    for (int i = 1; i <= 26; ++i)
+        lines += "L" + std::to_string(i) + "\r";
+    Feed(lines);
+    EXPECT_EQ(m_file->GetPageCount(), 2);
+    // The empty line after line 26 is begun and taken back, then lines 26
+    // and 25 (to their last character) follow.
+    Feed("\b\b\b\b\b");
+    Lines expected;
+    for (int i = 1; i <= 24; ++i)
+        expected.push_back("L" + std::to_string(i));
+    expected.push_back("L25");
+    EXPECT_EQ(TranscriptLines(*m_file), expected);
+    EXPECT_EQ(m_file->GetLineCount(), 25);
+    Feed("X\r");  // the cursor stood on the last character
+    expected.back() = "L2X";
+    EXPECT_EQ(TranscriptLines(*m_file), expected);
+    Feed("Next\r");
+    expected.push_back("Next");
+    EXPECT_EQ(TranscriptLines(*m_file), expected);
+    EXPECT_EQ(m_file->GetLineCount(), 26);
 }
 
 TEST_F(CatParserTest, VidiZizoRingDropsTheOldestByte)
