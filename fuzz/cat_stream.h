@@ -1,6 +1,8 @@
 // The body of the CAT stream targets (cat_<system>.cpp, each defining
-// QV_CAT_ID first): feeds arbitrary bytes to that CAT system's parser as a text file it reads, into a realtime transcript file. Every
-// read takes bytes, and no line may pass 127 characters.
+// QV_CAT_ID first): feeds arbitrary bytes to that CAT system's parser as a
+// text file it reads, into a realtime transcript file. Every read takes
+// bytes, no line may pass 127 characters, and the sink's line count stays
+// that of the lines a reader sees.
 #pragma once
 
 #include "caselib/realtime/catsystem.h"
@@ -35,13 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();  // every read takes at least one byte
     }
     feed->Close();
+    int32_t lines = 0;
     for (CTranscriptPageRT* page = file.GetTranscript().GetFirstPage(); page; page = page->GetNextPage()) {
         for (CNumberedLineRT* line = page->GetFirstLineRT(); line; line = line->pNextLine) {
             if (line->GetTextView().size() > 127)
                 std::abort();
+            ++lines;
             if (line == page->GetLastLineRT())
                 break;
         }
     }
+    if (lines != file.GetLineCount())
+        std::abort();
     return 0;
 }
