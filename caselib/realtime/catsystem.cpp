@@ -90,6 +90,9 @@ bool CatFeedAsk(const std::string& text, CatIcon icon)
 
 LCatSystem::~LCatSystem()
 {
+    // A feed deleted while open gives the process's serial port back.
+    if (m_open && m_inputKind == kSerialInput && GetSerialPort().IsOpen())
+        (void)GetSerialPort().Close();
     if (m_inputFd >= 0)
         ::close(m_inputFd);
     if (m_logFd >= 0)

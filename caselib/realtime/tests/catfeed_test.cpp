@@ -297,6 +297,11 @@ TEST_F(SerialFeedTest, LineIsParsedAndLogged)
     EXPECT_FALSE(GetSerialPort().IsOpen());
     EXPECT_EQ(qvtest::ReadText(m_logPath), bytes);
     EXPECT_TRUE(m_questions.empty());  // no log file yet: nothing asked
+
+    // A manager ended with the feed open gives the port back.
+    ASSERT_TRUE(mgr.OpenConnection(&m_file));
+    m_manager.reset();
+    EXPECT_FALSE(GetSerialPort().IsOpen());
 }
 
 TEST_F(SerialFeedTest, OldLogIsDeletedOnlyWhenTheUserSaysSo)
