@@ -132,6 +132,23 @@ bool InternetCatSystemClass::FindValue(const char* message, const char* name, st
     return false;
 }
 
+std::string InternetCatSystemClass::SilenceText(int32_t seconds)
+{
+    std::string text = "Server has not responded for";
+    const int32_t minutes = seconds / 60;
+    seconds %= 60;
+    char part[48];
+    if (minutes > 0) {
+        std::snprintf(part, sizeof part, " %d minute%s", minutes, minutes == 1 ? "" : "s");
+        text += part;
+    }
+    if (seconds > 0) {
+        std::snprintf(part, sizeof part, " %d second%s", seconds, seconds == 1 ? "" : "s");
+        text += part;
+    }
+    return text + ", retrying...";
+}
+
 // ---- the socket ---------------------------------------------------------------
 
 int InternetCatSystemClass::Send(const std::string& text)
@@ -434,6 +451,11 @@ bool InternetCatSystemClass::ProcessInput()
     now = Now();
     if (Passed(now, m_keepAliveDeadline)) {
         ++m_missed;
+        // Each missed deadline is 5 s of silence; said every 30 s from 15 s.
+        if (m_missed >= 3 && (m_missed - 3) % 6 == 0) {
+            m_silenceText = SilenceText(m_missed * static_cast<int32_t>(kKeepAliveMs / 1000));
+            SDLOG_WARN(m_silenceText);
+        }
         if (!m_terminated && !m_reconnectPending && m_connectReplyDeadline == 0 && m_missed >= 3) {
             SDLOG_WARN("InternetCatSystemClass::ProcessInput the server stopped answering; reconnecting");
             m_reconnectPending = 1;

@@ -95,6 +95,10 @@ public:
     // A value of a message: name (any case) at the start or after a line
     // feed, then "="; the value runs to the next carriage return.
     static bool FindValue(const char* message, const char* name, std::string* value);
+    // "Server has not responded for 1 minute 5 seconds, retrying...": what
+    // the feed says (in its log) every 30 s of silence from 15 s on.
+    static std::string SilenceText(int32_t seconds);
+    const std::string& GetLastSilenceText() const { return m_silenceText; }
 
     void SetDepositionKnown(bool on) { m_depositionKnown = on ? 1 : 0; }
     bool IsConnected() const { return m_connected != 0; }
@@ -147,4 +151,5 @@ private:
     uint32_t m_connectReplyDeadline = 0;
     uint8_t m_depositionKnown = 0;
     Clock m_clock;
+    std::string m_silenceText;
 };

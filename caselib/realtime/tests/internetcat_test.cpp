@@ -260,6 +260,15 @@ TEST(InternetCatValues, FindValue)
     EXPECT_FALSE(InternetCatSystemClass::FindValue("", "Event", &v));
 }
 
+TEST(InternetCatValues, SilenceText)
+{
+    EXPECT_EQ(InternetCatSystemClass::SilenceText(15), "Server has not responded for 15 seconds, retrying...");
+    EXPECT_EQ(InternetCatSystemClass::SilenceText(61), "Server has not responded for 1 minute 1 second, retrying...");
+    EXPECT_EQ(InternetCatSystemClass::SilenceText(120), "Server has not responded for 2 minutes, retrying...");
+    EXPECT_EQ(InternetCatSystemClass::SilenceText(135),
+              "Server has not responded for 2 minutes 15 seconds, retrying...");
+}
+
 TEST_F(InternetCatTest, ConnectTextAndSynchronisation)
 {
     InternetCatSystemClass* feed = Connect();
@@ -385,9 +394,11 @@ TEST_F(InternetCatTest, SilenceLeadsToOneReconnect)
         m_manager->TimerMsg();
         EXPECT_FALSE(feed->IsReconnectPending()) << i;
     }
+    EXPECT_EQ(feed->GetLastSilenceText(), "");
     m_now += 5001;
     m_manager->TimerMsg();
     EXPECT_TRUE(feed->IsReconnectPending());
+    EXPECT_EQ(feed->GetLastSilenceText(), "Server has not responded for 15 seconds, retrying...");
     EXPECT_FALSE(feed->IsSocketOpen());
     EXPECT_EQ(feed->GetLastSequence(), 0);
     m_manager->TimerMsg();  // the first attempt
