@@ -53,6 +53,16 @@ bool ReadArguments(const QDBusMessage& message, int count, QString& text, std::v
 
 }  // namespace
 
+QString IntrospectionDocument(const QString& interfaces)
+{
+    return QStringLiteral("<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+                          " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n<node>\n"
+                          "  <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+                          "    <method name=\"Introspect\"><arg name=\"xml_data\" type=\"s\" direction=\"out\"/></method>\n"
+                          "  </interface>\n") +
+           interfaces + QStringLiteral("</node>\n");
+}
+
 void SetPlayerWindow(CPlayerDlg* window)
 {
     g_player = window;
@@ -79,6 +89,11 @@ bool CVideoPlayerObject::handleMessage(const QDBusMessage& message, const QDBusC
         return false;
     const QString iface = message.interface();
     const QString member = message.member();
+    if (member == QLatin1String("Introspect") &&
+        (iface.isEmpty() || iface == QLatin1String("org.freedesktop.DBus.Introspectable"))) {
+        connection.send(message.createReply(QVariantList{IntrospectionDocument(introspect(message.path()))}));
+        return true;
+    }
     CPlayRequest request;
     QString text;
     std::vector<int32_t> n;

@@ -33,6 +33,10 @@ public:
     bool Register(QDBusConnection bus);
 };
 
+// The whole introspection document around the interfaces' elements (the
+// bus hands a virtual object its Introspect calls too).
+QString IntrospectionDocument(const QString& interfaces);
+
 // Converts a text from the bus (UTF-8) to Windows-1252 where the page has
 // its characters, as the request record keeps its texts.
 std::string TextFromBus(const QString& text);

@@ -1,0 +1,330 @@
+#include "players/video/ui/tests/cinarotestenv.h"
+
+#include "players/video/registration.h"
+#include "players/video/ui/finddlg.h"
+#include "players/video/ui/playerdlg.h"
+#include "players/video/ui/videoserver.h"
+#include "players/video/videolocate.h"
+#include "platform/registry/registry.h"
+#include "platform/ui/modal.h"
+#include "testsupport/qtevents.h"
+
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cinaro::CPlayerDlg;
+using cinarotest::Script;
+namespace reg = platform::registry;
+
+constexpr int kWaitMs = 30000;
+
+std::string g_clip;  // 20 s of MPEG-2 named as the XML names it, made once
+
+class PlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static qvtest::TempDir clips{"cinaro-clips-"};
+        if (qvtest::ToolAvailable("ffmpeg") && mediatest::MakeMpeg2(clips.Path() + "/Dep1.mpg", 20))
+            g_clip = clips.Path() + "/Dep1.mpg";
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_bus.Ok()) << "dbus-daemon did not start";
+        cinaro::CVideoLocator::ResetLastFileFound();
+        m_playerBus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(m_bus.Address()), QStringLiteral("player")));
+        m_clientBus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(m_bus.Address()), QStringLiteral("client")));
+        ASSERT_TRUE(m_playerBus->isConnected());
+    }
+
+    void TearDown() override
+    {
+        if (m_player)
+            delete m_player.data();
+        cinaro::SetPlayerWindow(nullptr);
+        m_playerBus.reset();
+        m_clientBus.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("player"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    }
+
+    void StartOutside(bool binder, bool viewer)
+    {
+        m_script.projectPath = m_project.ProjectPath();
+        m_script.transcriptName = "smith";
+        m_outside = std::make_unique<cinarotest::OutsidePrograms>(m_bus.Address(), m_script, binder, viewer);
+        ASSERT_TRUE(m_outside->Begin());
+    }
+
+    void OpenPlayer()
+    {
+        m_player = new CPlayerDlg(*m_playerBus);
+        cinaro::SetPlayerWindow(m_player);
+        m_playerBus->unregisterObject(QLatin1String(cinaro::kObjectPath));
+        ASSERT_TRUE(m_server.Register(*m_playerBus));
+        ASSERT_TRUE(m_player->Create());
+        m_player->GetLocator().SetDrives({});
+    }
+
+    // Calls a method of the server as a client would; its answer.
+    std::optional<int> CallServer(const QString& iface, const QString& method, const QVariantList& args)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(cinaro::kServiceName),
+                                                           QLatin1String(cinaro::kObjectPath), iface, method);
+        call.setArguments(args);
+        QDBusPendingCall pending = m_clientBus->asyncCall(call);
+        if (!qvtest::WaitFor([&] { return pending.isFinished(); }, kWaitMs) || pending.isError())
+            return std::nullopt;
+        return pending.reply().arguments().value(0).toInt();
+    }
+    std::optional<int> Play(int page, int line, int endPage, int endLine, int transcript = 7)
+    {
+        return CallServer(QLatin1String(cinaro::kVideoPlayerInterface), QStringLiteral("Play"),
+                          {QStringLiteral("P1"), transcript, page, line, 0, endPage, endLine, 0});
+    }
+
+    void RememberClip()
+    {
+        const std::string folder = g_clip.substr(0, g_clip.rfind('/') + 1);
+        cinaro::RememberFolder("P1", "smith", "Dep1.mpg", folder);
+    }
+
+    qvtest::TempDir m_dir{"cinaro-player-"};
+    qvtest::ScopedEnv m_registry{"QUOVELLA_REGISTRY_DIR", m_dir.Path().c_str()};
+    qvtest::ScopedEnv m_xml{"QUOVELLA_XML_DIR", QV_XML_DIR};
+    qvtest::ScopedEnv m_runtime{"XDG_RUNTIME_DIR", m_dir.Path().c_str()};
+    cinarotest::PrivateBus m_bus;
+    cinarotest::Project m_project{m_dir.Path()};
+    Script m_script;
+    std::unique_ptr<cinarotest::OutsidePrograms> m_outside;
+    std::unique_ptr<QDBusConnection> m_playerBus;
+    std::unique_ptr<QDBusConnection> m_clientBus;
+    cinaro::CVideoPlayerObject m_server;
+    QPointer<CPlayerDlg> m_player;
+    std::vector<std::string> m_boxes;
+    CScopedModalHook m_modal{[this](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            m_boxes.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString());
+            return static_cast<int>(QMessageBox::Ok);
+        }
+        return static_cast<int>(QDialog::Rejected);
+    }};
+};
+
+// The main road: a range from page 12 line 4 to page 14 line 22 loads the
+// clip, seeks to the first line's offset and asks the binder to show it.
+TEST_F(PlayerTest, PlayRangeShowsClipAndFollowsTranscript)
+{
+    if (g_clip.empty())
+        GTEST_SKIP() << "ffmpeg not installed";
+    StartOutside(true, false);
+    OpenPlayer();
+    RememberClip();
+    EXPECT_EQ(Play(12, 4, 14, 22), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->IsTranscriptMode(); }, kWaitMs));
+    EXPECT_EQ(m_player->GetMediaPath(), g_clip);
+    EXPECT_TRUE(m_player->IsStopAtEnd());
+    EXPECT_TRUE(m_player->IsDisplayTranscript());
+    const auto* doc = m_player->GetDocument();
+    EXPECT_EQ(doc->GetAttributeValue(m_player->GetCursor().current, "ID"), "Off-Line1203-0");
+    EXPECT_EQ(doc->GetAttributeValue(m_player->GetCursor().end, "ID"), "Off-Line1422-0");
+    EXPECT_TRUE(m_outside->log.Has("Transcript(7)"));
+    EXPECT_TRUE(m_outside->log.Has("ShowLine(12,4,0)"));
+    EXPECT_TRUE(m_boxes.empty());
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->GetPlayState() == 2; }, kWaitMs));
+    EXPECT_TRUE(m_player->GetAction(cinaro::ID_VIDEO_PLAY)->isChecked());
+    EXPECT_TRUE(m_player->GetAction(cinaro::ID_FILE_SOURCES)->isEnabled());
+    // The start is the line's offset (12 s), whatever the player had loaded.
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->GetDuration() > 0; }, kWaitMs));
+    EXPECT_GE(m_player->GetPosition(), 11.9);
+    // The two offsets of 12 s are passed together: the display goes on to
+    // page 14 once the video passes 14 s.
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_outside->log.Has("ShowLine(14,22,0)"); }, kWaitMs));
+    EXPECT_TRUE(m_outside->log.Has("ShowLine(12,5,0)"));
+}
+
+// Page 0 numbered from 3: lines 5 to 9 play from 2 s and pause at 7 s.
+TEST_F(PlayerTest, PausesAtTheEndOfTheRange)
+{
+    if (g_clip.empty())
+        GTEST_SKIP() << "ffmpeg not installed";
+    StartOutside(true, false);
+    OpenPlayer();
+    RememberClip();
+    EXPECT_EQ(Play(0, 5, 0, 9), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->GetPlayState() == 2; }, kWaitMs));
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->GetPlayState() == 1; }, kWaitMs));
+    const auto* doc = m_player->GetDocument();
+    EXPECT_EQ(doc->GetAttributeValue(m_player->GetCursor().current, "ID"), "Off-Line006-0");
+    EXPECT_GE(m_player->GetPosition(), 6.9);
+    EXPECT_TRUE(m_outside->log.Has("ShowLine(0,3,0)"));
+    EXPECT_TRUE(m_outside->log.Has("ShowLine(0,7,0)"));
+    EXPECT_FALSE(m_outside->log.Has("ShowLine(0,8,0)"));
+}
+
+// Failures of a request are message boxes with the program's name; the
+// call itself always answers 1.
+TEST_F(PlayerTest, FailuresAreReportedInMessageBoxes)
+{
+    OpenPlayer();
+    EXPECT_EQ(Play(0, 1, 0, 2), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return !m_boxes.empty(); }, kWaitMs));
+    EXPECT_EQ(m_boxes.back(), "cinaro|Failed to create Sandorian Devido automation object.");
+
+    StartOutside(true, false);
+    EXPECT_EQ(Play(0, 1, 0, 2, 99), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_boxes.size() == 2; }, kWaitMs));
+    EXPECT_EQ(m_boxes.back(), "cinaro|Failed to find the transcript automation object.");
+
+    std::remove((m_project.folder + "/case.dir/video/smith.xml").c_str());
+    EXPECT_EQ(Play(0, 1, 0, 2), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_boxes.size() == 3; }, kWaitMs));
+    EXPECT_EQ(m_boxes.back(), "cinaro|Failed to find transcript:\n" + m_project.XmlPath());
+
+    qvtest::WriteText(m_project.folder + "/case.dir/video/smith.xml", "<BinderTranscriptInfo>");
+    EXPECT_EQ(Play(0, 1, 0, 2), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_boxes.size() == 4; }, kWaitMs));
+    EXPECT_EQ(m_boxes.back(), "cinaro|Failed to parse the transcript:\n" + m_project.XmlPath());
+    EXPECT_FALSE(m_player->IsTranscriptMode());
+
+    qvtest::WriteText(m_project.folder + "/case.dir/video/smith.xml",
+                      "<BinderTranscriptInfo><VideoEx><VideoSources/></VideoEx></BinderTranscriptInfo>");
+    EXPECT_EQ(Play(3, 1, 3, 2), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_boxes.size() == 5; }, kWaitMs));
+    EXPECT_NE(m_boxes.back().find("Failed to read starting offset node."), std::string::npos);
+}
+
+// A media file that cannot be found asks for it with its label; Cancel
+// plays nothing.
+TEST_F(PlayerTest, MissingVideoAsksForTheMedium)
+{
+    StartOutside(true, false);
+    OpenPlayer();
+    std::vector<std::string> asked;
+    CScopedModalHook hook([&](QDialog& dialog) {
+        if (auto* find = dynamic_cast<cinaro::CFindVideoFileDlg*>(&dialog))
+            asked.push_back(dialog.windowTitle().toStdString() + "|" + find->GetLabel()->text().toStdString());
+        return static_cast<int>(QDialog::Rejected);
+    });
+    EXPECT_EQ(Play(12, 4, 14, 22), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return !asked.empty(); }, kWaitMs));
+    EXPECT_EQ(asked.front(), "Find Video File|Smith Disc 1");
+    qvtest::Settle();
+    EXPECT_TRUE(m_player->GetMediaPath().empty());
+    EXPECT_FALSE(m_outside->log.Has("ShowLine(12,4,0)"));
+}
+
+// Late binding: a call without an interface reaches Play, never
+// PlayStandalone; the window gone, a call still answers 1 and plays nothing.
+TEST_F(PlayerTest, MethodsByNameAndWithoutWindow)
+{
+    OpenPlayer();
+    EXPECT_EQ(CallServer(QString(), QStringLiteral("Play"), {QStringLiteral("P1"), 7, 0, 1, 0, 0, 2, 0}), 1);
+    EXPECT_EQ(CallServer(QString(), QStringLiteral("PlayStandalone"), {QStringLiteral("g"), 0, 1, 0, 0, 2, 0}),
+              std::nullopt);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_boxes.size() == 1; }, kWaitMs));
+
+    m_player->close();
+    qvtest::Settle();
+    EXPECT_EQ(cinaro::GetPlayerWindow(), nullptr);
+    EXPECT_EQ(Play(0, 1, 0, 2), 1);
+    EXPECT_EQ(CallServer(QLatin1String(cinaro::kStandaloneInterface), QStringLiteral("PlayStandalone"),
+                         {QStringLiteral("g"), 0, 1, 0, 0, 2, 0}),
+              1);
+    qvtest::Settle();
+    EXPECT_EQ(m_boxes.size(), 1u);
+}
+
+// The standalone request plays what the viewer shows, found beside the
+// folder above the transcript's, and follows it through the viewer.
+TEST_F(PlayerTest, StandaloneRequestThroughTheViewer)
+{
+    if (g_clip.empty())
+        GTEST_SKIP() << "ffmpeg not installed";
+    mkdir((m_dir.Path() + "/Video").c_str(), 0700);
+    mkdir((m_dir.Path() + "/Transcripts").c_str(), 0700);
+    qvtest::WriteText(m_dir.Path() + "/Video/smith.xml", qvtest::ReadText(std::string(QV_VIDEO_DATA) + "/smith.xml"));
+    m_script.viewerPath = m_dir.Path() + "/Transcripts/smith.ptx";
+    StartOutside(false, true);
+    OpenPlayer();
+    cinaro::RememberFolder(cinaro::kStandaloneProjectId, "smith", "Dep1.mpg", g_clip.substr(0, g_clip.rfind('/') + 1));
+    EXPECT_EQ(CallServer(QLatin1String(cinaro::kStandaloneInterface), QStringLiteral("PlayStandalone"),
+                         {QStringLiteral("g"), 12, 4, 0, 14, 22, 0}),
+              1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->IsTranscriptMode(); }, kWaitMs));
+    EXPECT_EQ(m_player->GetMediaPath(), g_clip);
+    EXPECT_TRUE(m_outside->log.Has("ShowLine(12,4,0)"));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+// The window comes back where it was closed; a key with "left" alone
+// leaves it where it is.
+TEST_F(PlayerTest, WindowPositionIsRemembered)
+{
+    reg::HKEY key = nullptr;
+    ASSERT_EQ(reg::CreateKey(reg::HKEY_CURRENT_USER, cinaro::kPositionKey, reg::KEY_ALL_ACCESS, &key), 0);
+    ASSERT_EQ(reg::SetString(key, "left", "140"), 0);
+    ASSERT_EQ(reg::SetString(key, "top", "90"), 0);
+    reg::CloseKey(key);
+    OpenPlayer();
+    EXPECT_EQ(m_player->pos(), QPoint(140, 90));
+    EXPECT_EQ(m_player->windowTitle(), QStringLiteral(" Sandorian Video Player"));
+    EXPECT_TRUE(m_player->windowFlags() & Qt::WindowStaysOnTopHint);
+    m_player->move(200, 120);
+    m_player->OnCommand(cinaro::ID_EXIT);
+    qvtest::Settle();
+    EXPECT_TRUE(m_player.isNull());
+
+    ASSERT_EQ(reg::OpenKey(reg::HKEY_CURRENT_USER, cinaro::kPositionKey, reg::KEY_ALL_ACCESS, &key), 0);
+    std::vector<uint8_t> data;
+    ASSERT_EQ(reg::QueryValue(key, "left", nullptr, &data), 0);
+    EXPECT_STREQ(reinterpret_cast<const char*>(data.data()), "200");
+    ASSERT_EQ(reg::DeleteValue(key, "top"), 0);
+    reg::CloseKey(key);
+    OpenPlayer();
+    EXPECT_NE(m_player->pos(), QPoint(200, 120));
+}
+
+// Volume steps of 100 between -2000 and 0; the commands do nothing
+// without media; the position text counts minutes past 59.
+TEST_F(PlayerTest, VolumeCommandsAndTexts)
+{
+    OpenPlayer();
+    EXPECT_EQ(m_player->GetVolume(), 0);
+    m_player->OnCommand(cinaro::ID_VOLUME_UP);
+    EXPECT_EQ(m_player->GetVolume(), 0);
+    m_player->GetVolumeSlider()->SetPos(-1950);
+    EXPECT_EQ(m_player->GetVolume(), -1950);
+    m_player->OnCommand(cinaro::ID_VOLUME_DOWN);
+    EXPECT_EQ(m_player->GetVolume(), -2000);
+    m_player->OnCommand(cinaro::ID_VOLUME_DOWN);
+    EXPECT_EQ(m_player->GetVolume(), -2000);
+    EXPECT_EQ(m_player->GetVolumeSlider()->value(), -2000);
+    EXPECT_EQ(m_player->GetVolumeSlider()->GetLineSize(), 40);
+    EXPECT_EQ(m_player->GetVolumeSlider()->GetPageSize(), 200);
+
+    m_player->OnCommand(cinaro::ID_VOLUME_MUTE);
+    EXPECT_TRUE(m_player->GetAction(cinaro::ID_VOLUME_MUTE)->isChecked());
+    EXPECT_TRUE(m_player->GetPlayer()->IsMuted());
+
+    for (int id : {cinaro::ID_VIDEO_PLAY, cinaro::ID_VIDEO_PAUSE, cinaro::ID_VIDEO_STOP})
+        m_player->OnCommand(id);
+    qvtest::Settle();
+    EXPECT_EQ(m_player->GetPlayState(), 0);
+    EXPECT_FALSE(m_player->GetAction(cinaro::ID_FILE_SOURCES)->isEnabled());
+    EXPECT_FALSE(m_player->GetSeekSlider()->isEnabled());
+
+    EXPECT_EQ(CPlayerDlg::FormatPosition(3725.9, 4000), QStringLiteral("62:05 / 66:40 "));
+    EXPECT_EQ(CPlayerDlg::PlayStateText(2), QStringLiteral(" playing "));
+    EXPECT_EQ(CPlayerDlg::PlayStateText(9), QString());
+}
+
+}  // namespace
