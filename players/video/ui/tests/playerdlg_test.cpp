@@ -3,6 +3,7 @@
 #include "players/video/registration.h"
 #include "players/video/ui/finddlg.h"
 #include "players/video/ui/playerdlg.h"
+#include "players/video/ui/sourcesdlg.h"
 #include "players/video/ui/videoserver.h"
 #include "players/video/videolocate.h"
 #include "platform/registry/registry.h"
@@ -32,6 +33,8 @@ protected:
         static qvtest::TempDir clips{"cinaro-clips-"};
         if (qvtest::ToolAvailable("ffmpeg") && mediatest::MakeMpeg2(clips.Path() + "/Dep1.mpg", 20))
             g_clip = clips.Path() + "/Dep1.mpg";
+        if (!g_clip.empty() && !mediatest::MakeMpeg2(clips.Path() + "/Dep2.mpg", 2))
+            g_clip.clear();
     }
 
     void SetUp() override
@@ -149,6 +152,63 @@ TEST_F(PlayerTest, PlayRangeShowsClipAndFollowsTranscript)
     // page 14 once the video passes 14 s.
     ASSERT_TRUE(qvtest::WaitFor([&] { return m_outside->log.Has("ShowLine(14,22,0)"); }, kWaitMs));
     EXPECT_TRUE(m_outside->log.Has("ShowLine(12,5,0)"));
+
+    // A seek re-places the cursor and shows the line at once; beyond the
+    // duration it goes to the duration.
+    m_player->OnSeek(5500);
+    EXPECT_EQ(doc->GetAttributeValue(m_player->GetCursor().current, "ID"), "Off-Line005-0");
+    EXPECT_FALSE(m_player->IsStopAtEnd());
+    EXPECT_TRUE(m_outside->log.Has("ShowLine(0,6,0)"));
+    m_player->OnSeek(999999);
+    EXPECT_NEAR(m_player->GetPosition(), m_player->GetDuration(), 0.05);
+
+    // Display Transcript off tells the binder it no longer follows.
+    m_player->OnCommand(cinaro::ID_VIDEO_DISPLAY);
+    EXPECT_FALSE(m_player->IsDisplayTranscript());
+    EXPECT_TRUE(m_outside->log.Has("EndFollowing()"));
+    EXPECT_TRUE(m_outside->log.Has("Refresh()"));
+}
+
+// The sources list shows each source's file, lines and folder; the source
+// chosen plays to its end, and at the end of the last source the player
+// rewinds to that source's first offset.
+TEST_F(PlayerTest, VideoSourcesListAndEndOfTheLastSource)
+{
+    if (g_clip.empty())
+        GTEST_SKIP() << "ffmpeg not installed";
+    StartOutside(true, false);
+    OpenPlayer();
+    RememberClip();
+    const std::string folder = g_clip.substr(0, g_clip.rfind('/') + 1);
+    cinaro::RememberFolder("P1", "smith", "Dep2.mpg", folder);
+    EXPECT_EQ(Play(12, 4, 14, 22), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->IsTranscriptMode(); }, kWaitMs));
+
+    std::vector<std::string> rows;
+    CScopedModalHook hook([&](QDialog& dialog) {
+        auto* sources = dynamic_cast<cinaro::CVideoSourcesDlg*>(&dialog);
+        if (sources == nullptr)
+            return static_cast<int>(QDialog::Rejected);
+        QTreeWidget* list = sources->GetList();
+        for (int i = 0; i < list->topLevelItemCount(); ++i)
+            rows.push_back(list->topLevelItem(i)->text(0).toStdString() + "|" + list->topLevelItem(i)->text(1).toStdString() +
+                           "|" + list->topLevelItem(i)->text(2).toStdString());
+        list->clearSelection();
+        list->topLevelItem(1)->setSelected(true);
+        sources->accept();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    m_player->OnCommand(cinaro::ID_FILE_SOURCES);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "dep1.mpg|1:3 - 15:23|" + QString::fromStdString(folder).toLower().toStdString() + "\\");
+    EXPECT_EQ(rows[1], "dep2.mpg|16:1 - 16:2|" + QString::fromStdString(folder).toLower().toStdString() + "\\");
+    EXPECT_EQ(m_player->GetMediaPath(), folder + "Dep2.mpg");
+    EXPECT_FALSE(m_player->IsStopAtEnd());
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->GetPlayState() == 2; }, kWaitMs));
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->GetPlayState() == 0; }, kWaitMs));
+    EXPECT_TRUE(m_player->IsTranscriptMode());
+    EXPECT_EQ(m_player->GetPosition(), 0);
+    EXPECT_EQ(m_player->GetDocument()->GetAttributeValue(m_player->GetCursor().current, "ID"), "Off-Line1500-0");
 }
 
 // Page 0 numbered from 3: lines 5 to 9 play from 2 s and pause at 7 s.
