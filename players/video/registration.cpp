@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <strings.h>
 
+#include <cstring>
+
 namespace cinaro {
 
 namespace reg = platform::registry;

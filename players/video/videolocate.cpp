@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+
 namespace cinaro {
 
 namespace reg = platform::registry;

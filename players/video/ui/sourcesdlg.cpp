@@ -54,7 +54,7 @@ std::string CVideoSourcesDlg::PageLineRange(const CTranscriptVideoXml& doc, XMLN
 
 CVideoSourcesDlg::CVideoSourcesDlg(const CTranscriptVideoXml& doc, std::string projectId, std::string transcript,
                                    XMLNodePtr sources, QWidget* parent)
-    : QDialog(parent), m_doc(doc), m_projectId(std::move(projectId)), m_transcript(std::move(transcript))
+    : QDialog(parent), m_projectId(std::move(projectId)), m_transcript(std::move(transcript))
 {
     setWindowTitle(QStringLiteral("Transcript Video Sources"));
     auto* layout = new QVBoxLayout(this);

@@ -33,7 +33,6 @@ public:
 private:
     void RefreshButtons();
 
-    const CTranscriptVideoXml& m_doc;
     std::string m_projectId;
     std::string m_transcript;
     std::string m_chosen;
