@@ -1,5 +1,6 @@
 #include "players/video/ui/playerdlg.h"
 
+#include "players/video/requestpaths.h"
 #include "players/video/ui/automation.h"
 #include "players/video/ui/finddlg.h"
 #include "players/video/ui/sourcesdlg.h"
@@ -34,38 +35,9 @@ namespace {
 constexpr int kPositionTimerMs = 500;
 constexpr const char* kLockName = "Sandorian Devido Video Player";
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-std::string TrimTrailingBackslashes(std::string text)
-{
-    while (!text.empty() && (text.back() == '\\' || text.back() == '/'))
-        text.pop_back();
-    return text;
-}
-
 bool FileThere(const std::string& path)
 {
     return pathfs::FileExists(NativePath{StoredPath(path)});
-}
-
-// The root of a stored path: the drive with its colon, or the server share.
-std::string PathRoot(const std::string& path)
-{
-    if (path.size() >= 2 && path[1] == ':')
-        return path.substr(0, 2);
-    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
-        const size_t server = path.find('\\', 2);
-        if (server == std::string::npos)
-            return path;
-        const size_t share = path.find('\\', server + 1);
-        return share == std::string::npos ? path : path.substr(0, share);
-    }
-    return {};
 }
 
 }  // namespace
@@ -649,7 +621,7 @@ void CPlayerDlg::ProjectRequest(const CPlayRequest& request)
     m_strProjectId = request.projectId;
     m_strTranscriptName = TextFromBus(m_pBinderTranscript->CallText(QStringLiteral("Name")).value_or(QString()));
     const std::string project = TextFromBus(m_pBinderApp->CallText(QStringLiteral("ProjectPath")).value_or(QString()));
-    const std::string xmlPath = ReplaceAll(project, ".pxl", ".dir") + "\\video\\" + m_strTranscriptName + ".xml";
+    const std::string xmlPath = ProjectXmlPath(project, m_strTranscriptName);
     if (!FileThere(xmlPath)) {
         Message("Failed to find transcript:\n" + xmlPath);
         return;
@@ -686,30 +658,11 @@ void CPlayerDlg::StandaloneRequest(const CPlayRequest& request)
     }
     m_strProjectId = kStandaloneProjectId;
     m_strTranscriptName = TextFromBus(m_pViewerApp->CallText(QStringLiteral("TranscriptName")).value_or(QString()));
-    std::string path = TextFromBus(m_pViewerApp->CallText(QStringLiteral("TranscriptPath")).value_or(QString()));
-    if (path.size() > 2)
-        for (size_t at = path.find("\\\\", 2); at != std::string::npos; at = path.find("\\\\", at))
-            path.erase(at, 1);
-    // The folder above the transcript's folder, or the part of the path
-    // before a transcripts folder's name.
-    const size_t slash = path.find_last_of("\\/");
-    std::string folder = TrimTrailingBackslashes(slash == std::string::npos ? PathRoot(path) : path.substr(0, slash + 1));
-    std::string base;
-    const size_t inner = folder.find_last_of("\\/");
-    if (inner != std::string::npos && inner > 0) {
-        base = TrimTrailingBackslashes(folder.substr(0, inner));
-    } else {
-        for (const char* name : {"TRANSC~1", "TRANSC~A", "Transcripts", "TRANS", "Tran"}) {
-            const size_t at = path.find(name);
-            if (at != std::string::npos) {
-                base = TrimTrailingBackslashes(path.substr(0, at));
-                break;
-            }
-        }
-    }
-    std::string xmlPath = base + "\\Video\\" + m_strTranscriptName + ".xml";
+    const std::string path = TextFromBus(m_pViewerApp->CallText(QStringLiteral("TranscriptPath")).value_or(QString()));
+    const auto [first, second] = StandaloneXmlPaths(path, m_strTranscriptName);
+    std::string xmlPath = first;
     if (!FileThere(xmlPath)) {
-        xmlPath = PathRoot(path) + "\\Video\\" + m_strTranscriptName + ".xml";
+        xmlPath = second;
         if (!FileThere(xmlPath)) {
             Message("Failed to find transcript:\n" + xmlPath);
             return;
