@@ -230,6 +230,26 @@ TEST_F(PlayerTest, PausesAtTheEndOfTheRange)
     EXPECT_FALSE(m_outside->log.Has("ShowLine(0,8,0)"));
 }
 
+// An end line of 0 names no offset: the video runs to the end of its file
+// and on into the next source.
+TEST_F(PlayerTest, RunsOnIntoTheNextSource)
+{
+    if (g_clip.empty())
+        GTEST_SKIP() << "ffmpeg not installed";
+    StartOutside(true, false);
+    OpenPlayer();
+    RememberClip();
+    const std::string folder = g_clip.substr(0, g_clip.rfind('/') + 1);
+    cinaro::RememberFolder("P1", "smith", "Dep2.mpg", folder);
+    EXPECT_EQ(Play(14, 23, 0, 0), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->IsTranscriptMode(); }, kWaitMs));
+    EXPECT_FALSE(m_player->IsStopAtEnd());
+    EXPECT_TRUE(m_outside->log.Has("ShowLine(14,23,0)"));
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->GetMediaPath() == folder + "Dep2.mpg"; }, kWaitMs));
+    EXPECT_EQ(m_player->GetDocument()->GetAttributeValue(m_player->GetCursor().current, "ID"), "Off-Line1500-0");
+    EXPECT_TRUE(m_outside->log.Has("ShowLine(15,1,0)"));
+}
+
 // Failures of a request are message boxes with the program's name; the
 // call itself always answers 1.
 TEST_F(PlayerTest, FailuresAreReportedInMessageBoxes)
