@@ -282,6 +282,30 @@ TEST_F(PlayerTest, FailuresAreReportedInMessageBoxes)
     EXPECT_NE(m_boxes.back().find("Failed to read starting offset node."), std::string::npos);
 }
 
+// A request that arrives while a request's message box is open waits for
+// that request to end; it is not handled inside the box.
+TEST_F(PlayerTest, RequestDuringAMessageBoxWaitsForIt)
+{
+    OpenPlayer();
+    int depth = 0;
+    int deepest = 0;
+    std::vector<std::string> seen;
+    CScopedModalHook hook([&](QDialog& dialog) {
+        deepest = std::max(deepest, ++depth);
+        seen.push_back(dialog.windowTitle().toStdString());
+        if (seen.size() == 1) {
+            EXPECT_EQ(Play(0, 1, 0, 2), 1);
+            qvtest::Settle();
+            EXPECT_EQ(seen.size(), 1u);
+        }
+        --depth;
+        return static_cast<int>(QMessageBox::Ok);
+    });
+    EXPECT_EQ(Play(0, 1, 0, 2), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return seen.size() == 2; }, kWaitMs));
+    EXPECT_EQ(deepest, 1);
+}
+
 // A media file that cannot be found asks for it with its label; Cancel
 // plays nothing.
 TEST_F(PlayerTest, MissingVideoAsksForTheMedium)
