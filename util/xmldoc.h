@@ -178,7 +178,7 @@ public:
                            const std::optional<std::string>& value);
 
     // This document transformed by the style sheet into out, with the
-    // parameters (util/xsltransform.h). False, logged, when either document
+    // parameters (util/xsltransform.h, library qvutil_xslt). False, logged, when either document
     // is empty, the style sheet does not compile or the transform fails.
     bool Transform(const XMLDoc& styleSheet, const CXslParamList& params, IXslOutput& out) const;
 

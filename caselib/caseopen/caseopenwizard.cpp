@@ -11,7 +11,6 @@
 #include "caselib/caseopen/casepage.h"
 #include "caselib/caseopen/getopenedcase.h"
 #include "caselib/caseopen/repositoryui.h"
-#include "caselib/framework/annotctlr.h"
 #include "caselib/framework/appmanager.h"
 #include "caselib/framework/datagroupmanager.h"
 #include "caselib/framework/defaultsorter.h"
@@ -28,12 +27,14 @@
 #include "transcript/themes/thememanager.h"
 #include "util/eventbus.h"
 #include "util/settings.h"
+#include "util/xfilesys.h"
 
 #include <dlfcn.h>
 
 #include <QPainter>
 #include <QPixmap>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -133,15 +134,11 @@ void CCaseOpenWizard::CopyLinkDtd()
 {
     const std::string folder = XmlFolderSlot().empty() ? DefaultXmlFolder() : XmlFolderSlot();
     const std::string target = m_pTempDir->GetPath();
-    std::error_code error;
     bool copied = false;
     if (!folder.empty() && !target.empty()) {
-        const std::filesystem::path to = std::filesystem::path(target) / LinkDtdName();
         // A file already there is kept as it is.
-        copied = std::filesystem::exists(to, error) ||
-                 std::filesystem::copy_file(std::filesystem::path(folder) / LinkDtdName(), to,
-                                            std::filesystem::copy_options::skip_existing, error);
-        copied = copied && !error;
+        const int error = XFileSys::CopyFileExclusive(folder + "/" + LinkDtdName(), target + LinkDtdName());
+        copied = error == 0 || error == EEXIST;
     }
     if (!copied)
         SDLOG_ERROR("CCaseOpenWizard - failed to copy transcript link DTD to temp folder");
@@ -207,23 +204,23 @@ void CCaseOpenWizard::Init()
     if (!registry || !registry->VerifyDependencies())
         ThrowSDExceptionFn(kSDErrorDatabase, "Unable to open Case", "Cannot connect to database", __FILE__, __LINE__);
 
-    NGRepos::CReposManagerInitializationRequirements requirements;
-    requirements.m_pExceptionHandler = this;
-    requirements.m_pRepositoryUI = new caseopen::CRepositoryUI;
-    NGRepos::CCaseLocations locations;
-    locations.Load();
-    requirements.m_strOfflineCasesFolder = locations.GetOfflineCasesFolder();
-    requirements.m_strRemoteCasesFolder = locations.GetRASCasesFolder();
-    requirements.m_strLocalServer = ".\\HARLQUOVELLA";
-    requirements.m_pConnectionRules = new NGRepos::CPublisherConnectionRules;
-
     m_pOldNetworkHandler = SetRASNetworkErrorHandler(this);
     m_pCallbacks = std::make_shared<CWizardUpgradeCallbacks>(m_strAppName);
-    if (!bnd::CRepositoryCtlr::GetCtlr(&requirements, m_pCallbacks)) {
-        // The controller that was not made does not own them.
-        delete requirements.m_pRepositoryUI;
-        delete requirements.m_pConnectionRules;
-        SDLOG_ERROR("CCaseOpenWizard - the repository controller could not be made");
+    if (bnd::CRepositoryCtlr::GetCtlr(nullptr, nullptr)) {
+        SDLOG_WARN("CCaseOpenWizard - the repository controller was made before");
+    } else {
+        NGRepos::CReposManagerInitializationRequirements requirements;
+        requirements.m_pExceptionHandler = this;
+        // The controller owns the repository UI and the rules once it is made.
+        requirements.m_pRepositoryUI = new caseopen::CRepositoryUI;
+        NGRepos::CCaseLocations locations;
+        locations.Load();
+        requirements.m_strOfflineCasesFolder = locations.GetOfflineCasesFolder();
+        requirements.m_strRemoteCasesFolder = locations.GetRASCasesFolder();
+        requirements.m_strLocalServer = ".\\HARLQUOVELLA";
+        requirements.m_pConnectionRules = new NGRepos::CPublisherConnectionRules;
+        if (!bnd::CRepositoryCtlr::GetCtlr(&requirements, m_pCallbacks))
+            SDLOG_ERROR("CCaseOpenWizard - the repository controller could not be made");
     }
 
     if (!m_pSelectCasePage) {
@@ -352,7 +349,8 @@ void CCaseOpenWizard::AddSecondPage()
         m_strCasePath = m_pState->GetCurrentContext()->m_strCasePath;
     m_pContentPage = MakeContentPage(m_strCaseName);
     AddPage(m_pContentPage.get());
-    SetCurrentBinderDB(m_pOpenedDB);
+    // The open made it the library's current case database; pinning the
+    // pointer here would outlive it once the case closes or opens again.
 }
 
 void CCaseOpenWizard::SetGroup(CDataGroup& group, bool set)
@@ -425,11 +423,14 @@ void CCaseOpenWizard::CloseCaseLogoutAndShowOpenCase()
     for (const std::unique_ptr<NGRepos::CRepository>& repository : ctlr->m_Repositories) {
         if (repository->IsLocal())
             continue;
+        // A repository that cannot be reached is logged off all the same.
         try {
             repository->DeleteCases();
             repository->Disconnect();
-        } catch (...) {
-            // A repository that cannot be reached is logged off all the same.
+        } catch (const QVFC::LException&) {
+            SDLOG_WARN("CCaseOpenWizard - a repository failed while it was logged off");
+        } catch (CSDException* e) {
+            LogSDException(e, __FILE__, __LINE__, true);
         }
     }
 }

@@ -54,7 +54,7 @@ public:
 
     // Throws a CSDException* of type 3 ("Unable to open Case") when the
     // registry's dependencies cannot be met.
-    void Init();
+    virtual void Init();
     // The sheet's result: caseopen::kIdWizFinish or caseopen::kIdCancel.
     int DoModal() override;
     bool OnInitDialog() override;

@@ -108,7 +108,7 @@ CSelectCasePage::CSelectCasePage(QWidget* parent) : CCaseOpenWizPage(kTemplateId
     connect(m_pCaseTree, &QTreeWidget::itemSelectionChanged, this, [this] { OnTreeSelChanged(); });
     connect(m_pCaseTree, &CCaseTreeCtrl::OkCommand, this, [this] {
         if (CWizardSheet* sheet = GetSheet())
-            sheet->PressButton(1);
+            sheet->PressButton(kIdOk);
     });
 }
 

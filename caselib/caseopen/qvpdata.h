@@ -16,8 +16,9 @@
 struct DOSSEL_EXPORT CQvpCaseInfo {
     std::string m_strName;
     std::string m_strClientMatter;
-    std::string m_strComments;
+    // Zero (and valid) when unknown.
     COleDateTime m_DateCreated{0.0};
+    std::string m_strComments;
 };
 
 // One collected transcript (columns of the case table Transcript).

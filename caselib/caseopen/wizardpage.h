@@ -37,6 +37,7 @@ enum EWizardButton : uint32_t {
 inline constexpr int kIdWizBack = 12323;
 inline constexpr int kIdWizNext = 12324;
 inline constexpr int kIdWizFinish = 12325;
+inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 inline constexpr int kIdHelp = 9;
 

@@ -254,7 +254,7 @@ void CWizardSheet::SetDefaultButton(int id)
 void CWizardSheet::PressButton(int id)
 {
     switch (id) {
-    case 1:  // the OK command
+    case kIdOk:
         if (m_nextSlot->currentWidget() == m_finish)
             PressButton(kIdWizFinish);
         else
@@ -349,7 +349,7 @@ void CWizardSheet::reject()
 void CWizardSheet::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        PressButton(1);
+        PressButton(kIdOk);
         return;
     }
     QDialog::keyPressEvent(event);

@@ -13,6 +13,7 @@
 #include "caselib/caseopen/casepage.h"
 #include "caselib/caseopen/casetree.h"
 #include "caselib/caseopen/tests/dialogdriver.h"
+#include "caselib/caseopen/tests/reposfixture.h"
 #include "caselib/framework/appmanager.h"
 #include "caselib/framework/bndctrlevent.h"
 #include "caselib/framework/reposctlr.h"
@@ -38,6 +39,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using caseopen::CCaseTreeCtrl;
 using caseopen::CSelectCasePage;
@@ -241,6 +243,11 @@ TEST_F(CaseOpenWizardTest, TheCaseOpenInTheApplicationSaysSoAndStillOpens)
         EXPECT_EQ(opened.seen.size(), opensAfterFirst);
         EXPECT_TRUE(sheet.GetButton(caseopen::kIdWizNext)->isEnabled());
         ctlr->SetActiveCase(nullptr);
+        // A double-click on the case is the sheet's OK: Next.
+        const QRect row = page->CaseTree()->visualItemRect(item);
+        QTest::mouseDClick(page->CaseTree()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           QPoint(row.left() + 24, row.center().y()));
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
         dialog.reject();
     });
     EXPECT_EQ(wizard.DoModal(), caseopen::kIdCancel);
@@ -274,6 +281,10 @@ TEST_F(CaseOpenWizardTest, BackFromTheContentPageKeepsTheGroupForTheNextOne)
         caseopentest::Click(sheet.GetButton(caseopen::kIdWizNext));
         secondContent = sheet.GetActivePage();
         EXPECT_EQ(sheet.GetPageCount(), 2);
+        // The case opened again is the library's current one.
+        ASSERT_NE(sheet.GetOpenedDB(), nullptr);
+        EXPECT_EQ(GetCurrentBinderDB(), sheet.GetOpenedDB());
+        EXPECT_TRUE(sheet.GetOpenedDB()->IsOpen());
         dialog.reject();
     });
     EXPECT_EQ(wizard.DoModal(), caseopen::kIdCancel);
@@ -282,6 +293,187 @@ TEST_F(CaseOpenWizardTest, BackFromTheContentPageKeepsTheGroupForTheNextOne)
     EXPECT_EQ(secondContent, wizard.GetContentPage());
     EXPECT_NE(firstContent, nullptr);
     EXPECT_NE(wizard.GetOpenedDB(), nullptr);
+}
+
+TEST_F(CaseOpenWizardTest, AnOlderCaseOpensOnItsCopyWhichGoesWithTheWizard)
+{
+    // The case's database as an older version of the system made it.
+    const std::string mdf = m_dir.Path() + "/cases/Smith.mdf";
+    ASSERT_TRUE(std::filesystem::remove(mdf));
+    const std::string script = ReadFile(std::string(QV_BINDERDB_TEST_DATA) + "/case17_1.sqlite.sql");
+    ASSERT_FALSE(script.empty());
+    ASSERT_TRUE(qvtest::RunToolText({"sqlite3", "-batch", mdf}, qvtest::Bytes(script.begin(), script.end())));
+    const auto version = [](const std::string& file) {
+        return qvtest::RunToolText({"sqlite3", "-batch", file, "SELECT Version || '.' || MinorVersion FROM CaseInfo;"})
+            .value_or("<none>");
+    };
+
+    // A second case, not there, to choose in between.
+    fwtest::PutString("Settings\\LocalCases\\2", "Name", "Other");
+    fwtest::PutString("Settings\\LocalCases\\2", "Path", m_dir.Path() + "/cases/Other.qvp");
+    const auto copies = [this] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path() + "/tmp"))
+            n += entry.path().filename().string().rfind("qvcasecopy-", 0) == 0 ? 1 : 0;
+        return n;
+    };
+
+    DialogDriver driver;
+    driver.answers.assign(8, 6);  // Yes to every upgrade question
+    auto wizard = std::make_unique<CCaseOpenWizard>("Test Host");
+    wizard->Init();
+    std::string chosenPath;
+    std::string chosenAgain;
+    bool next = false;
+    driver.Then([&](QDialog& dialog) {
+        auto& sheet = caseopentest::As<CCaseOpenWizard>(dialog);
+        CSelectCasePage* page = sheet.GetSelectCasePage();
+        Find(page->CaseTree(), "Local cases")->setExpanded(true);
+        QTreeWidgetItem* smith = Find(page->CaseTree(), "Smith   [M-7]");
+        page->CaseTree()->setCurrentItem(smith);
+        next = sheet.GetButton(caseopen::kIdWizNext)->isEnabled();
+        ASSERT_NE(sheet.GetSelectedCase(), nullptr);
+        chosenPath = sheet.GetSelectedCase()->GetPath();
+        EXPECT_EQ(copies(), 1u);
+        // Another case, then this one again: its copy, without a second one.
+        page->CaseTree()->setCurrentItem(Find(page->CaseTree(), "Other"));
+        EXPECT_NE(sheet.GetSelectedCase()->GetPath(), chosenPath);
+        page->CaseTree()->setCurrentItem(smith);
+        chosenAgain = sheet.GetSelectedCase()->GetPath();
+        EXPECT_EQ(copies(), 1u);
+        EXPECT_TRUE(sheet.GetButton(caseopen::kIdWizNext)->isEnabled());
+        caseopentest::Click(sheet.GetButton(caseopen::kIdWizNext));
+        EXPECT_EQ(sheet.GetActiveIndex(), 1);
+        dialog.reject();
+    });
+    EXPECT_EQ(wizard->DoModal(), caseopen::kIdCancel);
+    EXPECT_TRUE(next) << (driver.messages.empty() ? "" : driver.messages.back());
+    // The selection is the upgraded copy; the original is left as it was.
+    EXPECT_NE(chosenPath, m_project);
+    EXPECT_EQ(chosenAgain, chosenPath);
+    ASSERT_NE(wizard->GetOpenedDB(), nullptr);
+    EXPECT_EQ(wizard->GetOpenedDB()->GetProjectPath(), chosenPath);
+    EXPECT_EQ(wizard->GetSelectedCase()->GetPath(), chosenPath);
+    EXPECT_EQ(version(chosenPath.substr(0, chosenPath.size() - 4) + ".mdf"), "17.6\n");
+    EXPECT_EQ(version(mdf), "17.1\n");
+    wizard.reset();
+    EXPECT_FALSE(std::filesystem::exists(chosenPath)) << "the copy goes with the wizard";
+    EXPECT_EQ(version(mdf), "17.1\n");
+}
+
+// A repository file with one business and one user, standing for a server.
+std::string MakeRepositoryFile(const std::string& path, const std::string& name, int id)
+{
+    QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
+    try {
+        db->CreateNewRepositoryFile(path);
+    } catch (CSDException* e) {
+        ADD_FAILURE() << e->GetDevString();
+        e->Delete();
+    }
+    EXPECT_TRUE(qvtest::RunToolText({"sqlite3", path,
+                                     "UPDATE \"QVREPOSITORY\" SET \"R_NAME\" = '" + name + "', \"R_UID\" = " +
+                                         std::to_string(id)}));
+    EXPECT_TRUE(qvtest::RunToolText(
+        {"sqlite3", path,
+         "INSERT INTO \"QVBUSINESSENTITY\" (\"BE_NAME\", \"BE_ADDRESS1\", \"BE_SUBURB\", \"BE_CITY\", "
+         "\"BE_POSTCODE\", \"BE_COUNTRY\", \"BE_DISPLAYNAME\", \"BE_TYPE\", \"BE_BILLABLE\", "
+         "\"BE_QVC_BEUID\") VALUES ('Firm', 'a', 's', 'c', 'p', 'AU', 'Firm Pty', 'F', 1, 'q')"}));
+    QVDB::SConnect record(QVDB::SConnectBase::eDirect);
+    QVFC::TPtr<caseopentest::FileBuilder> builder = new caseopentest::FileBuilder(record, path);
+    EXPECT_TRUE(builder->Init(nullptr, nullptr, false));
+    QVFC::TPtr<QVDB::IFactory> userHold = builder->GetFactory(QVDB::eUserFactory);
+    auto* users = dynamic_cast<QVDB::IUserFactory*>(userHold.get());
+    EXPECT_TRUE(users);
+    if (users != nullptr) {
+        QVFC::TPtr<QVDB::IEntity> made = users->Create();
+        QVFC::TPtr<QVDB::IUser> user(dynamic_cast<QVDB::IUser*>(made.get()));
+        user->userName = "ann";
+        user->lastName = "ann";
+        user->password.SetPlainText("secret");
+        user->state = 'A';
+        EXPECT_FALSE(users->Add(user, nullptr).IsEmpty());
+    }
+    EXPECT_TRUE(builder->Close());
+    return path;
+}
+
+TEST_F(CaseOpenWizardTest, ARepositoryFromARepositoryFileIsPickedLoggedOnAndOff)
+{
+    auto timers = std::make_shared<bgtest::ManualTimers>();
+    NGRepos::LBGThread::SetDefaultTiming(timers, 1000);
+    const std::string file = MakeRepositoryFile(m_dir.Path() + "/alpha.mdf", "Alpha", 11);
+    NGRepos::CRepNetwork::SetFactoryBuilderMaker([file](const QVDB::SConnect& connect) {
+        return std::string(connect.host) == "alpha"
+                   ? QVFC::TPtr<QVDB::IFactoryBuilder>(new caseopentest::FileBuilder(connect, file))
+                   : QVFC::TPtr<QVDB::IFactoryBuilder>();
+    });
+    DialogDriver driver;
+    {
+        CCaseOpenWizard wizard("Test Host");
+        wizard.Init();
+        std::shared_ptr<bnd::CRepositoryCtlr> ctlr = bnd::CRepositoryCtlr::GetCtlr(nullptr, nullptr);
+        ASSERT_NE(ctlr, nullptr);
+        NGRepos::CRepository* alpha = nullptr;
+        {
+            NGRepos::SRepositoryInfo info;
+            info.m_Id.SetNumber(11);
+            info.m_strName = "Alpha";
+            info.m_Connect = QVDB::SConnect(QVDB::SConnectBase::eDirect);
+            info.m_Connect.host = "alpha";
+            int32_t result = -1;
+            alpha = ctlr->AddRepository(info, result);
+            ASSERT_NE(alpha, nullptr);
+        }
+        NGRepos::LBGThread* thread = ctlr->GetBackgroundThread();
+        thread->Stop();
+        thread->Wait();
+        alpha->m_bAutoConnect = true;
+        alpha->m_strUserName = "ann";
+        alpha->m_strPassword = "secret";
+        const QVDB::SLoginRequirements requirements(1, "Wizard test", "token", "host");
+        ASSERT_TRUE(alpha->Connect(false, nullptr, &requirements, false, 0));
+
+        std::string loggedOn = "<unset>";
+        std::string loggedOff = "<unset>";
+        driver.Then([&](QDialog& dialog) {
+            auto& sheet = caseopentest::As<CCaseOpenWizard>(dialog);
+            CSelectCasePage* page = sheet.GetSelectCasePage();
+            const auto status = [page] {
+                return page->StatusText()->isVisibleTo(page) ? page->StatusText()->text().toStdString()
+                                                             : std::string();
+            };
+            QTreeWidgetItem* item = Find(page->CaseTree(), "Alpha");
+            ASSERT_NE(item, nullptr);
+            page->CaseTree()->setCurrentItem(item);
+            loggedOn = status();
+            EXPECT_FALSE(sheet.GetButton(caseopen::kIdWizNext)->isEnabled());
+            alpha->Logoff(bnd::CRepositoryCtlr::kSessionName, bnd::CRepositoryCtlr::kSessionName);
+            page->CaseTree()->setCurrentItem(Find(page->CaseTree(), "Local cases"));
+            page->CaseTree()->setCurrentItem(item);
+            loggedOff = status();
+            dialog.reject();
+        });
+        EXPECT_EQ(wizard.DoModal(), caseopen::kIdCancel);
+        EXPECT_EQ(loggedOn, "");
+        EXPECT_EQ(loggedOff, "Not logged on to this repository.");
+
+        // Cancel at a lost remote-access connection drops the network
+        // repositories' case lists and keeps the local ones.
+        QVDB::SCaseEntry entry;
+        entry.uid.SetNumber(500);
+        entry.name = "Remote matter";
+        ASSERT_TRUE(alpha->Connect(false, nullptr, &requirements, false, 0));
+        alpha->AddCase(std::make_unique<NGRepos::CCase>(alpha, entry));
+        ASSERT_EQ(alpha->Cases().size(), 1u);
+        driver.answers = {2};
+        EXPECT_FALSE(wizard.HandleRASNetworkError());
+        EXPECT_TRUE(alpha->Cases().empty());
+        EXPECT_FALSE(alpha->IsUserKnown(bnd::CRepositoryCtlr::kSessionName));
+        EXPECT_EQ(ctlr->m_Repositories.front()->Cases().size(), 1u);
+    }
+    NGRepos::CRepNetwork::SetFactoryBuilderMaker(nullptr);
+    NGRepos::LBGThread::SetDefaultTiming(nullptr, 1000);
 }
 
 TEST_F(CaseOpenWizardTest, InitRefusesARegistryItCannotVerify)
@@ -335,7 +527,10 @@ TEST_F(CaseOpenWizardTest, AnswersOutsideTheRun)
     driver.answers = {4, 2};
     EXPECT_TRUE(wizard.HandleRASNetworkError());
     EXPECT_FALSE(wizard.HandleRASNetworkError());
-    EXPECT_EQ(driver.messages.size(), 3u);
+    ASSERT_EQ(driver.messages.size(), 3u);
+    EXPECT_EQ(driver.messages[1].rfind("Harl Rariduvuv has lost connection to your remote access server.", 0), 0u);
+    // An error box with OK, then error boxes with Retry and Cancel.
+    EXPECT_EQ(driver.styles, (std::vector<unsigned>{0x10, 0x15, 0x15}));
     EXPECT_FALSE(wizard.CanHandleRASNetworkError());
 
     CDataGroup chosen("Chosen");

@@ -164,8 +164,10 @@ TEST_F(CasePageTest, SortBoxRefillsOnlyForAnotherOrder)
     EXPECT_NE(Find(" <none>   [Later]"), nullptr);
     EXPECT_EQ(fwtest::StoredString("Settings\\OpenCase", "ListMode"), std::nullopt);
 
-    // With no entry selected the box answers alphabetical.
-    m_page->SortBox()->setCurrentIndex(-1);
+    // A mode no entry carries selects nothing; with no entry selected the
+    // box answers alphabetical.
+    m_page->SortBox()->SetSortMode(static_cast<CCaseOpenDlgSettings::ESortMode>(9));
+    EXPECT_EQ(m_page->SortBox()->currentIndex(), -1);
     EXPECT_EQ(m_page->SortBox()->GetSortMode(), CCaseOpenDlgSettings::ecAlpha);
 }
 

@@ -198,6 +198,15 @@ TEST_F(CaseTreeTest, LimitedFormChecksCasesAndTheirRepository)
     EXPECT_EQ(m_tree.GetItemCheck(Find("beta")), CCaseTreeCtrl::eUnchecked);
     EXPECT_EQ(m_tree.GetItemCheck(server), CCaseTreeCtrl::eMixed);
 
+    // A click on the check box toggles it once; a click on the label does not.
+    m_tree.resize(400, 300);
+    m_tree.show();
+    const QRect row = m_tree.visualItemRect(Find("beta"));
+    QTest::mouseClick(m_tree.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(row.left() + 8, row.center().y()));
+    EXPECT_EQ(m_tree.GetItemCheck(Find("beta")), CCaseTreeCtrl::eChecked);
+    QTest::mouseClick(m_tree.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(row.left() + 60, row.center().y()));
+    EXPECT_EQ(m_tree.GetItemCheck(Find("beta")), CCaseTreeCtrl::eChecked);
+
     // Without the marks kept, only offline cases start checked.
     m_tree.Refill(CCaseOpenDlgSettings::ecRepos, false);
     EXPECT_EQ(m_tree.GetItemCheck(Find("Alpha   [M2]")), CCaseTreeCtrl::eUnchecked);
