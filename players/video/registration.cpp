@@ -129,8 +129,13 @@ std::string ServiceFilePath()
 
 std::string ServiceFileText(const std::string& module)
 {
-    // The bus starts the program as the class's local server would be.
-    return std::string("[D-BUS Service]\nName=") + kServiceName + "\nExec=" + module + " -Embedding\n";
+    // The bus starts the program as the class's local server would be; the
+    // bus splits Exec as a shell would, so the path is quoted.
+    std::string quoted = "'";
+    for (char c : module)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+    return std::string("[D-BUS Service]\nName=") + kServiceName + "\nExec=" + quoted + " -Embedding\n";
 }
 
 void WriteServiceFile(const std::string& module)

@@ -64,7 +64,9 @@ TEST_F(RegistrationTest, RegisterAndUnregister)
     EXPECT_EQ(Value(cinaro::kPluginsVideoKey, "cinaro.VideoPlayer"), "&Play Video");
     const std::string service = qvtest::ReadText(m_dir.Path() + "/dbus-1/services/cinaro.VideoPlayer.service");
     EXPECT_NE(service.find("Name=cinaro.VideoPlayer\n"), std::string::npos);
-    EXPECT_NE(service.find("Exec=/opt/q/cinaro -Embedding\n"), std::string::npos);
+    EXPECT_NE(service.find("Exec='/opt/q/cinaro' -Embedding\n"), std::string::npos);
+    EXPECT_NE(cinaro::ServiceFileText("/opt/it's q/cinaro").find("Exec='/opt/it'\\''s q/cinaro' -Embedding\n"),
+              std::string::npos);
 
     cinaro::UnregisterServer();
     EXPECT_FALSE(Value(cls, ""));

@@ -395,6 +395,15 @@ TEST_F(PlayerTest, WindowPositionIsRemembered)
     reg::CloseKey(key);
     OpenPlayer();
     EXPECT_NE(m_player->pos(), QPoint(200, 120));
+
+    // Closed while minimized: nothing is written.
+    m_player->showMinimized();
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->isMinimized(); }, kWaitMs));
+    m_player->close();
+    qvtest::Settle();
+    ASSERT_EQ(reg::OpenKey(reg::HKEY_CURRENT_USER, cinaro::kPositionKey, reg::KEY_READ, &key), 0);
+    EXPECT_NE(reg::QueryValue(key, "top", nullptr, &data), 0);
+    reg::CloseKey(key);
 }
 
 // Volume steps of 100 between -2000 and 0; the commands do nothing

@@ -6,6 +6,8 @@
 #include "platform/registry/registry.h"
 #include "testsupport/qtevents.h"
 
+#include <QDBusReply>
+
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -92,6 +94,30 @@ TEST_F(ServerProcessTest, ServesPlayOverTheBus)
     client = QDBusConnection(QString());
     QDBusConnection::disconnectFromBus(QStringLiteral("c"));
     EXPECT_FALSE(Value(std::string("Software\\Classes\\CLSID\\") + cinaro::kClassId, ""));
+}
+
+// Registered, the program is started by the bus for the first call to its
+// name, as a client creating the class by its ProgID starts it.
+TEST_F(ServerProcessTest, StartedByTheBusForItsName)
+{
+    ASSERT_TRUE(qvtest::RunTool({QV_CINARO_PATH, "-RegServer"}));
+    qvtest::ScopedEnv xml{"QUOVELLA_XML_DIR", QV_XML_DIR};
+    // The bus reads the activation files below XDG_DATA_HOME when it starts.
+    cinarotest::PrivateBus bus;
+    ASSERT_TRUE(bus.Ok());
+    QDBusConnection client = QDBusConnection::connectToBus(QString::fromStdString(bus.Address()), QStringLiteral("a"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(cinaro::kServiceName),
+                                                       QLatin1String(cinaro::kObjectPath),
+                                                       QLatin1String(cinaro::kVideoPlayerInterface), QStringLiteral("Play"));
+    call.setArguments({QStringLiteral("P1"), 7, 0, 1, 0, 0, 2, 0});
+    const QDBusMessage reply = client.call(call, QDBus::Block, 60000);
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(reply.arguments().value(0).toInt(), 1);
+    const QDBusReply<uint> pid = client.interface()->servicePid(QLatin1String(cinaro::kServiceName));
+    ASSERT_TRUE(pid.isValid());
+    kill(static_cast<pid_t>(pid.value()), SIGTERM);
+    client = QDBusConnection(QString());
+    QDBusConnection::disconnectFromBus(QStringLiteral("a"));
 }
 
 }  // namespace
