@@ -326,6 +326,29 @@ TEST_F(PlayerTest, MissingVideoAsksForTheMedium)
     EXPECT_FALSE(m_outside->log.Has("ShowLine(12,4,0)"));
 }
 
+// The folder typed into the Find Video File dialog is where the file is
+// played from, and it is remembered for the project, transcript and file.
+TEST_F(PlayerTest, TypedFolderIsPlayedAndRemembered)
+{
+    if (g_clip.empty())
+        GTEST_SKIP() << "ffmpeg not installed";
+    StartOutside(true, false);
+    OpenPlayer();
+    const std::string folder = g_clip.substr(0, g_clip.rfind('/') + 1);
+    CScopedModalHook hook([&](QDialog& dialog) {
+        auto* find = dynamic_cast<cinaro::CFindVideoFileDlg*>(&dialog);
+        if (find == nullptr)
+            return static_cast<int>(QDialog::Rejected);
+        find->GetEdit()->setText(QString::fromStdString(folder));
+        find->accept();
+        return static_cast<int>(QDialog::Accepted);
+    });
+    EXPECT_EQ(Play(12, 4, 14, 22), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return !m_player->GetMediaPath().empty(); }, kWaitMs));
+    EXPECT_EQ(m_player->GetMediaPath(), g_clip);
+    EXPECT_EQ(cinaro::LookUpFolder("P1", "smith", "Dep1.mpg"), folder);
+}
+
 // Late binding: a call without an interface reaches Play, never
 // PlayStandalone; the window gone, a call still answers 1 and plays nothing.
 TEST_F(PlayerTest, MethodsByNameAndWithoutWindow)
