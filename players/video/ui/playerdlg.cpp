@@ -5,6 +5,7 @@
 #include "players/video/ui/finddlg.h"
 #include "players/video/ui/sourcesdlg.h"
 #include "players/video/ui/videoserver.h"
+#include "platform/codepage/codepage.h"
 #include "platform/registry/registry.h"
 #include "platform/ui/modal.h"
 #include "util/pathfs.h"
@@ -546,7 +547,7 @@ void CPlayerDlg::OnSeek(int milliseconds)
 
 void CPlayerDlg::Message(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("cinaro"), QString::fromStdString(text), QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("cinaro"), QString::fromStdString(codepage::TextToUtf8(text)), QMessageBox::Ok, this);
     RunModal(box);
 }
 

@@ -2,6 +2,7 @@
 
 #include "players/video/ui/finddlg.h"
 #include "players/video/videolocate.h"
+#include "platform/codepage/codepage.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -16,7 +17,7 @@ namespace {
 
 QString Lower(const std::string& text)
 {
-    return QString::fromStdString(text).toLower();
+    return QString::fromStdString(codepage::TextToUtf8(text)).toLower();
 }
 
 std::string WithBackslash(std::string folder)
@@ -83,10 +84,10 @@ CVideoSourcesDlg::CVideoSourcesDlg(const CTranscriptVideoXml& doc, std::string p
         const auto folder = LookUpFolder(m_projectId, m_transcript, file);
         auto* item = new QTreeWidgetItem(m_pList);
         item->setText(0, Lower(file));
-        item->setText(1, QString::fromStdString(PageLineRange(doc, source)));
+        item->setText(1, QString::fromStdString(codepage::TextToUtf8(PageLineRange(doc, source))));
         item->setText(2, Lower(WithBackslash(folder.value_or(std::string()))));
         item->setData(0, Qt::UserRole, index);
-        item->setData(0, Qt::UserRole + 1, QString::fromStdString(file));
+        item->setData(0, Qt::UserRole + 1, QString::fromStdString(codepage::TextToUtf8(file)));
     }
     const int quarter = m_pList->header()->width() / 4;
     m_pList->setColumnWidth(0, quarter);
@@ -122,11 +123,11 @@ void CVideoSourcesDlg::OnLocation()
     if (items.isEmpty())
         return;
     QTreeWidgetItem* item = items.first();
-    const std::string file = item->data(0, Qt::UserRole + 1).toString().toStdString();
-    const auto folder = BrowseForFile(file, item->text(2).toStdString(), this);
+    const std::string file = codepage::TextFromUtf8(item->data(0, Qt::UserRole + 1).toString().toStdString());
+    const auto folder = BrowseForFile(file, codepage::TextFromUtf8(item->text(2).toStdString()), this);
     if (!folder)
         return;
-    item->setText(2, QString::fromStdString(*folder));
+    item->setText(2, QString::fromStdString(codepage::TextToUtf8(*folder)));
     RememberFolder(m_projectId, m_transcript, file, *folder);
 }
 

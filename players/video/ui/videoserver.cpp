@@ -1,7 +1,7 @@
 #include "players/video/ui/videoserver.h"
 
 #include "players/video/ui/playerdlg.h"
-#include "util/nativepath.h"
+#include "platform/codepage/codepage.h"
 
 #include <QDBusMessage>
 #include <QMetaObject>
@@ -75,7 +75,7 @@ CPlayerDlg* GetPlayerWindow()
 
 std::string TextFromBus(const QString& text)
 {
-    return StoredNameFromNative(text.toStdString());
+    return codepage::TextFromUtf8(text.toStdString());
 }
 
 QString CVideoPlayerObject::introspect(const QString&) const
