@@ -169,6 +169,23 @@ TEST_F(PlayerTest, PlayRangeShowsClipAndFollowsTranscript)
     EXPECT_TRUE(m_outside->log.Has("Refresh()"));
 }
 
+// A transcript that answers false is dropped: the display stops following.
+TEST_F(PlayerTest, TranscriptThatRefusesIsDropped)
+{
+    if (g_clip.empty())
+        GTEST_SKIP() << "ffmpeg not installed";
+    m_script.showLineAnswer = false;
+    StartOutside(true, false);
+    OpenPlayer();
+    RememberClip();
+    EXPECT_EQ(Play(12, 4, 14, 22), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->GetPlayState() == 2; }, kWaitMs));
+    m_player->OnSeek(5500);
+    const auto calls = m_outside->log.Calls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("ShowLine", 0) == 0; }), 1);
+    EXPECT_TRUE(m_player->IsTranscriptMode());
+}
+
 // The sources list shows each source's file, lines and folder; the source
 // chosen plays to its end, and at the end of the last source the player
 // rewinds to that source's first offset.
