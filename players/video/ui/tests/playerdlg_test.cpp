@@ -12,6 +12,7 @@
 
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileDialog>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -167,6 +168,43 @@ TEST_F(PlayerTest, PlayRangeShowsClipAndFollowsTranscript)
     EXPECT_FALSE(m_player->IsDisplayTranscript());
     EXPECT_TRUE(m_outside->log.Has("EndFollowing()"));
     EXPECT_TRUE(m_outside->log.Has("Refresh()"));
+}
+
+// Location in the sources list points to a source's file: its folder, in
+// lower case, is shown and remembered.
+TEST_F(PlayerTest, SourcesListLocationIsRemembered)
+{
+    if (g_clip.empty())
+        GTEST_SKIP() << "ffmpeg not installed";
+    StartOutside(true, false);
+    OpenPlayer();
+    RememberClip();
+    EXPECT_EQ(Play(12, 4, 14, 22), 1);
+    ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->IsTranscriptMode(); }, kWaitMs));
+    const std::string other = m_dir.Path() + "/Other/";
+    mkdir(other.c_str(), 0700);
+    qvtest::WriteText(other + "Dep2.mpg", "x");
+    std::string shown;
+    CScopedModalHook hook([&](QDialog& dialog) {
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            files->setOption(QFileDialog::DontUseNativeDialog);
+            files->selectFile(QString::fromStdString(other + "Dep2.mpg"));
+            return static_cast<int>(QDialog::Accepted);
+        }
+        auto* sources = dynamic_cast<cinaro::CVideoSourcesDlg*>(&dialog);
+        if (sources == nullptr)
+            return static_cast<int>(QDialog::Rejected);
+        QTreeWidget* list = sources->GetList();
+        list->clearSelection();
+        list->topLevelItem(1)->setSelected(true);
+        sources->OnLocation();
+        shown = list->topLevelItem(1)->text(2).toStdString();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    m_player->OnCommand(cinaro::ID_FILE_SOURCES);
+    const std::string lower = QString::fromStdString(other).toLower().toStdString();
+    EXPECT_EQ(shown, lower);
+    EXPECT_EQ(cinaro::LookUpFolder("P1", "smith", "Dep2.mpg"), lower);
 }
 
 // A transcript that answers false is dropped: the display stops following.
