@@ -7,6 +7,7 @@
 #include "binderdb/transcriptsets.h"
 #include "caselib/framework/appmanager.h"
 #include "caselib/framework/domainctlrs.h"
+#include "caselib/realtime/rtcatlink.h"
 #include "caselib/realtime/rtfile.h"
 #include "caselib/realtime/rtmsgmgr.h"
 #include "caselib/realtime/rtmsgstore.h"
@@ -142,8 +143,8 @@ void CQVRealTimeUICtlr::SetCatMgrFactory(std::function<std::unique_ptr<IRtCatCon
 
 IRtCatConnection* CQVRealTimeUICtlr::GetCatMgr()
 {
-    if (!m_catMgr && m_catFactory) {
-        m_catMgr = m_catFactory();
+    if (!m_catMgr) {
+        m_catMgr = m_catFactory ? m_catFactory() : std::make_unique<CRtCatConnection>();
         if (m_catMgr)
             (void)m_catMgr->Init();
     }

@@ -94,6 +94,13 @@ public:
     virtual bool ConnectUDP() { return false; }
     virtual bool IsFeedConnected() { return false; }
     virtual void ProcessInput(const qvsvr::TranscriptPacket& packet) { (void)packet; }
+    // The internet connection profile for the server road; false when the
+    // connection keeps none (the road keeps what it was given).
+    virtual bool GetServerProfile(RtServerProfile& profile)
+    {
+        (void)profile;
+        return false;
+    }
 };
 
 // The feed kind of the internet feed.
@@ -179,6 +186,8 @@ public:
     IRealtimeConnectPrompts* GetConnectPrompts() const { return m_prompts.get(); }
 
     // ---- installed by the program --------------------------------------
+    // Unset: the CAT feed manager over the stored connection profiles
+    // (CRtCatConnection).
     void SetCatMgrFactory(std::function<std::unique_ptr<IRtCatConnection>()> factory);
     void SetUserInterface(IRealtimeUserInterface* ui) { m_ui = ui; }
     IRealtimeUserInterface* GetUserInterface() const { return m_ui; }

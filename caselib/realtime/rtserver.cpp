@@ -519,6 +519,7 @@ bool LServerMgr::Connect(bool simulation)
         return false;
     }
     SDLOG_DEBUG("Cat Mgr IS OPEN");
+    (void)cat->GetServerProfile(m_profile);
     if (!m_server) {
         m_server = qvsvr::GetQvServerInt(true);
         if (const CQVRealTimeUICtlr::UiRunner& runner = Ctlr()->GetUiRunner())

@@ -7,7 +7,9 @@
 #include "binderdb/transcriptsets.h"
 #include "caselib/framework/domainctlrs.h"
 #include "caselib/framework/tests/casefixture.h"
+#include "caselib/realtime/rtcatlink.h"
 #include "caselib/realtime/rtfile.h"
+#include "caselib/realtime/rtserver.h"
 #include "caselib/realtime/rtmsgmgr.h"
 #include "caselib/realtime/rtsessmgr.h"
 #include "platform/fs/faultfs.h"
@@ -217,6 +219,25 @@ TEST_F(RtControllerTest, TheFrameworksSessionManagerReachesTheRealtimeSessions)
     EXPECT_EQ(file, nullptr);
     EXPECT_EQ(own->FindSession(RtPath("t3")), nullptr);  // the last holder let go
     EXPECT_EQ(framework->OpenSession(PtxPath("t3")), nullptr);  // no such transcript file
+}
+
+// Without a factory the controller drives the CAT feed manager over the
+// stored profiles: opened at once, no feed until a connection is opened.
+TEST_F(RtControllerTest, TheDefaultCatConnectionIsTheFeedManager)
+{
+    (void)m_ctlr->DeInitialize();
+    m_ctlr->SetCatMgrFactory({});
+    auto* cat = dynamic_cast<CRtCatConnection*>(m_ctlr->GetCatMgr());
+    ASSERT_NE(cat, nullptr);
+    EXPECT_TRUE(cat->GetManager().IsInitialised());
+    EXPECT_FALSE(m_ctlr->IsConnected());
+    EXPECT_EQ(cat->GetCurrentFeedId(), -1);
+    EXPECT_EQ(cat->GetCurrentTranscript(), nullptr);
+    EXPECT_FALSE(cat->ConnectUDP());  // no internet feed current
+    RtServerProfile profile;
+    EXPECT_TRUE(cat->GetServerProfile(profile));
+    EXPECT_EQ(profile.kind, cat->GetProfiles().GetCurrentKind());
+    EXPECT_TRUE(m_ctlr->DisconnectCurrentRealtimeSession(false, true));
 }
 
 TEST_F(RtControllerTest, NothingIsAnnouncedWhileNoTranscriptIsCurrent)

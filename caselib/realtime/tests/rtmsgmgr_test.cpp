@@ -4,7 +4,9 @@
 #include "caselib/realtime/rtmsgmgr.h"
 
 #include "caselib/realtime/rtcontroller.h"
+#include "testsupport/env.h"
 #include "testsupport/logwatch.h"
+#include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +70,10 @@ private:
 class RtMsgMgrTest : public testing::Test {
 protected:
     void SetUp() override { m_mgr.Attach(&m_tx, &m_rx); }
+    // The controller's CAT connection reads its profiles from here.
+    void TearDown() override { (void)CQVRealTimeUICtlr::GetInstance()->DeInitialize(); }
+    qvtest::TempDir m_dir{"qvrtmsg-"};
+    qvtest::ScopedEnv m_registry{"QUOVELLA_REGISTRY_DIR", m_dir.Path() + "/registry"};
     LRtMsgMgr m_mgr;
     LRtm2Rx m_rx;
     FakeTx m_tx{qvsvr::kVersion257};
