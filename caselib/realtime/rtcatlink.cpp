@@ -17,7 +17,8 @@ IRealtimeUserInterface::Icon IconOf(CatIcon icon)
     }
 }
 
-// The feeds' host calls the program has not set go to the controller.
+// The feeds' host calls the program has not set go to the controller (and
+// the deposition prompt to its connect prompts).
 void InstallFeedHost()
 {
     CatFeedHost host = GetCatFeedHost();
@@ -36,6 +37,20 @@ void InstallFeedHost()
     if (!host.serverDisconnect)
         host.serverDisconnect = [](bool) { CQVRealTimeUICtlr::GetInstance()->GetServerMgr()->Disconnect(true); };
     SetCatFeedHost(host);
+
+    InternetFeedHost net = GetInternetFeedHost();
+    if (!net.requestDepositionId)
+        net.requestDepositionId = [](std::string& id) {
+            IRealtimeConnectPrompts* prompts = CQVRealTimeUICtlr::GetInstance()->GetConnectPrompts();
+            return prompts && prompts->RequestDepositionID(id);
+        };
+    if (!net.notifyRealtimeChange)
+        net.notifyRealtimeChange = [](int32_t code, int32_t kind) {
+            CQVRealTimeUICtlr* ctlr = CQVRealTimeUICtlr::GetInstance();
+            if (code == CRealTimeEvent::kChange)
+                ctlr->NotifyRealtimeChange(ctlr->GetCurrentTranscript(), kind);
+        };
+    SetInternetFeedHost(net);
 }
 
 InternetCatSystemClass* InternetFeedOf(CatSystemMgrClass& manager)

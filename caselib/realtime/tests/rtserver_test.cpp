@@ -7,6 +7,8 @@
 
 #include "caselib/framework/domainctlrs.h"
 #include "caselib/framework/tests/casefixture.h"
+#include "caselib/realtime/connectprofile.h"
+#include "caselib/realtime/rtcatlink.h"
 #include "caselib/realtime/rtfile.h"
 #include "caselib/realtime/rtsessmgr.h"
 #include "testsupport/files.h"
@@ -575,6 +577,43 @@ TEST_F(RtServerTest, AJoinOfAnUnlistedSessionEndsTheSession)
     EXPECT_EQ(m_ctlr->GetCurrentTranscript().id, -1);
     const auto seen = standIn.Seen();
     EXPECT_EQ(std::count_if(seen.begin(), seen.end(), [](const std::string& x) { return x.rfind("unsubscribe", 0) == 0; }), 0);
+}
+
+// The whole road with the CAT feed manager's own internet feed: opening the
+// connection connects the server road, whose lines the feed writes.
+TEST_F(RtServerTest, TheInternetFeedWritesTheServersLines)
+{
+    StandInServer standIn({"Q. Good morning.", "A. Morning."});
+    (void)m_ctlr->DeInitialize();
+    m_ctlr->SetCatMgrFactory({});
+    m_ctlr->SetConnectPrompts(std::make_unique<Prompts>());
+    auto* cat = dynamic_cast<CRtCatConnection*>(m_ctlr->GetCatMgr());
+    ASSERT_NE(cat, nullptr);
+    m_server = m_ctlr->GetServerMgr();
+    m_server->SetProgramFolder(m_caseDir.Path() + "/program");
+    LConnectProfileSet& profiles = cat->GetProfiles();
+    profiles.SetCurrentKind(LConnectProfile::kInternet);
+    profiles.GetNetProfile().m_server.hostAddress = "127.0.0.1";
+    profiles.GetNetProfile().m_server.hostPort = standIn.Port();
+    profiles.GetNetProfile().m_login.userName = "jane";
+
+    ASSERT_EQ(m_sessions.CreateRtSession(RtPath(), 3), 1);
+    CTranscriptFileQVRT* file = m_sessions.GetRealTimeFile(RtPath());
+    m_ctlr->SetCurrentTranscript({3, "t3"});
+    ASSERT_TRUE(cat->OpenConnection(file));
+    EXPECT_EQ(cat->GetCurrentFeedId(), kRtInternetFeed);
+    EXPECT_EQ(m_server->GetState(), LServerMgr::ecConnectPending);
+    ASSERT_TRUE(PumpUntil([&] { return file->GetLineCount() == 2; }));
+    const auto seen = standIn.Seen();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "logon jane"), seen.end());
+
+    EXPECT_TRUE(m_ctlr->DisconnectAndNotify(false, true));
+    EXPECT_EQ(m_server->GetState(), LServerMgr::ecDisconnected);
+    CTXFile reader;
+    ASSERT_TRUE(reader.Open(m_db->GetProjectFolder() + "/Transcripts/t3.ptx", CTranscriptKey()));
+    std::string text;
+    reader.GetRangeText(text, CTranscriptPoint(0, 1, 0), CTranscriptPoint(0, 2, 255), false);
+    EXPECT_EQ(text, "Q. Good morning. A. Morning.");
 }
 
 TEST_F(RtServerTest, SettingsBesideTheProgramSendTheConnectionThroughTheirProxy)
