@@ -127,7 +127,8 @@ void CReplicationMonitor::MarkUpdated(int32_t type, int32_t id)
     if (!m_bActive || !m_pDB)
         return;
     if (!IsUpdatableType(type)) {
-        SDLOG_WARN(Format("Replication Monitor: Attempt to mark a incorrect data type as updated blocked. Type:%d Id:%d",
+        SDLOG_WARN(Format("Replication Monitor: Attempt to mark a incorrect data type as updated blocked. "
+                          "Type:%d Id:%d",
                           type, id));
         return;
     }
@@ -167,7 +168,8 @@ void CReplicationMonitor::MarkDeleted(int32_t eventClass, int32_t type, int32_t 
         return;
     CReplicationTblQuerySet rows(m_pDB, true);
     if (!rows.Open()) {
-        SDLOG_ERROR(Format("Replication Monitor: Attempt to add delete (Type:%d Id:%d) to replication data failed on open!",
+        SDLOG_ERROR(Format("Replication Monitor: Attempt to add delete (Type:%d Id:%d) "
+                           "to replication data failed on open!",
                            type, id));
         return;
     }
@@ -178,7 +180,8 @@ void CReplicationMonitor::MarkDeleted(int32_t eventClass, int32_t type, int32_t 
     if (rows.AddNewRecord())
         SDLOG_DEBUG(Format("Replication Monitor: Item (Type:%d Id:%d) added to database as delete.", type, id));
     else
-        SDLOG_ERROR(Format("Replication Monitor: Attempt to add delete (Type:%d Id:%d) to replication data failed on save!",
+        SDLOG_ERROR(Format("Replication Monitor: Attempt to add delete (Type:%d Id:%d) "
+                           "to replication data failed on save!",
                            type, id));
 }
 
