@@ -155,7 +155,8 @@ TEST_F(UIControllerTest, WithoutADialogEverythingIsQuiet)
     DialogDriver driver;
     auto* annot = bndui::CAnnotUIController::GetInstance();
     auto* keyFacts = bndui::CKeyFactUIController::GetInstance();
-    CBndCtrlEvent opened(ProjectEvent::kSource, ProjectEvent::kOpened), closed(ProjectEvent::kSource, ProjectEvent::kClosed);
+    CBndCtrlEvent opened(ProjectEvent::kSource, ProjectEvent::kOpened);
+    CBndCtrlEvent closed(ProjectEvent::kSource, ProjectEvent::kClosed);
     m_sender.Send(opened);
     m_sender.Send(closed);
     EXPECT_TRUE(annot->CanCloseCase());
