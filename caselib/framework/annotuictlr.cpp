@@ -118,26 +118,32 @@ bool CAnnotEditDlg::Save()
         bnd::CAnnotCtlr* ctlr = bnd::CAnnotCtlr::GetInstance();
         if (!ctlr)
             THROW_SD_EXCEPTION(kSDErrorGeneral, "The annotation controller is not available.", nullptr);
-        const auto owner = static_cast<uint32_t>(GetCurrentUserId());
+        const auto currentUser = static_cast<uint32_t>(GetCurrentUserId());
         auto add = [&] {
-            return ctlr->AddAnnotation(m_data.dataType, m_data.contentId, owner, comment, issues, primary,
+            return ctlr->AddAnnotation(m_data.dataType, m_data.contentId, currentUser, comment, issues, primary,
                                        m_data.location, m_data.keyFactIds, m_data.attachment, false, false, false);
         };
         if (m_nAnnotationId == -1) {
             m_nAnnotationId = static_cast<int32_t>(add());
+            m_data.ownerUserId = currentUser;
         } else {
             bool deleted = false;
             const bool modified =
                 ctlr->ModifyAnnotation(m_data.dataType, m_data.contentId, static_cast<uint32_t>(m_nAnnotationId),
-                                       owner, comment, issues, primary, deleted, m_data.keyFactIds, m_data.attachment);
+                                       m_data.ownerUserId, comment, issues, primary, deleted, m_data.keyFactIds, m_data.attachment);
             // The controller answers an annotation another user deleted
             // through the flag, whatever it returns.
             if (deleted) {
                 if (SDShowReport("This annotation has been deleted by another user. Would you like to re-add it?",
-                                 kMbYesNo | kMbIconQuestion) == kIdYes)
+                                 kMbYesNo | kMbIconQuestion) == kIdYes) {
                     m_nAnnotationId = static_cast<int32_t>(add());
+                    m_data.ownerUserId = currentUser;
+                }
             } else if (!modified) {
+                // The edit stays open and modified: a failed save is no
+                // reason to drop what the user wrote.
                 SDShowReport("An internal error occurred while updating an annotation.", kMbOk | kMbIconHand);
+                return false;
             }
         }
         m_data.comment = comment;

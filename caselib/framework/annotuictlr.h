@@ -28,6 +28,8 @@ namespace bndui {
 struct SAnnotEditData {
     int32_t dataType = 0;
     uint32_t contentId = 0;
+    // The stored annotation's owner; a new one is the current user's.
+    uint32_t ownerUserId = 0;
     CContentLocation location;
     std::string comment;
     std::string attachment;

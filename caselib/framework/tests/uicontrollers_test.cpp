@@ -83,6 +83,7 @@ protected:
         bndui::SAnnotEditData data;
         data.dataType = 0;
         data.contentId = 2;
+        data.ownerUserId = id == -1 ? 0 : 1;
         data.location.m_nRawLocation1 = 500;
         data.location.m_nRawLocation2 = 600;
         data.comment = id == -1 ? "" : "said so";
@@ -239,6 +240,30 @@ TEST_F(UIControllerTest, AnnotationDeletedByAnotherUserIsReAddedOnYes)
     EXPECT_EQ(driver.styles[0], kMbYesNo | kMbIconQuestion);
     EXPECT_EQ(Rows("SELECT Comments, RawLocation1 FROM Annotation;"), "still mine|500\n");
     EXPECT_NE(dialog->GetAnnotationId(), 1);
+}
+
+TEST_F(UIControllerTest, RefusedUpdateKeepsTheEditOpen)
+{
+    Exec({"INSERT INTO QvUser VALUES (5, 5, 'Other', 'An', 'other', 'NOPASSWORD', 'u5')",
+          "UPDATE Annotation SET UserId = 5"});
+    auto dialog = std::make_unique<bndui::CAnnotEditDlg>();
+    bndui::SAnnotEditData data;
+    data.contentId = 2;
+    data.ownerUserId = 5;
+    data.comment = "said so";
+    dialog->Edit(1, data);
+    dialog->show();
+    bndui::CAnnotEditDlg* shown = dialog.get();
+    bndui::CAnnotUIController::GetInstance()->SetEditDialog(std::move(dialog));
+    shown->CommentEdit()->setPlainText("not theirs");
+    DialogDriver driver;
+    driver.answers = {kIdYes, kIdOk};
+    EXPECT_FALSE(bndui::CAnnotUIController::GetInstance()->CanCloseCase());
+    ASSERT_EQ(driver.messages.size(), 2u);
+    EXPECT_EQ(driver.messages[1], "An internal error occurred while updating an annotation.");
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_TRUE(shown->IsModified());
+    EXPECT_EQ(Rows("SELECT Comments FROM Annotation;"), "said so\n");
 }
 
 TEST_F(UIControllerTest, KeyFactListFollowsDeletesAndAdds)
