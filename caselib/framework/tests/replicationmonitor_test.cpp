@@ -146,6 +146,9 @@ TEST_F(ReplicationMonitorTest, RepeatedChangesAreRecordedOnce)
     monitor.MarkNew(21, 4);
     monitor.MarkNew(21, 4);
     EXPECT_EQ(Rows(), "21|3|3|\n21|3|1|\n21|4|1|\n");
+    // Both rows of an item go with its delete; it was new, so no delete row.
+    monitor.MarkDeleted(9500, 21, 3);
+    EXPECT_EQ(Rows(), "21|4|1|\n");
     EXPECT_NE(log.Text().find("Replication Monitor: Item (Type:21 Id:4) already added to database as (1). Not added."),
               std::string::npos);
 }

@@ -315,6 +315,18 @@ TEST_F(UIControllerTest, KeyFactCloseSavesOnYesAfterValidation)
     EXPECT_FALSE(dialog->IsChanged());
 }
 
+TEST_F(UIControllerTest, KeyFactDateProblemShowsTheDatesPage)
+{
+    auto* dialog = ShowKeyFact(true);
+    dialog->EditedRecord().EndDate = COleDateTime(2020, 5, 1, 0, 0, 0);
+    DialogDriver driver;
+    EXPECT_FALSE(dialog->Save(false));
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0], "End Date cannot be defined without a Start Date. Please try again.");
+    EXPECT_EQ(dialog->Tabs()->currentIndex(), CKeyFactEditDlg::kDatesPage);
+    EXPECT_EQ(Rows("SELECT EndDate IS NULL FROM KeyFact WHERE KeyFactId = 2;"), "1\n");
+}
+
 TEST_F(UIControllerTest, KeyFactPromptAnswers)
 {
     auto* dialog = ShowKeyFact(true);
