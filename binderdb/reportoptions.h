@@ -33,6 +33,11 @@ enum EReportType : int32_t {
     eReportCaseTimeline = 12,
     eReportKeyFacts = 13,
     eReportCharacters2 = 14,
+    // The same kinds under the report controllers' names.
+    eReportFullTextHits = eReportSearchHits,
+    eReportKeyFactsPrint = eReportKeyFacts2,
+    eReportTranscriptSummary = eReportTxSummary,
+    eReportCharactersPrint = eReportCharacters2,
 };
 
 // The output file type of a run; the controller sets CSV for a delimited
@@ -40,6 +45,13 @@ enum EReportType : int32_t {
 enum EReportSaveFileType : int32_t {
     eReportSaveNone = 0,
     eReportSaveCsv = 4,
+    // The file formats of a saved report.
+    eSaveHtml = 1,
+    eSaveWebArchive = 2,
+    eSaveRtf = 3,
+    eSaveCsv = 4,
+    eSaveTMPro = 5,
+    eSaveXml = 6,
 };
 
 // The registry key name of a kind; empty for the kinds without one.

@@ -509,3 +509,11 @@ uint32_t ViewerTechErrorCodeAt(size_t index)
 {
     return index < std::size(kKitErrorTexts) ? kKitErrorTexts[index].code : 0;
 }
+
+CVTNoFilterException::CVTNoFilterException(const char* text, const char* details, const char* fileName,
+                                           unsigned long line)
+    : CSDException(kSDErrorFile, text, details, fileName, line)
+{
+}
+
+CVTNoFilterException::~CVTNoFilterException() = default;

@@ -6,6 +6,8 @@
 // Threads: pure functions over a constant table; any thread.
 #pragma once
 
+#include "base/sdexception.h"
+
 #include <cstdint>
 #include <string>
 
@@ -16,3 +18,10 @@ std::string GetViewerTechErrorDescription(uint32_t code);
 size_t ViewerTechErrorCodeCount();
 // The index-th defined code in ascending order; 0 past the end.
 uint32_t ViewerTechErrorCodeAt(size_t index);
+
+// The kit has no filter for a file's format (type 2, a file failure).
+class CVTNoFilterException : public CSDException {
+public:
+    CVTNoFilterException(const char* text, const char* details, const char* fileName, unsigned long line);
+    ~CVTNoFilterException() override;
+};

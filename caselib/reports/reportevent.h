@@ -29,3 +29,7 @@ public:
     // (after a run its filters and its options), the fourth a value.
     uintptr_t m_payload[4] = {0, 0, 0, 0};
 };
+
+// Lets the options controller read report events (their action and report
+// kind) without knowing this library.
+void InstallReportEventReader();

@@ -19,10 +19,3 @@ void CSCException::ThrowSCExceptionFn(const char* message, const ESCResult& code
     throw exception;
 }
 
-CVTNoFilterException::CVTNoFilterException(const char* message, const char* details, const char* fileName,
-                                           unsigned long line)
-    : CSDException(kSDErrorFile, message, details, fileName, line)
-{
-}
-
-CVTNoFilterException::~CVTNoFilterException() = default;

@@ -5,6 +5,7 @@
 
 #include "base/sdexception.h"
 #include "caselib/dossel_export.h"
+#include "docviewer/vterrors.h"
 #include "search/searchsd.h"
 
 class DOSSEL_EXPORT CSCException : public CSDException {
@@ -23,9 +24,5 @@ private:
     ESCResult m_nResult;
 };
 
-// The native document viewer's "no filter for this file" failure (type 2).
-class DOSSEL_EXPORT CVTNoFilterException : public CSDException {
-public:
-    CVTNoFilterException(const char* message, const char* details, const char* fileName, unsigned long line);
-    ~CVTNoFilterException() override;
-};
+// The native document viewer's "no filter for this file" failure is the
+// document viewer's CVTNoFilterException (docviewer/vterrors.h).

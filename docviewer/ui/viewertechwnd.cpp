@@ -140,12 +140,6 @@ constexpr SCategoryRange kCategoryTable[] = {
 
 }  // namespace
 
-CVTNoFilterException::CVTNoFilterException(const char* text, const char* details, const char* fileName,
-                                           unsigned long line)
-    : CSDException(kSDErrorFile, text, details, fileName, line)
-{
-}
-
 QV_BEGIN_MESSAGE_MAP(CViewerTechWnd, CWnd)
     QV_ON_MESSAGE(kVnSelectionChanged, OnSelectionChanged)
     QV_ON_MESSAGE(kVnDisplay, OnDisplayNotification)

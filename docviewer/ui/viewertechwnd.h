@@ -31,6 +31,7 @@
 
 #include "base/sdexception.h"
 #include "docviewer/starannotation.h"
+#include "docviewer/vterrors.h"
 #include "contentwnd/tnwax.h"
 #include "docviewer/viewertechpages.h"
 #include "image/core/imagelib.h"
@@ -93,11 +94,8 @@ struct SViewerTechSize {
     friend bool operator==(const SViewerTechSize&, const SViewerTechSize&) = default;
 };
 
-// Thrown by ViewFile when the kit has no filter for the file's format.
-class CVTNoFilterException : public CSDException {
-public:
-    CVTNoFilterException(const char* text, const char* details, const char* fileName, unsigned long line);
-};
+// ViewFile throws CVTNoFilterException (docviewer/vterrors.h) when the kit
+// has no filter for the file's format.
 
 class CViewerTechWnd : public CWnd, public TnwAx::ITnwAxWindowBase {
     QV_DECLARE_MESSAGE_MAP()

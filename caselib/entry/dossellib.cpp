@@ -1,0 +1,27 @@
+// libdossel.so's own unit: the case library's folders linked whole, and the
+// services the library's lower layers take from above installed once, when
+// the host loads the library.
+#include "caselib/dossel_export.h"
+#include "caselib/framework/defaultsorter.h"
+#include "caselib/reports/reportevent.h"
+#include "repository/manager/caselocations.h"
+#include "repository/manager/caseprojectfile.h"
+
+namespace {
+
+struct CLibraryEntry {
+    CLibraryEntry()
+    {
+        // Case project files through the repository's project file, local
+        // cases in the user's case folder, the query sets' default orders
+        // and the report events the options controller follows.
+        NGRepos::InstallCaseProjectFiles();
+        NGRepos::InstallPreferredCaseFolder();
+        InstallDefaultSorter();
+        InstallReportEventReader();
+    }
+};
+
+const CLibraryEntry g_entry;
+
+}  // namespace
