@@ -16,7 +16,7 @@
 
 namespace {
 constexpr uint32_t kNewKeyFact = 0xFFFFFFFFu;
-constexpr int kTitleProblem = 1;
+// Validate: 1 the title is refused, 2 the dates are.
 constexpr int kDateProblem = 2;
 }  // namespace
 
