@@ -3,6 +3,7 @@
 // the host loads the library.
 #include "caselib/dossel_export.h"
 #include "caselib/framework/defaultsorter.h"
+#include "caselib/framework/replicationmonitor.h"
 #include "caselib/reports/reportevent.h"
 #include "repository/manager/caselocations.h"
 #include "repository/manager/caseprojectfile.h"
@@ -13,12 +14,14 @@ struct CLibraryEntry {
     CLibraryEntry()
     {
         // Case project files through the repository's project file, local
-        // cases in the user's case folder, the query sets' default orders
-        // and the report events the options controller follows.
+        // cases in the user's case folder, the query sets' default orders,
+        // the report events the options controller follows and the
+        // replication monitor of every opened case.
         NGRepos::InstallCaseProjectFiles();
         NGRepos::InstallPreferredCaseFolder();
         InstallDefaultSorter();
         InstallReportEventReader();
+        bnd::InstallReplicationMonitorMaker();
     }
 };
 
