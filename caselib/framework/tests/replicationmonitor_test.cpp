@@ -21,7 +21,7 @@
 namespace {
 
 class ReplicationMonitorTest : public casetest::CaseTest {
-protected:
+public:
     class Sender : public CEventProducer {
     public:
         std::string ProducerName() const override { return "ReplicationTestSender"; }
@@ -49,6 +49,7 @@ protected:
         return e;
     }
 
+protected:
     Sender m_sender;
 };
 
@@ -176,6 +177,27 @@ TEST_F(ReplicationMonitorTest, SmartTagsAreRecordedForEveryId)
     CSmartTagEvent removed(39, {2, 7});
     m_sender.Send(removed);
     EXPECT_EQ(Rows(), "33|1|1|\n33|3|1|\n33|4|1|\n33|5|1|\n33|7|2|\n");
+}
+
+TEST_F(ReplicationMonitorTest, AutoTagDeleteIsRecordedAtItsOwnPriority)
+{
+    // Probes before and after priority 7 see the rows as they stand then.
+    struct Probe : CEventConsumer {
+        Probe(const ReplicationMonitorTest& test, int priority) : m_test(test)
+        {
+            SubscribeWithPriority(CAutoTagEvent::kType, 9, priority);
+        }
+        std::string ConsumerName() const override { return "ReplicationProbe"; }
+        void Consume(CDrxEvent*) override { seen = m_test.Rows(); }
+        const ReplicationMonitorTest& m_test;
+        std::string seen = "not called";
+    };
+    CReplicationMonitor monitor(true, m_db.get());
+    Probe before(*this, 6), after(*this, 8);
+    CAutoTagEvent deleted(9, 4);
+    m_sender.Send(deleted);
+    EXPECT_EQ(before.seen, "");
+    EXPECT_EQ(after.seen, "26|4|2|\n");
 }
 
 TEST_F(ReplicationMonitorTest, DestroyedMonitorHearsNothing)
