@@ -242,6 +242,24 @@ TEST_F(UIControllerTest, AnnotationDeletedByAnotherUserIsReAddedOnYes)
     EXPECT_NE(dialog->GetAnnotationId(), 1);
 }
 
+TEST_F(UIControllerTest, RefusedAddIsReportedAndKeepsTheEdit)
+{
+    // Annotation 1 already lies at this place: the add is refused.
+    auto* dialog = ShowAnnotation(-1);
+    bndui::SAnnotEditData data;
+    data.contentId = 2;
+    data.location.m_nRawLocation1 = 100;
+    data.location.m_nRawLocation2 = 200;
+    dialog->Edit(-1, data);
+    dialog->CommentEdit()->setPlainText("again");
+    DialogDriver driver;
+    EXPECT_FALSE(dialog->Save());
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0], "An internal error occurred while adding or updating an annotation.");
+    EXPECT_TRUE(dialog->IsModified());
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM Annotation;"), "1\n");
+}
+
 TEST_F(UIControllerTest, RefusedUpdateKeepsTheEditOpen)
 {
     Exec({"INSERT INTO QvUser VALUES (5, 5, 'Other', 'An', 'other', 'NOPASSWORD', 'u5')",
