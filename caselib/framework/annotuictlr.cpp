@@ -1,6 +1,7 @@
 #include "caselib/framework/annotuictlr.h"
 
 #include "base/sdexception.h"
+#include "base/instanceslot.h"
 #include "base/sdlogger.h"
 #include "caselib/framework/annotctlr.h"
 #include "caselib/framework/bndctrlevent.h"
@@ -16,10 +17,10 @@
 namespace bndui {
 
 namespace {
-std::unique_ptr<CAnnotUIController>& AnnotSlot()
+TInstanceSlot<CAnnotUIController>& AnnotSlot()
 {
-    static std::unique_ptr<CAnnotUIController> instance;
-    return instance;
+    static TInstanceSlot<CAnnotUIController> slot;
+    return slot;
 }
 
 constexpr const char* kInternalError = "An internal error occurred while adding or updating an annotation.";
@@ -166,19 +167,19 @@ bool CAnnotEditDlg::Save()
 
 CAnnotUIController* CAnnotUIController::GetInstance()
 {
-    if (!AnnotSlot()) {
+    return AnnotSlot().GetOrMake([] {
         std::unique_ptr<CAnnotUIController> made(new CAnnotUIController);
-        if (made->Initialize())
-            AnnotSlot() = std::move(made);
-    }
-    return AnnotSlot().get();
+        if (!made->Initialize())
+            made.reset();
+        return made;
+    });
 }
 
 void CAnnotUIController::DestroyInstance()
 {
-    if (AnnotSlot()) {
-        AnnotSlot()->DeInitialize();
-        AnnotSlot().reset();
+    if (CAnnotUIController* instance = AnnotSlot().Get()) {
+        instance->DeInitialize();
+        AnnotSlot().Destroy();
     }
 }
 

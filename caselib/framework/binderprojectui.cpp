@@ -1,6 +1,7 @@
 #include "caselib/framework/binderprojectui.h"
 
 #include "base/sdexception.h"
+#include "base/instanceslot.h"
 #include "base/sdlogger.h"
 #include "repository/manager/caselocations.h"
 #include "util/ui/messagebox.h"
@@ -12,10 +13,10 @@
 namespace bndui {
 
 namespace {
-std::unique_ptr<CBinderProjectUI>& ProjectUISlot()
+TInstanceSlot<CBinderProjectUI>& ProjectUISlot()
 {
-    static std::unique_ptr<CBinderProjectUI> instance;
-    return instance;
+    static TInstanceSlot<CBinderProjectUI> slot;
+    return slot;
 }
 
 std::string Lower(std::string text)
@@ -38,19 +39,19 @@ std::string Extension(const std::string& path)
 
 CBinderProjectUI* CBinderProjectUI::GetInstance()
 {
-    if (!ProjectUISlot()) {
+    return ProjectUISlot().GetOrMake([] {
         std::unique_ptr<CBinderProjectUI> made(new CBinderProjectUI);
-        if (made->Initialize())
-            ProjectUISlot() = std::move(made);
-    }
-    return ProjectUISlot().get();
+        if (!made->Initialize())
+            made.reset();
+        return made;
+    });
 }
 
 void CBinderProjectUI::DestroyInstance()
 {
-    if (ProjectUISlot()) {
-        ProjectUISlot()->DeInitialize();
-        ProjectUISlot().reset();
+    if (CBinderProjectUI* instance = ProjectUISlot().Get()) {
+        instance->DeInitialize();
+        ProjectUISlot().Destroy();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "caselib/framework/keyfactuictlr.h"
 
 #include "base/sdexception.h"
+#include "base/instanceslot.h"
 #include "base/sdlogger.h"
 #include "caselib/framework/bndctrlevent.h"
 #include "caselib/framework/keyfactctlr.h"
@@ -170,28 +171,28 @@ bool CKeyFactEditDlg::Store()
 namespace bndui {
 
 namespace {
-std::unique_ptr<CKeyFactUIController>& KeyFactSlot()
+TInstanceSlot<CKeyFactUIController>& KeyFactSlot()
 {
-    static std::unique_ptr<CKeyFactUIController> instance;
-    return instance;
+    static TInstanceSlot<CKeyFactUIController> slot;
+    return slot;
 }
 }  // namespace
 
 CKeyFactUIController* CKeyFactUIController::GetInstance()
 {
-    if (!KeyFactSlot()) {
+    return KeyFactSlot().GetOrMake([] {
         std::unique_ptr<CKeyFactUIController> made(new CKeyFactUIController);
-        if (made->Initialize())
-            KeyFactSlot() = std::move(made);
-    }
-    return KeyFactSlot().get();
+        if (!made->Initialize())
+            made.reset();
+        return made;
+    });
 }
 
 void CKeyFactUIController::DestroyInstance()
 {
-    if (KeyFactSlot()) {
-        KeyFactSlot()->DeInitialize();
-        KeyFactSlot().reset();
+    if (CKeyFactUIController* instance = KeyFactSlot().Get()) {
+        instance->DeInitialize();
+        KeyFactSlot().Destroy();
     }
 }
 
