@@ -168,7 +168,7 @@ CTXFile* CLocalBinderDB::GetTxFile(const std::string& id, int32_t dataType, CTXS
         return nullptr;
     CTXFile* file = sessionMgr->OpenSession(path);
     if (!file) {
-        if (auto* realtime = dynamic_cast<IRealtimeTranscriptSource*>(sessionMgr))
+        if (auto* realtime = dynamic_cast<IRunningRealtimeFiles*>(sessionMgr))
             file = realtime->GetRunningRealtimeFile(GetTranscriptPath(id, true));
     }
     if (!file)

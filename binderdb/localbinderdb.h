@@ -22,9 +22,9 @@ class CTXSessionMgr;
 
 // The realtime form of a transcript session manager: the file of a
 // realtime session still running (the feed's own, not reopened).
-class IRealtimeTranscriptSource {
+class IRunningRealtimeFiles {
 public:
-    virtual ~IRealtimeTranscriptSource() = default;
+    virtual ~IRunningRealtimeFiles() = default;
     virtual CTXFile* GetRunningRealtimeFile(const std::string& path) = 0;
 };
 

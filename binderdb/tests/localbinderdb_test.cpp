@@ -326,7 +326,7 @@ TEST(LocalJetCase, WritesAreRefusedNotLost) {
 
 // A session manager that opens nothing itself and, in its realtime form,
 // has one running realtime file.
-class FakeSessions : public CTXSessionMgr, public IRealtimeTranscriptSource {
+class FakeSessions : public CTXSessionMgr, public IRunningRealtimeFiles {
 public:
     CTXFile* OpenSession(const std::string& path, const CTranscriptKey&) override {
         opened.push_back(path);

@@ -7,16 +7,50 @@
 #pragma once
 
 #include "base/objectregistry.h"
+#include "caselib/dossel_export.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class CBinderDB;
+class CSearchSD;
+namespace bnd {
+class IWordIndexWindow;
+}  // namespace bnd
+namespace NDocumentsTbl {
+enum EDocType : uint16_t;
+}  // namespace NDocumentsTbl
 
-class IWordIndexManager : public ObjReg::CRegisteredObjectBase {
+// The word-index manager of the open case (made by the reports library's
+// maker; caselib/reports/wordindexmanager.h). The type (no type: eNoType)
+// picks the kind of document a search client is for.
+class DOSSEL_EXPORT IWordIndexManager : public ObjReg::CRegisteredObjectBase {
 public:
     IWordIndexManager() { AddType(); }
+    ~IWordIndexManager() override = default;
+
+    virtual bool IsRemote() const { return false; }
+    virtual std::shared_ptr<CSearchSD> GetSearchClient(NDocumentsTbl::EDocType type = NDocumentsTbl::EDocType{},
+                                                       const char* first = nullptr, const char* second = nullptr,
+                                                       const char* third = nullptr) = 0;
+    virtual void Freeze() = 0;
+    virtual void Unfreeze() = 0;
+    virtual bool IsFrozen() = 0;
+    virtual void SetDirectEventDelivery(bool direct) = 0;
+    virtual bool IsDirectEventDelivery() = 0;
+    virtual bool IsBuilding() = 0;
+    virtual bool IsUpdateAllowed() = 0;
+    virtual void MarkClosing() = 0;
+    virtual bool WaitForBuild(uint32_t timeoutMs, bool showProgress) = 0;
+    virtual bool UpdateIndexFor(const char* reason, bool rebuild, bool compareKnownFiles, bool wait,
+                                bool modalProgress) = 0;
+    virtual bool UpdateIndex(bool rebuild, bool compareKnownFiles, bool wait, bool modalProgress) = 0;
+    virtual void SetRealtimeInterval(int32_t seconds) = 0;
+    virtual void AddRealtime(int32_t /*localId*/, const char* /*fileName*/) {}
+    virtual void RemoveRealtime(int32_t /*localId*/) {}
+    virtual bnd::IWordIndexWindow* GetParentWindow() = 0;
 };
 
 class IReportManager : public ObjReg::CRegisteredObjectBase {
@@ -46,15 +80,16 @@ public:
 namespace bnd {
 
 // What the word-index managers ask of their owner.
-class IWordIndexManagerDelegate {
+class DOSSEL_EXPORT IWordIndexManagerDelegate {
 public:
     virtual ~IWordIndexManagerDelegate() = default;
-    // The running application's main window (opaque here; none without one).
-    virtual void* GetParentWindow() = 0;
+    // The window the build thread's messages reach (none without one).
+    virtual IWordIndexWindow* GetParentWindow() = 0;
 };
 
 // What a word-index manager is made with.
 struct SWordIndexManagerArgs {
+    CBinderDB* db = nullptr;  // the case just opened
     std::shared_ptr<ObjReg::CObjectRegistry> registry;
     IWordIndexManagerDelegate* owner = nullptr;
     void* parentWindow = nullptr;

@@ -201,6 +201,7 @@ void CBinderProjectManager::CreatePerCaseManagers()
         const bool remote = db->IsRemoteAccess();
         if (g_makers.wordIndexManager) {
             SWordIndexManagerArgs args;
+            args.db = db;
             args.registry = ::GetObjectRegistry();
             args.owner = this;
             args.parentWindow = m_pPromptParent;

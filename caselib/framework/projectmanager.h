@@ -100,13 +100,13 @@ public:
     void CloseLockFile();
     bool IsLockFileOpen() const { return m_lockFile >= 0; }
 
-    void* GetParentWindow() override { return m_pMainWindow; }
+    IWordIndexWindow* GetParentWindow() override { return m_pMainWindow; }
     uint32_t GetAnnotationColor() override;
     uint32_t GetQuickMarkColor() override;
 
     // The application's main window (the host sets it) and the parent of
     // prompts during an open (the case-open wizard sets it).
-    void SetMainWindow(void* window) { m_pMainWindow = window; }
+    void SetMainWindow(IWordIndexWindow* window) { m_pMainWindow = window; }
     void SetPromptParent(void* window) { m_pPromptParent = window; }
 
     const std::string& GetLastErrorText() const { return m_strLastError; }
@@ -122,7 +122,7 @@ private:
     bool m_bFlag = true;
     IBinderDefaultIssueColor* m_pColours = nullptr;
     void* m_pPromptParent = nullptr;
-    void* m_pMainWindow = nullptr;
+    IWordIndexWindow* m_pMainWindow = nullptr;
     std::unique_ptr<IReplicationMonitor> m_pReplicationMonitor;
     std::unique_ptr<SOpenProjectInfo> m_pOpenInfo;
     int m_lockFile = -1;

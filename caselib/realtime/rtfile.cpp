@@ -233,14 +233,20 @@ void CTranscriptFileRT::RemoveLastLine(uint8_t& lineInPage)
         delete m_queue->RemoveTail();
         return;
     }
-    if (CTranscriptPageRT* page = m_transcript->GetCurrentPage())
+    // The last line is on the current page unless its lines were all taken
+    // back (or it was just begun): then on the nearest page before it that
+    // has lines. Afterwards the current page is the one of the line then
+    // last, so that the next take-back and GetLastLine find it.
+    CTranscriptPageRT* page = m_transcript->GetCurrentPage();
+    while (page && !page->GetLastLineRT() && page->pPrevPage)
+        page = page->pPrevPage;
+    if (page)
         page->RemoveLastLine();
-    if (lineInPage == 0) {
-        if (CTranscriptPageRT* page = m_transcript->GetCurrentPage(); page && page->pPrevPage)
-            m_transcript->SetCurrentPage(page->pPrevPage);
-    } else {
-        --lineInPage;
-    }
+    while (page && !page->GetLastLineRT() && page->pPrevPage)
+        page = page->pPrevPage;
+    if (page)
+        m_transcript->SetCurrentPage(page);
+    lineInPage = page && page->GetLastLineRT() ? page->GetLastLineRT()->bLineNumber : 0;
 }
 
 bool CTranscriptFileRT::SetFileName(const std::string& path)

@@ -162,10 +162,10 @@ public:
                                     bool useOutlineImages, CTXSessionMgr* sessions) = 0;
     virtual bool GenerateFullTextSearch(const std::string& reportGuid, CReportFilters* filters) = 0;
     virtual uint32_t GetSearchResultCount(CReportFilters* filters) = 0;
-    virtual bool WriteKeyFactResults(TLookupTable<SResultSetRow>* table, const std::string& name);
-    virtual bool WriteGroupKeyFactResults(TLookupTable<SResultSetRow>* table, const std::string& name,
+    [[nodiscard]] virtual bool WriteKeyFactResults(TLookupTable<SResultSetRow>* table, const std::string& name);
+    [[nodiscard]] virtual bool WriteGroupKeyFactResults(TLookupTable<SResultSetRow>* table, const std::string& name,
                                           const CDataGroup& group);
-    virtual bool WriteGroupCharacterResults(TLookupTable<SResultSetRow>* table, const std::string& name,
+    [[nodiscard]] virtual bool WriteGroupCharacterResults(TLookupTable<SResultSetRow>* table, const std::string& name,
                                             const CDataGroup& group);
     virtual void RefreshReport(const std::string& reportGuid, bool keepPosition);
     virtual void RefreshAllReports(bool keepPosition);

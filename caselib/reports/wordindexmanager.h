@@ -21,6 +21,7 @@
 #include "base/objectregistry.h"
 #include "binderdb/binderdbmanager.h"
 #include "caselib/dossel_export.h"
+#include "caselib/framework/caseinterfaces.h"
 #include "caselib/reports/buildqueue.h"
 #include "caselib/reports/searchexception.h"
 #include "caselib/reports/wordindexevent.h"
@@ -48,41 +49,11 @@ struct DOSSEL_EXPORT SWordIndexOptions {
     bool UpdateIndexDuringRealtime = true;
 };
 
-class DOSSEL_EXPORT IWordIndexManager : public ObjReg::CRegisteredObjectBase {
-public:
-    IWordIndexManager() { AddType(); }
-    ~IWordIndexManager() override = default;
-
-    virtual bool IsRemote() const { return false; }
-    virtual std::shared_ptr<CSearchSD> GetSearchClient(NDocumentsTbl::EDocType type = NDocumentsTbl::eNoType,
-                                                       const char* first = nullptr, const char* second = nullptr,
-                                                       const char* third = nullptr) = 0;
-    virtual void Freeze() = 0;
-    virtual void Unfreeze() = 0;
-    virtual bool IsFrozen() = 0;
-    virtual void SetDirectEventDelivery(bool direct) = 0;
-    virtual bool IsDirectEventDelivery() = 0;
-    virtual bool IsBuilding() = 0;
-    virtual bool IsUpdateAllowed() = 0;
-    virtual void MarkClosing() = 0;
-    virtual bool WaitForBuild(uint32_t timeoutMs, bool showProgress) = 0;
-    virtual bool UpdateIndexFor(const char* reason, bool rebuild, bool compareKnownFiles, bool wait,
-                                bool modalProgress) = 0;
-    virtual bool UpdateIndex(bool rebuild, bool compareKnownFiles, bool wait, bool modalProgress) = 0;
-    virtual void SetRealtimeInterval(int32_t seconds) = 0;
-    virtual void AddRealtime(int32_t /*localId*/, const char* /*fileName*/) {}
-    virtual void RemoveRealtime(int32_t /*localId*/) {}
-    virtual bnd::IWordIndexWindow* GetParentWindow() = 0;
-};
+// IWordIndexManager, the interface the registry holds, is the framework's
+// (caselib/framework/caseinterfaces.h), as is the manager's owner,
+// bnd::IWordIndexManagerDelegate.
 
 namespace bnd {
-
-// The manager's owner: gives the parent window.
-class DOSSEL_EXPORT IWordIndexManagerDelegate {
-public:
-    virtual ~IWordIndexManagerDelegate() = default;
-    virtual IWordIndexWindow* GetParentWindow() = 0;
-};
 
 class DOSSEL_EXPORT CWordIndexManager : public IWordIndexManager,
                                         public CWIBuildHost,

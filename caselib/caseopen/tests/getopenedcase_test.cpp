@@ -7,6 +7,10 @@
 
 #include "caselib/caseopen/securecasedbcloner.h"
 #include "caselib/caseopen/tests/caseopenfixture.h"
+#include "caselib/framework/caseinterfaces.h"
+#include "caselib/reports/percasemakers.h"
+#include "caselib/reports/qvreportctlr.h"
+#include "caselib/reports/qvwordindexmanager.h"
 
 #include "binderdb/binderdb.h"
 #include "binderdb/annotationsets.h"
@@ -380,6 +384,32 @@ TEST_F(RegisteredManagerTest, TheInstanceManagerIsFoundByItsInterfaceAndClosesWh
     (void)GetObjectRegistry()->Unregister(ObjReg::TypeId(typeid(IBinderDBManager)));
     manager.reset();
     EXPECT_EQ(closed.seen.size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// With the reports library's makers installed (as libdossel.so does), the
+// open case gets its word-index manager and report controller, and loses
+// them again when it closes.
+TEST_F(GetOpenedCaseTest, AnOpenedCaseGetsTheReportsLibrarysManagers)
+{
+    const bnd::SPerCaseManagerMakers before = bnd::GetPerCaseManagerMakers();
+    bnd::InstallReportsPerCaseMakers();
+    CCaseOpenState state;
+    state.SetSelectedCase(m_case);
+    ASSERT_NE(state.GetOpenedCase(), nullptr);
+    const auto registered = [](const std::type_info& type) {
+        return GetObjectRegistry()->GetRegisteredObject(ObjReg::TypeId(type));
+    };
+    EXPECT_NE(std::dynamic_pointer_cast<bnd::CQVWordIndexManager>(registered(typeid(IWordIndexManager))), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<bnd::CQVReportCtlr>(registered(typeid(IReportManager))), nullptr);
+
+    ASSERT_TRUE(NGGlobal::CloseCurrentProject(false));
+    EXPECT_EQ(registered(typeid(IWordIndexManager)), nullptr);
+    EXPECT_EQ(registered(typeid(IReportManager)), nullptr);
+    bnd::SetPerCaseManagerMakers(before);
 }
 
 }  // namespace

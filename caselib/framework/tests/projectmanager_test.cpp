@@ -80,7 +80,27 @@ private:
     }
 };
 
-class FakeWordIndex : public IWordIndexManager {};
+class FakeWordIndex : public IWordIndexManager {
+public:
+    std::shared_ptr<CSearchSD> GetSearchClient(NDocumentsTbl::EDocType, const char*, const char*,
+                                               const char*) override
+    {
+        return nullptr;
+    }
+    void Freeze() override {}
+    void Unfreeze() override {}
+    bool IsFrozen() override { return false; }
+    void SetDirectEventDelivery(bool) override {}
+    bool IsDirectEventDelivery() override { return false; }
+    bool IsBuilding() override { return false; }
+    bool IsUpdateAllowed() override { return false; }
+    void MarkClosing() override {}
+    bool WaitForBuild(uint32_t, bool) override { return true; }
+    bool UpdateIndexFor(const char*, bool, bool, bool, bool) override { return true; }
+    bool UpdateIndex(bool, bool, bool, bool) override { return true; }
+    void SetRealtimeInterval(int32_t) override {}
+    bnd::IWordIndexWindow* GetParentWindow() override { return nullptr; }
+};
 class FakeReports : public IReportManager {
 public:
     void CleanupReportResults(const std::string& caseName, const std::string& folder, bool remote) override

@@ -349,8 +349,8 @@ TEST_F(RtTranscriptTest, MarkerWithTheLastNumberAddsNoPage)
     EXPECT_EQ(m_tx.GetCurrentPage(), m_tx.FindPage(1));
 }
 
-// Removing the only line of a page leaves it empty; the file's counter then
-// moves back to the previous page at the next take-back.
+// Taking back the only line of a page leaves the page empty and makes the
+// previous page's last line the last one; each take-back removes one line.
 TEST(RtTakeBackTest, OnlyLineOfAPageThenPreviousPage)
 {
     CTranscriptFileQVRT file(1);
@@ -362,22 +362,31 @@ TEST(RtTakeBackTest, OnlyLineOfAPageThenPreviousPage)
     }
     TextLineClass buffer;
     CNumberedLineRT* last = file.TakeBackLastLine(&buffer);  // "c", alone on page 2
-    EXPECT_EQ(last, nullptr);
-    EXPECT_EQ(file.GetPageCount(), 2);
-    EXPECT_EQ(file.GetPage(1)->GetLineCount(), 0u);
-    file.ReleasePage(file.GetPage(1));
-    EXPECT_EQ(file.GetLineInCurrentPage(), 0);
-
-    // The counter would go below 0: it stays, and the current page moves
-    // back, so the last line is the previous page's.
-    last = file.TakeBackLastLine(&buffer);
     ASSERT_NE(last, nullptr);
     EXPECT_STREQ(last->szText, "b");
     EXPECT_STREQ(buffer.GetText(), "b");
+    EXPECT_EQ(file.GetLineCount(), 2);
+    EXPECT_EQ(file.GetPageCount(), 2);
+    EXPECT_EQ(file.GetPage(1)->GetLineCount(), 0u);
+    file.ReleasePage(file.GetPage(1));
     EXPECT_EQ(file.GetCurrentPageNumber(), 1);
     EXPECT_EQ(file.GetLineInCurrentPage(), 2);
+
+    TextLineClass again;
+    last = file.TakeBackLastLine(&again);
+    ASSERT_NE(last, nullptr);
+    EXPECT_STREQ(last->szText, "a");
+    EXPECT_EQ(file.GetLineCount(), 1);
+    EXPECT_EQ(file.GetLineInCurrentPage(), 1);
+    EXPECT_EQ(file.GetPage(0)->GetLineCount(), 1u);
+    file.ReleasePage(file.GetPage(0));
+
+    // The next line goes on page 1 again.
+    line.SetText("B");
+    file.AddLine(&line, 0, nullptr);
     EXPECT_EQ(file.GetPage(0)->GetLineCount(), 2u);
     file.ReleasePage(file.GetPage(0));
+    EXPECT_EQ(file.GetCurrentPageNumber(), 1);
 }
 
 // ---- the transcript-file face ------------------------------------------------

@@ -1,0 +1,3 @@
+// ASCII Wrap's realtime byte stream through its parser (fuzz/cat_stream.h).
+#define QV_CAT_ID 6
+#include "fuzz/cat_stream.h"

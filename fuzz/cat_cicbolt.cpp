@@ -1,0 +1,3 @@
+// CIC Bolt's realtime byte stream through its parser (fuzz/cat_stream.h).
+#define QV_CAT_ID 8
+#include "fuzz/cat_stream.h"

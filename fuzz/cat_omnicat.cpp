@@ -1,0 +1,3 @@
+// OmniCAT's realtime byte stream through its parser (fuzz/cat_stream.h).
+#define QV_CAT_ID 11
+#include "fuzz/cat_stream.h"

@@ -1,0 +1,3 @@
+// Palantype's realtime byte stream through its parser (fuzz/cat_stream.h).
+#define QV_CAT_ID 12
+#include "fuzz/cat_stream.h"

@@ -1,0 +1,3 @@
+// the simulation feed's realtime byte stream through its parser (fuzz/cat_stream.h).
+#define QV_CAT_ID 1
+#include "fuzz/cat_stream.h"
