@@ -3,6 +3,7 @@
 // the host loads the library.
 #include "caselib/dossel_export.h"
 #include "caselib/framework/defaultsorter.h"
+#include "caselib/framework/replicationmonitor.h"
 #include "caselib/reports/percasemakers.h"
 #include "caselib/reports/reportevent.h"
 #include "repository/manager/caselocations.h"
@@ -16,12 +17,14 @@ struct CLibraryEntry {
         // Case project files through the repository's project file, local
         // cases in the user's case folder, the query sets' default orders,
         // the report events the options controller follows, and the
-        // word-index manager and report controller of every case opened.
+        // word-index manager, report controller and replication monitor of
+        // every case opened.
         NGRepos::InstallCaseProjectFiles();
         NGRepos::InstallPreferredCaseFolder();
         InstallDefaultSorter();
         InstallReportEventReader();
         bnd::InstallReportsPerCaseMakers();
+        bnd::InstallReplicationMonitorMaker();
     }
 };
 

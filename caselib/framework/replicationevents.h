@@ -1,0 +1,69 @@
+// The change events of the host's own controllers that the replication
+// monitor records: their sources are produced outside the case library, so
+// only what the monitor reads of them is declared here.
+#pragma once
+
+#include "util/eventbus.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Data-utility changes (3900): an item of the given data type added (11) or
+// changed (13).
+class CBinderDataUtilityEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 3900;
+    CBinderDataUtilityEvent(int32_t code, int32_t dataType, int32_t id)
+        : CDrxEvent(kType, code), m_nDataType(dataType), m_nId(id) {}
+    int32_t m_nDataType;
+    int32_t m_nId;
+};
+
+// The document controller (8200): a document added (11).
+class CBinderDocumentCtrlEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 8200;
+    CBinderDocumentCtrlEvent(int32_t code, int32_t documentId) : CDrxEvent(kType, code), m_nDocumentId(documentId) {}
+    int32_t m_nDocumentId;
+};
+
+// The character controller (9700): 11 added, 13 changed.
+class CCharacterCtlrEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 9700;
+    CCharacterCtlrEvent(int32_t code, int32_t characterId) : CDrxEvent(kType, code), m_nCharacterId(characterId) {}
+    int32_t m_nCharacterId;
+};
+
+// Transcript summaries (10500): 11 added, 13 changed, 9 deleted.
+class CQvSummaryCtlrEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 10500;
+    CQvSummaryCtlrEvent(int32_t code, int32_t summaryId) : CDrxEvent(kType, code), m_nSummaryId(summaryId) {}
+    int32_t m_nSummaryId;
+};
+
+// Smart tags (10900): 41 added, 39 removed, 9 deleted, each for a list.
+class CSmartTagEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 10900;
+    CSmartTagEvent(int32_t code, std::vector<int32_t> ids) : CDrxEvent(kType, code), m_ids(std::move(ids)) {}
+    std::vector<int32_t> m_ids;
+};
+
+// Character aliases (11000): 11 added, 13 changed.
+class CCharacterAliasEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 11000;
+    CCharacterAliasEvent(int32_t code, int32_t aliasId) : CDrxEvent(kType, code), m_nAliasId(aliasId) {}
+    int32_t m_nAliasId;
+};
+
+// Auto tags (17400): 11 added, 13 changed, 9 deleted.
+class CAutoTagEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 17400;
+    CAutoTagEvent(int32_t code, int32_t autoTagId) : CDrxEvent(kType, code), m_nAutoTagId(autoTagId) {}
+    int32_t m_nAutoTagId;
+};
