@@ -2,6 +2,7 @@
 // services the library's lower layers take from above installed once, when
 // the host loads the library.
 #include "caselib/dossel_export.h"
+#include "caselib/entry/audioplayer.h"
 #include "caselib/framework/defaultsorter.h"
 #include "caselib/framework/replicationmonitor.h"
 #include "caselib/reports/percasemakers.h"
@@ -18,13 +19,15 @@ struct CLibraryEntry {
         // cases in the user's case folder, the query sets' default orders,
         // the report events the options controller follows, and the
         // word-index manager, report controller and replication monitor of
-        // every case opened.
+        // every case opened, and the audio library's player for the
+        // realtime audio channel.
         NGRepos::InstallCaseProjectFiles();
         NGRepos::InstallPreferredCaseFolder();
         InstallDefaultSorter();
         InstallReportEventReader();
         bnd::InstallReportsPerCaseMakers();
         bnd::InstallReplicationMonitorMaker();
+        InstallRealtimeAudioPlayer();
     }
 };
 

@@ -173,7 +173,7 @@ public:
     // 1 when the transcript was saved as a draft and its row updated, else 0.
     int32_t ConvertRealtimeTranscript(CTranscriptFileQVRT* live, int32_t& transcriptId, const CTranscriptInfo* info);
     void ConvertCurrentTranscript();
-    bool CloseRealtimeSession();
+    [[nodiscard]] bool CloseRealtimeSession();
     void EndRealtimeSession();
 
     // ---- owned pieces, made on first request ---------------------------

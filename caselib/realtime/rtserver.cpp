@@ -231,13 +231,24 @@ void LRtAudioMgr::Attach(qvsvr::IRta* transmitter, LRtaRx* receiver)
         receiver->SetManager(this);
 }
 
+namespace {
+RtAudioPlayerFactory& DefaultPlayerFactory()
+{
+    static RtAudioPlayerFactory factory;
+    return factory;
+}
+}  // namespace
+
+void LRtAudioMgr::SetDefaultPlayerFactory(RtAudioPlayerFactory factory) { DefaultPlayerFactory() = std::move(factory); }
+
 void LRtAudioMgr::AudioConnect(const std::string& sessionId)
 {
     SDLogPPDebugF("Audio connect %s", sessionId.c_str());
     if (m_mode == kNever || m_connected || !m_tx)
         return;
-    if (!m_player && m_factory) {
-        m_player = m_factory(1, 0xFFFFFFFFu);
+    const RtAudioPlayerFactory& factory = m_factory ? m_factory : DefaultPlayerFactory();
+    if (!m_player && factory) {
+        m_player = factory(1, 0xFFFFFFFFu);
         if (m_rx) {
             m_rx->SetPlayer(m_player);
             m_rx->SetManager(this);

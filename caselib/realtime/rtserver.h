@@ -126,6 +126,10 @@ public:
     void SetMode(int32_t mode) { m_mode = mode; }
     int32_t GetMode() const { return m_mode; }
     void SetPlayerFactory(RtAudioPlayerFactory factory) { m_factory = std::move(factory); }
+    // The maker every audio manager without one of its own uses (installed
+    // from above: the case library's entry hands in the audio library's
+    // player); none: the session's audio is not played.
+    static void SetDefaultPlayerFactory(RtAudioPlayerFactory factory);
     IRtAudioPlayer* GetPlayer() const { return m_player; }
 
 private:

@@ -265,7 +265,7 @@ private:
 // Reads one frame body from a connected socket; false on end, error or a
 // frame over kMaxFrame.
 bool ReadFrame(int fd, std::vector<uint8_t>& body);
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes);
+[[nodiscard]] bool WriteAll(int fd, const std::vector<uint8_t>& bytes);
 
 // Operations.
 namespace op {

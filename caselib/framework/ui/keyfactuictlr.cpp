@@ -1,4 +1,4 @@
-#include "caselib/framework/keyfactuictlr.h"
+#include "caselib/framework/ui/keyfactuictlr.h"
 
 #include "base/sdexception.h"
 #include "base/instanceslot.h"

@@ -57,7 +57,7 @@ public:
     bool FinishWithPrompt(std::optional<int32_t> requested, bool finish);
     // Writes a modified annotation; true when it was written or nothing was
     // to be written.
-    bool Save();
+    [[nodiscard]] bool Save();
 
     QPlainTextEdit* CommentEdit() const { return m_pComment; }
     QListWidget* IssueList() const { return m_pIssues; }

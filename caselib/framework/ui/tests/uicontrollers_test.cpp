@@ -1,9 +1,9 @@
 // The UI controllers offscreen, over a case file: what their edit dialogs
 // ask (message boxes answered by the driver) and store (read back with
 // sqlite3), and how the controllers follow the project and key-fact events.
-#include "caselib/framework/annotuictlr.h"
-#include "caselib/framework/binderprojectui.h"
-#include "caselib/framework/keyfactuictlr.h"
+#include "caselib/framework/ui/annotuictlr.h"
+#include "caselib/framework/ui/binderprojectui.h"
+#include "caselib/framework/ui/keyfactuictlr.h"
 
 #include "caselib/caseopen/tests/dialogdriver.h"
 #include "caselib/framework/annotctlr.h"

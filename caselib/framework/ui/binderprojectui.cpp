@@ -1,4 +1,4 @@
-#include "caselib/framework/binderprojectui.h"
+#include "caselib/framework/ui/binderprojectui.h"
 
 #include "base/sdexception.h"
 #include "base/instanceslot.h"

@@ -41,7 +41,7 @@ public:
     bool IsChanged() const;
     // With prompt the user is asked first (No: true, nothing saved; Cancel:
     // false). True when the key fact is stored or nothing was to be stored.
-    bool Save(bool prompt);
+    [[nodiscard]] bool Save(bool prompt);
 
     QLineEdit* TitleEdit() const { return m_pTitle; }
     QLineEdit* DateEdit() const { return m_pDate; }

@@ -1,4 +1,4 @@
-#include "caselib/framework/annotuictlr.h"
+#include "caselib/framework/ui/annotuictlr.h"
 
 #include "base/sdexception.h"
 #include "base/instanceslot.h"
