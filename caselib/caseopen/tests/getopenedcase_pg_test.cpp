@@ -21,26 +21,11 @@ namespace {
 
 using namespace caseopentest;
 
-std::string PgServer()
-{
-    const char* host = std::getenv("QV_TEST_PGHOST");
-    const char* port = std::getenv("QV_TEST_PGPORT");
-    return std::string(host ? host : "") + "," + (port ? port : "5432");
-}
-
-std::optional<std::string> PgPsql(const std::string& database, const std::string& sql)
-{
-    const char* host = std::getenv("QV_TEST_PGHOST");
-    const char* port = std::getenv("QV_TEST_PGPORT");
-    const std::string input = sql + "\n";
-    return qvtest::RunToolText({"psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", host ? host : "", "-p",
-                                port ? port : "5432", "-U", "postgres", "-d", database},
-                               qvtest::Bytes(input.begin(), input.end()), qvtest::ToolStderr::Inherit);
-}
+std::string PgServer() { return qvtest::PgServerText(); }
 
 std::string Databases(const std::string& prefix)
 {
-    const auto out = PgPsql("postgres", "SELECT string_agg(datname, ',' ORDER BY datname) FROM pg_database WHERE "
+    const auto out = qvtest::Psql("postgres", "SELECT string_agg(datname, ',' ORDER BY datname) FROM pg_database WHERE "
                                       "datname LIKE '" + prefix + "%';");
     return out ? *out : "<psql failed>";
 }
@@ -98,11 +83,11 @@ protected:
         StoreLogin();
         m_catalog = "qvopen_" + std::to_string(getpid());
         DropAll();
-        ASSERT_TRUE(PgPsql("postgres", "CREATE DATABASE " + m_catalog + ";"));
+        ASSERT_TRUE(qvtest::Psql("postgres", "CREATE DATABASE " + m_catalog + ";"));
         std::ifstream in(std::string(QV_BINDERDB_TEST_DATA) + "/case17_1.pg.sql");
         std::stringstream script;
         script << in.rdbuf();
-        ASSERT_TRUE(PgPsql(m_catalog, script.str()));
+        ASSERT_TRUE(qvtest::Psql(m_catalog, script.str()));
 
         // The case's project file names the server database.
         const std::string project = m_dir.Path() + "/network/Jones.qvp";
@@ -209,12 +194,12 @@ TEST_F(ServerCaseOpenTest, AnOlderServerCaseIsUpgradedOnACopyOnItsServer)
         copy = context->m_strDatabaseName;
         EXPECT_EQ(copy.rfind(m_catalog + "_copy_", 0), 0u) << copy;
         EXPECT_EQ(m_case->m_strCatalog, copy);
-        EXPECT_EQ(PgPsql(copy, "SELECT \"Version\" || '.' || \"MinorVersion\" FROM \"CaseInfo\";"), "17.6\n");
+        EXPECT_EQ(qvtest::Psql(copy, "SELECT \"Version\" || '.' || \"MinorVersion\" FROM \"CaseInfo\";"), "17.6\n");
         // The shared case is left at its version.
-        EXPECT_EQ(PgPsql(m_catalog, "SELECT \"Version\" || '.' || \"MinorVersion\" FROM \"CaseInfo\";"), "17.1\n");
+        EXPECT_EQ(qvtest::Psql(m_catalog, "SELECT \"Version\" || '.' || \"MinorVersion\" FROM \"CaseInfo\";"), "17.1\n");
     }
     EXPECT_EQ(Databases(m_catalog), m_catalog + "\n");
-    EXPECT_EQ(PgPsql(m_catalog, "SELECT \"Version\" || '.' || \"MinorVersion\" FROM \"CaseInfo\";"), "17.1\n");
+    EXPECT_EQ(qvtest::Psql(m_catalog, "SELECT \"Version\" || '.' || \"MinorVersion\" FROM \"CaseInfo\";"), "17.1\n");
     EXPECT_TRUE(std::filesystem::is_empty(m_dir.Path() + "/server/Backup") ||
                 !std::filesystem::exists(m_dir.Path() + "/server/Backup"));
 }

@@ -10,6 +10,7 @@
 #include "repository/manager/caseprojectfile.h"
 #include "repository/manager/reposcase.h"
 #include "testsupport/env.h"
+#include "testsupport/pgtool.h"
 #include "testsupport/tool.h"
 #include "util/db/sandoriandbcreator.h"
 #include "util/db/sqlserverpassword.h"
@@ -27,26 +28,11 @@ namespace {
 
 namespace reg = platform::registry;
 
-std::string Server()
-{
-    const char* host = std::getenv("QV_TEST_PGHOST");
-    const char* port = std::getenv("QV_TEST_PGPORT");
-    return std::string(host ? host : "") + "," + (port ? port : "5432");
-}
-
-std::optional<std::string> Psql(const std::string& database, const std::string& sql)
-{
-    const char* host = std::getenv("QV_TEST_PGHOST");
-    const char* port = std::getenv("QV_TEST_PGPORT");
-    const std::string input = sql + "\n";
-    return qvtest::RunToolText({"psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", host ? host : "", "-p",
-                                port ? port : "5432", "-U", "postgres", "-d", database},
-                               qvtest::Bytes(input.begin(), input.end()), qvtest::ToolStderr::Inherit);
-}
+std::string Server() { return qvtest::PgServerText(); }
 
 bool Listed(const std::string& name)
 {
-    const auto out = Psql("postgres", "SELECT count(*) FROM pg_database WHERE datname = '" + name + "';");
+    const auto out = qvtest::Psql("postgres", "SELECT count(*) FROM pg_database WHERE datname = '" + name + "';");
     return out && *out == "1\n";
 }
 
@@ -63,12 +49,12 @@ protected:
         m_copy = m_catalog + "_copy";
         (void)CSandorianDBCreator::DetachSqlDb(Server(), m_copy, "postgres", "", "", false, true);
         (void)CSandorianDBCreator::DetachSqlDb(Server(), m_catalog, "postgres", "", "", false, true);
-        ASSERT_TRUE(Psql("postgres", "CREATE DATABASE " + m_catalog + ";"));
+        ASSERT_TRUE(qvtest::Psql("postgres", "CREATE DATABASE " + m_catalog + ";"));
         std::ifstream in(std::string(QV_BINDERDB_TEST_DATA) + "/case17_1.pg.sql");
         std::stringstream script;
         script << in.rdbuf();
-        ASSERT_TRUE(Psql(m_catalog, script.str()));
-        ASSERT_TRUE(Psql(m_catalog, "UPDATE \"CaseInfo\" SET \"Flags\" = 9;"));
+        ASSERT_TRUE(qvtest::Psql(m_catalog, script.str()));
+        ASSERT_TRUE(qvtest::Psql(m_catalog, "UPDATE \"CaseInfo\" SET \"Flags\" = 9;"));
 
         // The case's project file names the server database.
         m_project = m_dir.Path() + "/Smith.qvp";
@@ -143,7 +129,7 @@ TEST_F(SecureClonerServerTest, TheCaseIsCopiedOnItsServerAndTheCopyGoesWithTheCl
         EXPECT_TRUE(std::filesystem::exists(backup));
         ASSERT_TRUE(cloner.RestoreCopy()) << cloner.GetErrorText();
         EXPECT_TRUE(Listed(m_copy));
-        EXPECT_EQ(Psql(m_copy, "SELECT \"Flags\" || '|' || \"MinorVersion\" FROM \"CaseInfo\";"), "9|1\n");
+        EXPECT_EQ(qvtest::Psql(m_copy, "SELECT \"Flags\" || '|' || \"MinorVersion\" FROM \"CaseInfo\";"), "9|1\n");
 
         ASSERT_TRUE(cloner.CreateNewProjectFile()) << cloner.GetErrorText();
         EXPECT_FALSE(m_context->m_bLocal);
@@ -156,7 +142,7 @@ TEST_F(SecureClonerServerTest, TheCaseIsCopiedOnItsServerAndTheCopyGoesWithTheCl
     EXPECT_FALSE(Listed(m_copy));
     EXPECT_FALSE(std::filesystem::exists(backup));
     EXPECT_TRUE(Listed(m_catalog));
-    EXPECT_EQ(Psql(m_catalog, "SELECT \"Flags\" FROM \"CaseInfo\";"), "9\n");
+    EXPECT_EQ(qvtest::Psql(m_catalog, "SELECT \"Flags\" FROM \"CaseInfo\";"), "9\n");
 }
 
 TEST_F(SecureClonerServerTest, AFailedDetachKeepsTheBackup)
@@ -180,8 +166,8 @@ TEST_F(SecureClonerServerTest, AFailedDetachKeepsTheBackup)
 
 TEST_F(SecureClonerServerTest, ACopyNameThatIsTakenIsNeitherReplacedNorDropped)
 {
-    ASSERT_TRUE(Psql("postgres", "CREATE DATABASE " + m_copy + ";"));
-    ASSERT_TRUE(Psql(m_copy, "CREATE TABLE \"Mine\" (\"X\" integer);"));
+    ASSERT_TRUE(qvtest::Psql("postgres", "CREATE DATABASE " + m_copy + ";"));
+    ASSERT_TRUE(qvtest::Psql(m_copy, "CREATE TABLE \"Mine\" (\"X\" integer);"));
     {
         CSecureCaseDBCloner cloner(m_context, nullptr);
         cloner.SetCopyName(m_copy);
@@ -189,7 +175,7 @@ TEST_F(SecureClonerServerTest, ACopyNameThatIsTakenIsNeitherReplacedNorDropped)
         EXPECT_FALSE(cloner.RestoreCopy());
     }
     EXPECT_TRUE(Listed(m_copy));
-    EXPECT_EQ(Psql(m_copy, "SELECT count(*) FROM \"Mine\";"), "0\n");
+    EXPECT_EQ(qvtest::Psql(m_copy, "SELECT count(*) FROM \"Mine\";"), "0\n");
 }
 
 }  // namespace
