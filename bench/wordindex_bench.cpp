@@ -34,6 +34,7 @@
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -343,6 +344,7 @@ uint64_t FolderBytes(const std::string& native)
 struct Sizes {
     uint64_t ours = 0, floor = 0, occurrences = 0, xapian = 0, fts5 = 0;
     uint64_t places = 0;  // the blocks' places files, a cache among ours
+    std::string kinds;
 };
 Sizes g_sizes;
 
@@ -369,6 +371,23 @@ void MeasureOurs(const OurIndex& ix)
         if (e.path().extension() == ".wrd")
             texts += e.file_size();
     const uint64_t lines = fsys::file_size(active + "page.idx") / sizeof(SPageIndexRow);
+    // Bytes by kind of file ("n.idx" counts as ".idx"), to see where the
+    // folder goes beyond the floor.
+    std::map<std::string, uint64_t> kinds;
+    std::error_code ignored;
+    for (const auto& e : fsys::recursive_directory_iterator(base, ignored))
+        if (e.is_regular_file()) {
+            const std::string name = e.path().filename();
+            const bool numbered = !name.empty() && std::isdigit(static_cast<unsigned char>(name[0]));
+            const std::string where = e.path().parent_path().filename();
+            kinds[(where == "wheel" ? "wheel/" : "") + (numbered ? "n" + e.path().extension().string() : name)] +=
+                e.file_size();
+        }
+    if (const char* keep = std::getenv("QV_WORDINDEX_KEEP"))
+        fsys::copy(base, keep, fsys::copy_options::recursive | fsys::copy_options::overwrite_existing, ignored);
+    g_sizes.kinds.clear();
+    for (const auto& [kind, bytes] : kinds)
+        g_sizes.kinds += kind + " " + std::to_string(bytes) + "; ";
     g_sizes.occurrences = occurrences;
     g_sizes.floor = 32 * occurrences + texts + lines * sizeof(SPageIndexRow);
 }
@@ -542,6 +561,12 @@ QueryIndexes MakeIndexes(const std::string& name, const Corpus& corpus, const Qu
     q.ours = PrepareOurs(name, corpus.count);
     if (!BuildOurs(q.ours, corpus.folder))
         std::abort();
+    if (std::getenv("QV_WORDINDEX_DROP_LINES")) {
+        std::error_code ignored;
+        for (const auto& e : fsys::recursive_directory_iterator(q.ours.nativeBase, ignored))
+            if (e.path().extension() == ".lin")
+                fsys::remove(e.path(), ignored);
+    }
     q.ours.engine->SetMaxResults(UINT32_MAX);
     q.ours.engine->GetNoiseWords().CopyFrom(NoiseWordList());
     q.fts5 = std::make_unique<qvpeer::Fts5Index>(Root() + "/fts5-" + name + ".sqlite");
@@ -860,6 +885,8 @@ void Summary(const qvbench::SummaryReporter& r)
                     g_sizes.ours / 1e6, static_cast<unsigned long long>(g_sizes.occurrences), g_sizes.floor / 1e6,
                     Ratio(double(g_sizes.ours), double(g_sizes.floor)), g_sizes.places / 1e6,
                     Ratio(double(g_sizes.ours - g_sizes.places), double(g_sizes.floor)));
+    if (g_sizes.ours)
+        std::printf("sizes: ours by kind of file (bytes): %s\n", g_sizes.kinds.c_str());
     if (g_sizes.ours && g_sizes.xapian)
         std::printf("sizes: ours against Xapian's %.1f MB: ratio %.2f (reported)\n", g_sizes.xapian / 1e6,
                     Ratio(double(g_sizes.ours), double(g_sizes.xapian)));
