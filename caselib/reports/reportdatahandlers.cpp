@@ -473,6 +473,20 @@ std::string CContentItemDataHandler::GetFilePath() {
     return files ? files->GetContentPath(m_nDataType, m_strGUID) : std::string();
 }
 
+namespace {
+
+// "month / day / year" of a stored date: empty without one, -1 parts for a
+// value that is no calendar date.
+std::string ItemDateText(const COleDateTime& date) {
+    if (date.GetStatus() != COleDateTime::valid)
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, "%d / %d / %d", date.GetMonth(), date.GetDay(), date.GetYear());
+    return text;
+}
+
+}  // namespace
+
 CPleadingDataHandler::CPleadingDataHandler(CBinderDB* db) : CContentItemDataHandler(db, 19) {}
 
 bool CPleadingDataHandler::Load(uint32_t id) {
@@ -480,12 +494,29 @@ bool CPleadingDataHandler::Load(uint32_t id) {
     m_strGUID.clear();
     m_strTitle.clear();
     m_bIsImage = false;
+    m_strType.clear();
+    m_strAuthor.clear();
+    m_strDate.clear();
+    m_strRecipient.clear();
+    return SetPleading(id);
+}
+
+bool CPleadingDataHandler::SetPleading(uint32_t pleadingId) {
     CBinderDB* db = GetBinderDB(0);
-    CPleadingProps props;
-    if (!db || !GetPleadingPropsById(db, id, props))
+    if (!db)
         return false;
+    CPleadingPropsByIdQuerySet set(db, pleadingId);
+    if (!set.Open() || !set.MoveFirst())
+        return false;
+    CPleadingProps props;
+    set.GetPleadingProps(props);
+    m_nId = pleadingId;
     m_strGUID = props.m_strGUID;
+    m_strType = props.m_strType;
+    m_strAuthor = props.m_strAuthor;
+    m_strDate = ItemDateText(props.m_date);
     m_strTitle = props.m_strName;
+    m_strRecipient = props.m_strRecipient;
     m_bIsImage = props.m_bIsImage;
     return true;
 }
@@ -497,12 +528,44 @@ bool CResearchDataHandler::Load(uint32_t id) {
     m_strGUID.clear();
     m_strTitle.clear();
     m_bIsImage = false;
+    m_strType.clear();
+    m_strAuthor.clear();
+    m_strDate.clear();
+    m_strFlagImageName.clear();
+    m_strFlagHelpText.clear();
+    m_strFlagDate.clear();
+    m_strFlagName.clear();
+    m_strComments.clear();
+    m_strCategory.clear();
+    m_bFromResearchService = false;
+    return SetResearch(id);
+}
+
+bool CResearchDataHandler::SetResearch(uint32_t researchId) {
     CBinderDB* db = GetBinderDB(0);
-    CResearchData data;
-    if (!db || !GetResearchDataById(db, id, data))
+    std::unique_ptr<CQuillmarkFlagResearchQuerySetByID> set;
+    if (db)
+        set = std::make_unique<CQuillmarkFlagResearchQuerySetByID>(db, researchId);
+    if (!set || !set->Open() || set->IsEmpty() || !set->MoveFirst()) {
+        RDH_LOG_ERROR("Unable to locate research record", "ResearchDataHandler");
         return false;
+    }
+    CResearchData data;
+    set->GetResearchData(data);
+    m_nId = researchId;
     m_strGUID = data.GUID;
+    m_strType = data.Type;
+    m_strAuthor = data.Author;
+    m_strDate = ItemDateText(data.Date);
+    // A research row without a flag reads empty flag texts.
+    m_strFlagImageName = set->m_strFlagFileName.empty() ? std::string() : "Rpt" + set->m_strFlagFileName;
+    m_strFlagHelpText = set->m_strFlagHelpText;
+    m_strFlagDate = ItemDateText(data.QuillmarkUpdateDate);
+    m_strFlagName = set->m_strFlagName;
     m_strTitle = data.Title;
+    m_strComments = data.Comments;
+    m_strCategory = data.Category;
+    m_bFromResearchService = data.IsHarlscope;
     m_bIsImage = data.IsImage;
     return true;
 }

@@ -271,14 +271,63 @@ protected:
     bool m_bIsImage = false;
 };
 
+// A pleading's display fields. Load starts from empty fields; SetPleading
+// keeps the previous pleading's fields when the id has no row.
 class CPleadingDataHandler : public CContentItemDataHandler {
 public:
     explicit CPleadingDataHandler(CBinderDB* db);
     bool Load(uint32_t id) override;
+    virtual bool SetPleading(uint32_t pleadingId);
+    virtual std::string GetGUID() const { return m_strGUID; }
+    virtual std::string GetType() const { return m_strType; }
+    virtual std::string GetAuthor() const { return m_strAuthor; }
+    // "month / day / year"; empty without a date, -1 parts for a stored
+    // value that is no date.
+    virtual std::string GetDate() const { return m_strDate; }
+    virtual std::string GetTitle() const { return m_strTitle; }
+    // Pleadings have no category: the type stands in.
+    virtual std::string GetCategory() const { return m_strType; }
+    virtual std::string GetRecipient() const { return m_strRecipient; }
+    virtual bool IsImage() const { return m_bIsImage; }
+
+private:
+    std::string m_strType;
+    std::string m_strAuthor;
+    std::string m_strDate;
+    std::string m_strRecipient;
 };
 
+// A research item's display fields with its citation flag. Load starts
+// from empty fields; SetResearch keeps the previous item's fields when the
+// id has no row.
 class CResearchDataHandler : public CContentItemDataHandler {
 public:
     explicit CResearchDataHandler(CBinderDB* db);
     bool Load(uint32_t id) override;
+    bool SetResearch(uint32_t researchId);
+    const std::string& GetType() const { return m_strType; }
+    const std::string& GetAuthor() const { return m_strAuthor; }
+    // Dates as the pleading's.
+    const std::string& GetDate() const { return m_strDate; }
+    // "Rpt" and the flag's file name ("" without a flag).
+    const std::string& GetFlagImageName() const { return m_strFlagImageName; }
+    const std::string& GetFlagHelpText() const { return m_strFlagHelpText; }
+    const std::string& GetFlagDate() const { return m_strFlagDate; }
+    const std::string& GetFlagName() const { return m_strFlagName; }
+    // Only items of the online research service print their flag.
+    bool IsFromResearchService() const { return m_bFromResearchService; }
+    const std::string& GetComments() const { return m_strComments; }
+    const std::string& GetCategory() const { return m_strCategory; }
+
+private:
+    std::string m_strType;
+    std::string m_strAuthor;
+    std::string m_strDate;
+    std::string m_strFlagImageName;
+    std::string m_strFlagHelpText;
+    std::string m_strFlagDate;
+    std::string m_strFlagName;
+    std::string m_strComments;
+    std::string m_strCategory;
+    bool m_bFromResearchService = false;
 };

@@ -311,3 +311,70 @@ TEST(DataHandlerText, ImageSliceRecord) {
     h.AddWrittenFile("b.jpg");
     EXPECT_EQ(h.GetWrittenFiles(), (std::vector<std::string>{"a.jpg", "b.jpg"}));
 }
+
+TEST_F(DataHandlerTest, PleadingFieldsAndAFailedLoadKeepingThem) {
+    Sqlite("INSERT INTO Pleading (PleadingId, GUID, Name, Type, Author, Recipient, Flags, NumImages, IsImage, Date) "
+           "VALUES (3, 'pg3', 'Complaint', 'Motion', 'Ann Lee', 'Court & Clerk', 0, 0, '0', '2003-07-04 00:00:00'),"
+           " (5, 'pg5', 'Reply', 'Brief', '', '', 0, 0, '0', NULL),"
+           " (6, 'pg6', 'Odd', 'Brief', '', '', 0, 0, '0', 1e12);");
+    Open();
+    CPleadingDataHandler h(&Db());
+    EXPECT_EQ(h.GetType(), "");
+    EXPECT_FALSE(h.IsImage());
+    ASSERT_TRUE(h.SetPleading(3));
+    EXPECT_EQ(h.GetGUID(), "pg3");
+    EXPECT_EQ(h.GetType(), "Motion");
+    EXPECT_EQ(h.GetCategory(), "Motion");
+    EXPECT_EQ(h.GetAuthor(), "Ann Lee");
+    EXPECT_EQ(h.GetDate(), "7 / 4 / 2003");
+    EXPECT_EQ(h.GetTitle(), "Complaint");
+    EXPECT_EQ(h.GetRecipient(), "Court & Clerk");
+    EXPECT_FALSE(h.SetPleading(99));
+    EXPECT_EQ(h.GetTitle(), "Complaint");
+    EXPECT_EQ(h.GetDate(), "7 / 4 / 2003");
+    ASSERT_TRUE(h.SetPleading(5));
+    EXPECT_EQ(h.GetDate(), "");
+    EXPECT_EQ(h.GetAuthor(), "");
+    ASSERT_TRUE(h.SetPleading(6));
+    EXPECT_EQ(h.GetDate(), "-1 / -1 / -1");
+    // Load starts from empty fields.
+    EXPECT_FALSE(h.Load(99));
+    EXPECT_EQ(h.GetType(), "");
+}
+
+TEST_F(DataHandlerTest, ResearchFieldsWithAndWithoutACitationFlag) {
+    Sqlite("INSERT INTO QuillmarkFlags (QuillmarkFlagId, Name, FileName, HelpText) "
+           "VALUES (7, 'Caution', 'Yellow.gif', 'Some negative history');"
+           "INSERT INTO Research (ResearchId, GUID, Title, Type, Author, Comments, Category, IsImage, IsHarlscope,"
+           " QuillmarkFlagId, Date, QuillmarkUpdateDate) VALUES"
+           " (4, 'rg4', 'Memo on law', 'Case', 'J. Roe', 'see p. 4', 'Torts', '0', '1', 7,"
+           " '1999-12-31 00:00:00', '2005-01-02 00:00:00'),"
+           " (8, 'rg8', 'Notes', 'Statute', '', '', '', '1', '0', 0, NULL, NULL);");
+    Open();
+    CResearchDataHandler h(&Db());
+    ASSERT_TRUE(h.SetResearch(4));
+    EXPECT_EQ(h.GetGUID(), "rg4");
+    EXPECT_EQ(h.GetType(), "Case");
+    EXPECT_EQ(h.GetAuthor(), "J. Roe");
+    EXPECT_EQ(h.GetDate(), "12 / 31 / 1999");
+    EXPECT_EQ(h.GetFlagImageName(), "RptYellow.gif");
+    EXPECT_EQ(h.GetFlagHelpText(), "Some negative history");
+    EXPECT_EQ(h.GetFlagDate(), "1 / 2 / 2005");
+    EXPECT_EQ(h.GetFlagName(), "Caution");
+    EXPECT_TRUE(h.IsFromResearchService());
+    EXPECT_EQ(h.GetTitle(), "Memo on law");
+    EXPECT_EQ(h.GetComments(), "see p. 4");
+    EXPECT_EQ(h.GetCategory(), "Torts");
+    EXPECT_FALSE(h.IsImage());
+    // Unknown id: false, the fields stay.
+    EXPECT_FALSE(h.SetResearch(99));
+    EXPECT_EQ(h.GetFlagName(), "Caution");
+    ASSERT_TRUE(h.SetResearch(8));
+    EXPECT_EQ(h.GetFlagImageName(), "");
+    EXPECT_EQ(h.GetFlagName(), "");
+    EXPECT_EQ(h.GetFlagHelpText(), "");
+    EXPECT_EQ(h.GetFlagDate(), "");
+    EXPECT_EQ(h.GetDate(), "");
+    EXPECT_FALSE(h.IsFromResearchService());
+    EXPECT_TRUE(h.IsImage());
+}
