@@ -218,6 +218,7 @@ bool CReportCtlr::CollectLinkedRows(CSearchResultSetFromDB* resultSet, std::vect
 
 // ---- saved result lists -----------------------------------------------------
 
+#include "binderdb/binderschema.h"
 #include "binderdb/charactersets.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/groupsets.h"
@@ -326,7 +327,9 @@ bool CReportCtlr::WriteGroupCharacterResults(TLookupTable<SResultSetRow>* table,
         return true;
     std::vector<SResultSetRow> rows;
     if (group.GetId() == CDataGroup::kNewGroupId) {
-        CActiveCharactersQuerySet characters(db);
+        // The group set sorts itself; the whole list must be asked to.
+        CSortInfo bySortName(bndSchema::kCharacter, bndSchema::Character::SortCache, true);
+        CActiveCharactersQuerySet characters(db, 0, &bySortName);
         CollectRows(characters, rows, kCharacterItemType, true, CharacterIdOf);
     } else {
         CActiveCharactersQuerySetByGroupId characters(db, 0, static_cast<uint32_t>(group.GetId()));

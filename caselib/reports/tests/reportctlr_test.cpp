@@ -678,3 +678,26 @@ TEST_F(ReportCtlrTest, CommonOptionsComeFromTheUserTheCaseAndTheOptions)
 }
 
 }  // namespace
+
+namespace {
+
+// The saved list of the active characters runs in the order of their sort
+// names, not of their ids; inactive characters are left out.
+TEST_F(ReportCtlrTest, SavedCharacterResultsFollowTheSortNames)
+{
+    // Sort names: 1 "b", 2 "a", 3 "c" (inactive); 4 "aa" with no state.
+    Sqlite("INSERT INTO \"Character\" (CharacterId, Type, FirstName, LastName, Role, Organization, Phone, Fax, Cell,"
+           " Email, StreetAddress, City, StateProvince, PostalCode, CountryRegion, Comments, SortCache, Active)"
+           " VALUES (4, 0, '', '', '', '', '', '', '', '', '', '', '', '', '', '', 'aa', NULL);");
+    CDataGroup group;
+    ASSERT_TRUE(m_ctlr->WriteGroupCharacterResults(nullptr, "people", group));
+    const std::string script =
+        "import struct,sys\n"
+        "b=open(sys.argv[1],'rb').read()\n"
+        "print(' '.join('%d:%d' % struct.unpack_from('<4xIH', b, i) for i in range(0, len(b), 28)))\n";
+    auto rows = qvtest::RunToolText({"python3", "-c", script, Db().GetReportResultsFile("people")});
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(*rows, "2:23 4:23 1:23\n");
+}
+
+}  // namespace
