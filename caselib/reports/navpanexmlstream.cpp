@@ -5,6 +5,7 @@
 #include "binderdb/binderschema.h"
 #include "binderdb/casequeryset.h"
 #include "binderdb/charactersets.h"
+#include "caselib/reports/characterdatahandler.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/openqueryset.h"
 #include "bundle/pexfile.h"
@@ -167,6 +168,7 @@ void CNavPaneXmlStream::GetContentItemsXML(int32_t navType) {
     }
     CStreamHelper::Write("<ReportNav>");
     std::set<std::pair<int32_t, int32_t>> written;
+    CCharacterDataHandler characters(m_pDB);
     for (bool row = true; row && !set.IsEOF(); row = set.MoveNext()) {
         int32_t id = set.m_nItemID;
         int32_t annotType = 35;
@@ -175,12 +177,17 @@ void CNavPaneXmlStream::GetContentItemsXML(int32_t navType) {
         if (navType == 1) {
             text = WithDatePrefix(set.m_date, text);
         } else if (navType == 7) {
-            CCharacterBasicInfo character;
-            character.Type = set.m_nCharacterType;
-            character.FirstName = set.m_strFirstName;
-            character.LastName = set.m_strLastName;
-            character.Organization = set.m_strOrganization;
-            text = character.GetSortName();
+            if (characters.SetCharacter(static_cast<uint32_t>(id))) {
+                text = characters.GetInfo().GetSortName();
+            } else {
+                // A failed load keeps the previous character: name the row's own.
+                CCharacterBasicInfo character;
+                character.Type = set.m_nCharacterType;
+                character.FirstName = set.m_strFirstName;
+                character.LastName = set.m_strLastName;
+                character.Organization = set.m_strOrganization;
+                text = character.GetSortName();
+            }
             if (m_bConflate)
                 reportId = set.m_nConflateNdx;
         } else if (navType == 8) {
