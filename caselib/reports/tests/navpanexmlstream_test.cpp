@@ -112,6 +112,20 @@ TEST_F(NavPaneTest, CharacterReportsListCharactersAndTheirDocumentTypes) {
     EXPECT_EQ(XPath(characters, "string(//ContentItem/Text)"), "Lee, Ann");
 }
 
+// Each character row is named from its own record: an organisation by
+// its name, a person "Last, First".
+TEST_F(NavPaneTest, CharacterItemsAreNamedFromTheirOwnRecords) {
+    Sqlite("INSERT INTO \"Character\" (\"CharacterId\", \"Type\", \"FirstName\", \"LastName\", \"Role\","
+           " \"Organization\", \"Phone\", \"Fax\", \"Cell\", \"Email\", \"StreetAddress\", \"City\","
+           " \"StateProvince\", \"PostalCode\", \"CountryRegion\", \"Comments\") VALUES"
+           " (2, 1, 'Bo', 'Kim', '', 'Acme & Co', '', '', '', '', '', '', '', '', '', '');"
+           "INSERT INTO \"QVReportResultItems\" VALUES"
+           " (4, 'a0000000-0000-0000-0000-000000000004', 23, 2, 0, 0, 0, 0, 0, 0, 1, 4, 2);");
+    const std::string characters = Reply(11, "a0000000-0000-0000-0000-000000000004", 7);
+    EXPECT_EQ(XPath(characters, "string(//ContentItem[@ID='1']/Text)"), "Lee, Ann");
+    EXPECT_EQ(XPath(characters, "string(//ContentItem[@ID='2']/Text)"), "Acme & Co");
+}
+
 TEST(CommentExcerpt, RunsFromTheHitToTheNextDelimiter) {
     struct Case {
         const char* comment;
