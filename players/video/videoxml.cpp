@@ -107,34 +107,31 @@ XMLNodePtr CTranscriptVideoXml::FindSource(const std::string& id) const
     return nullptr;
 }
 
+namespace {
+
+// The first element at or along from n, stepping by link.
+XMLNodePtr ElementFrom(XMLNodePtr n, XMLNodePtr _xmlNode::*link)
+{
+    while (n != nullptr && n->type != XML_ELEMENT_NODE)
+        n = n->*link;
+    return n;
+}
+
+} // namespace
+
 XMLNodePtr CTranscriptVideoXml::NextElement(XMLNodePtr node)
 {
-    if (node == nullptr)
-        return nullptr;
-    for (XMLNodePtr n = node->next; n != nullptr; n = n->next)
-        if (n->type == XML_ELEMENT_NODE)
-            return n;
-    return nullptr;
+    return node == nullptr ? nullptr : ElementFrom(node->next, &_xmlNode::next);
 }
 
 XMLNodePtr CTranscriptVideoXml::FirstElement(XMLNodePtr node)
 {
-    if (node == nullptr)
-        return nullptr;
-    for (XMLNodePtr n = node->children; n != nullptr; n = n->next)
-        if (n->type == XML_ELEMENT_NODE)
-            return n;
-    return nullptr;
+    return node == nullptr ? nullptr : ElementFrom(node->children, &_xmlNode::next);
 }
 
 XMLNodePtr CTranscriptVideoXml::LastElement(XMLNodePtr node)
 {
-    if (node == nullptr)
-        return nullptr;
-    for (XMLNodePtr n = node->last; n != nullptr; n = n->prev)
-        if (n->type == XML_ELEMENT_NODE)
-            return n;
-    return nullptr;
+    return node == nullptr ? nullptr : ElementFrom(node->last, &_xmlNode::prev);
 }
 
 XMLNodePtr CTranscriptVideoXml::ParentElement(XMLNodePtr node)
