@@ -223,6 +223,23 @@ COffsetCursor::Step COffsetCursor::Advance(const CTranscriptVideoXml& doc, doubl
     return Step::Moved;
 }
 
+namespace {
+
+// Current and next on the first two offsets of the list; false, and the
+// cursor as it was, when it has fewer.
+bool StartAtFirstTwo(COffsetCursor& cursor, XMLNodePtr offsets)
+{
+    XMLNodePtr first = CTranscriptVideoXml::FirstElement(offsets);
+    XMLNodePtr second = CTranscriptVideoXml::NextElement(first);
+    if (first == nullptr || second == nullptr)
+        return false;
+    cursor.current = first;
+    cursor.next = second;
+    return true;
+}
+
+} // namespace
+
 bool COffsetCursor::NextSource()
 {
     XMLNodePtr source = CTranscriptVideoXml::ParentElement(CTranscriptVideoXml::ParentElement(current));
@@ -233,25 +250,13 @@ bool COffsetCursor::NextSource()
             offsets = n;
             break;
         }
-    XMLNodePtr first = CTranscriptVideoXml::FirstElement(offsets);
-    XMLNodePtr second = CTranscriptVideoXml::NextElement(first);
-    if (first == nullptr || second == nullptr)
-        return false;
-    current = first;
-    next = second;
-    return true;
+    return StartAtFirstTwo(*this, offsets);
 }
 
 bool COffsetCursor::Rewind()
 {
     stopAtEnd = false;
-    XMLNodePtr first = CTranscriptVideoXml::FirstElement(CTranscriptVideoXml::ParentElement(current));
-    XMLNodePtr second = CTranscriptVideoXml::NextElement(first);
-    if (first == nullptr || second == nullptr)
-        return false;
-    current = first;
-    next = second;
-    return true;
+    return StartAtFirstTwo(*this, CTranscriptVideoXml::ParentElement(current));
 }
 
 COffsetCursor::Replace COffsetCursor::Reposition(const CTranscriptVideoXml& doc, double positionSeconds)
