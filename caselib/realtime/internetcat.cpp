@@ -61,6 +61,16 @@ bool Number(const char* message, const char* name, long& out)
     return end != text.c_str();
 }
 
+// Every socket of the client listens on the client port, on all addresses.
+sockaddr_in ClientAddress()
+{
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(g_clientPort);
+    local.sin_addr.s_addr = htonl(INADDR_ANY);
+    return local;
+}
+
 }  // namespace
 
 void SetInternetFeedHost(const InternetFeedHost& host)
@@ -194,11 +204,7 @@ bool InternetCatSystemClass::OpenAndBind(bool reportBind)
         CatFeedMessage(Format("Internal error [socket %d].", code), CatIcon::kError);
         return false;
     }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(g_clientPort);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (m_socket.Bind(local) != 0) {
+    if (m_socket.Bind(ClientAddress()) != 0) {
         const int code = GetWinsockManager()->WSAGetLastError();
         CloseSocket();
         CatFeedMessage(Format(reportBind ? "Internal error [bind %d]." : "Internal error [socket %d].", code),
@@ -267,11 +273,7 @@ bool InternetCatSystemClass::ConnectUDP(LNetProfile* profile)
         SDLOG_ERROR("InternetCatSystemClass::ConnectUDP Socket open failed");
         return false;
     }
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(g_clientPort);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (m_socket.Bind(local) != 0) {
+    if (m_socket.Bind(ClientAddress()) != 0) {
         const int code = GetWinsockManager()->WSAGetLastError();
         CloseSocket();
         CatFeedMessage(Format("Internal error [socket %d].", code), CatIcon::kError);
@@ -394,11 +396,7 @@ bool InternetCatSystemClass::ClientReconnect()
     CloseSocket();
     if (!m_socket.Open())
         return false;
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(g_clientPort);
-    local.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (m_socket.Bind(local) != 0) {
+    if (m_socket.Bind(ClientAddress()) != 0) {
         CloseSocket();
         return false;
     }

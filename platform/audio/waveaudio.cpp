@@ -344,6 +344,37 @@ uint32_t AlsaCardCount()
 
 bool IdFits(uint32_t id, uint32_t count) { return id == kWaveMapper || id < count; }
 
+// A file set for the direction stands in for the sound cards, as the only device.
+WaveResult CheckRequest(uint32_t id, const std::string& file, const WaveFormat& format)
+{
+    if (!IdFits(id, file.empty() ? AlsaCardCount() : 1))
+        return WaveResult::BadDevice;
+    if (!ValidPcm(format))
+        return WaveResult::BadFormat;
+    return WaveResult::Ok;
+}
+
+WaveResult MakeEndpoint(bool input, uint32_t id, const std::string& file, const WaveFormat& format,
+                        std::unique_ptr<Endpoint>& endpoint)
+{
+    if (WaveResult r = CheckRequest(id, file, format); r != WaveResult::Ok)
+        return r;
+    if (!file.empty()) {
+        if (!input)
+            return FileSink::Make(file, format, endpoint);
+        std::unique_ptr<FileSource> source;
+        if (WaveResult r = FileSource::Make(file, format, source); r != WaveResult::Ok)
+            return r;
+        endpoint = std::move(source);
+        return WaveResult::Ok;
+    }
+    std::unique_ptr<AlsaEndpoint> alsa;
+    if (WaveResult r = AlsaEndpoint::Make(id, format, input, alsa); r != WaveResult::Ok)
+        return r;
+    endpoint = std::move(alsa);
+    return WaveResult::Ok;
+}
+
 } // namespace
 
 // The queue and worker thread every device has.
@@ -541,10 +572,8 @@ uint32_t WaveOut::DeviceCount() { return OutputFile().empty() ? AlsaCardCount() 
 WaveResult WaveOut::Query(uint32_t id, const WaveFormat& format)
 {
     const std::string file = OutputFile();
-    if (!IdFits(id, file.empty() ? AlsaCardCount() : 1))
-        return WaveResult::BadDevice;
-    if (!ValidPcm(format))
-        return WaveResult::BadFormat;
+    if (WaveResult r = CheckRequest(id, file, format); r != WaveResult::Ok)
+        return r;
     if (!file.empty())
         return WaveResult::Ok;
     std::unique_ptr<AlsaEndpoint> probe;
@@ -554,21 +583,9 @@ WaveResult WaveOut::Query(uint32_t id, const WaveFormat& format)
 WaveResult WaveOut::Open(std::unique_ptr<WaveOut>& out, uint32_t id, const WaveFormat& format,
                          WaveNoticeFn notice, void* instance)
 {
-    const std::string file = OutputFile();
-    if (!IdFits(id, file.empty() ? AlsaCardCount() : 1))
-        return WaveResult::BadDevice;
-    if (!ValidPcm(format))
-        return WaveResult::BadFormat;
     std::unique_ptr<Endpoint> endpoint;
-    if (!file.empty()) {
-        if (WaveResult r = FileSink::Make(file, format, endpoint); r != WaveResult::Ok)
-            return r;
-    } else {
-        std::unique_ptr<AlsaEndpoint> alsa;
-        if (WaveResult r = AlsaEndpoint::Make(id, format, false, alsa); r != WaveResult::Ok)
-            return r;
-        endpoint = std::move(alsa);
-    }
+    if (WaveResult r = MakeEndpoint(false, id, OutputFile(), format, endpoint); r != WaveResult::Ok)
+        return r;
     out.reset(new WaveOut(std::make_unique<WaveDevice>(std::move(endpoint), false, format.blockAlign, notice,
                                                        instance)));
     return WaveResult::Ok;
@@ -603,10 +620,8 @@ uint32_t WaveIn::DeviceCount() { return InputFile().empty() ? AlsaCardCount() : 
 WaveResult WaveIn::Query(uint32_t id, const WaveFormat& format)
 {
     const std::string file = InputFile();
-    if (!IdFits(id, file.empty() ? AlsaCardCount() : 1))
-        return WaveResult::BadDevice;
-    if (!ValidPcm(format))
-        return WaveResult::BadFormat;
+    if (WaveResult r = CheckRequest(id, file, format); r != WaveResult::Ok)
+        return r;
     if (!file.empty()) {
         std::unique_ptr<FileSource> probe;
         return FileSource::Make(file, format, probe);
@@ -618,23 +633,9 @@ WaveResult WaveIn::Query(uint32_t id, const WaveFormat& format)
 WaveResult WaveIn::Open(std::unique_ptr<WaveIn>& in, uint32_t id, const WaveFormat& format,
                         WaveNoticeFn notice, void* instance)
 {
-    const std::string file = InputFile();
-    if (!IdFits(id, file.empty() ? AlsaCardCount() : 1))
-        return WaveResult::BadDevice;
-    if (!ValidPcm(format))
-        return WaveResult::BadFormat;
     std::unique_ptr<Endpoint> endpoint;
-    if (!file.empty()) {
-        std::unique_ptr<FileSource> source;
-        if (WaveResult r = FileSource::Make(file, format, source); r != WaveResult::Ok)
-            return r;
-        endpoint = std::move(source);
-    } else {
-        std::unique_ptr<AlsaEndpoint> alsa;
-        if (WaveResult r = AlsaEndpoint::Make(id, format, true, alsa); r != WaveResult::Ok)
-            return r;
-        endpoint = std::move(alsa);
-    }
+    if (WaveResult r = MakeEndpoint(true, id, InputFile(), format, endpoint); r != WaveResult::Ok)
+        return r;
     in.reset(new WaveIn(std::make_unique<WaveDevice>(std::move(endpoint), true, format.blockAlign, notice,
                                                      instance)));
     return WaveResult::Ok;

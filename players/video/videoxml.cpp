@@ -107,34 +107,31 @@ XMLNodePtr CTranscriptVideoXml::FindSource(const std::string& id) const
     return nullptr;
 }
 
+namespace {
+
+// The first element at or along from n, stepping by link.
+XMLNodePtr ElementFrom(XMLNodePtr n, XMLNodePtr _xmlNode::*link)
+{
+    while (n != nullptr && n->type != XML_ELEMENT_NODE)
+        n = n->*link;
+    return n;
+}
+
+} // namespace
+
 XMLNodePtr CTranscriptVideoXml::NextElement(XMLNodePtr node)
 {
-    if (node == nullptr)
-        return nullptr;
-    for (XMLNodePtr n = node->next; n != nullptr; n = n->next)
-        if (n->type == XML_ELEMENT_NODE)
-            return n;
-    return nullptr;
+    return node == nullptr ? nullptr : ElementFrom(node->next, &_xmlNode::next);
 }
 
 XMLNodePtr CTranscriptVideoXml::FirstElement(XMLNodePtr node)
 {
-    if (node == nullptr)
-        return nullptr;
-    for (XMLNodePtr n = node->children; n != nullptr; n = n->next)
-        if (n->type == XML_ELEMENT_NODE)
-            return n;
-    return nullptr;
+    return node == nullptr ? nullptr : ElementFrom(node->children, &_xmlNode::next);
 }
 
 XMLNodePtr CTranscriptVideoXml::LastElement(XMLNodePtr node)
 {
-    if (node == nullptr)
-        return nullptr;
-    for (XMLNodePtr n = node->last; n != nullptr; n = n->prev)
-        if (n->type == XML_ELEMENT_NODE)
-            return n;
-    return nullptr;
+    return node == nullptr ? nullptr : ElementFrom(node->last, &_xmlNode::prev);
 }
 
 XMLNodePtr CTranscriptVideoXml::ParentElement(XMLNodePtr node)
@@ -226,6 +223,23 @@ COffsetCursor::Step COffsetCursor::Advance(const CTranscriptVideoXml& doc, doubl
     return Step::Moved;
 }
 
+namespace {
+
+// Current and next on the first two offsets of the list; false, and the
+// cursor as it was, when it has fewer.
+bool StartAtFirstTwo(COffsetCursor& cursor, XMLNodePtr offsets)
+{
+    XMLNodePtr first = CTranscriptVideoXml::FirstElement(offsets);
+    XMLNodePtr second = CTranscriptVideoXml::NextElement(first);
+    if (first == nullptr || second == nullptr)
+        return false;
+    cursor.current = first;
+    cursor.next = second;
+    return true;
+}
+
+} // namespace
+
 bool COffsetCursor::NextSource()
 {
     XMLNodePtr source = CTranscriptVideoXml::ParentElement(CTranscriptVideoXml::ParentElement(current));
@@ -236,25 +250,13 @@ bool COffsetCursor::NextSource()
             offsets = n;
             break;
         }
-    XMLNodePtr first = CTranscriptVideoXml::FirstElement(offsets);
-    XMLNodePtr second = CTranscriptVideoXml::NextElement(first);
-    if (first == nullptr || second == nullptr)
-        return false;
-    current = first;
-    next = second;
-    return true;
+    return StartAtFirstTwo(*this, offsets);
 }
 
 bool COffsetCursor::Rewind()
 {
     stopAtEnd = false;
-    XMLNodePtr first = CTranscriptVideoXml::FirstElement(CTranscriptVideoXml::ParentElement(current));
-    XMLNodePtr second = CTranscriptVideoXml::NextElement(first);
-    if (first == nullptr || second == nullptr)
-        return false;
-    current = first;
-    next = second;
-    return true;
+    return StartAtFirstTwo(*this, CTranscriptVideoXml::ParentElement(current));
 }
 
 COffsetCursor::Replace COffsetCursor::Reposition(const CTranscriptVideoXml& doc, double positionSeconds)

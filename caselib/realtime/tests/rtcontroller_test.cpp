@@ -12,6 +12,7 @@
 #include "caselib/realtime/rtserver.h"
 #include "caselib/realtime/rtmsgmgr.h"
 #include "caselib/realtime/rtsessmgr.h"
+#include "caselib/realtime/tests/rtctlrfixture.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
 #include "testsupport/logwatch.h"
@@ -125,13 +126,7 @@ protected:
     }
     void TearDown() override
     {
-        (void)m_ctlr->DeInitialize();
-        m_ctlr->SetCatMgrFactory({});
-        m_ctlr->SetUserInterface(nullptr);
-        m_ctlr->SetSessionManager(nullptr);
-        m_ctlr->SetCurrentTranscript({});
-        m_sessions.CloseAll();
-        bnd::CTxCtlr::DestroyInstance();
+        rttest::ReleaseController(*m_ctlr, m_sessions);
         CaseTest::TearDown();
     }
     std::string RtPath(const std::string& guid) { return m_db->GetProjectFolder() + "/Transcripts/" + guid + ".rtx"; }

@@ -11,6 +11,7 @@
 #include "caselib/realtime/rtcatlink.h"
 #include "caselib/realtime/rtfile.h"
 #include "caselib/realtime/rtsessmgr.h"
+#include "caselib/realtime/tests/rtctlrfixture.h"
 #include "testsupport/files.h"
 #include "transcript/txfile.h"
 #include "transcript/txpoint.h"
@@ -355,13 +356,7 @@ protected:
     }
     void TearDown() override
     {
-        (void)m_ctlr->DeInitialize();
-        m_ctlr->SetCatMgrFactory({});
-        m_ctlr->SetUserInterface(nullptr);
-        m_ctlr->SetSessionManager(nullptr);
-        m_ctlr->SetCurrentTranscript({});
-        m_sessions.CloseAll();
-        bnd::CTxCtlr::DestroyInstance();
+        rttest::ReleaseController(*m_ctlr, m_sessions);
         CaseTest::TearDown();
     }
     std::string RtPath() { return m_db->GetProjectFolder() + "/Transcripts/t3.rtx"; }

@@ -599,17 +599,32 @@ bool CPlayerDlg::LoadVideoXml(const std::string& path)
     return true;
 }
 
-void CPlayerDlg::ProjectRequest(const CPlayRequest& request)
+std::unique_ptr<CAutomationObject> CPlayerDlg::AttachRequester(const char* service, const char* path,
+                                                               const char* iface, const std::string& failure)
 {
     if (m_nPlayState == 2)
         m_pPlayer->Pause();
     ReleaseAutomation();
-    m_pBinderApp = CAutomationObject::Attach(m_bus, QLatin1String(kBinderService), QLatin1String(kBinderPath),
-                                             QLatin1String(kBinderInterface));
-    if (!m_pBinderApp) {
-        Message("Failed to create Sandorian Devido automation object.");
+    auto app = CAutomationObject::Attach(m_bus, QLatin1String(service), QLatin1String(path), QLatin1String(iface));
+    if (!app)
+        Message(failure);
+    return app;
+}
+
+void CPlayerDlg::FollowFromCursor()
+{
+    m_bTranscriptMode = true;
+    m_bDisplayTranscript = true;
+    m_bStopAtEnd = m_cursor.stopAtEnd;
+    StartCurrentSource();
+}
+
+void CPlayerDlg::ProjectRequest(const CPlayRequest& request)
+{
+    m_pBinderApp = AttachRequester(kBinderService, kBinderPath, kBinderInterface,
+                                   "Failed to create Sandorian Devido automation object.");
+    if (!m_pBinderApp)
         return;
-    }
     const auto transcript = m_pBinderApp->Call(QStringLiteral("Transcript"), {QVariant(request.transcriptNumber)});
     const QString transcriptPath =
         transcript && transcript->canConvert<QDBusObjectPath>() ? transcript->value<QDBusObjectPath>().path() : QString();
@@ -640,23 +655,15 @@ void CPlayerDlg::ProjectRequest(const CPlayRequest& request)
     case COffsetCursor::PlaceResult::Placed:
         break;
     }
-    m_bTranscriptMode = true;
-    m_bDisplayTranscript = true;
-    m_bStopAtEnd = m_cursor.stopAtEnd;
-    StartCurrentSource();
+    FollowFromCursor();
 }
 
 void CPlayerDlg::StandaloneRequest(const CPlayRequest& request)
 {
-    if (m_nPlayState == 2)
-        m_pPlayer->Pause();
-    ReleaseAutomation();
-    m_pViewerApp = CAutomationObject::Attach(m_bus, QLatin1String(kViewerService), QLatin1String(kViewerPath),
-                                             QLatin1String(kViewerInterface));
-    if (!m_pViewerApp) {
-        Message("Failed to create Parvex Viewer automation object.");
+    m_pViewerApp = AttachRequester(kViewerService, kViewerPath, kViewerInterface,
+                                   "Failed to create Parvex Viewer automation object.");
+    if (!m_pViewerApp)
         return;
-    }
     m_strProjectId = kStandaloneProjectId;
     m_strTranscriptName = TextFromBus(m_pViewerApp->CallText(QStringLiteral("TranscriptName")).value_or(QString()));
     const std::string path = TextFromBus(m_pViewerApp->CallText(QStringLiteral("TranscriptPath")).value_or(QString()));
@@ -676,10 +683,7 @@ void CPlayerDlg::StandaloneRequest(const CPlayRequest& request)
         return;
     if (m_cursor.next == nullptr)
         return;
-    m_bTranscriptMode = true;
-    m_bDisplayTranscript = true;
-    m_bStopAtEnd = m_cursor.stopAtEnd;
-    StartCurrentSource();
+    FollowFromCursor();
 }
 
 bool CPlayerDlg::StartCurrentSource()

@@ -153,6 +153,12 @@ private:
     void HandleRequest(const CPlayRequest& request);
     void ProjectRequest(const CPlayRequest& request);
     void StandaloneRequest(const CPlayRequest& request);
+    // Pauses, lets go of the last requester and attaches to this one; null
+    // after the failure's box.
+    std::unique_ptr<CAutomationObject> AttachRequester(const char* service, const char* path, const char* iface,
+                                                       const std::string& failure);
+    // Plays in transcript mode from the placed cursor.
+    void FollowFromCursor();
     // Loads the XML unless the same path is loaded; false after the box.
     bool LoadVideoXml(const std::string& path);
     bool StartCurrentSource();

@@ -51,6 +51,17 @@ bool ReadArguments(const QDBusMessage& message, int count, QString& text, std::v
     return true;
 }
 
+// Both calls end with the same six numbers: begin and end page, line, position.
+void SetRange(CPlayRequest& request, const std::vector<int32_t>& n, size_t first)
+{
+    request.beginPage = n[first];
+    request.beginLine = n[first + 1];
+    request.beginPos = n[first + 2];
+    request.endPage = n[first + 3];
+    request.endLine = n[first + 4];
+    request.endPos = n[first + 5];
+}
+
 }  // namespace
 
 QString IntrospectionDocument(const QString& interfaces)
@@ -103,23 +114,13 @@ bool CVideoPlayerObject::handleMessage(const QDBusMessage& message, const QDBusC
         request.kind = 1;
         request.projectId = TextFromBus(text);
         request.transcriptNumber = n[0];
-        request.beginPage = n[1];
-        request.beginLine = n[2];
-        request.beginPos = n[3];
-        request.endPage = n[4];
-        request.endLine = n[5];
-        request.endPos = n[6];
+        SetRange(request, n, 1);
     } else if (member == QLatin1String("PlayStandalone") && iface == QLatin1String(kStandaloneInterface)) {
         if (!ReadArguments(message, 6, text, n))
             return false;
         request.kind = 0;
         request.transcriptGuid = TextFromBus(text);
-        request.beginPage = n[0];
-        request.beginLine = n[1];
-        request.beginPos = n[2];
-        request.endPage = n[3];
-        request.endLine = n[4];
-        request.endPos = n[5];
+        SetRange(request, n, 0);
     } else {
         return false;
     }

@@ -95,10 +95,18 @@ protected:
                           {QStringLiteral("P1"), transcript, page, line, 0, endPage, endLine, 0});
     }
 
-    void RememberClip()
+    static std::string ClipFolder() { return g_clip.substr(0, g_clip.rfind('/') + 1); }
+
+    // The binder running, the player open and the first clip's folder known
+    // (the second's too when asked): plays a range of the project's transcript.
+    void PlayClip(int page, int line, int endPage, int endLine, bool secondClip = false)
     {
-        const std::string folder = g_clip.substr(0, g_clip.rfind('/') + 1);
-        cinaro::RememberFolder("P1", "smith", "Dep1.mpg", folder);
+        StartOutside(true, false);
+        OpenPlayer();
+        cinaro::RememberFolder("P1", "smith", "Dep1.mpg", ClipFolder());
+        if (secondClip)
+            cinaro::RememberFolder("P1", "smith", "Dep2.mpg", ClipFolder());
+        EXPECT_EQ(Play(page, line, endPage, endLine), 1);
     }
 
     qvtest::TempDir m_dir{"cinaro-player-"};
@@ -129,10 +137,7 @@ TEST_F(PlayerTest, PlayRangeShowsClipAndFollowsTranscript)
 {
     if (g_clip.empty())
         GTEST_SKIP() << "ffmpeg not installed";
-    StartOutside(true, false);
-    OpenPlayer();
-    RememberClip();
-    EXPECT_EQ(Play(12, 4, 14, 22), 1);
+    PlayClip(12, 4, 14, 22);
     ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->IsTranscriptMode(); }, kWaitMs));
     EXPECT_EQ(m_player->GetMediaPath(), g_clip);
     EXPECT_TRUE(m_player->IsStopAtEnd());
@@ -176,10 +181,7 @@ TEST_F(PlayerTest, SourcesListLocationIsRemembered)
 {
     if (g_clip.empty())
         GTEST_SKIP() << "ffmpeg not installed";
-    StartOutside(true, false);
-    OpenPlayer();
-    RememberClip();
-    EXPECT_EQ(Play(12, 4, 14, 22), 1);
+    PlayClip(12, 4, 14, 22);
     ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->IsTranscriptMode(); }, kWaitMs));
     const std::string other = m_dir.Path() + "/Other/";
     mkdir(other.c_str(), 0700);
@@ -213,10 +215,7 @@ TEST_F(PlayerTest, TranscriptThatRefusesIsDropped)
     if (g_clip.empty())
         GTEST_SKIP() << "ffmpeg not installed";
     m_script.showLineAnswer = false;
-    StartOutside(true, false);
-    OpenPlayer();
-    RememberClip();
-    EXPECT_EQ(Play(12, 4, 14, 22), 1);
+    PlayClip(12, 4, 14, 22);
     ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->GetPlayState() == 2; }, kWaitMs));
     m_player->OnSeek(5500);
     const auto calls = m_outside->log.Calls();
@@ -231,12 +230,8 @@ TEST_F(PlayerTest, VideoSourcesListAndEndOfTheLastSource)
 {
     if (g_clip.empty())
         GTEST_SKIP() << "ffmpeg not installed";
-    StartOutside(true, false);
-    OpenPlayer();
-    RememberClip();
-    const std::string folder = g_clip.substr(0, g_clip.rfind('/') + 1);
-    cinaro::RememberFolder("P1", "smith", "Dep2.mpg", folder);
-    EXPECT_EQ(Play(12, 4, 14, 22), 1);
+    PlayClip(12, 4, 14, 22, true);
+    const std::string folder = ClipFolder();
     ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->IsTranscriptMode(); }, kWaitMs));
 
     std::vector<std::string> rows;
@@ -271,10 +266,7 @@ TEST_F(PlayerTest, PausesAtTheEndOfTheRange)
 {
     if (g_clip.empty())
         GTEST_SKIP() << "ffmpeg not installed";
-    StartOutside(true, false);
-    OpenPlayer();
-    RememberClip();
-    EXPECT_EQ(Play(0, 5, 0, 9), 1);
+    PlayClip(0, 5, 0, 9);
     ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->GetPlayState() == 2; }, kWaitMs));
     ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->GetPlayState() == 1; }, kWaitMs));
     const auto* doc = m_player->GetDocument();
@@ -291,12 +283,8 @@ TEST_F(PlayerTest, RunsOnIntoTheNextSource)
 {
     if (g_clip.empty())
         GTEST_SKIP() << "ffmpeg not installed";
-    StartOutside(true, false);
-    OpenPlayer();
-    RememberClip();
-    const std::string folder = g_clip.substr(0, g_clip.rfind('/') + 1);
-    cinaro::RememberFolder("P1", "smith", "Dep2.mpg", folder);
-    EXPECT_EQ(Play(14, 23, 0, 0), 1);
+    PlayClip(14, 23, 0, 0, true);
+    const std::string folder = ClipFolder();
     ASSERT_TRUE(qvtest::WaitFor([&] { return m_player->IsTranscriptMode(); }, kWaitMs));
     EXPECT_FALSE(m_player->IsStopAtEnd());
     EXPECT_TRUE(m_outside->log.Has("ShowLine(14,23,0)"));
@@ -389,7 +377,7 @@ TEST_F(PlayerTest, TypedFolderIsPlayedAndRemembered)
         GTEST_SKIP() << "ffmpeg not installed";
     StartOutside(true, false);
     OpenPlayer();
-    const std::string folder = g_clip.substr(0, g_clip.rfind('/') + 1);
+    const std::string folder = ClipFolder();
     CScopedModalHook hook([&](QDialog& dialog) {
         auto* find = dynamic_cast<cinaro::CFindVideoFileDlg*>(&dialog);
         if (find == nullptr)
@@ -437,7 +425,7 @@ TEST_F(PlayerTest, StandaloneRequestThroughTheViewer)
     m_script.viewerPath = m_dir.Path() + "/Transcripts/smith.ptx";
     StartOutside(false, true);
     OpenPlayer();
-    cinaro::RememberFolder(cinaro::kStandaloneProjectId, "smith", "Dep1.mpg", g_clip.substr(0, g_clip.rfind('/') + 1));
+    cinaro::RememberFolder(cinaro::kStandaloneProjectId, "smith", "Dep1.mpg", ClipFolder());
     EXPECT_EQ(CallServer(QLatin1String(cinaro::kStandaloneInterface), QStringLiteral("PlayStandalone"),
                          {QStringLiteral("g"), 12, 4, 0, 14, 22, 0}),
               1);
