@@ -10,6 +10,7 @@
 #include "caselib/framework/caseinterfaces.h"
 #include "caselib/framework/domainctlrs.h"
 #include "caselib/framework/reposctlr.h"
+#include "caselib/framework/ui/binderprojectui.h"
 #include "repository/firebird/exception.h"
 #include "repository/firebird/icase.h"
 #include "repository/firebird/iuser.h"
@@ -271,6 +272,10 @@ bool OpenLocalCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVe
         return false;
     bnd::CBinderProjectManager* manager = bnd::CBinderProjectManager::GetInstance();
     if (!manager)
+        return false;
+    // Checked before the lock, so that a refused path leaves no lock file behind.
+    bndui::CBinderProjectUI* projectUI = bndui::CBinderProjectUI::GetInstance();
+    if (projectUI && !projectUI->CheckCaseLocation(theCase->GetPath(), false))
         return false;
     if (!manager->OpenLockFile(LockFilePathOf(theCase->GetPath()))) {
         SDShowReport(Format(kLockedLocalCaseText, theCase->GetName()), kMbOk);
