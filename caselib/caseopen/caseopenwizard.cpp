@@ -69,27 +69,6 @@ std::string DefaultXmlFolder()
     return (library.parent_path() / "XML").string();
 }
 
-// The repository upgrade callbacks of the wizard: the publisher's rules
-// for the server (the application's name in their texts), the secondary
-// offline clients' for the offline copy.
-class CWizardUpgradeCallbacks : public NGRepos::IUpgradeCallbackManager {
-public:
-    explicit CWizardUpgradeCallbacks(const std::string& applicationName)
-        : m_online(std::make_shared<NGRepos::CRepositoryDBUpgradeCallBack_NoUI>(
-              std::make_shared<NGRepos::CRepositoryDBUpgradeRulesForPublisher>(
-                  applicationName.empty() ? nullptr : applicationName.c_str()))),
-          m_offline(std::make_shared<NGRepos::CRepositoryDBUpgradeCallBack_NoUI>(
-              std::make_shared<NGRepos::CRepositoryDBUpgradeRulesForSecondaryOfflineClients>()))
-    {
-    }
-    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> GetOnlineCallback() override { return m_online; }
-    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> GetOfflineCallback() override { return m_offline; }
-
-private:
-    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> m_online;
-    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> m_offline;
-};
-
 // The wizard's header picture.
 QPixmap HeaderPicture()
 {
@@ -225,7 +204,7 @@ void CCaseOpenWizard::Init()
         return ui == nullptr || ui->CanCloseCase();
     });
     m_pOldNetworkHandler = SetRASNetworkErrorHandler(this);
-    m_pCallbacks = std::make_shared<CWizardUpgradeCallbacks>(m_strAppName);
+    m_pCallbacks = NGGlobal::CreatePublisherRepositoryUpgradeCallbacks(this, m_strAppName);
     if (bnd::CRepositoryCtlr::GetCtlr(nullptr, nullptr)) {
         SDLOG_WARN("CCaseOpenWizard - the repository controller was made before");
     } else {
