@@ -10,6 +10,7 @@
 #include "binderdb/binderdbinst.h"
 #include "binderdb/casecreation.h"
 #include "binderdb/localbinderdb.h"
+#include "binderdb/ui/caseupgradeui.h"
 #include "bundle/ziptemp.h"
 #include "caselib/caseopen/caseopenglobal.h"
 #include "caselib/caseopen/casepage.h"
@@ -28,7 +29,9 @@
 #include "repository/manager/caseprojectfile.h"
 #include "repository/manager/projectfile.h"
 #include "repository/manager/reposcase.h"
+#include "repository/manager/repositoryupgraderules.h"
 #include "repository/manager/reposrepository.h"
+#include "repository/manager/reposui.h"
 #include "testsupport/env.h"
 #include "util/ui/messagebox.h"
 #include "testsupport/logwatch.h"
@@ -666,4 +669,43 @@ TEST_F(CaseOpenWizardTest, DestructionTakesTheUIControllersDownInOrder)
     EXPECT_LT(keyFact, project);
     // Gone with the wizard: the checks no longer ask them.
     EXPECT_TRUE(CanCloseCurrentCase());
+}
+
+TEST_F(CaseOpenWizardTest, RepositoryUpgradeCallbacksPairTheQuestionWithTheSilentOne)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<NGRepos::IUpgradeCallbackManager> callbacks;
+        bool (*onlineRules)(IVersionUpgrade::IVersionUpgradeRules*);
+        bool (*offlineRules)(IVersionUpgrade::IVersionUpgradeRules*);
+    };
+    QWidget parent;
+    const Case cases[] = {
+        {"publisher", NGGlobal::CreatePublisherRepositoryUpgradeCallbacks(&parent, "Test Host"),
+         [](IVersionUpgrade::IVersionUpgradeRules* r) {
+             return dynamic_cast<NGRepos::CRepositoryDBUpgradeRulesForPublisher*>(r) != nullptr;
+         },
+         [](IVersionUpgrade::IVersionUpgradeRules* r) {
+             return dynamic_cast<NGRepos::CRepositoryDBUpgradeRulesForPublisher*>(r) != nullptr;
+         }},
+        {"secondary", NGGlobal::CreateSecondaryRepositoryUpgradeCallbacks(&parent),
+         [](IVersionUpgrade::IVersionUpgradeRules* r) {
+             return dynamic_cast<NGRepos::CRepositoryDBUpgradeRulesForSecondaryClients*>(r) != nullptr;
+         },
+         [](IVersionUpgrade::IVersionUpgradeRules* r) {
+             return dynamic_cast<NGRepos::CRepositoryDBUpgradeRulesForSecondaryOfflineClients*>(r) != nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.callbacks, nullptr) << c.name;
+        std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> online = c.callbacks->GetOnlineCallback();
+        std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> offline = c.callbacks->GetOfflineCallback();
+        ASSERT_NE(online, nullptr) << c.name;
+        ASSERT_NE(offline, nullptr) << c.name;
+        EXPECT_NE(dynamic_cast<IRepositoryUpgradeQVDBQuestionCallBackUI*>(online.get()), nullptr) << c.name;
+        EXPECT_NE(dynamic_cast<NGRepos::CRepositoryDBUpgradeCallBack_NoUI*>(offline.get()), nullptr) << c.name;
+        EXPECT_TRUE(c.onlineRules(online->GetRules().get())) << c.name;
+        EXPECT_TRUE(c.offlineRules(offline->GetRules().get())) << c.name;
+        EXPECT_NE(online->GetRules(), offline->GetRules()) << c.name;
+    }
 }
