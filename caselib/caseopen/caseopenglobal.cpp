@@ -10,6 +10,7 @@
 #include "caselib/framework/caseinterfaces.h"
 #include "caselib/framework/domainctlrs.h"
 #include "caselib/framework/reposctlr.h"
+#include "caselib/framework/ui/binderprojectui.h"
 #include "repository/firebird/exception.h"
 #include "repository/firebird/icase.h"
 #include "repository/firebird/iuser.h"
@@ -17,6 +18,10 @@
 #include "repository/manager/connectionrules.h"
 #include "repository/manager/reposcase.h"
 #include "repository/manager/reposrepository.h"
+#include "repository/manager/repositorydb.h"
+#include "repository/manager/repositoryupgrader.h"
+#include "repository/manager/repositoryupgraderules.h"
+#include "repository/manager/reposui.h"
 #include "util/ui/messagebox.h"
 
 #include <QApplication>
@@ -34,6 +39,58 @@
 namespace {
 
 constexpr unsigned kErrorBox = kMbOk | kMbIconHand;
+
+// A repository database as the questioning callback upgrades it.
+class CRepositoryUpgradeTarget : public IVersionUpgrade::CUpgradableResource, public IRepositoryUpgradeTarget {
+public:
+    explicit CRepositoryUpgradeTarget(NGRepos::CRepositoryDB* database) : m_pDatabase(database) {}
+    bool UpgradeRepository(IDatabaseUpgradeCallBack& callback) override
+    {
+        uint32_t major = 0;
+        uint32_t minor = 0;
+        // Without a version every step applies.
+        if (!callback.GetRules() || !callback.GetRules()->GetVersion(major, minor))
+            SDLOG_WARN("Unable to get version info - attempting all upgrade actions.");
+        NGRepos::CRepositoryUpgrader upgrader(&callback, m_pDatabase, &callback);
+        std::string error;
+        if (upgrader.Upgrade(major, minor, &error))
+            return true;
+        SDLOG_ERROR(error);
+        return false;
+    }
+
+private:
+    NGRepos::CRepositoryDB* m_pDatabase;
+};
+
+// The questioning callback over the repository layer's databases.
+class CRepositoryQuestionCallback : public IRepositoryUpgradeQVDBQuestionCallBackUI {
+public:
+    using IRepositoryUpgradeQVDBQuestionCallBackUI::IRepositoryUpgradeQVDBQuestionCallBackUI;
+    bool DoProcess(IVersionUpgrade::CUpgradableResource* resource) override
+    {
+        if (auto* database = dynamic_cast<NGRepos::CRepositoryDB*>(resource)) {
+            CRepositoryUpgradeTarget target(database);
+            return IRepositoryUpgradeQVDBQuestionCallBackUI::DoProcess(&target);
+        }
+        return IRepositoryUpgradeQVDBQuestionCallBackUI::DoProcess(resource);
+    }
+};
+
+class CRepositoryUpgradeCallbacks : public NGRepos::IUpgradeCallbackManager {
+public:
+    CRepositoryUpgradeCallbacks(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> questioning,
+                                std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> silent)
+        : m_pQuestioning(std::move(questioning)), m_pSilent(std::move(silent))
+    {
+    }
+    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> GetOnlineCallback() override { return m_pQuestioning; }
+    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> GetOfflineCallback() override { return m_pSilent; }
+
+private:
+    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> m_pQuestioning;
+    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> m_pSilent;
+};
 
 std::string Format(const char* pattern, const std::string& value)
 {
@@ -272,6 +329,10 @@ bool OpenLocalCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVe
     bnd::CBinderProjectManager* manager = bnd::CBinderProjectManager::GetInstance();
     if (!manager)
         return false;
+    // Checked before the lock, so that a refused path leaves no lock file behind.
+    bndui::CBinderProjectUI* projectUI = bndui::CBinderProjectUI::GetInstance();
+    if (projectUI && !projectUI->CheckCaseLocation(theCase->GetPath(), false))
+        return false;
     if (!manager->OpenLockFile(LockFilePathOf(theCase->GetPath()))) {
         SDShowReport(Format(kLockedLocalCaseText, theCase->GetName()), kMbOk);
         return false;
@@ -387,6 +448,28 @@ bool OpenCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgra
     if (!result)
         (void)CloseCurrentProject(false);
     return result;
+}
+
+std::shared_ptr<NGRepos::IUpgradeCallbackManager> CreatePublisherRepositoryUpgradeCallbacks(
+    QWidget* parent, const std::string& applicationName)
+{
+    SDLogPPDebug("NGGlobal::CreatePublisherRepositoryUpgradeCallbacks(QWidget*, const std::string&)");
+    const char* heading = applicationName.empty() ? nullptr : applicationName.c_str();
+    return std::make_shared<CRepositoryUpgradeCallbacks>(
+        std::make_shared<CRepositoryQuestionCallback>(
+            std::make_shared<NGRepos::CRepositoryDBUpgradeRulesForPublisher>(heading), parent),
+        std::make_shared<NGRepos::CRepositoryDBUpgradeCallBack_NoUI>(
+            std::make_shared<NGRepos::CRepositoryDBUpgradeRulesForPublisher>(heading)));
+}
+
+std::shared_ptr<NGRepos::IUpgradeCallbackManager> CreateSecondaryRepositoryUpgradeCallbacks(QWidget* dialog)
+{
+    SDLogPPDebug("NGGlobal::CreateSecondaryRepositoryUpgradeCallbacks(QWidget*)");
+    return std::make_shared<CRepositoryUpgradeCallbacks>(
+        std::make_shared<CRepositoryQuestionCallback>(
+            std::make_shared<NGRepos::CRepositoryDBUpgradeRulesForSecondaryClients>(), dialog),
+        std::make_shared<NGRepos::CRepositoryDBUpgradeCallBack_NoUI>(
+            std::make_shared<NGRepos::CRepositoryDBUpgradeRulesForSecondaryOfflineClients>()));
 }
 
 bool LogoffRepository(NGRepos::CRepository* repository)

@@ -25,6 +25,7 @@ namespace NGRepos {
 class CBinderUser;
 class CCase;
 class CRepository;
+class IUpgradeCallbackManager;
 }  // namespace NGRepos
 
 // The callbacks one open hands to the project manager.
@@ -64,6 +65,12 @@ NGRepos::CBinderUser* CreateRepositoryCaseUser(NGRepos::CCase* theCase, int32_t&
 NGRepos::CBinderUser* CreateLocalCaseUser();
 std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> CreateCaseUpgradeCallback(
     NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgradeContext> context, QWidget* parent);
+// The repository upgrade callbacks: the questioning one (online) over the
+// first rules, the silent one (offline) over the second. The wizard's are
+// the publisher's twice; the repository dialog's the secondary clients'.
+std::shared_ptr<NGRepos::IUpgradeCallbackManager> CreatePublisherRepositoryUpgradeCallbacks(
+    QWidget* parent, const std::string& applicationName);
+std::shared_ptr<NGRepos::IUpgradeCallbackManager> CreateSecondaryRepositoryUpgradeCallbacks(QWidget* dialog);
 bool LogoffRepository(NGRepos::CRepository* repository);
 // This client as repository connections describe it: the repository
 // manager's record; without one, client kind 1, "Unknown", the client

@@ -17,6 +17,9 @@
 #include "caselib/framework/domainctlrs.h"
 #include "caselib/framework/projectmanager.h"
 #include "caselib/framework/reposctlr.h"
+#include "caselib/framework/ui/annotuictlr.h"
+#include "caselib/framework/ui/binderprojectui.h"
+#include "caselib/framework/ui/keyfactuictlr.h"
 #include "repository/firebird/exception.h"
 #include "repository/manager/caselocations.h"
 #include "repository/manager/connectionrules.h"
@@ -43,6 +46,9 @@ namespace {
 constexpr unsigned kMessageBoxRetryCancel = 0x05;
 constexpr unsigned kMessageBoxIconError = 0x10;
 constexpr int kAnswerRetry = 4;
+// The close checks the wizard installs (and removes again).
+constexpr const char* kAnnotCloseCheck = "bndui::CAnnotUIController";
+constexpr const char* kKeyFactCloseCheck = "bndui::CKeyFactUIController";
 
 std::string& XmlFolderSlot()
 {
@@ -62,27 +68,6 @@ std::string DefaultXmlFolder()
         return std::string();
     return (library.parent_path() / "XML").string();
 }
-
-// The repository upgrade callbacks of the wizard: the publisher's rules
-// for the server (the application's name in their texts), the secondary
-// offline clients' for the offline copy.
-class CWizardUpgradeCallbacks : public NGRepos::IUpgradeCallbackManager {
-public:
-    explicit CWizardUpgradeCallbacks(const std::string& applicationName)
-        : m_online(std::make_shared<NGRepos::CRepositoryDBUpgradeCallBack_NoUI>(
-              std::make_shared<NGRepos::CRepositoryDBUpgradeRulesForPublisher>(
-                  applicationName.empty() ? nullptr : applicationName.c_str()))),
-          m_offline(std::make_shared<NGRepos::CRepositoryDBUpgradeCallBack_NoUI>(
-              std::make_shared<NGRepos::CRepositoryDBUpgradeRulesForSecondaryOfflineClients>()))
-    {
-    }
-    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> GetOnlineCallback() override { return m_online; }
-    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> GetOfflineCallback() override { return m_offline; }
-
-private:
-    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> m_online;
-    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> m_offline;
-};
 
 // The wizard's header picture.
 QPixmap HeaderPicture()
@@ -165,6 +150,10 @@ void CCaseOpenWizard::TearDown()
         (void)NGGlobal::CloseCurrentProject(false);  // false also when nothing is open
         m_pState->DeleteUpgradedCopies();
 
+        SetCloseCaseCheck(kAnnotCloseCheck, nullptr);
+        SetCloseCaseCheck(kKeyFactCloseCheck, nullptr);
+        bndui::CAnnotUIController::DestroyInstance();
+        bndui::CKeyFactUIController::DestroyInstance();
         bnd::CBinderAppManager::DestroyInstance();
         bnd::CTxCtlr::DestroyInstance();
         bnd::CCaseInfoCtlr::DestroyInstance();
@@ -179,6 +168,7 @@ void CCaseOpenWizard::TearDown()
                 manager->CloseAll();
             SetCurrentBinderDB(nullptr);
         }
+        bndui::CBinderProjectUI::DestroyInstance();
         bnd::CBinderProjectManager::DestroyInstance();
         if (IRASNetworkErrorHandler* handler = SetRASNetworkErrorHandler(m_pOldNetworkHandler); handler != this)
             SetRASNetworkErrorHandler(handler);
@@ -204,8 +194,17 @@ void CCaseOpenWizard::Init()
     if (!registry || !registry->VerifyDependencies())
         ThrowSDExceptionFn(kSDErrorDatabase, "Unable to open Case", "Cannot connect to database", __FILE__, __LINE__);
 
+    // An edit in progress in either dialog may keep the case open.
+    SetCloseCaseCheck(kAnnotCloseCheck, [] {
+        bndui::CAnnotUIController* ui = bndui::CAnnotUIController::GetInstance();
+        return ui == nullptr || ui->CanCloseCase();
+    });
+    SetCloseCaseCheck(kKeyFactCloseCheck, [] {
+        bndui::CKeyFactUIController* ui = bndui::CKeyFactUIController::GetInstance();
+        return ui == nullptr || ui->CanCloseCase();
+    });
     m_pOldNetworkHandler = SetRASNetworkErrorHandler(this);
-    m_pCallbacks = std::make_shared<CWizardUpgradeCallbacks>(m_strAppName);
+    m_pCallbacks = NGGlobal::CreatePublisherRepositoryUpgradeCallbacks(this, m_strAppName);
     if (bnd::CRepositoryCtlr::GetCtlr(nullptr, nullptr)) {
         SDLOG_WARN("CCaseOpenWizard - the repository controller was made before");
     } else {

@@ -5,6 +5,7 @@
 #include "base/sdlogger.h"
 #include "binderdb/annotationsets.h"
 #include "binderdb/binderdb.h"
+#include "binderdb/binderdbinst.h"
 #include "caselib/caseopen/caseopenglobal.h"
 #include "caselib/caseopen/securecasedbcloner.h"
 #include "caselib/framework/projectmanager.h"
@@ -136,6 +137,11 @@ CBinderDB* CCaseOpenState::GetOpenedCase()
     SDLogPPDebug("CBinderDB* CCaseOpenWizard::GetOpenedCase()");
     if (!m_pSelectedCase || !m_bSelectionChanged)
         return m_pOpenedDB;
+    // An edit in progress may keep the open case: nothing is opened, and the
+    // next try asks again.
+    if (bnd::CBinderProjectManager* open = bnd::CBinderProjectManager::GetInstance();
+        open && open->IsProjectOpen() && !CanCloseCurrentCase())
+        return nullptr;
     m_bSelectionChanged = false;
     try {
         if (!m_pCurrentContext)

@@ -2,6 +2,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "caselib/caseopen/caseopenglobal.h"
 #include "caselib/caseopen/reposprops.h"
 #include "platform/ui/profile.h"
 #include "repository/business/discover.h"
@@ -66,24 +67,6 @@ QVFC::TPtr<QVDB::IFactoryBuilder> MakeCheckBuilder(const QVDB::SConnect& connect
         return CheckMaker()(connect, fallback);
     return QVFC::TPtr<QVDB::IFactoryBuilder>(new NGDBRAS::LFactoryBuilderRasImpl(&connect, false, fallback, false));
 }
-
-// The upgrade callbacks of a logon from the dialog: the online rules given,
-// the offline copy's the secondary offline clients'.
-class CDialogUpgradeCallbacks : public NGRepos::IUpgradeCallbackManager {
-public:
-    explicit CDialogUpgradeCallbacks(std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> online)
-        : m_online(std::make_shared<NGRepos::CRepositoryDBUpgradeCallBack_NoUI>(std::move(online))),
-          m_offline(std::make_shared<NGRepos::CRepositoryDBUpgradeCallBack_NoUI>(
-              std::make_shared<NGRepos::CRepositoryDBUpgradeRulesForSecondaryOfflineClients>()))
-    {
-    }
-    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> GetOnlineCallback() override { return m_online; }
-    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> GetOfflineCallback() override { return m_offline; }
-
-private:
-    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> m_online;
-    std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> m_offline;
-};
 
 std::string FormatText(const char* format, const std::string& a, const std::string& b)
 {
@@ -414,8 +397,7 @@ bool CManageReposDlg::Logon(NGRepos::CRepository* repository)
 
 std::shared_ptr<NGRepos::IUpgradeCallbackManager> CManageReposDlg::GetUpgradeCallbackMgr()
 {
-    return std::make_shared<CDialogUpgradeCallbacks>(
-        std::make_shared<NGRepos::CRepositoryDBUpgradeRulesForSecondaryClients>());
+    return NGGlobal::CreateSecondaryRepositoryUpgradeCallbacks(this);
 }
 
 std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> CManageReposDlg::CreateUpgradeRules(const std::string&,
@@ -777,7 +759,7 @@ bool CManageReposDlgEx::OnInitDialog()
 
 std::shared_ptr<NGRepos::IUpgradeCallbackManager> CManageReposDlgEx::GetUpgradeCallbackMgr()
 {
-    return std::make_shared<CDialogUpgradeCallbacks>(CreateUpgradeRules(std::string(), false));
+    return NGGlobal::CreatePublisherRepositoryUpgradeCallbacks(this, m_strApplicationName);
 }
 
 std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> CManageReposDlgEx::CreateUpgradeRules(const std::string&,

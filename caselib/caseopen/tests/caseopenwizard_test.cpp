@@ -7,28 +7,39 @@
 #include "base/objectregistry.h"
 #include "binderdb/annotationsets.h"
 #include "binderdb/binderdb.h"
+#include "binderdb/binderdbinst.h"
 #include "binderdb/casecreation.h"
 #include "binderdb/localbinderdb.h"
+#include "binderdb/ui/caseupgradeui.h"
 #include "bundle/ziptemp.h"
+#include "caselib/caseopen/caseopenglobal.h"
 #include "caselib/caseopen/casepage.h"
 #include "caselib/caseopen/casetree.h"
 #include "caselib/caseopen/tests/dialogdriver.h"
 #include "caselib/caseopen/tests/reposfixture.h"
 #include "caselib/framework/appmanager.h"
 #include "caselib/framework/bndctrlevent.h"
+#include "caselib/framework/projectmanager.h"
 #include "caselib/framework/reposctlr.h"
+#include "caselib/framework/ui/annotuictlr.h"
+#include "caselib/framework/ui/binderprojectui.h"
+#include "caselib/framework/ui/keyfactuictlr.h"
 #include "caselib/framework/tests/frameworkfixture.h"
 #include "repository/firebird/exception.h"
 #include "repository/manager/caseprojectfile.h"
 #include "repository/manager/projectfile.h"
 #include "repository/manager/reposcase.h"
+#include "repository/manager/repositoryupgraderules.h"
 #include "repository/manager/reposrepository.h"
+#include "repository/manager/reposui.h"
 #include "testsupport/env.h"
+#include "util/ui/messagebox.h"
 #include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -566,3 +577,135 @@ TEST_F(CaseOpenWizardTest, AMissingXmlFolderIsLoggedAndConstructionGoesOn)
 }
 
 }  // namespace
+
+TEST_F(CaseOpenWizardTest, AnEditInProgressMayKeepTheCaseOpen)
+{
+    const std::string brown = m_dir.Path() + "/cases/Brown.qvp";
+    std::string error;
+    ASSERT_TRUE(CBinderCaseCreator::CreateNewQuovellaProjectUsingBAK(brown, QV_CASE_TEMPLATE, "Data", "Log", nullptr,
+                                                                     error))
+        << error;
+    fwtest::PutString("Settings\\LocalCases\\2", "Name", "Brown");
+    fwtest::PutString("Settings\\LocalCases\\2", "Matter", "M-8");
+    fwtest::PutString("Settings\\LocalCases\\2", "Path", brown);
+
+    DialogDriver driver;
+    CCaseOpenWizard wizard("Test Host");
+    wizard.Init();
+    bool smithKept = false;
+    bool brownAfterNo = false;
+    driver.Then([&](QDialog& dialog) {
+        auto& sheet = caseopentest::As<CCaseOpenWizard>(dialog);
+        CCaseTreeCtrl* tree = sheet.GetSelectCasePage()->CaseTree();
+        QTreeWidgetItem* local = Find(tree, "Local cases");
+        ASSERT_NE(local, nullptr);
+        local->setExpanded(true);
+        tree->setCurrentItem(Find(tree, "Smith   [M-7]"));
+        caseopentest::Click(sheet.GetButton(caseopen::kIdWizNext));
+        ASSERT_EQ(sheet.GetActiveIndex(), 1);
+        ASSERT_TRUE(bnd::CBinderProjectManager::GetInstance()->CompareProjWithOpenProj(m_project));
+        // A changed key fact is on screen when the user picks another case.
+        auto edit = std::make_unique<CKeyFactEditDlg>();
+        edit->Edit(CKeyFactInfo(), {}, {}, {});
+        edit->show();
+        QTest::keyClicks(edit->TitleEdit(), QStringLiteral("Unsaved"));
+        bndui::CKeyFactUIController::GetInstance()->SetEditDialog(std::move(edit));
+        caseopentest::Click(sheet.GetButton(caseopen::kIdWizBack));
+        driver.answers = {kIdCancel};
+        tree->setCurrentItem(Find(tree, "Brown   [M-8]"));
+        smithKept = bnd::CBinderProjectManager::GetInstance()->CompareProjWithOpenProj(m_project);
+        // Dropping the edit lets the case go.
+        driver.answers = {kIdNo};
+        tree->setCurrentItem(local);
+        tree->setCurrentItem(Find(tree, "Brown   [M-8]"));
+        brownAfterNo = sheet.GetButton(caseopen::kIdWizNext)->isEnabled();
+        dialog.reject();
+    });
+    EXPECT_EQ(wizard.DoModal(), caseopen::kIdCancel);
+    EXPECT_TRUE(smithKept);
+    EXPECT_TRUE(brownAfterNo);
+    ASSERT_GE(driver.messages.size(), 2u);
+    EXPECT_NE(driver.messages[0].find("The current key fact has been changed but not saved."), std::string::npos);
+}
+
+TEST_F(CaseOpenWizardTest, ALocalCaseOnTheNetworkIsNotOpened)
+{
+    DialogDriver driver;
+    CCaseOpenWizard wizard("Test Host");
+    wizard.Init();
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.Path());
+    NGRepos::CCase far(nullptr, "\\\\server\\cases\\Far.QVP");
+    EXPECT_FALSE(NGGlobal::OpenLocalCase(&far, nullptr));
+    std::filesystem::current_path(cwd);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_NE(driver.messages[0].find("Local cases located on the network should be copied or moved"),
+              std::string::npos)
+        << driver.messages[0];
+    EXPECT_FALSE(bnd::CBinderProjectManager::GetInstance()->IsProjectOpen());
+    // No lock file was made for the refused path.
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+        EXPECT_EQ(entry.path().string().find(".lck"), std::string::npos) << entry.path();
+}
+
+TEST_F(CaseOpenWizardTest, DestructionTakesTheUIControllersDownInOrder)
+{
+    qvtest::LogWatch log(0);
+    {
+        CCaseOpenWizard wizard("Test Host");
+        wizard.Init();
+        ASSERT_NE(bndui::CAnnotUIController::GetInstance(), nullptr);
+        ASSERT_NE(bndui::CKeyFactUIController::GetInstance(), nullptr);
+        ASSERT_NE(bndui::CBinderProjectUI::GetInstance(), nullptr);
+    }
+    const std::string text = log.Text();
+    const size_t annot = text.find("CAnnotUIController DeInitialized");
+    const size_t keyFact = text.find("CKeyFactUIController DeInitialized");
+    const size_t project = text.find("CBinderProjectUI DeInitialized");
+    ASSERT_NE(annot, std::string::npos);
+    ASSERT_NE(keyFact, std::string::npos);
+    ASSERT_NE(project, std::string::npos);
+    EXPECT_LT(annot, keyFact);
+    EXPECT_LT(keyFact, project);
+    // Gone with the wizard: the checks no longer ask them.
+    EXPECT_TRUE(CanCloseCurrentCase());
+}
+
+TEST_F(CaseOpenWizardTest, RepositoryUpgradeCallbacksPairTheQuestionWithTheSilentOne)
+{
+    struct Case {
+        const char* name;
+        std::shared_ptr<NGRepos::IUpgradeCallbackManager> callbacks;
+        bool (*onlineRules)(IVersionUpgrade::IVersionUpgradeRules*);
+        bool (*offlineRules)(IVersionUpgrade::IVersionUpgradeRules*);
+    };
+    QWidget parent;
+    const Case cases[] = {
+        {"publisher", NGGlobal::CreatePublisherRepositoryUpgradeCallbacks(&parent, "Test Host"),
+         [](IVersionUpgrade::IVersionUpgradeRules* r) {
+             return dynamic_cast<NGRepos::CRepositoryDBUpgradeRulesForPublisher*>(r) != nullptr;
+         },
+         [](IVersionUpgrade::IVersionUpgradeRules* r) {
+             return dynamic_cast<NGRepos::CRepositoryDBUpgradeRulesForPublisher*>(r) != nullptr;
+         }},
+        {"secondary", NGGlobal::CreateSecondaryRepositoryUpgradeCallbacks(&parent),
+         [](IVersionUpgrade::IVersionUpgradeRules* r) {
+             return dynamic_cast<NGRepos::CRepositoryDBUpgradeRulesForSecondaryClients*>(r) != nullptr;
+         },
+         [](IVersionUpgrade::IVersionUpgradeRules* r) {
+             return dynamic_cast<NGRepos::CRepositoryDBUpgradeRulesForSecondaryOfflineClients*>(r) != nullptr;
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.callbacks, nullptr) << c.name;
+        std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> online = c.callbacks->GetOnlineCallback();
+        std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> offline = c.callbacks->GetOfflineCallback();
+        ASSERT_NE(online, nullptr) << c.name;
+        ASSERT_NE(offline, nullptr) << c.name;
+        EXPECT_NE(dynamic_cast<IRepositoryUpgradeQVDBQuestionCallBackUI*>(online.get()), nullptr) << c.name;
+        EXPECT_NE(dynamic_cast<NGRepos::CRepositoryDBUpgradeCallBack_NoUI*>(offline.get()), nullptr) << c.name;
+        EXPECT_TRUE(c.onlineRules(online->GetRules().get())) << c.name;
+        EXPECT_TRUE(c.offlineRules(offline->GetRules().get())) << c.name;
+        EXPECT_NE(online->GetRules(), offline->GetRules()) << c.name;
+    }
+}
