@@ -3,6 +3,7 @@
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/contentfiles.h"
+#include "caselib/reports/wordindexcontent.h"
 #include "search/noisewords.h"
 #include "search/searchclient.h"
 
@@ -119,6 +120,10 @@ bool CQVBuildThread::Build(SBuildQueueItem& job, ESCResult& result)
         ThrowSDExceptionFn(kWordIndexUserError, "The index manager could not update search files.", nullptr,
                            "QVWordIndexManager", 1077, true);
     const std::string noiseWords = CQVSearchClientMgr::GetNoiseWordFile();
+    // The build orders each word's hits by the case's own content order.
+    TLookupTable<SSortWordIndexRow> sortKeys;
+    sortKeys.SetFileName(sortKeys.MakeTempFileName());
+    sortKeys.SetDeleteOnClose(true);
     std::vector<CDocumentDir> folders;
     if (!job.strRealtimeFile.empty()) {
         folders.push_back({NDocumentsTbl::eFileRTX, EngineFolder(files->GetTranscriptFolder())});
@@ -126,18 +131,15 @@ bool CQVBuildThread::Build(SBuildQueueItem& job, ESCResult& result)
         result = static_cast<ESCResult>(engine->BuildIndexSilently(m_pManager, 1, uint32_t(folders.size()),
                                                                    folders.data(), noiseWords, nullptr));
     } else {
-        folders = {
-            {NDocumentsTbl::eFilePTX, EngineFolder(files->GetTranscriptFolder())},
-            {NDocumentsTbl::eDocumentOCR, EngineFolder(files->GetOCRFolder())},
-            {NDocumentsTbl::eResearchVT, EngineFolder(files->GetResearchFolder())},
-            {NDocumentsTbl::ePleadingVT, EngineFolder(files->GetPleadingFolder())},
-            {NDocumentsTbl::eDocumentVT, EngineFolder(files->GetExhibitFolder())},
-            {NDocumentsTbl::ePleadingOCR, EngineFolder(files->GetOCRFolder())},
-            {NDocumentsTbl::eResearchOCR, EngineFolder(files->GetOCRFolder())},
-        };
+        if (!GetWordIndexSortTable(m_pManager->GetBinderDB(), sortKeys))
+            SDLOG_WARN("The word index build goes on without the case's content order.");
+        std::vector<std::pair<int32_t, std::string>> content;
+        GetWordIndexContentFolders(m_pManager->GetBinderDB(), content);
+        for (auto& [type, folder] : content)
+            folders.push_back({static_cast<uint32_t>(type), std::move(folder)});
         m_pManager->ClearClosing();
         result = static_cast<ESCResult>(engine->BuildIndex(m_pManager, uint32_t(folders.size()), folders.data(),
-                                                           noiseWords, job.bRebuild ? 1 : 0, nullptr));
+                                                           noiseWords, job.bRebuild ? 1 : 0, &sortKeys));
     }
     engine.reset();
     if (job.bUpgrade) {
