@@ -3,7 +3,11 @@
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/contentfiles.h"
+#include "caselib/framework/options.h"
+#include "caselib/reports/reportengineex.h"
+#include "caselib/reports/reportmanager.h"
 #include "caselib/reports/wordindexcontent.h"
+#include "caselib/reports/searchresultsetfromdb.h"
 #include "search/noisewords.h"
 #include "search/searchclient.h"
 
@@ -180,6 +184,7 @@ CQVWordIndexManager::~CQVWordIndexManager()
     m_pQVThread.reset();
     m_pQVQueue->SetThread(nullptr);
     m_pSearchClientMgr->CloseSearchClient();
+    CloseResultFile();
     m_pQueue = nullptr;
     m_pThread = nullptr;
     m_pQVQueue.reset();
@@ -230,6 +235,45 @@ void CQVWordIndexManager::RemoveRealtime(int32_t localId)
             FireRemoved(true);
     }
     m_bRealtimeRegistered = false;
+}
+
+bool CQVWordIndexManager::SearchTerm(const char* term)
+{
+    const std::string text = term ? term : "";
+    const std::string name = CBinderDB::CreateNewGuidString();
+    CReportEngineEx engine(GetBinderDB(), name, nullptr, nullptr, nullptr, false);
+    if (!IsSearchClientReady()) {
+        SDLogPPErrorF("Search Client was not ready for search for term '%s'.", text.c_str());
+        return false;
+    }
+    CBinderQuickSearchOpt quick;
+    quick.Load();
+    auto client = GetSearchClient();
+    if (!engine.RunQuickSearch(quick, text, name, client.get())) {
+        SDLogPPErrorF("Report engine did not generate report for search term '%s'.", text.c_str());
+        return false;
+    }
+    CSearchResultSetFromDB* results = engine.TakeSearchResults();
+    if (!results) {
+        SDLogPPErrorF("Report engine did not generate report for search term '%s'.", text.c_str());
+        return false;
+    }
+    CloseResultFile();
+    m_pResultSet = results;
+    m_strResultFile = GetBinderDB()->GetProjectFolder() + "\\Results\\" + name + ".dat";
+    m_bResultFileOpen = true;
+    return true;
+}
+
+void CQVWordIndexManager::CloseResultFile()
+{
+    if (!m_bResultFileOpen)
+        return;
+    if (m_pResultSet)
+        CReportManager::GetInstance().Release(m_pResultSet);
+    m_pResultSet = nullptr;
+    m_strResultFile.clear();
+    m_bResultFileOpen = false;
 }
 
 uint64_t CQVWordIndexManager::Now() const

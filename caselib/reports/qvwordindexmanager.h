@@ -21,6 +21,8 @@
 #include <memory>
 #include <string>
 
+class CSearchResultSetFromDB;
+
 namespace bnd {
 
 class CQVWordIndexManager;
@@ -92,6 +94,18 @@ public:
     using Clock = std::function<uint64_t()>;
     void SetClock(Clock clock) { m_clock = std::move(clock); }
 
+    // The quick search of one term through a report engine over the case:
+    // false (logged) when the index is not ready or the search gives
+    // nothing; otherwise its result set replaces the previous one and a
+    // result file is named for it.
+    bool SearchTerm(const char* term);
+    // Lets the result set go (to the report manager, which owns it) and
+    // removes the result file.
+    void CloseResultFile();
+    CSearchResultSetFromDB* GetResultSet() const { return m_pResultSet; }
+    const std::string& GetResultFile() const { return m_strResultFile; }
+    bool IsResultFileOpen() const { return m_bResultFileOpen; }
+
     CQVSearchClientMgr& GetSearchClientMgr() { return *m_pSearchClientMgr; }
     CQVBuildQueue& GetQVBuildQueue() { return *m_pQVQueue; }
     bool IndexUpgradeFailed() const { return m_bIndexUpgradeFailed.load(); }
@@ -103,6 +117,7 @@ protected:
     std::string Name() const override { return "QVWordIndexManager"; }
 
 private:
+    CSearchResultSetFromDB* m_pResultSet = nullptr;
     std::unique_ptr<CQVSearchClientMgr> m_pSearchClientMgr;
     uint64_t Now() const;
 

@@ -10,6 +10,8 @@
 #include "binderdb/datagroup.h"
 #include "caselib/framework/annotevent.h"
 #include "binderdb/wordindexdelegate.h"
+#include "caselib/reports/reportmanager.h"
+#include "caselib/reports/searchresultsetfromdb.h"
 #include "caselib/reports/tests/reportfixture.h"
 #include "search/searchclient.h"
 #include "testsupport/env.h"
@@ -241,6 +243,47 @@ TEST_F(WordIndexManagerTest, RebuildThroughTheQueueIndexesTheCaseAndIsSearched) 
         EXPECT_EQ(id, std::this_thread::get_id());
     EXPECT_FALSE(m_manager->IsBuilding());
     EXPECT_TRUE(m_manager->WaitForBuild(bnd::CWordIndexManager::kNoTimeLimit, false));
+}
+
+// A quick search runs through a report engine over the index; its result
+// set goes to the report manager and the next search lets it go.
+TEST_F(WordIndexManagerTest, SearchTermKeepsTheQuickSearchResults) {
+    AddTranscript(1, "dddd1111-0000-0000-0000-000000000001", "zebracorn");
+    AddTranscript(2, "dddd1111-0000-0000-0000-000000000002", "quagga");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    ASSERT_TRUE(m_manager->SearchTerm("zebracorn"));
+    CSearchResultSetFromDB* first = m_manager->GetResultSet();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Count(), 1u);
+    EXPECT_TRUE(m_manager->IsResultFileOpen());
+    const std::string file = m_manager->GetResultFile();
+    EXPECT_NE(file.find("Results\\"), std::string::npos) << file;
+    EXPECT_EQ(file.substr(file.size() - 4), ".dat");
+    // The set is the report manager's, under the result file's name.
+    const std::string name = file.substr(file.rfind('\\') + 1, file.size() - file.rfind('\\') - 5);
+    EXPECT_EQ(CReportManager::GetInstance().Find(name), first);
+
+    ASSERT_TRUE(m_manager->SearchTerm("quagga"));
+    EXPECT_NE(m_manager->GetResultFile(), file);
+    EXPECT_EQ(CReportManager::GetInstance().Find(name), nullptr);
+    // A query the engine refuses keeps the previous results.
+    CSearchResultSetFromDB* second = m_manager->GetResultSet();
+    EXPECT_FALSE(m_manager->SearchTerm("("));
+    EXPECT_EQ(m_manager->GetResultSet(), second);
+    m_manager->CloseResultFile();
+    EXPECT_EQ(m_manager->GetResultSet(), nullptr);
+    EXPECT_FALSE(m_manager->IsResultFileOpen());
+}
+
+// Without an index that opens the search is refused.
+TEST_F(WordIndexManagerTest, SearchTermNeedsAReadyIndex) {
+    Sqlite("INSERT INTO WIVersion (Version, Minor) VALUES (1, 0);");
+    Open();
+    MakeManager();
+    EXPECT_FALSE(m_manager->SearchTerm("zebracorn"));
+    EXPECT_EQ(m_manager->GetResultSet(), nullptr);
 }
 
 TEST_F(WordIndexManagerTest, AddedAndRemovedContentFollowsInTheNextUpdate) {
