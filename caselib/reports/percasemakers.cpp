@@ -1,6 +1,7 @@
 #include "caselib/reports/percasemakers.h"
 
 #include "caselib/framework/caseinterfaces.h"
+#include "caselib/reports/indexablertx.h"
 #include "caselib/reports/qvraswordindexmanager.h"
 #include "caselib/reports/qvwordindexmanager.h"
 #include "caselib/reports/reportctlr.h"
@@ -32,6 +33,7 @@ void InstallReportsPerCaseMakers()
     SPerCaseManagerMakers makers = GetPerCaseManagerMakers();
     makers.wordIndexManager = &MakeWordIndexManager;
     makers.reportController = &MakeReportController;
+    makers.realtimeFileFactory = [] { return std::make_shared<CIndexableRTXFileFactory>(); };
     SetPerCaseManagerMakers(std::move(makers));
 }
 
