@@ -2,8 +2,10 @@
 
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
+#include "binderdb/contentdatalock.h"
 #include "binderdb/contentfiles.h"
 #include "caselib/framework/options.h"
+#include "caselib/reports/indexablertx.h"
 #include "caselib/reports/reportengineex.h"
 #include "caselib/reports/reportmanager.h"
 #include "caselib/reports/wordindexcontent.h"
@@ -132,8 +134,14 @@ bool CQVBuildThread::Build(SBuildQueueItem& job, ESCResult& result)
     if (!job.strRealtimeFile.empty()) {
         folders.push_back({NDocumentsTbl::eFileRTX, EngineFolder(files->GetTranscriptFolder())});
         clients.MarkOwnRealtimeDocuments();
+        // The session's transcript is read from its pages in memory.
+        std::shared_ptr<CIndexableRTXFileFactory> factory = m_pManager->GetRealtimeFileFactory();
+        if (!factory)
+            SDLogPPWarnF("No realtime file source for %s.", job.strRealtimeFile.c_str());
+        engine->SetRealtimeSource(factory.get());
         result = static_cast<ESCResult>(engine->BuildIndexSilently(m_pManager, 1, uint32_t(folders.size()),
                                                                    folders.data(), noiseWords, nullptr));
+        engine->SetRealtimeSource(nullptr);
     } else {
         if (!GetWordIndexSortTable(m_pManager->GetBinderDB(), sortKeys))
             SDLOG_WARN("The word index build goes on without the case's content order.");
@@ -188,6 +196,7 @@ CQVWordIndexManager::~CQVWordIndexManager()
     m_pQueue = nullptr;
     m_pThread = nullptr;
     m_pQVQueue.reset();
+    m_pRealtimeLock.reset();
 }
 
 std::shared_ptr<CSearchSD> CQVWordIndexManager::GetSearchClient(NDocumentsTbl::EDocType, const char*, const char*,
@@ -235,6 +244,48 @@ void CQVWordIndexManager::RemoveRealtime(int32_t localId)
             FireRemoved(true);
     }
     m_bRealtimeRegistered = false;
+}
+
+void CQVWordIndexManager::RegisterRealtimeFileForInstantIndexing(CTranscriptFileRT* transcript,
+                                                                 const char* realtimeFile, int32_t localId)
+{
+    const std::string file = realtimeFile ? realtimeFile : "";
+    std::shared_ptr<CIndexableRTXFileFactory> factory = GetRealtimeFileFactory();
+    if (!factory) {
+        SDLogPPWarnF("RegisterRealtimeFileForInstantIndexing: Unable to register realtime file %s.", file.c_str());
+        return;
+    }
+    (void)GetSearchClient();
+    CBinderDB* db = GetBinderDB();
+    m_pRealtimeLock = std::make_shared<CContentDataLock>([db](int32_t) -> CSandorianDB* { return db; }, localId, 0,
+                                                         60, 5);
+    if (!m_pRealtimeLock->LockData(BinderDBLockRequirements::eExclusive, false, 0)) {
+        m_pRealtimeLock.reset();
+        ThrowSDExceptionFn(kWordIndexUserError, "Failed registering realtime file for indexing.", nullptr,
+                           "QVWordIndexManager", 281, true);
+    }
+    factory->RegisterFile(transcript, file);
+    m_strRealtimeFile = file;
+}
+
+void CQVWordIndexManager::UnregisterRealtimeFile(const char* realtimeFile)
+{
+    std::shared_ptr<CIndexableRTXFileFactory> factory = GetRealtimeFileFactory();
+    if (!factory || !m_pRealtimeLock)
+        return;
+    m_pRealtimeLock->UnlockData(0);
+    m_pRealtimeLock.reset();
+    m_strRealtimeFile.clear();
+    factory->UnregisterFile(realtimeFile ? realtimeFile : "");
+}
+
+std::shared_ptr<CIndexableRTXFileFactory> CQVWordIndexManager::GetRealtimeFileFactory() const
+{
+    auto registry = GetObjectRegistry();
+    if (!registry)
+        return nullptr;
+    return std::dynamic_pointer_cast<CIndexableRTXFileFactory>(
+        registry->GetRegisteredObject(ObjReg::TypeId(typeid(IIndexableRTXFileFactory))));
 }
 
 bool CQVWordIndexManager::SearchTerm(const char* term)

@@ -22,9 +22,12 @@
 #include <string>
 
 class CSearchResultSetFromDB;
+class CTranscriptFileRT;
+class CContentDataLock;
 
 namespace bnd {
 
+class CIndexableRTXFileFactory;
 class CQVWordIndexManager;
 
 class DOSSEL_EXPORT CQVBuildQueue : public CBuildQueue {
@@ -106,6 +109,19 @@ public:
     const std::string& GetResultFile() const { return m_strResultFile; }
     bool IsResultFileOpen() const { return m_bResultFileOpen; }
 
+    // Holds the transcript's content lock (so that the realtime builds take
+    // it) and registers the session's transcript with the factory; nothing
+    // but a warning without a factory. Raises when the lock cannot be had.
+    void RegisterRealtimeFileForInstantIndexing(CTranscriptFileRT* transcript, const char* realtimeFile,
+                                                int32_t localId);
+    // Lets the lock go and unregisters the file.
+    void UnregisterRealtimeFile(const char* realtimeFile);
+    const std::string& GetRegisteredRealtimeFile() const { return m_strRealtimeFile; }
+
+    // The case's realtime file factory from the object registry the manager
+    // is registered in; null without one.
+    std::shared_ptr<CIndexableRTXFileFactory> GetRealtimeFileFactory() const;
+
     CQVSearchClientMgr& GetSearchClientMgr() { return *m_pSearchClientMgr; }
     CQVBuildQueue& GetQVBuildQueue() { return *m_pQVQueue; }
     bool IndexUpgradeFailed() const { return m_bIndexUpgradeFailed.load(); }
@@ -128,6 +144,8 @@ private:
     int32_t m_nRealtimeInterval = 30;
     std::atomic<bool> m_bIndexUpgradeFailed{false};
     bool m_bRealtimeRegistered = false;
+    std::shared_ptr<CContentDataLock> m_pRealtimeLock;
+    std::string m_strRealtimeFile;
     std::unique_ptr<CQVBuildQueue> m_pQVQueue;
     std::unique_ptr<CQVBuildThread> m_pQVThread;
 };

@@ -10,11 +10,14 @@
 #include "binderdb/datagroup.h"
 #include "caselib/framework/annotevent.h"
 #include "binderdb/wordindexdelegate.h"
+#include "caselib/realtime/rtfile.h"
+#include "caselib/reports/indexablertx.h"
 #include "caselib/reports/reportmanager.h"
 #include "caselib/reports/searchresultsetfromdb.h"
 #include "caselib/reports/tests/reportfixture.h"
 #include "search/searchclient.h"
 #include "testsupport/env.h"
+#include "testsupport/files.h"
 #include "transcript/tests/ptxfixture.h"
 
 #include <gtest/gtest.h>
@@ -726,6 +729,45 @@ TEST_F(WordIndexManagerTest, SilentRealtimeUpdatesComeOnceAnIntervalThatGrows) {
 }  // namespace
 
 namespace {
+
+// A running session's transcript is indexed from its pages in memory,
+// through the factory registered for the case.
+TEST_F(WordIndexManagerTest, ARealtimeUpdateIndexesTheSessionsLinesFromMemory) {
+    const std::string guid = "ajaj1111-0000-0000-0000-000000000003";
+    AddTranscript(1, "ajaj1111-0000-0000-0000-000000000001", "zebracorn");
+    AddTranscript(3, guid, "okapi", 2, true);
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+
+    CTranscriptFileQVRT session(3);
+    const std::string text = m_dir.Path() + "/session.txt";
+    qvtest::WriteText(text, "");
+    session.SetFileName(text);
+    TextLineClass line;
+    line.SetText("A.  A wombat in the hall.");
+    session.AddLine(&line, 0, nullptr);
+
+    auto registry = std::make_shared<ObjReg::CObjectRegistry>();
+    auto factory = std::make_shared<bnd::CIndexableRTXFileFactory>();
+    ASSERT_TRUE(registry->Register(factory, false));
+    m_manager->SetObjectRegistry(registry);
+    ASSERT_EQ(m_manager->GetRealtimeFileFactory(), factory);
+    m_manager->AddRealtime(3, (guid + ".rtx").c_str());
+    m_manager->RegisterRealtimeFileForInstantIndexing(&session, (guid + ".rtx").c_str(), 3);
+    EXPECT_TRUE(factory->IsRegistered(guid));
+    EXPECT_EQ(m_manager->GetRegisteredRealtimeFile(), guid + ".rtx");
+    EXPECT_EQ(Hits("wombat"), 0u);
+    m_manager->SetClock([] { return uint64_t(1000000); });
+    m_owner.window.PumpPending();
+    m_listener.codes.clear();
+    ASSERT_TRUE(m_manager->UpdateIndexSilentlyForRealtime((guid + ".rtx").c_str()));
+    EXPECT_EQ(Hits("wombat"), 1u);
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+    m_manager->UnregisterRealtimeFile((guid + ".rtx").c_str());
+    EXPECT_FALSE(factory->HasFiles());
+    EXPECT_EQ(m_manager->GetRegisteredRealtimeFile(), "");
+}
 
 TEST_F(WordIndexManagerTest, WaitingForTheBuildEndsWhenTheQueueIsIdle) {
     AddTranscript(1, "aiai1111-0000-0000-0000-000000000001", "zebracorn");
