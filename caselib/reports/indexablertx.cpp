@@ -76,7 +76,15 @@ private:
 
 class CRTXReader final : public IRealtimeTranscriptReader {
 public:
-    CRTXReader(CTranscriptFileRT* file, uint32_t waitMs) : m_pFile(file), m_nWaitMs(waitMs) {}
+    CRTXReader(CTranscriptFileRT* file, uint32_t waitMs, CRTSessionManager* sessions, std::string path)
+        : m_pFile(file), m_nWaitMs(waitMs), m_pSessions(sessions), m_strPath(std::move(path))
+    {
+    }
+    ~CRTXReader()
+    {
+        if (m_pSessions)
+            m_pSessions->ReleaseRealTimeFile(m_strPath);
+    }
 
     void Prepare() override {}
 
@@ -120,12 +128,15 @@ public:
 private:
     CTranscriptFileRT* m_pFile;
     uint32_t m_nWaitMs;
+    // The session manager whose file this reader holds, or null.
+    CRTSessionManager* m_pSessions;
+    std::string m_strPath;
     uint32_t m_nFlags = 0;
 };
 
 }  // namespace
 
-CIndexableRTXFileFactory::CIndexableRTXFileFactory(CRTSessionManager* sessions) : m_pSessions(sessions) {}
+CIndexableRTXFileFactory::CIndexableRTXFileFactory(SessionsFinder sessions) : m_sessions(std::move(sessions)) {}
 
 CIndexableRTXFileFactory::~CIndexableRTXFileFactory() = default;
 
@@ -163,19 +174,20 @@ bool CIndexableRTXFileFactory::HasFiles() const
 
 CTranscriptFileRT* CIndexableRTXFileFactory::GetFile(const std::string& name) const
 {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        auto it = m_files.find(KeyOf(name));
-        if (it != m_files.end())
-            return it->second;
-    }
-    return m_pSessions ? m_pSessions->GetRealTimeFile(name) : nullptr;
+    std::lock_guard<std::mutex> hold(m_lock);
+    auto it = m_files.find(KeyOf(name));
+    return it != m_files.end() ? it->second : nullptr;
 }
 
 IRealtimeTranscriptReader* CIndexableRTXFileFactory::OpenReader(const std::string& path)
 {
-    CTranscriptFileRT* file = GetFile(path);
-    return file ? new CRTXReader(file, m_nReaderWaitMs) : nullptr;
+    if (CTranscriptFileRT* file = GetFile(path))
+        return new CRTXReader(file, m_nReaderWaitMs, nullptr, path);
+    CRTSessionManager* sessions = m_sessions ? m_sessions() : nullptr;
+    if (!sessions)
+        return nullptr;
+    CTranscriptFileRT* file = sessions->GetRealTimeFile(path);
+    return file ? new CRTXReader(file, m_nReaderWaitMs, sessions, path) : nullptr;
 }
 
 void CIndexableRTXFileFactory::CloseReader(IRealtimeTranscriptReader* reader)

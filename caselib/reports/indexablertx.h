@@ -17,6 +17,7 @@
 #include "search/rtxfileindexer.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,8 +29,10 @@ namespace bnd {
 
 class DOSSEL_EXPORT CIndexableRTXFileFactory : public IIndexableRTXFileFactory, public IRealtimeTranscriptSource {
 public:
-    // sessions may be null: only registered transcripts are found.
-    explicit CIndexableRTXFileFactory(CRTSessionManager* sessions = nullptr);
+    // The realtime session manager, asked when a reader is opened; it may
+    // answer null: only registered transcripts are found then.
+    using SessionsFinder = std::function<CRTSessionManager*()>;
+    explicit CIndexableRTXFileFactory(SessionsFinder sessions = {});
     ~CIndexableRTXFileFactory() override;
 
     // A later registration under the same name replaces the entry.
@@ -37,11 +40,12 @@ public:
     void UnregisterFile(const std::string& name);
     bool IsRegistered(const std::string& name) const;
     bool HasFiles() const;
-    // The transcript of a path or name: its file name up to the first ".",
-    // registered under that key; else the session manager's session of the
-    // path; null when neither has it.
+    // The transcript registered under a path's or name's file name up to
+    // its first "."; null when none is.
     CTranscriptFileRT* GetFile(const std::string& name) const;
 
+    // The registered transcript, else the running session of the path
+    // (held until the reader closes); null when neither has it.
     IRealtimeTranscriptReader* OpenReader(const std::string& path) override;
     void CloseReader(IRealtimeTranscriptReader* reader) override;
 
@@ -51,7 +55,7 @@ public:
 private:
     static std::string KeyOf(const std::string& name);
 
-    CRTSessionManager* m_pSessions;
+    SessionsFinder m_sessions;
     mutable std::mutex m_lock;
     std::map<std::string, CTranscriptFileRT*> m_files;
     uint32_t m_nReaderWaitMs = 5000;

@@ -1,6 +1,7 @@
 #include "caselib/reports/indexablertx.h"
 
 #include "caselib/realtime/rtfile.h"
+#include "caselib/realtime/rtsessmgr.h"
 #include "caselib/reports/percasemakers.h"
 #include "search/rtxfileindexer.h"
 #include "testsupport/files.h"
@@ -103,6 +104,29 @@ TEST_F(IndexableRTXTest, NoLineIsReadWhileTheWriterHoldsTheMutex)
     for (const std::string& line : lines)
         EXPECT_EQ(line.find("Hidden"), std::string::npos) << line;
     EXPECT_EQ(Indexed(&factory, "held.rtx"), (std::vector<std::string>{"0:1 A.  Hidden while held."}));
+}
+
+// A transcript nobody registered is read from the session manager's
+// running session of its path, which the reader holds while it reads.
+TEST_F(IndexableRTXTest, AnUnregisteredSessionIsReadFromTheSessionManager)
+{
+    CRTSessionManager sessions;
+    const std::string path = m_dir.Path() + "/ffff-0001.rtx";
+    ASSERT_EQ(sessions.CreateRtSession(path, 4), 1);
+    CTranscriptFileQVRT* file = sessions.GetRealTimeFile(path);
+    ASSERT_NE(file, nullptr);
+    TextLineClass line;
+    line.SetText("A.  From the session.");
+    file->AddLine(&line, 0, nullptr);
+    CIndexableRTXFileFactory factory([&sessions] { return &sessions; });
+    EXPECT_EQ(factory.GetFile(path), nullptr);
+    EXPECT_EQ(Indexed(&factory, path), (std::vector<std::string>{"0:1 A.  From the session."}));
+    EXPECT_EQ(Indexed(&factory, m_dir.Path() + "/none.rtx"), (std::vector<std::string>{"<not opened>"}));
+    // The reader let its hold go: ours is the last, and ends the session.
+    ASSERT_NE(sessions.FindSession(path), nullptr);
+    EXPECT_EQ(sessions.FindSession(path)->m_refCount, 1);
+    sessions.ReleaseRealTimeFile(path);
+    EXPECT_EQ(sessions.FindSession(path), nullptr);
 }
 
 }  // namespace
