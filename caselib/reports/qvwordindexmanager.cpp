@@ -360,6 +360,10 @@ void CQVWordIndexManager::PinRealtimeInterval()
 
 bool CQVWordIndexManager::UpdateIndexSilentlyForRealtime(const char* realtimeFile)
 {
+    // Nothing to read the session from: no update.
+    std::shared_ptr<CIndexableRTXFileFactory> factory = GetRealtimeFileFactory();
+    if (!factory || !factory->HasFiles())
+        return false;
     const uint64_t now = Now();
     if (now - m_nLastSilentUpdate < static_cast<uint64_t>(m_nRealtimeInterval) * 1000u)
         return true;

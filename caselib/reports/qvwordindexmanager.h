@@ -82,7 +82,8 @@ public:
     void SetPosition(int32_t filePosition, int32_t overallPosition, int32_t* cancel) override;
 
     // Queues a silent update of the realtime file and waits for it
-    // (handling messages); false when it could not run. Updates come at
+    // (handling messages); false when it could not run or no realtime
+    // transcript is registered with the case's factory. Updates come at
     // most once an interval: a call within it does nothing and answers true.
     bool UpdateIndexSilentlyForRealtime(const char* realtimeFile);
 

@@ -694,6 +694,16 @@ TEST_F(WordIndexManagerTest, SilentRealtimeUpdatesComeOnceAnIntervalThatGrows) {
     m_listener.codes.clear();
     m_listener.silent.clear();
     auto builds = [this] { return std::count(m_listener.codes.begin(), m_listener.codes.end(), 13); };
+    // No update without a session transcript to read.
+    EXPECT_FALSE(m_manager->UpdateIndexSilentlyForRealtime("rt1"));
+    auto registry = std::make_shared<ObjReg::CObjectRegistry>();
+    auto factory = std::make_shared<bnd::CIndexableRTXFileFactory>();
+    ASSERT_TRUE(registry->Register(factory, false));
+    m_manager->SetObjectRegistry(registry);
+    EXPECT_FALSE(m_manager->UpdateIndexSilentlyForRealtime("rt1"));
+    CTranscriptFileQVRT session(1);
+    factory->RegisterFile(&session, "rt1");
+    EXPECT_EQ(builds(), 0);
 
     m_manager->BeginRealtimeSession();  // 10 s, growing to the 30 s in force
     EXPECT_EQ(m_manager->GetRealtimeInterval(), 10);
@@ -724,6 +734,7 @@ TEST_F(WordIndexManagerTest, SilentRealtimeUpdatesComeOnceAnIntervalThatGrows) {
     EXPECT_EQ(m_manager->GetRealtimeInterval(), 60);
     m_manager->EndRealtimeSession();
     EXPECT_EQ(m_manager->GetRealtimeInterval(), 30);
+    factory->UnregisterFile("rt1");
 }
 
 }  // namespace
