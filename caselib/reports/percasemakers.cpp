@@ -1,6 +1,8 @@
 #include "caselib/reports/percasemakers.h"
 
 #include "caselib/framework/caseinterfaces.h"
+#include "caselib/realtime/rtcontroller.h"
+#include "caselib/reports/indexablertx.h"
 #include "caselib/reports/qvraswordindexmanager.h"
 #include "caselib/reports/qvwordindexmanager.h"
 #include "caselib/reports/reportctlr.h"
@@ -32,6 +34,10 @@ void InstallReportsPerCaseMakers()
     SPerCaseManagerMakers makers = GetPerCaseManagerMakers();
     makers.wordIndexManager = &MakeWordIndexManager;
     makers.reportController = &MakeReportController;
+    makers.realtimeFileFactory = [] {
+        return std::make_shared<CIndexableRTXFileFactory>(
+            [] { return CQVRealTimeUICtlr::GetInstance()->GetSessionManager(); });
+    };
     SetPerCaseManagerMakers(std::move(makers));
 }
 

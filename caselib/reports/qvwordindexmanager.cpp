@@ -2,7 +2,14 @@
 
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
+#include "binderdb/contentdatalock.h"
 #include "binderdb/contentfiles.h"
+#include "caselib/framework/options.h"
+#include "caselib/reports/indexablertx.h"
+#include "caselib/reports/reportengineex.h"
+#include "caselib/reports/reportmanager.h"
+#include "caselib/reports/wordindexcontent.h"
+#include "caselib/reports/searchresultsetfromdb.h"
 #include "search/noisewords.h"
 #include "search/searchclient.h"
 
@@ -119,25 +126,32 @@ bool CQVBuildThread::Build(SBuildQueueItem& job, ESCResult& result)
         ThrowSDExceptionFn(kWordIndexUserError, "The index manager could not update search files.", nullptr,
                            "QVWordIndexManager", 1077, true);
     const std::string noiseWords = CQVSearchClientMgr::GetNoiseWordFile();
+    // The build orders each word's hits by the case's own content order.
+    TLookupTable<SSortWordIndexRow> sortKeys;
+    sortKeys.SetFileName(sortKeys.MakeTempFileName());
+    sortKeys.SetDeleteOnClose(true);
     std::vector<CDocumentDir> folders;
     if (!job.strRealtimeFile.empty()) {
         folders.push_back({NDocumentsTbl::eFileRTX, EngineFolder(files->GetTranscriptFolder())});
         clients.MarkOwnRealtimeDocuments();
+        // The session's transcript is read from its pages in memory.
+        std::shared_ptr<CIndexableRTXFileFactory> factory = m_pManager->GetRealtimeFileFactory();
+        if (!factory)
+            SDLogPPWarnF("No realtime file source for %s.", job.strRealtimeFile.c_str());
+        engine->SetRealtimeSource(factory.get());
         result = static_cast<ESCResult>(engine->BuildIndexSilently(m_pManager, 1, uint32_t(folders.size()),
                                                                    folders.data(), noiseWords, nullptr));
+        engine->SetRealtimeSource(nullptr);
     } else {
-        folders = {
-            {NDocumentsTbl::eFilePTX, EngineFolder(files->GetTranscriptFolder())},
-            {NDocumentsTbl::eDocumentOCR, EngineFolder(files->GetOCRFolder())},
-            {NDocumentsTbl::eResearchVT, EngineFolder(files->GetResearchFolder())},
-            {NDocumentsTbl::ePleadingVT, EngineFolder(files->GetPleadingFolder())},
-            {NDocumentsTbl::eDocumentVT, EngineFolder(files->GetExhibitFolder())},
-            {NDocumentsTbl::ePleadingOCR, EngineFolder(files->GetOCRFolder())},
-            {NDocumentsTbl::eResearchOCR, EngineFolder(files->GetOCRFolder())},
-        };
+        if (!GetWordIndexSortTable(m_pManager->GetBinderDB(), sortKeys))
+            SDLOG_WARN("The word index build goes on without the case's content order.");
+        std::vector<std::pair<int32_t, std::string>> content;
+        GetWordIndexContentFolders(m_pManager->GetBinderDB(), content);
+        for (auto& [type, folder] : content)
+            folders.push_back({static_cast<uint32_t>(type), std::move(folder)});
         m_pManager->ClearClosing();
         result = static_cast<ESCResult>(engine->BuildIndex(m_pManager, uint32_t(folders.size()), folders.data(),
-                                                           noiseWords, job.bRebuild ? 1 : 0, nullptr));
+                                                           noiseWords, job.bRebuild ? 1 : 0, &sortKeys));
     }
     engine.reset();
     if (job.bUpgrade) {
@@ -178,9 +192,11 @@ CQVWordIndexManager::~CQVWordIndexManager()
     m_pQVThread.reset();
     m_pQVQueue->SetThread(nullptr);
     m_pSearchClientMgr->CloseSearchClient();
+    CloseResultFile();
     m_pQueue = nullptr;
     m_pThread = nullptr;
     m_pQVQueue.reset();
+    m_pRealtimeLock.reset();
 }
 
 std::shared_ptr<CSearchSD> CQVWordIndexManager::GetSearchClient(NDocumentsTbl::EDocType, const char*, const char*,
@@ -230,6 +246,87 @@ void CQVWordIndexManager::RemoveRealtime(int32_t localId)
     m_bRealtimeRegistered = false;
 }
 
+void CQVWordIndexManager::RegisterRealtimeFileForInstantIndexing(CTranscriptFileRT* transcript,
+                                                                 const char* realtimeFile, int32_t localId)
+{
+    const std::string file = realtimeFile ? realtimeFile : "";
+    std::shared_ptr<CIndexableRTXFileFactory> factory = GetRealtimeFileFactory();
+    if (!factory) {
+        SDLogPPWarnF("RegisterRealtimeFileForInstantIndexing: Unable to register realtime file %s.", file.c_str());
+        return;
+    }
+    (void)GetSearchClient();
+    CBinderDB* db = GetBinderDB();
+    m_pRealtimeLock = std::make_shared<CContentDataLock>([db](int32_t) -> CSandorianDB* { return db; }, localId, 0,
+                                                         60, 5);
+    if (!m_pRealtimeLock->LockData(BinderDBLockRequirements::eExclusive, false, 0)) {
+        m_pRealtimeLock.reset();
+        ThrowSDExceptionFn(kWordIndexUserError, "Failed registering realtime file for indexing.", nullptr,
+                           "QVWordIndexManager", 281, true);
+    }
+    factory->RegisterFile(transcript, file);
+    m_strRealtimeFile = file;
+}
+
+void CQVWordIndexManager::UnregisterRealtimeFile(const char* realtimeFile)
+{
+    std::shared_ptr<CIndexableRTXFileFactory> factory = GetRealtimeFileFactory();
+    if (!factory || !m_pRealtimeLock)
+        return;
+    m_pRealtimeLock->UnlockData(0);
+    m_pRealtimeLock.reset();
+    m_strRealtimeFile.clear();
+    factory->UnregisterFile(realtimeFile ? realtimeFile : "");
+}
+
+std::shared_ptr<CIndexableRTXFileFactory> CQVWordIndexManager::GetRealtimeFileFactory() const
+{
+    auto registry = GetObjectRegistry();
+    if (!registry)
+        return nullptr;
+    return std::dynamic_pointer_cast<CIndexableRTXFileFactory>(
+        registry->GetRegisteredObject(ObjReg::TypeId(typeid(IIndexableRTXFileFactory))));
+}
+
+bool CQVWordIndexManager::SearchTerm(const char* term)
+{
+    const std::string text = term ? term : "";
+    const std::string name = CBinderDB::CreateNewGuidString();
+    CReportEngineEx engine(GetBinderDB(), name, nullptr, nullptr, nullptr, false);
+    if (!IsSearchClientReady()) {
+        SDLogPPErrorF("Search Client was not ready for search for term '%s'.", text.c_str());
+        return false;
+    }
+    CBinderQuickSearchOpt quick;
+    quick.Load();
+    auto client = GetSearchClient();
+    if (!engine.RunQuickSearch(quick, text, name, client.get())) {
+        SDLogPPErrorF("Report engine did not generate report for search term '%s'.", text.c_str());
+        return false;
+    }
+    CSearchResultSetFromDB* results = engine.TakeSearchResults();
+    if (!results) {
+        SDLogPPErrorF("Report engine did not generate report for search term '%s'.", text.c_str());
+        return false;
+    }
+    CloseResultFile();
+    m_pResultSet = results;
+    m_strResultFile = GetBinderDB()->GetProjectFolder() + "\\Results\\" + name + ".dat";
+    m_bResultFileOpen = true;
+    return true;
+}
+
+void CQVWordIndexManager::CloseResultFile()
+{
+    if (!m_bResultFileOpen)
+        return;
+    if (m_pResultSet)
+        CReportManager::GetInstance().Release(m_pResultSet);
+    m_pResultSet = nullptr;
+    m_strResultFile.clear();
+    m_bResultFileOpen = false;
+}
+
 uint64_t CQVWordIndexManager::Now() const
 {
     if (m_clock)
@@ -263,6 +360,10 @@ void CQVWordIndexManager::PinRealtimeInterval()
 
 bool CQVWordIndexManager::UpdateIndexSilentlyForRealtime(const char* realtimeFile)
 {
+    // Nothing to read the session from: no update.
+    std::shared_ptr<CIndexableRTXFileFactory> factory = GetRealtimeFileFactory();
+    if (!factory || !factory->HasFiles())
+        return false;
     const uint64_t now = Now();
     if (now - m_nLastSilentUpdate < static_cast<uint64_t>(m_nRealtimeInterval) * 1000u)
         return true;

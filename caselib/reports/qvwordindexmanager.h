@@ -21,8 +21,13 @@
 #include <memory>
 #include <string>
 
+class CSearchResultSetFromDB;
+class CTranscriptFileRT;
+class CContentDataLock;
+
 namespace bnd {
 
+class CIndexableRTXFileFactory;
 class CQVWordIndexManager;
 
 class DOSSEL_EXPORT CQVBuildQueue : public CBuildQueue {
@@ -77,7 +82,8 @@ public:
     void SetPosition(int32_t filePosition, int32_t overallPosition, int32_t* cancel) override;
 
     // Queues a silent update of the realtime file and waits for it
-    // (handling messages); false when it could not run. Updates come at
+    // (handling messages); false when it could not run or no realtime
+    // transcript is registered with the case's factory. Updates come at
     // most once an interval: a call within it does nothing and answers true.
     bool UpdateIndexSilentlyForRealtime(const char* realtimeFile);
 
@@ -92,6 +98,31 @@ public:
     using Clock = std::function<uint64_t()>;
     void SetClock(Clock clock) { m_clock = std::move(clock); }
 
+    // The quick search of one term through a report engine over the case:
+    // false (logged) when the index is not ready or the search gives
+    // nothing; otherwise its result set replaces the previous one and a
+    // result file is named for it.
+    bool SearchTerm(const char* term);
+    // Lets the result set go (to the report manager, which owns it) and
+    // removes the result file.
+    void CloseResultFile();
+    CSearchResultSetFromDB* GetResultSet() const { return m_pResultSet; }
+    const std::string& GetResultFile() const { return m_strResultFile; }
+    bool IsResultFileOpen() const { return m_bResultFileOpen; }
+
+    // Holds the transcript's content lock (so that the realtime builds take
+    // it) and registers the session's transcript with the factory; nothing
+    // but a warning without a factory. Raises when the lock cannot be had.
+    void RegisterRealtimeFileForInstantIndexing(CTranscriptFileRT* transcript, const char* realtimeFile,
+                                                int32_t localId);
+    // Lets the lock go and unregisters the file.
+    void UnregisterRealtimeFile(const char* realtimeFile);
+    const std::string& GetRegisteredRealtimeFile() const { return m_strRealtimeFile; }
+
+    // The case's realtime file factory from the object registry the manager
+    // is registered in; null without one.
+    std::shared_ptr<CIndexableRTXFileFactory> GetRealtimeFileFactory() const;
+
     CQVSearchClientMgr& GetSearchClientMgr() { return *m_pSearchClientMgr; }
     CQVBuildQueue& GetQVBuildQueue() { return *m_pQVQueue; }
     bool IndexUpgradeFailed() const { return m_bIndexUpgradeFailed.load(); }
@@ -103,6 +134,7 @@ protected:
     std::string Name() const override { return "QVWordIndexManager"; }
 
 private:
+    CSearchResultSetFromDB* m_pResultSet = nullptr;
     std::unique_ptr<CQVSearchClientMgr> m_pSearchClientMgr;
     uint64_t Now() const;
 
@@ -113,6 +145,8 @@ private:
     int32_t m_nRealtimeInterval = 30;
     std::atomic<bool> m_bIndexUpgradeFailed{false};
     bool m_bRealtimeRegistered = false;
+    std::shared_ptr<CContentDataLock> m_pRealtimeLock;
+    std::string m_strRealtimeFile;
     std::unique_ptr<CQVBuildQueue> m_pQVQueue;
     std::unique_ptr<CQVBuildThread> m_pQVThread;
 };

@@ -199,6 +199,12 @@ bool CReportEngineEx::CreateSearchHitsReport(const std::string& guid, CReportFil
     return CreateSearchReport(guid, &options, filters, searchEngine, conflate, typeSwitches, sink);
 }
 
+namespace {
+// Transcripts (realtime ones too), documents, research, pleadings,
+// annotation notes and key facts.
+constexpr int32_t kQuickSearchScope = 0x3F;
+}  // namespace
+
 bool CReportEngineEx::RunQuickSearch(const CBinderQuickSearchOpt& quickOptions, const std::string& searchText,
                                      const std::string& resultName, CSearchSD* searchEngine) {
     m_pResultSet.reset();
@@ -214,7 +220,9 @@ bool CReportEngineEx::RunQuickSearch(const CBinderQuickSearchOpt& quickOptions, 
                                     quickOptions.UseQA ? static_cast<uint32_t>(quickOptions.QAPairs) : 0, false,
                                     image ? static_cast<uint32_t>(quickOptions.ExhibitPixelsX) : 0,
                                     image ? static_cast<uint32_t>(quickOptions.ExhibitPixelsY) : 0, 10, false, false);
-    return searchEngine->Search(searchText, *m_pResultSet, 0, 0) == ESCR_OK;
+    // Every kind of content: an empty mask with no group scopes nothing, and
+    // the case's index refuses such a search.
+    return searchEngine->Search(searchText, *m_pResultSet, 0, kQuickSearchScope) == ESCR_OK;
 }
 
 CSearchResultSetFromDB* CReportEngineEx::TakeSearchResults() {

@@ -247,7 +247,8 @@ TEST_F(ReportSearchTest, QuickSearchHandsItsSetOn) {
     quick.ExhibitPixels = true;
     ASSERT_TRUE(engine.RunQuickSearch(quick, "term", "quick-1", &search));
     EXPECT_EQ(search.context, (SSearchContext{0, 4, false, 10, 40, 10, false, false}));
-    EXPECT_EQ(search.lastFlags, 0);
+    // The whole case: every content kind, realtime transcripts included.
+    EXPECT_EQ(search.lastFlags, 0x3F);
     CSearchResultSetFromDB* results = engine.TakeSearchResults();
     ASSERT_NE(results, nullptr);
     EXPECT_EQ(results->Count(), 1u);

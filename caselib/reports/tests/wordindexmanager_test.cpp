@@ -10,9 +10,14 @@
 #include "binderdb/datagroup.h"
 #include "caselib/framework/annotevent.h"
 #include "binderdb/wordindexdelegate.h"
+#include "caselib/realtime/rtfile.h"
+#include "caselib/reports/indexablertx.h"
+#include "caselib/reports/reportmanager.h"
+#include "caselib/reports/searchresultsetfromdb.h"
 #include "caselib/reports/tests/reportfixture.h"
 #include "search/searchclient.h"
 #include "testsupport/env.h"
+#include "testsupport/files.h"
 #include "transcript/tests/ptxfixture.h"
 
 #include <gtest/gtest.h>
@@ -241,6 +246,47 @@ TEST_F(WordIndexManagerTest, RebuildThroughTheQueueIndexesTheCaseAndIsSearched) 
         EXPECT_EQ(id, std::this_thread::get_id());
     EXPECT_FALSE(m_manager->IsBuilding());
     EXPECT_TRUE(m_manager->WaitForBuild(bnd::CWordIndexManager::kNoTimeLimit, false));
+}
+
+// A quick search runs through a report engine over the index; its result
+// set goes to the report manager and the next search lets it go.
+TEST_F(WordIndexManagerTest, SearchTermKeepsTheQuickSearchResults) {
+    AddTranscript(1, "dddd1111-0000-0000-0000-000000000001", "zebracorn");
+    AddTranscript(2, "dddd1111-0000-0000-0000-000000000002", "quagga");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    ASSERT_TRUE(m_manager->SearchTerm("zebracorn"));
+    CSearchResultSetFromDB* first = m_manager->GetResultSet();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Count(), 1u);
+    EXPECT_TRUE(m_manager->IsResultFileOpen());
+    const std::string file = m_manager->GetResultFile();
+    EXPECT_NE(file.find("Results\\"), std::string::npos) << file;
+    EXPECT_EQ(file.substr(file.size() - 4), ".dat");
+    // The set is the report manager's, under the result file's name.
+    const std::string name = file.substr(file.rfind('\\') + 1, file.size() - file.rfind('\\') - 5);
+    EXPECT_EQ(CReportManager::GetInstance().Find(name), first);
+
+    ASSERT_TRUE(m_manager->SearchTerm("quagga"));
+    EXPECT_NE(m_manager->GetResultFile(), file);
+    EXPECT_EQ(CReportManager::GetInstance().Find(name), nullptr);
+    // A query the engine refuses keeps the previous results.
+    CSearchResultSetFromDB* second = m_manager->GetResultSet();
+    EXPECT_FALSE(m_manager->SearchTerm("("));
+    EXPECT_EQ(m_manager->GetResultSet(), second);
+    m_manager->CloseResultFile();
+    EXPECT_EQ(m_manager->GetResultSet(), nullptr);
+    EXPECT_FALSE(m_manager->IsResultFileOpen());
+}
+
+// Without an index that opens the search is refused.
+TEST_F(WordIndexManagerTest, SearchTermNeedsAReadyIndex) {
+    Sqlite("INSERT INTO WIVersion (Version, Minor) VALUES (1, 0);");
+    Open();
+    MakeManager();
+    EXPECT_FALSE(m_manager->SearchTerm("zebracorn"));
+    EXPECT_EQ(m_manager->GetResultSet(), nullptr);
 }
 
 TEST_F(WordIndexManagerTest, AddedAndRemovedContentFollowsInTheNextUpdate) {
@@ -648,6 +694,16 @@ TEST_F(WordIndexManagerTest, SilentRealtimeUpdatesComeOnceAnIntervalThatGrows) {
     m_listener.codes.clear();
     m_listener.silent.clear();
     auto builds = [this] { return std::count(m_listener.codes.begin(), m_listener.codes.end(), 13); };
+    // No update without a session transcript to read.
+    EXPECT_FALSE(m_manager->UpdateIndexSilentlyForRealtime("rt1"));
+    auto registry = std::make_shared<ObjReg::CObjectRegistry>();
+    auto factory = std::make_shared<bnd::CIndexableRTXFileFactory>();
+    ASSERT_TRUE(registry->Register(factory, false));
+    m_manager->SetObjectRegistry(registry);
+    EXPECT_FALSE(m_manager->UpdateIndexSilentlyForRealtime("rt1"));
+    CTranscriptFileQVRT session(1);
+    factory->RegisterFile(&session, "rt1");
+    EXPECT_EQ(builds(), 0);
 
     m_manager->BeginRealtimeSession();  // 10 s, growing to the 30 s in force
     EXPECT_EQ(m_manager->GetRealtimeInterval(), 10);
@@ -678,11 +734,51 @@ TEST_F(WordIndexManagerTest, SilentRealtimeUpdatesComeOnceAnIntervalThatGrows) {
     EXPECT_EQ(m_manager->GetRealtimeInterval(), 60);
     m_manager->EndRealtimeSession();
     EXPECT_EQ(m_manager->GetRealtimeInterval(), 30);
+    factory->UnregisterFile("rt1");
 }
 
 }  // namespace
 
 namespace {
+
+// A running session's transcript is indexed from its pages in memory,
+// through the factory registered for the case.
+TEST_F(WordIndexManagerTest, ARealtimeUpdateIndexesTheSessionsLinesFromMemory) {
+    const std::string guid = "ajaj1111-0000-0000-0000-000000000003";
+    AddTranscript(1, "ajaj1111-0000-0000-0000-000000000001", "zebracorn");
+    AddTranscript(3, guid, "okapi", 2, true);
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+
+    CTranscriptFileQVRT session(3);
+    const std::string text = m_dir.Path() + "/session.txt";
+    qvtest::WriteText(text, "");
+    session.SetFileName(text);
+    TextLineClass line;
+    line.SetText("A.  A wombat in the hall.");
+    session.AddLine(&line, 0, nullptr);
+
+    auto registry = std::make_shared<ObjReg::CObjectRegistry>();
+    auto factory = std::make_shared<bnd::CIndexableRTXFileFactory>();
+    ASSERT_TRUE(registry->Register(factory, false));
+    m_manager->SetObjectRegistry(registry);
+    ASSERT_EQ(m_manager->GetRealtimeFileFactory(), factory);
+    m_manager->AddRealtime(3, (guid + ".rtx").c_str());
+    m_manager->RegisterRealtimeFileForInstantIndexing(&session, (guid + ".rtx").c_str(), 3);
+    EXPECT_TRUE(factory->IsRegistered(guid));
+    EXPECT_EQ(m_manager->GetRegisteredRealtimeFile(), guid + ".rtx");
+    EXPECT_EQ(Hits("wombat"), 0u);
+    m_manager->SetClock([] { return uint64_t(1000000); });
+    m_owner.window.PumpPending();
+    m_listener.codes.clear();
+    ASSERT_TRUE(m_manager->UpdateIndexSilentlyForRealtime((guid + ".rtx").c_str()));
+    EXPECT_EQ(Hits("wombat"), 1u);
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+    m_manager->UnregisterRealtimeFile((guid + ".rtx").c_str());
+    EXPECT_FALSE(factory->HasFiles());
+    EXPECT_EQ(m_manager->GetRegisteredRealtimeFile(), "");
+}
 
 TEST_F(WordIndexManagerTest, WaitingForTheBuildEndsWhenTheQueueIsIdle) {
     AddTranscript(1, "aiai1111-0000-0000-0000-000000000001", "zebracorn");
