@@ -18,6 +18,12 @@ std::string Env(const char* name, const char* fallback)
 
 std::string PgServerText() { return Env("QV_TEST_PGHOST", "") + "," + Env("QV_TEST_PGPORT", "5432"); }
 
+std::string PgConnectionText(const std::string& database)
+{
+    return "Provider=SQLOLEDB;Data Source=" + Env("QV_TEST_PGHOST", "") + ";Port=" + Env("QV_TEST_PGPORT", "5432") +
+           ";Initial Catalog=" + database + ";User Id=postgres";
+}
+
 std::optional<std::string> Psql(const std::string& database, const std::string& sql)
 {
     const std::string input = sql + "\n";

@@ -9,6 +9,8 @@ namespace qvtest {
 
 // "host,port" as the connection records name a server.
 std::string PgServerText();
+// The connection string of a database there, as the superuser.
+std::string PgConnectionText(const std::string& database);
 // Runs sql (fed on standard input, stopping at the first error) in the
 // database as the superuser; the unaligned rows without headers, or
 // nullopt when psql fails. Its errors go to the test's standard error.

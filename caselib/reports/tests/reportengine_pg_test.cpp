@@ -4,8 +4,8 @@
 #include "binderdb/binderdb.h"
 #include "binderdb/datagroup.h"
 #include "binderdb/openqueryset.h"
-#include "binderdb/schemaddl.h"
 #include "caselib/reports/reportengineex.h"
+#include "caselib/reports/tests/pgcase.h"
 #include "caselib/reports/tests/reportenginerows.h"
 #include "testsupport/tool.h"
 
@@ -19,42 +19,11 @@ namespace {
 const char kEngineDatabase[] = "qvreportengine_tests";
 const char kPgGuid[] = "e0000000-0000-0000-0000-000000000005";
 
-std::string PgEnv(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value ? value : fallback;
-}
-
-std::string PgConnection(const std::string& database) {
-    return "Provider=SQLOLEDB;Data Source=" + PgEnv("QV_TEST_PGHOST", "") + ";Port=" +
-           PgEnv("QV_TEST_PGPORT", "5432") + ";Initial Catalog=" + database + ";User Id=postgres";
-}
-
 class ReportEngineOnPostgres : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(std::getenv("QV_TEST_PGHOST"), nullptr) << "run through ctest (the server fixture)";
-        std::string error;
-        {
-            CSandorianDB master;
-            ASSERT_TRUE(master.OpenGeneric(PgConnection("postgres").c_str(), &error)) << error;
-            ado::Variant exists;
-            ASSERT_TRUE(master.ExecuteScalar(std::string("SELECT COUNT(*) FROM pg_database WHERE datname = '") +
-                                                 kEngineDatabase + "'",
-                                             exists));
-            if (exists.AsLong() == 0) {
-                ASSERT_TRUE(master.RunStatement(std::string("CREATE DATABASE ") + kEngineDatabase, &error)) << error;
-            }
-        }
-        ASSERT_TRUE(m_db.OpenGeneric(PgConnection(kEngineDatabase).c_str(), &error)) << error;
-        ASSERT_TRUE(m_db.RunStatement("DROP SCHEMA IF EXISTS public CASCADE", &error)) << error;
-        ASSERT_TRUE(m_db.RunStatement("CREATE SCHEMA public", &error)) << error;
-        ASSERT_TRUE(bndSchema::CreateCaseSchema(m_db, &error)) << error;
-        const std::string rows = reptest::ReportEngineRows();
-        ASSERT_TRUE(qvtest::RunToolText({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h",
-                                         PgEnv("QV_TEST_PGHOST", ""), "-p", PgEnv("QV_TEST_PGPORT", "5432"), "-U",
-                                         "postgres", "-d", kEngineDatabase},
-                                        qvtest::Bytes(rows.begin(), rows.end()), qvtest::ToolStderr::Inherit)
-                        .has_value());
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(reptest::OpenFreshPgCase(m_db, kEngineDatabase, reptest::ReportEngineRows()));
     }
 
     // The GUID's rows as "index:type:item:sub:group" lines.

@@ -2,10 +2,10 @@
 // PostgreSQL server (the test server fixture): the same rows as on SQLite,
 // put in with psql, read back through the same sets.
 #include "binderdb/binderdb.h"
-#include "binderdb/schemaddl.h"
 #include "caselib/reports/navpanexmlstream.h"
 #include "caselib/reports/reportresultsets.h"
 #include "caselib/reports/searchresultsetfromdb.h"
+#include "caselib/reports/tests/pgcase.h"
 #include "caselib/reports/tests/reportdata.h"
 #include "caselib/reports/tests/reportfixture.h"
 
@@ -20,40 +20,11 @@ namespace {
 
 const char* const kDatabase = "qvreports_tests";
 
-std::string Env(const char* name, const char* fallback) {
-    const char* value = std::getenv(name);
-    return value ? value : fallback;
-}
-
-std::string Connection(const std::string& database) {
-    return "Provider=SQLOLEDB;Data Source=" + Env("QV_TEST_PGHOST", "") + ";Port=" + Env("QV_TEST_PGPORT", "5432") +
-           ";Initial Catalog=" + database + ";User Id=postgres";
-}
-
 class ReportsOnPostgres : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(std::getenv("QV_TEST_PGHOST"), nullptr) << "run through ctest (the server fixture)";
-        std::string error;
-        {
-            CSandorianDB master;
-            ASSERT_TRUE(master.OpenGeneric(Connection("postgres").c_str(), &error)) << error;
-            ado::Variant exists;
-            ASSERT_TRUE(master.ExecuteScalar(
-                std::string("SELECT COUNT(*) FROM pg_database WHERE datname = '") + kDatabase + "'", exists));
-            if (exists.AsLong() == 0) {
-                ASSERT_TRUE(master.RunStatement(std::string("CREATE DATABASE ") + kDatabase, &error)) << error;
-            }
-        }
-        ASSERT_TRUE(m_db.OpenGeneric(Connection(kDatabase).c_str(), &error)) << error;
-        ASSERT_TRUE(m_db.RunStatement("DROP SCHEMA IF EXISTS public CASCADE", &error)) << error;
-        ASSERT_TRUE(m_db.RunStatement("CREATE SCHEMA public", &error)) << error;
-        ASSERT_TRUE(bndSchema::CreateCaseSchema(m_db, &error)) << error;
-        const std::string rows = reptest::ReportRows("chr(10)");
-        ASSERT_TRUE(qvtest::RunToolText({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", Env("QV_TEST_PGHOST", ""),
-                                         "-p", Env("QV_TEST_PGPORT", "5432"), "-U", "postgres", "-d", kDatabase},
-                                        qvtest::Bytes(rows.begin(), rows.end()), qvtest::ToolStderr::Inherit)
-                        .has_value());
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(reptest::OpenFreshPgCase(m_db, kDatabase, reptest::ReportRows("chr(10)")));
     }
 
     template <class Set, class Row>
@@ -175,9 +146,7 @@ TEST_F(ReportsOnPostgres, ASearchReportsRowsGoThroughTheBulkFile) {
     const std::string sql = "SELECT \"ReportItemIndex\", \"ItemType\", \"ItemID\", \"Location2\", \"ConflateFlag\", "
                             "\"ConflateNdx\", \"GroupIndex\" IS NULL FROM \"QVReportResultItems\" WHERE \"ReportGUID\" = '" +
                             guid + "' ORDER BY 1;";
-    auto out = qvtest::RunToolText({"psql", "-X", "-q", "-A", "-t", "-h", Env("QV_TEST_PGHOST", ""), "-p",
-                                    Env("QV_TEST_PGPORT", "5432"), "-U", "postgres", "-d", kDatabase, "-c", sql},
-                                   {}, qvtest::ToolStderr::Inherit);
+    auto out = qvtest::Psql(kDatabase, sql);
     ASSERT_TRUE(out.has_value());
     // Annotation 3 lies in a transcript: the mask 0 keeps it.
     EXPECT_EQ(*out, "0|12|1|5|1|0|t\n1|12|2|105|0|0|t\n2|8|3|205|1|1|t\n");

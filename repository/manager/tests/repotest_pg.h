@@ -4,6 +4,7 @@
 
 #include "repository/manager/repositorydb.h"
 
+#include "testsupport/pgtool.h"
 #include "testsupport/tool.h"
 #include "util/db/sandoriandbcreator.h"
 
@@ -20,14 +21,10 @@ inline std::string Env(const char* name) {
     return v ? v : "";
 }
 
-inline std::string Server() { return Env("QV_TEST_PGHOST") + "," + Env("QV_TEST_PGPORT"); }
+inline std::string Server() { return qvtest::PgServerText(); }
 
 inline std::string Psql(const std::string& database, const std::string& sql) {
-    const std::string input = sql + "\n";
-    auto out = qvtest::RunToolText({"psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h",
-                                    Env("QV_TEST_PGHOST"), "-p", Env("QV_TEST_PGPORT"), "-U", "postgres", "-d",
-                                    database},
-                                   qvtest::Bytes(input.begin(), input.end()), qvtest::ToolStderr::Inherit);
+    const std::optional<std::string> out = qvtest::Psql(database, sql);
     return out ? *out : "<psql failed>";
 }
 
