@@ -9,6 +9,7 @@
 // thread per object and its query sets; events go out on that thread.
 #pragma once
 
+#include "binderdb/binderdb_export.h"
 #include "binderdb/binderdatatypes.h"
 #include "binderdb/binderdbevent.h"
 #include "binderdb/binderdbmanager.h"
@@ -38,7 +39,7 @@ class IVersionUpgradeCallback;
 }
 
 // The connection with its connected flag (1 while open).
-class CBinderDBRaw : public CBinderSchemaDB {
+class BINDERDB_EXPORT CBinderDBRaw : public CBinderSchemaDB {
 public:
     bool Connect(IDBConnParamsInterface* params, std::string* error = nullptr) override;
     [[nodiscard]] bool Close() override;
@@ -53,7 +54,7 @@ protected:
 };
 
 // The colours a case's user chose (COLORREF, 0x00BBGGRR).
-class IBinderColourProvider {
+class BINDERDB_EXPORT IBinderColourProvider {
 public:
     virtual ~IBinderColourProvider() = default;
     virtual uint32_t GetDefaultIssueColor() = 0;
@@ -61,7 +62,7 @@ public:
 };
 
 // What a case database is constructed with.
-struct CBinderDBConstruct {
+struct BINDERDB_EXPORT CBinderDBConstruct {
     std::string projectPath;
     bool eventsEnabled = true;
     IBinderColourProvider* colourProvider = nullptr;  // may be null; not owned
@@ -74,7 +75,7 @@ bool IsLocalInstanceAvailable();
 // 3000 for -1 (the database as a whole), else 4000 + 100 x the table.
 inline int32_t DBEventType(int32_t table) { return BinderDBEvent::TypeOfTable(table); }
 
-class CBinderDB : public CBinderDBRaw, public CBinderDataTypes, public IBinderDBManager {
+class BINDERDB_EXPORT CBinderDB : public CBinderDBRaw, public CBinderDataTypes, public IBinderDBManager {
 public:
     CBinderDB() = default;
     explicit CBinderDB(const CBinderDBConstruct& construct);

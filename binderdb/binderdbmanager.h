@@ -7,12 +7,13 @@
 #pragma once
 
 #include "base/objectregistry.h"
+#include "binderdb/binderdb_export.h"
 
 #include <memory>
 
 class CBinderDB;
 
-class IBinderDBManager : public ObjReg::CRegisteredObjectBase {
+class BINDERDB_EXPORT IBinderDBManager : public ObjReg::CRegisteredObjectBase {
 public:
     // Which connection a caller wants: 0 the case's own (instance 0);
     // others a connection of their own to the same case (a lock's renewal
@@ -27,7 +28,7 @@ public:
 
 // The case database for a handler: its own, else its parent shell's, else
 // the registered manager's.
-class CBinderDBShell : public IBinderDBManager {
+class BINDERDB_EXPORT CBinderDBShell : public IBinderDBManager {
 public:
     CBinderDBShell() = default;
     explicit CBinderDBShell(CBinderDB* db) : m_pDB(db) {}

@@ -17,6 +17,7 @@
 // batch that failed otherwise); nothing else throws but std::bad_alloc.
 #pragma once
 
+#include "binderdb/binderdb_export.h"
 #include "util/eventbus.h"
 
 #include <array>
@@ -48,7 +49,7 @@ inline constexpr int kTypeCount = 8;
 // The selection of one content type: every item but the excluded ids while
 // the all flag is set, else exactly the included ids. The operations keep
 // the id set not in use empty.
-class CGroupContentSet {
+class BINDERDB_EXPORT CGroupContentSet {
 public:
     // What GetState answers.
     enum EState : int { eStateNone = 0, eStateAll = 1, eStateSome = 2 };
@@ -89,7 +90,7 @@ private:
 // A group change on the event bus. Codes 8 and 9 (before and after a
 // delete) carry the group id only; 11 (added) and 13 (updated) the name,
 // the selected ids of each type and its all flags. Clone is the base's.
-class CGroupEvent : public CDrxEvent {
+class BINDERDB_EXPORT CGroupEvent : public CDrxEvent {
 public:
     static constexpr int32_t kType = 8300;
     static constexpr int32_t kDeleting = 8;
@@ -122,14 +123,14 @@ private:
 };
 
 // Who carries a group's events to the bus (the data-group manager).
-class ISendGroupEvent {
+class BINDERDB_EXPORT ISendGroupEvent {
 public:
     virtual ~ISendGroupEvent() = default;
     // The caller keeps the event.
     virtual void SendGroupEvent(CGroupEvent* event) = 0;
 };
 
-class CDataGroup {
+class BINDERDB_EXPORT CDataGroup {
 public:
     static constexpr int32_t kNewGroupId = -1;
     // The name of a group made without one.

@@ -3,6 +3,7 @@
 // schema, and the direct-SQL write strategy of remote-access cases.
 #pragma once
 
+#include "binderdb/binderdb_export.h"
 #include "binderdb/sqlproc.h"
 #include "util/db/datamodifier.h"
 #include "util/db/queryset.h"
@@ -34,7 +35,7 @@ void MakeGuidText(std::string& text);
 // A connection whose schema questions the case schema answers (the
 // overrides the case database makes; tests and tools that work on a case
 // without opening it as one use it as it stands).
-class CBinderSchemaDB : public CSandorianDB {
+class BINDERDB_EXPORT CBinderSchemaDB : public CSandorianDB {
 public:
     std::string GetTableAlias(int table) override;
     std::string GetTableName(int table) override;

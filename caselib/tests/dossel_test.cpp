@@ -1,5 +1,8 @@
 // libdossel.so as a host meets it: the test links the shared library alone
 // and goes through the host's calling order with nothing but its exports.
+#include "base/sdexception.h"
+#include "binderdb/binderdb.h"
+#include "binderdb/datagroup.h"
 #include "caselib/caseopen/caseopenwizard.h"
 
 #include "testsupport/env.h"
@@ -11,7 +14,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,6 +40,70 @@ TEST(DosselLibrary, AHostConstructsAndInitialisesTheWizardThroughTheExports)
     EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
 }
 
+// What a host does with the case the wizard opened and the group it chose:
+// the case database's and the data group's own members, through the
+// library alone.
+struct HostGroupEvents : ISendGroupEvent {
+    void SendGroupEvent(CGroupEvent* event) override
+    {
+        codes.push_back(event->GetCode());
+        transcripts = event->GetIds(EGroupCategory::eTranscripts);
+    }
+    std::vector<int32_t> codes;
+    std::set<int32_t> transcripts;
+};
+
+TEST(DosselLibrary, AHostWorksOnTheOpenedCaseAndItsDataGroup)
+{
+    qvtest::TempDir dir;
+    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", dir.Path().c_str());
+    const std::string file = dir.Path() + "/Host.mdf";
+    std::filesystem::copy_file(QV_CASE_TEMPLATE, file);
+    if (!qvtest::ToolOrSkip("sqlite3"))
+        return;
+    ASSERT_TRUE(qvtest::RunToolText({"sqlite3", file,
+                                     "INSERT INTO Transcript (TranscriptId, GUID, IsRealtime, DocumentType, Name, "
+                                     "Comment, Deponent, DepoAttorney, DepoParty, Volume, Defendant, Plaintiff, "
+                                     "CaseNumber) VALUES (7, 'aaaa1111-0000-0000-0000-000000000007', 0, 0, 'T', "
+                                     "'', '', '', '', '', '', '', '');"}));
+
+    CBinderDB db{CBinderDBConstruct{}};
+    ASSERT_TRUE(db.OpenFile(file));
+    EXPECT_EQ(db.GetMajorVersion(), CBinderDB::GetCurrentMajorVersion());
+    EXPECT_EQ(db.GetCaseFileName(), "Host");
+    EXPECT_EQ(db.GetTableNameByIndex(0).empty(), false);
+    EXPECT_EQ(CBinderDB::CreateNewGuidString().size(), 36u);
+
+    HostGroupEvents events;
+    CDataGroup group("Chosen");
+    group.SelectAll(EGroupCategory::eTranscripts, false);
+    group.GetContentSet(EGroupCategory::eTranscripts)->SetSelected(7, true);
+    EXPECT_FALSE(group.IsWholeCase());
+    ASSERT_NO_THROW(group.Save(&db, &events, false));
+    ASSERT_FALSE(group.IsNew());
+    EXPECT_EQ(events.codes, std::vector<int32_t>{CGroupEvent::kAdded});
+    EXPECT_EQ(events.transcripts, std::set<int32_t>{7});
+
+    CDataGroup stored(group.GetId(), nullptr, &db);
+    EXPECT_EQ(stored.GetName(), "Chosen");
+    EXPECT_TRUE(stored.GetContentSet(EGroupCategory::eTranscripts)->IsSelected(7));
+    EXPECT_FALSE(stored.GetContentSet(EGroupCategory::eTranscripts)->IsSelected(8));
+    // A second group of the same name is refused with the library's own
+    // exception, which the host catches by type.
+    CDataGroup twin("Chosen");
+    bool refused = false;
+    try {
+        twin.Save(&db, nullptr, false);
+    } catch (CSDException* exception) {
+        refused = true;
+        delete exception;
+    }
+    EXPECT_TRUE(refused);
+    ASSERT_NO_THROW(stored.Delete(&db, &events));
+    EXPECT_EQ(events.codes, (std::vector<int32_t>{CGroupEvent::kAdded, CGroupEvent::kDeleting, CGroupEvent::kDeleted}));
+    EXPECT_TRUE(db.Close());
+}
+
 TEST(DosselLibrary, OnlyTheMarkedNamesAreExported)
 {
     Dl_info info{};
@@ -46,9 +115,16 @@ TEST(DosselLibrary, OnlyTheMarkedNamesAreExported)
     ASSERT_TRUE(listed.has_value());
     const std::string& symbols = *listed;
     EXPECT_NE(symbols.find("CCaseOpenWizard::Init()"), std::string::npos);
+    // What the host receives from the wizard is the library's too.
+    for (const char* name : {"CBinderDB::OpenFile(", "CBinderDB::GetReportNavXML(", "CDataGroup::Save(",
+                             "CDataGroup::CDataGroup(int, char const*, CBinderDB*)", "CGroupContentSet::IsSelected(",
+                             "CGroupEvent::GetIds(", "typeinfo for CBinderDB", "typeinfo for CDataGroup"})
+        EXPECT_NE(symbols.find(name), std::string::npos) << name;
     // The case library's own workings stay inside it.
     EXPECT_EQ(symbols.find("CReportEngineEx::"), std::string::npos);
     EXPECT_EQ(symbols.find("CCaseOpenState::"), std::string::npos);
+    EXPECT_EQ(symbols.find("CLocalBinderDB::"), std::string::npos);
+    EXPECT_EQ(symbols.find("CBasicGroupQuerySet::"), std::string::npos);
 }
 
 }  // namespace
