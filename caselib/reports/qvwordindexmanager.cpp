@@ -4,16 +4,21 @@
 #include "binderdb/binderdb.h"
 #include "binderdb/contentdatalock.h"
 #include "binderdb/contentfiles.h"
+#include "binderdb/wordindexdelegate.h"
 #include "caselib/framework/options.h"
 #include "caselib/reports/indexablertx.h"
 #include "caselib/reports/reportengineex.h"
 #include "caselib/reports/reportmanager.h"
-#include "caselib/reports/wordindexcontent.h"
+#include "caselib/realtime/rtcontroller.h"
 #include "caselib/reports/searchresultsetfromdb.h"
+#include "caselib/reports/wordindexcontent.h"
+#include "platform/fs/fs.h"
 #include "search/noisewords.h"
 #include "search/searchclient.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 namespace bnd {
@@ -182,6 +187,8 @@ CQVWordIndexManager::CQVWordIndexManager(CBinderDB* db, IWordIndexManagerDelegat
     m_pQVQueue->SetThread(m_pQVThread.get());
     m_pQueue = m_pQVQueue.get();
     m_pThread = m_pQVThread.get();
+    SubscribeWithPriority(CRealTimeEvent::kType, CRealTimeEvent::kChange, 7);
+    Subscribe(BinderDBEvent::TypeOfTable(bndSchema::kTranscript), BinderDBEvent::kAfterUpdate);
 }
 
 CQVWordIndexManager::~CQVWordIndexManager()
@@ -279,6 +286,113 @@ void CQVWordIndexManager::UnregisterRealtimeFile(const char* realtimeFile)
     factory->UnregisterFile(realtimeFile ? realtimeFile : "");
 }
 
+// Realtime change kinds the manager acts on (beside those of the realtime
+// controller: 5 a line, 10 disconnecting, 11 converted, 12 conversion done,
+// 17 a large block).
+namespace {
+constexpr int32_t kRealtimeStarted = 1;
+constexpr int32_t kRealtimeRegister = 9;
+constexpr int32_t kRealtimeRegisterAgain = 14;
+}  // namespace
+
+void CQVWordIndexManager::Consume(CDrxEvent* event)
+{
+    CWordIndexManager::Consume(event);
+    if (!event || !event->GetFlag())
+        return;
+    try {
+        if (auto* realtime = dynamic_cast<CRealTimeEvent*>(event);
+            realtime && event->GetType() == CRealTimeEvent::kType && event->GetCode() == CRealTimeEvent::kChange) {
+            ConsumeRealtime(realtime->m_transcriptId, realtime->m_text, realtime->m_changeKind);
+        } else if (auto* row = dynamic_cast<CBinderDBEvent*>(event);
+                   row && event->GetType() == BinderDBEvent::TypeOfTable(bndSchema::kTranscript) &&
+                   event->GetCode() == BinderDBEvent::kAfterUpdate && row->GetDataKind() == 0) {
+            ConsumeTranscriptRow(static_cast<int32_t>(row->GetRowId()));
+        }
+    } catch (CSDException* exception) {
+        SDLogPPErrorF("Exception @ CQVWordIndexManager::Consume: %s", exception->GetUserString().c_str());
+        delete exception;
+    } catch (CException* exception) {
+        SDLogPPError("Failed to update the word index: Unknown MFC Exception");
+        exception->Delete();
+    } catch (...) {
+        SDLogPPError("Failed to update the word index: Unknown exception");
+    }
+}
+
+std::string CQVWordIndexManager::RealtimeFileOf(int32_t transcriptId, const std::string& guid)
+{
+    std::string id = guid;
+    bool realtime = false;
+    if (id.empty() && transcriptId > 0 && !ReadTranscriptRow(transcriptId, id, realtime))
+        id.clear();
+    return id.empty() ? std::string() : id + ".rtx";
+}
+
+void CQVWordIndexManager::ConsumeRealtime(int32_t transcriptId, const std::string& guid, int32_t kind)
+{
+    // The event names the transcript, not its file: the file is the
+    // transcript's realtime file in the case.
+    const std::string file = RealtimeFileOf(transcriptId, guid);
+    switch (kind) {
+    case kRealtimeStarted:
+        AddRealtime(transcriptId, file.c_str());
+        BeginRealtimeSession();
+        break;
+    case RtChange::kLine:
+        if (m_options.UpdateIndexDuringRealtime)
+            (void)UpdateIndexSilentlyForRealtime(file.c_str());
+        break;
+    case kRealtimeRegister:
+    case kRealtimeRegisterAgain:
+        AddRealtime(transcriptId, file.c_str());
+        // The session's transcript does not travel with the event: its
+        // holder has registered it with the case's factory under the file.
+        if (auto factory = GetRealtimeFileFactory(); factory && factory->GetFile(file))
+            RegisterRealtimeFileForInstantIndexing(factory->GetFile(file), file.c_str(), transcriptId);
+        else
+            SDLogPPWarnF("RegisterRealtimeFileForInstantIndexing: Unable to register realtime file %s.",
+                         file.c_str());
+        break;
+    case RtChange::kDisconnecting:
+        RemoveRealtime(transcriptId);
+        UnregisterRealtimeFile(file.c_str());
+        break;
+    case RtChange::kConverted:
+        RemoveRealtime(transcriptId);
+        AddContent(transcriptId, CBinderDataTypes::eTranscript);
+        break;
+    case RtChange::kConversionDone:
+        if (m_options.UpdateIndexAfterRealtimeDisconnect) {
+            UpdateIndexFor("eBinderRealtime:eRTXConvertedToPTXComplete", false, false, false, false);
+            EndRealtimeSession();
+        }
+        break;
+    case RtChange::kBlock:
+        PinRealtimeInterval();
+        break;
+    default:
+        break;
+    }
+}
+
+void CQVWordIndexManager::ConsumeTranscriptRow(int32_t transcriptId)
+{
+    CQVWordIndexDBDelegate* index = GetDBDelegate();
+    std::string guid;
+    bool realtime = false;
+    if (!index || transcriptId <= 0 || !ReadTranscriptRow(transcriptId, guid, realtime))
+        return;
+    const auto id = static_cast<uint32_t>(transcriptId);
+    if (realtime && index->HasDocument(id, NDocumentsTbl::eFilePTX)) {
+        index->RemoveDocument(id, NDocumentsTbl::eFilePTX);
+        index->AddDocument(id, NDocumentsTbl::eFileRTX, guid + ".rtx");
+    } else if (!realtime && index->HasDocument(id, NDocumentsTbl::eFileRTX)) {
+        index->RemoveDocument(id, NDocumentsTbl::eFileRTX);
+        AddContent(transcriptId, CBinderDataTypes::eTranscript);
+    }
+}
+
 std::shared_ptr<CIndexableRTXFileFactory> CQVWordIndexManager::GetRealtimeFileFactory() const
 {
     auto registry = GetObjectRegistry();
@@ -311,7 +425,34 @@ bool CQVWordIndexManager::SearchTerm(const char* term)
     }
     CloseResultFile();
     m_pResultSet = results;
-    m_strResultFile = GetBinderDB()->GetProjectFolder() + "\\Results\\" + name + ".dat";
+    return CreateResultFile(name);
+}
+
+bool CQVWordIndexManager::CreateResultFile(const std::string& name)
+{
+    // The rows as a saved result-set file: 28-byte rows, nothing else, in
+    // the case's Results folder, written whole.
+    std::vector<SResultSetRow> rows;
+    rows.reserve(m_pResultSet->Count());
+    for (const SResultSetRowEx* row = m_pResultSet->First(); row; row = m_pResultSet->Next())
+        rows.push_back(*row);
+    CBinderContentFiles files(GetBinderDB()->GetProjectPath());
+    const std::string path = files.GetReportResultsFile(name);
+    const std::string folder = files.GetResultsFolder();
+    int error = path.empty() ? EINVAL : 0;
+    // The project manager makes the folder when the case opens; a case
+    // opened otherwise gets it here.
+    if (!error && platform::fs::Current().MakeFolder(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        error = errno;
+    if (!error)
+        error = platform::fs::ReplaceFileContents(path, rows.data(), rows.size() * sizeof(SResultSetRow));
+    if (error) {
+        SDLogPPErrorF("Unable to write the search result file %s: %s", path.c_str(), std::strerror(error));
+        CReportManager::GetInstance().Release(m_pResultSet);
+        m_pResultSet = nullptr;
+        return false;
+    }
+    m_strResultFile = path;
     m_bResultFileOpen = true;
     return true;
 }
@@ -323,6 +464,8 @@ void CQVWordIndexManager::CloseResultFile()
     if (m_pResultSet)
         CReportManager::GetInstance().Release(m_pResultSet);
     m_pResultSet = nullptr;
+    if (platform::fs::Current().Remove(m_strResultFile.c_str()) != 0 && errno != ENOENT)
+        SDLogPPWarnF("Unable to delete the search result file %s: %s", m_strResultFile.c_str(), std::strerror(errno));
     m_strResultFile.clear();
     m_bResultFileOpen = false;
 }

@@ -79,6 +79,15 @@ public:
 
     bool IsSearchClientReady() override;
     void AfterBuild() override;
+
+    // The base's handling, then the realtime events (8800, 37) by change
+    // kind and the transcript table's row changes (4000, 13), which move a
+    // transcript between the realtime and the ordinary kind of the index.
+    void Consume(CDrxEvent* event) override;
+    // The realtime file of a transcript as the index and the case's
+    // factory name it: the transcript's GUID (the event's text, else read
+    // from the case by id) and ".rtx"; empty when neither is known.
+    std::string RealtimeFileOf(int32_t transcriptId, const std::string& guid);
     void SetPosition(int32_t filePosition, int32_t overallPosition, int32_t* cancel) override;
 
     // Queues a silent update of the realtime file and waits for it
@@ -100,8 +109,10 @@ public:
 
     // The quick search of one term through a report engine over the case:
     // false (logged) when the index is not ready or the search gives
-    // nothing; otherwise its result set replaces the previous one and a
-    // result file is named for it.
+    // nothing; otherwise its result set replaces the previous one and its
+    // rows are written as the result file (the case's "Results/<name>.dat",
+    // 28-byte result rows, written whole); false, and no result set, when
+    // that file cannot be written.
     bool SearchTerm(const char* term);
     // Lets the result set go (to the report manager, which owns it) and
     // removes the result file.
@@ -134,6 +145,10 @@ protected:
     std::string Name() const override { return "QVWordIndexManager"; }
 
 private:
+    void ConsumeRealtime(int32_t transcriptId, const std::string& guid, int32_t kind);
+    void ConsumeTranscriptRow(int32_t transcriptId);
+    bool CreateResultFile(const std::string& name);
+
     CSearchResultSetFromDB* m_pResultSet = nullptr;
     std::unique_ptr<CQVSearchClientMgr> m_pSearchClientMgr;
     uint64_t Now() const;

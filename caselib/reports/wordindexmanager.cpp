@@ -408,6 +408,20 @@ void CWordIndexManager::AddContent(int32_t localId, int32_t dataType)
     m_pDBDelegate->AddDocument(id, row.image ? t->imageType : t->contentType, name);
 }
 
+bool CWordIndexManager::ReadTranscriptRow(int32_t transcriptId, std::string& guid, bool& realtime)
+{
+    CBinderDB* db = GetBinderDB();
+    if (!db || transcriptId < 0)
+        return false;
+    const auto id = static_cast<uint32_t>(transcriptId);
+    std::vector<SContentRow> rows;
+    if (!ReadContentRows(db, *ContentTableOf(kDataTranscript), &id, rows) || rows.empty())
+        return false;
+    guid = rows.front().guid;
+    realtime = rows.front().realtime;
+    return true;
+}
+
 void CWordIndexManager::RemoveContent(int32_t localId, int32_t dataType)
 {
     const SContentTable* t = ContentTableOf(dataType);

@@ -147,6 +147,10 @@ protected:
     bool ReconcileKind(const char* kindName, NDocumentsTbl::EDocType type,
                        const std::vector<std::pair<uint32_t, std::string>>& items);
     void FireRemoved(bool silent);
+    // A transcript's GUID and realtime flag straight from its row (also for
+    // a realtime transcript, which the case's transcript sets may hide);
+    // false when there is no such row.
+    bool ReadTranscriptRow(int32_t transcriptId, std::string& guid, bool& realtime);
     void ConsumeAnnotation(CAnnotEvent& event);
     void ConsumeGroup(CGroupEvent& event);
 

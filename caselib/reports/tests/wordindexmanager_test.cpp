@@ -10,11 +10,13 @@
 #include "binderdb/datagroup.h"
 #include "caselib/framework/annotevent.h"
 #include "binderdb/wordindexdelegate.h"
+#include "caselib/realtime/rtcontroller.h"
 #include "caselib/realtime/rtfile.h"
 #include "caselib/reports/indexablertx.h"
 #include "caselib/reports/reportmanager.h"
 #include "caselib/reports/searchresultsetfromdb.h"
 #include "caselib/reports/tests/reportfixture.h"
+#include "platform/fs/faultfs.h"
 #include "search/searchclient.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
@@ -23,8 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
-#include <filesystem>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 
@@ -161,6 +165,40 @@ private:
 
 constexpr int32_t kAllKinds = 0x3F;
 
+// One row of a saved result-set file, read field by field (little-endian).
+struct ResultFileRow {
+    uint32_t subItemId;
+    uint32_t itemId;
+    uint16_t kind;
+    uint16_t page;
+    uint32_t locations[4];
+};
+
+std::vector<ResultFileRow> ReadResultFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(in.good() || in.eof()) << path;
+    EXPECT_EQ(bytes.size() % 28, 0u) << path;
+    auto word = [&bytes](size_t at, int size) {
+        uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = (value << 8) | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+        return value;
+    };
+    std::vector<ResultFileRow> rows;
+    for (size_t at = 0; at + 28 <= bytes.size(); at += 28) {
+        ResultFileRow row{};
+        row.subItemId = word(at, 4);
+        row.itemId = word(at + 4, 4);
+        row.kind = static_cast<uint16_t>(word(at + 8, 2));
+        row.page = static_cast<uint16_t>(word(at + 10, 2));
+        for (size_t n = 0; n < 4; ++n)
+            row.locations[n] = word(at + 12 + 4 * n, 4);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 class WordIndexManagerTest : public reptest::ReportCaseTest {
 protected:
     void SetUp() override {
@@ -262,22 +300,60 @@ TEST_F(WordIndexManagerTest, SearchTermKeepsTheQuickSearchResults) {
     EXPECT_EQ(first->Count(), 1u);
     EXPECT_TRUE(m_manager->IsResultFileOpen());
     const std::string file = m_manager->GetResultFile();
-    EXPECT_NE(file.find("Results\\"), std::string::npos) << file;
-    EXPECT_EQ(file.substr(file.size() - 4), ".dat");
+    const std::string results = CBinderContentFiles(m_project).GetResultsFolder() + "/";
+    ASSERT_EQ(file.rfind(results, 0), 0u) << file;
+    ASSERT_EQ(file.substr(file.size() - 4), ".dat");
     // The set is the report manager's, under the result file's name.
-    const std::string name = file.substr(file.rfind('\\') + 1, file.size() - file.rfind('\\') - 5);
+    const std::string name = file.substr(results.size(), file.size() - results.size() - 4);
     EXPECT_EQ(CReportManager::GetInstance().Find(name), first);
+    // The file as a reader of saved result sets sees it: one row of 28
+    // bytes (sub-item id, item id, kind, page, four locations) per hit.
+    std::vector<ResultFileRow> rows = ReadResultFile(file);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].itemId, 1u);
+    EXPECT_EQ(rows[0].kind, NDocumentsTbl::eFilePTX);
+    const SResultSetRowEx* hit = first->First();
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(rows[0].locations[0], hit->position);
+    EXPECT_EQ(rows[0].locations[1], hit->position2);
+    EXPECT_NE(rows[0].locations[0], 0u);
 
     ASSERT_TRUE(m_manager->SearchTerm("quagga"));
     EXPECT_NE(m_manager->GetResultFile(), file);
     EXPECT_EQ(CReportManager::GetInstance().Find(name), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the previous result file goes with its results";
+    rows = ReadResultFile(m_manager->GetResultFile());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].itemId, 2u);
     // A query the engine refuses keeps the previous results.
     CSearchResultSetFromDB* second = m_manager->GetResultSet();
     EXPECT_FALSE(m_manager->SearchTerm("("));
     EXPECT_EQ(m_manager->GetResultSet(), second);
+    const std::string last = m_manager->GetResultFile();
     m_manager->CloseResultFile();
     EXPECT_EQ(m_manager->GetResultSet(), nullptr);
     EXPECT_FALSE(m_manager->IsResultFileOpen());
+    EXPECT_FALSE(std::filesystem::exists(last));
+}
+
+// A result file the disk refuses fails the search; nothing is left open
+// and no part of the file is there.
+TEST_F(WordIndexManagerTest, SearchTermFailsWhenTheResultFileCannotBeWritten) {
+    AddTranscript(1, "dede1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    {
+        platform::fs::FaultyFileSystem fs;
+        fs.FailNth(platform::fs::Op::Write, 1, ENOSPC, ".dat");
+        EXPECT_FALSE(m_manager->SearchTerm("zebracorn"));
+    }
+    EXPECT_EQ(m_manager->GetResultSet(), nullptr);
+    EXPECT_FALSE(m_manager->IsResultFileOpen());
+    const std::string results = CBinderContentFiles(m_project).GetResultsFolder();
+    for (const auto& entry : std::filesystem::directory_iterator(results))
+        ADD_FAILURE() << "left behind: " << entry.path();
+    EXPECT_TRUE(m_manager->SearchTerm("zebracorn")) << "the disk takes it again";
 }
 
 // Without an index that opens the search is refused.
@@ -778,6 +854,119 @@ TEST_F(WordIndexManagerTest, ARealtimeUpdateIndexesTheSessionsLinesFromMemory) {
     m_manager->UnregisterRealtimeFile((guid + ".rtx").c_str());
     EXPECT_FALSE(factory->HasFiles());
     EXPECT_EQ(m_manager->GetRegisteredRealtimeFile(), "");
+}
+
+// The realtime controller's change events drive the index through a
+// session: they name the transcript (id and GUID), and the manager takes
+// the transcript's realtime file from that.
+TEST_F(WordIndexManagerTest, RealtimeEventsFollowTheSessionThroughTheIndex) {
+    const std::string guid = "akak1111-0000-0000-0000-000000000003";
+    const std::string file = guid + ".rtx";
+    AddTranscript(1, "akak1111-0000-0000-0000-000000000001", "zebracorn");
+    AddTranscript(3, guid, "okapi", 2, true);
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    EXPECT_EQ(m_manager->RealtimeFileOf(3, ""), file) << "the GUID read from the case";
+    EXPECT_EQ(m_manager->RealtimeFileOf(99, ""), "");
+
+    CTranscriptFileQVRT session(3);
+    const std::string text = m_dir.Path() + "/session.txt";
+    qvtest::WriteText(text, "");
+    session.SetFileName(text);
+    TextLineClass line;
+    line.SetText("A.  A wombat in the hall.");
+    session.AddLine(&line, 0, nullptr);
+    auto registry = std::make_shared<ObjReg::CObjectRegistry>();
+    auto factory = std::make_shared<bnd::CIndexableRTXFileFactory>();
+    ASSERT_TRUE(registry->Register(factory, false));
+    m_manager->SetObjectRegistry(registry);
+    // Whoever holds the session's transcript registers it with the factory;
+    // the event that asks for instant indexing finds it there.
+    factory->RegisterFile(&session, file);
+    uint64_t now = 1000000;
+    m_manager->SetClock([&now] { return now; });
+    m_owner.window.PumpPending();
+    m_listener.codes.clear();
+
+    CQVRealTimeUICtlr* controller = CQVRealTimeUICtlr::GetInstance();
+    controller->SetCurrentTranscript({3, guid});
+    auto raise = [&](int32_t kind) {
+        controller->NotifyRealtimeChange({3, guid}, kind);
+        m_owner.window.PumpPending();
+    };
+    auto realtimeIndexed = [this] { return m_manager->GetSearchClient()->HasDocument(3, NDocumentsTbl::eFileRTX); };
+    auto builds = [this] { return std::count(m_listener.codes.begin(), m_listener.codes.end(), 13); };
+
+    raise(1);  // the session started
+    EXPECT_TRUE(realtimeIndexed());
+    EXPECT_EQ(m_manager->GetRealtimeInterval(), 10);
+    raise(9);  // instant indexing: the manager holds the transcript's lock
+    EXPECT_EQ(m_manager->GetRegisteredRealtimeFile(), file);
+    // A line while the option is off changes nothing; with it on, the
+    // session's lines are searchable.
+    now += 10000;
+    m_manager->GetOptions().UpdateIndexDuringRealtime = false;
+    raise(RtChange::kLine);
+    EXPECT_EQ(builds(), 0);
+    m_manager->GetOptions().UpdateIndexDuringRealtime = true;
+    raise(RtChange::kLine);
+    EXPECT_EQ(builds(), 1);
+    EXPECT_EQ(Hits("wombat"), 1u);
+    raise(RtChange::kBlock);
+    EXPECT_EQ(m_manager->GetRealtimeInterval(), 60);
+
+    m_listener.codes.clear();
+    m_listener.silent.clear();
+    raise(RtChange::kDisconnecting);
+    EXPECT_FALSE(realtimeIndexed());
+    ASSERT_EQ(m_listener.codes, std::vector<int32_t>{9});
+    EXPECT_TRUE(m_listener.silent[0]);
+    EXPECT_FALSE(factory->HasFiles());
+    EXPECT_EQ(m_manager->GetRegisteredRealtimeFile(), "");
+
+    // Converted: the row is an ordinary transcript now and joins the index
+    // as one.
+    Sqlite("UPDATE Transcript SET IsRealtime = 0 WHERE TranscriptId = 3;");
+    raise(RtChange::kConverted);
+    EXPECT_EQ(Sqlite("SELECT Type, Name FROM WIDocuments WHERE LocalId = 3 AND Status IN (1, 2);"),
+              "1|" + guid + ".ptx\n");
+    m_listener.codes.clear();
+    raise(RtChange::kConversionDone);
+    EXPECT_EQ(m_manager->GetRealtimeInterval(), 30);
+    // The update after the conversion runs in the background.
+    EXPECT_TRUE(m_owner.window.PumpUntilFor([&] { return builds() == 1; }, 60000));
+    EXPECT_TRUE(m_manager->WaitForBuild(bnd::CWordIndexManager::kNoTimeLimit, false));
+    EXPECT_EQ(Hits("okapi"), 1u);
+}
+
+// A transcript row that changes kind moves between the ordinary and the
+// realtime type of the index; other changes of the row leave it.
+TEST_F(WordIndexManagerTest, ATranscriptRowThatChangesKindMovesInTheIndex) {
+    const std::string guid = "alal1111-0000-0000-0000-000000000001";
+    AddTranscript(1, guid, "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    // The rows the index keeps (to index or indexed).
+    auto indexed = [this] {
+        return Sqlite("SELECT Type, Name FROM WIDocuments WHERE LocalId = 1 AND Status IN (1, 2);");
+    };
+    ASSERT_EQ(indexed(), "1|" + guid + ".ptx\n");
+    auto changed = [](int32_t dataKind) {
+        CBinderDBEvent event(BinderDBEvent::kAfterUpdate, bndSchema::kTranscript, 1, dataKind);
+        CBinderDBEventSender::Instance().Send(event);
+    };
+    Sqlite("UPDATE Transcript SET IsRealtime = 1 WHERE TranscriptId = 1;");
+    changed(1);
+    EXPECT_EQ(indexed(), "1|" + guid + ".ptx\n");
+    changed(0);
+    EXPECT_EQ(indexed(), "11|" + guid + ".rtx\n");
+    changed(0);
+    EXPECT_EQ(indexed(), "11|" + guid + ".rtx\n");
+    Sqlite("UPDATE Transcript SET IsRealtime = 0 WHERE TranscriptId = 1;");
+    changed(0);
+    EXPECT_EQ(indexed(), "1|" + guid + ".ptx\n");
 }
 
 TEST_F(WordIndexManagerTest, WaitingForTheBuildEndsWhenTheQueueIsIdle) {
