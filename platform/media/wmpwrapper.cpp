@@ -54,6 +54,21 @@ void CWmpWrapper::resizeEvent(QResizeEvent*)
 
 namespace {
 
+int32_t ReadyStateOf(QMediaPlayer::MediaStatus status)
+{
+    switch (status) {
+    case QMediaPlayer::LoadingMedia: return 1;
+    case QMediaPlayer::StalledMedia:
+    case QMediaPlayer::BufferingMedia: return 3;
+    case QMediaPlayer::LoadedMedia:
+    case QMediaPlayer::BufferedMedia:
+    case QMediaPlayer::EndOfMedia: return 4;
+    case QMediaPlayer::NoMedia:
+    case QMediaPlayer::InvalidMedia: return 0;
+    }
+    return 0;
+}
+
 WmpWrapperFactory& Factory()
 {
     static WmpWrapperFactory factory;
@@ -226,6 +241,8 @@ bool CQtMediaWrapper::CreatePlayerControl(const std::string& name)
     QObject::connect(d.player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
         Impl& i = *m_impl;
         m_bBuffering = status == QMediaPlayer::BufferingMedia || status == QMediaPlayer::StalledMedia;
+        if (m_pClient)
+            m_pClient->ReadyStateChanged(ReadyStateOf(status));
         // A seek asked for while the file was loading is made now that it can take.
         if (i.seekTo && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia))
             i.player->setPosition(*i.seekTo);

@@ -15,6 +15,7 @@
 // from a synchronisation file reaches nothing but a file the user can open.
 // The refusal comes back as an error through IWmpClient::ErrorDetected.
 //
+// Ready states reported as the media status changes (ReadyStateChanged).
 // Play states reported: 0 stopped, 1 paused, 2 playing; every change to
 // playing is preceded by IWmpClient::DurationRead, and it is reported only
 // once the media are loaded, so the duration read is the media's.
@@ -40,6 +41,10 @@ public:
     virtual void PlayStateChanged(int32_t state) = 0;
     virtual void DurationRead(double seconds) = 0;
     virtual void ErrorDetected(int32_t code, const std::string& description) = 0;
+    // How far the media are loaded: 0 uninitialised (no media, or media
+    // that cannot be played), 1 loading, 3 interactive (playable while
+    // more arrives), 4 complete. Nothing by default.
+    virtual void ReadyStateChanged(int32_t /*state*/) {}
 };
 
 class CWmpWrapper : public CWnd {
