@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace cinaro {
 
@@ -101,6 +104,118 @@ bool IsUsablePath(const std::string& path)
     return !S_ISDIR(status.st_mode);
 }
 
+namespace {
+
+// A field of the mount table: octal escapes (\040 a space) taken back.
+std::string MountField(std::string_view field)
+{
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string_view digits = field.substr(i + 1, 3);
+            if (digits.find_first_not_of("01234567") == std::string_view::npos) {
+                out += static_cast<char>(((digits[0] - '0') << 6) | ((digits[1] - '0') << 3) | (digits[2] - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool IsPseudoFileSystem(std::string_view type)
+{
+    static const char* const kPseudo[] = {
+        "proc",      "sysfs",     "devtmpfs", "devpts",     "securityfs", "pstore",     "bpf",
+        "tracefs",   "debugfs",   "mqueue",   "hugetlbfs",  "configfs",   "fusectl",    "autofs",
+        "binfmt_misc", "rpc_pipefs", "nsfs",  "efivarfs",   "selinuxfs",  "ramfs",      "cgroup",
+        "cgroup2",   "nfsd",      "fuse.gvfsd-fuse", "fuse.portal",
+    };
+    for (const char* pseudo : kPseudo)
+        if (type == pseudo)
+            return true;
+    return false;
+}
+
+bool IsSystemTree(std::string_view mountPoint)
+{
+    for (std::string_view tree : {"/proc", "/sys", "/dev", "/run"})
+        if (mountPoint == tree || (StartsWith(mountPoint, tree) && mountPoint[tree.size()] == '/'))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::vector<CDrive> ParseMounts(std::string_view mountsText)
+{
+    std::optional<CDrive> root;
+    std::vector<CDrive> others;
+    while (!mountsText.empty()) {
+        const size_t end = mountsText.find('\n');
+        std::string_view line = mountsText.substr(0, end);
+        mountsText = end == std::string_view::npos ? std::string_view() : mountsText.substr(end + 1);
+        // device, mount point, type, options, ...
+        std::string_view fields[3];
+        size_t count = 0;
+        while (count < 3 && !line.empty()) {
+            const size_t start = line.find_first_not_of(" \t");
+            if (start == std::string_view::npos)
+                break;
+            line.remove_prefix(start);
+            const size_t stop = line.find_first_of(" \t");
+            fields[count++] = line.substr(0, stop);
+            line = stop == std::string_view::npos ? std::string_view() : line.substr(stop);
+        }
+        if (count < 3)
+            continue;
+        const std::string device = MountField(fields[0]);
+        std::string point = MountField(fields[1]);
+        const std::string_view type = fields[2];
+        if (point.empty() || point[0] != '/' || IsPseudoFileSystem(type) || IsSystemTree(point))
+            continue;
+        CDrive drive;
+        drive.cdrom = type == "iso9660" || type == "udf" || StartsWith(device, "/dev/sr") ||
+                      StartsWith(device, "/dev/cdrom");
+        if (point.back() != '/')
+            point += '/';
+        drive.root = point;
+        // A point mounted again names the volume mounted last.
+        if (drive.root == "/") {
+            root = drive;
+            continue;
+        }
+        bool replaced = false;
+        for (CDrive& known : others)
+            if (known.root == drive.root) {
+                known = drive;
+                replaced = true;
+            }
+        if (!replaced)
+            others.push_back(drive);
+    }
+    std::sort(others.begin(), others.end(), [](const CDrive& a, const CDrive& b) { return a.root < b.root; });
+    std::vector<CDrive> drives;
+    drives.push_back(root.value_or(CDrive{"/", false}));
+    drives.insert(drives.end(), others.begin(), others.end());
+    return drives;
+}
+
+std::vector<CDrive> MountedDrives()
+{
+    std::ifstream in("/proc/self/mounts");
+    if (!in)
+        return {CDrive{"/", false}};
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ParseMounts(text);
+}
+
 const std::string& CVideoLocator::LastFileFound()
 {
     return g_lastFileFound;
@@ -137,10 +252,14 @@ std::string CVideoLocator::Locate(const std::string& projectId, const std::strin
             return Found(path);
         }
     }
-    // 4. the drives
-    std::string start = "C:\\";
-    for (const CDrive& drive : m_drives) {
-        const std::string root = std::string(1, drive.letter) + ":\\";
+    // 4. the drives: every mounted volume; the root file system stands for
+    // drive C
+    std::string start = "/";
+    const std::vector<CDrive> drives = m_drives ? *m_drives : MountedDrives();
+    for (const CDrive& drive : drives) {
+        const std::string& root = drive.root;
+        if (root.empty())
+            continue;
         if (drive.cdrom) {
             SetDefaultLocation(root);
             start = root;

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cinaro {
@@ -30,10 +31,24 @@ void SetDefaultLocation(const std::string& folder);
 // An existing entry that is neither a folder nor a volume label.
 bool IsUsablePath(const std::string& path);
 
+// A volume the drive scan looks at: its root (ending with a separator)
+// and whether it is an optical disc.
 struct CDrive {
-    char letter = 'C';
+    std::string root;
     bool cdrom = false;
+    bool operator==(const CDrive&) const = default;
 };
+
+// The mounted volumes, which stand in for the drive letters: the mount
+// table's entries (/proc/self/mounts text) that hold files, the root file
+// system first, then the others by mount point, each once. Pseudo file
+// systems (proc, sysfs, cgroups, ...) and the system's own trees below
+// /proc, /sys, /dev and /run are left out; iso9660 and udf volumes, and
+// those of an optical drive (/dev/sr*, /dev/cdrom*), are discs.
+std::vector<CDrive> ParseMounts(std::string_view mountsText);
+// The same of this process's mount table; the root alone when it cannot
+// be read.
+std::vector<CDrive> MountedDrives();
 
 // What the Find Video File dialog answers: the folder text as confirmed,
 // or none for Cancel.
@@ -43,8 +58,9 @@ using AskForFile = std::function<std::optional<std::string>(const std::string& m
 
 class CVideoLocator {
 public:
-    // The drives present, in letter order (the drive of the root alone
-    // unless set).
+    // The volumes the scan tries, in order; unless set, the volumes
+    // mounted when each search reaches the scan (a disc put in meanwhile
+    // counts).
     void SetDrives(std::vector<CDrive> drives) { m_drives = std::move(drives); }
     void SetAsk(AskForFile ask) { m_ask = std::move(ask); }
 
@@ -56,7 +72,7 @@ public:
     static void ResetLastFileFound();  // tests
 
 private:
-    std::vector<CDrive> m_drives{CDrive{}};
+    std::optional<std::vector<CDrive>> m_drives;
     AskForFile m_ask;
 };
 

@@ -318,6 +318,18 @@ QString CPlayerDlg::PlayStateText(int32_t state)
     return state >= 0 && state < 9 ? QString::fromLatin1(texts[state]) : QString();
 }
 
+QString CPlayerDlg::ReadyStateText(int32_t state)
+{
+    static const char* const texts[] = {" uninitialized ", " loading ", " ", " interactive ", " "};
+    return state >= 0 && state < 5 ? QString::fromLatin1(texts[state]) : QString();
+}
+
+void CPlayerDlg::ReadyStateChanged(int32_t state)
+{
+    if (const QString text = ReadyStateText(state); !text.isEmpty())
+        m_pReadyText->setText(text);
+}
+
 void CPlayerDlg::RefreshPositionText()
 {
     m_pPositionText->setText(FormatPosition(m_dPosition, m_dDuration));
@@ -363,7 +375,6 @@ void CPlayerDlg::OnVolumeMessage(int32_t volume)
 void CPlayerDlg::PutFileName(const std::string& path)
 {
     m_dPendingSeek = -1;
-    m_pReadyText->setText(QStringLiteral(" loading "));
     m_pPlayer->SetFileName(path);
     // The control starts playing once it has the file.
     m_pPlayer->Play();
@@ -447,7 +458,6 @@ void CPlayerDlg::OpenFile(const std::string& path)
 void CPlayerDlg::DurationRead(double seconds)
 {
     m_dDuration = seconds;
-    m_pReadyText->setText(QStringLiteral(" "));
     SetSeekRange(seconds);
     if (m_dPendingSeek >= 0) {
         m_dPosition = std::min(m_dPendingSeek, seconds);

@@ -109,6 +109,8 @@ public:
     void PlayStateChanged(int32_t state) override;
     void DurationRead(double seconds) override;
     void ErrorDetected(int32_t code, const std::string& description) override;
+    // The ready state's text in its field; other values leave it.
+    void ReadyStateChanged(int32_t state) override;
 
     // State, for the program and its tests.
     int32_t GetPlayState() const { return m_nPlayState; }
@@ -133,6 +135,9 @@ public:
     // "%002.2d:%002.2d / %002.2d:%002.2d " of position and duration.
     static QString FormatPosition(double position, double duration);
     static QString PlayStateText(int32_t state);
+    // " uninitialized ", " loading ", " ", " interactive ", " " for 0 to 4;
+    // empty for any other value.
+    static QString ReadyStateText(int32_t state);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

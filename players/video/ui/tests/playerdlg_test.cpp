@@ -506,4 +506,32 @@ TEST_F(PlayerTest, VolumeCommandsAndTexts)
     EXPECT_EQ(CPlayerDlg::PlayStateText(9), QString());
 }
 
+// The ready-state field follows the media as they load; values outside
+// the table leave it as it is.
+TEST_F(PlayerTest, TheReadyStateFieldFollowsTheMedia)
+{
+    OpenPlayer();
+    m_player->OpenFile(g_clip);
+    EXPECT_TRUE(qvtest::WaitFor([&] { return m_player->GetReadyStateText() == QStringLiteral(" "); }, kWaitMs))
+        << m_player->GetReadyStateText().toStdString();
+    // (state reported, text shown after it)
+    const struct {
+        int32_t state;
+        const char* shown;
+    } states[] = {{0, " uninitialized "}, {1, " loading "},     {3, " interactive "}, {5, " interactive "},
+                  {-1, " interactive "},  {2, " "},             {0, " uninitialized "}, {4, " "}};
+    for (const auto& step : states) {
+        m_player->ReadyStateChanged(step.state);
+        EXPECT_EQ(m_player->GetReadyStateText().toStdString(), step.shown) << step.state;
+    }
+
+    // Media that cannot be played leave nothing loaded.
+    const std::string broken = m_dir.Path() + "/broken.mpg";
+    qvtest::WriteText(broken, "not a video");
+    m_player->OpenFile(broken);
+    EXPECT_TRUE(qvtest::WaitFor(
+        [&] { return m_player->GetReadyStateText() == QStringLiteral(" uninitialized "); }, kWaitMs))
+        << m_player->GetReadyStateText().toStdString();
+}
+
 }  // namespace
