@@ -1,5 +1,6 @@
 #include "players/video/ui/finddlg.h"
 
+#include "players/video/ui/playericons.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/modal.h"
 #include "util/nativepath.h"
@@ -7,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStyle>
 
@@ -34,7 +36,8 @@ CFindVideoFileDlg::CFindVideoFileDlg(const std::string& mediaLabel, const std::s
     setWindowTitle(QStringLiteral("Find Video File"));
     auto* grid = new QGridLayout(this);
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_DriveCDIcon).pixmap(32, 32));
+    icon->setPixmap(QPixmap::fromImage(WindowIconImage(32)));
+    icon->setObjectName(QStringLiteral("icon"));
     grid->addWidget(icon, 0, 0, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("Please insert the removable media labeled:"), this), 0, 1, 1, 2);
     m_pLabel = new QLabel(QString::fromStdString(codepage::TextToUtf8(mediaLabel)), this);

@@ -3,6 +3,7 @@
 #include "players/video/requestpaths.h"
 #include "players/video/ui/automation.h"
 #include "players/video/ui/finddlg.h"
+#include "players/video/ui/playericons.h"
 #include "players/video/ui/sourcesdlg.h"
 #include "players/video/ui/videoserver.h"
 #include "platform/codepage/codepage.h"
@@ -136,7 +137,7 @@ bool CPlayerDlg::Create()
     setWindowTitle(QStringLiteral(" Sandorian Video Player"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
-    setWindowIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    setWindowIcon(WindowIcon());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 0, 2, 2);
     layout->setSpacing(2);
@@ -219,19 +220,19 @@ void CPlayerDlg::BuildToolBar()
     m_toolBar->setIconSize(QSize(16, 15));
     struct Button {
         int id;
-        QStyle::StandardPixmap image;
+        int image;  // in the tool bar's strip
         const char* tip;
     };
     const Button buttons[] = {
-        {ID_FILE_OPEN, QStyle::SP_DialogOpenButton, "Open Video File"},
-        {ID_FILE_SOURCES, QStyle::SP_FileDialogDetailedView, "Transcript Video Sources"},
-        {ID_VIDEO_DISPLAY, QStyle::SP_FileDialogContentsView, "Display Transcript Text"},
-        {0, QStyle::SP_CustomBase, nullptr},
-        {ID_VIDEO_PLAY, QStyle::SP_MediaPlay, "Play"},
-        {ID_VIDEO_PAUSE, QStyle::SP_MediaPause, "Pause"},
-        {ID_VIDEO_STOP, QStyle::SP_MediaStop, "Stop"},
-        {0, QStyle::SP_CustomBase, nullptr},
-        {ID_VOLUME_MUTE, QStyle::SP_MediaVolume, nullptr},
+        {ID_FILE_OPEN, 0, "Open Video File"},
+        {ID_FILE_SOURCES, 1, "Transcript Video Sources"},
+        {ID_VIDEO_DISPLAY, 2, "Display Transcript Text"},
+        {0, -1, nullptr},
+        {ID_VIDEO_PLAY, 3, "Play"},
+        {ID_VIDEO_PAUSE, 4, "Pause"},
+        {ID_VIDEO_STOP, 5, "Stop"},
+        {0, -1, nullptr},
+        {ID_VOLUME_MUTE, kImageSoundOn, nullptr},
     };
     for (const Button& b : buttons) {
         if (b.id == 0) {
@@ -239,7 +240,7 @@ void CPlayerDlg::BuildToolBar()
             continue;
         }
         QAction* action = GetAction(b.id);
-        action->setIcon(style()->standardIcon(b.image));
+        action->setIcon(ToolBarIcon(b.image));
         m_toolBar->addAction(action);
         // The menu's text would be the tip otherwise; the mute button has none.
         action->setToolTip(b.tip != nullptr ? QString::fromLatin1(QByteArray(b.tip).left(79)) : QString());
@@ -434,7 +435,7 @@ void CPlayerDlg::OnCommand(int id)
         const bool mute = !m_pPlayer->IsMuted();
         QAction* action = GetAction(ID_VOLUME_MUTE);
         action->setChecked(mute);
-        action->setIcon(style()->standardIcon(mute ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+        action->setIcon(ToolBarIcon(mute ? kImageMuted : kImageSoundOn));
         m_pPlayer->SetMute(mute);
         return;
     }

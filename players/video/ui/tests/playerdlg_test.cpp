@@ -3,6 +3,7 @@
 #include "players/video/registration.h"
 #include "players/video/ui/finddlg.h"
 #include "players/video/ui/playerdlg.h"
+#include "players/video/ui/playericons.h"
 #include "players/video/ui/sourcesdlg.h"
 #include "players/video/ui/videoserver.h"
 #include "players/video/videolocate.h"
@@ -13,6 +14,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -504,6 +506,51 @@ TEST_F(PlayerTest, VolumeCommandsAndTexts)
     EXPECT_EQ(CPlayerDlg::FormatPosition(3725.9, 4000), QStringLiteral("62:05 / 66:40 "));
     EXPECT_EQ(CPlayerDlg::PlayStateText(2), QStringLiteral(" playing "));
     EXPECT_EQ(CPlayerDlg::PlayStateText(9), QString());
+}
+
+// The player's own pictures: eight distinct tool-bar images on their
+// buttons (the mute button switching between sound on and muted), the
+// window icon, and the same icon in the Find Video File dialog.
+TEST_F(PlayerTest, ToolBarAndWindowPictures)
+{
+    auto same = [](const QImage& a, const QImage& b) {
+        return a.convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+               b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage strip = cinaro::ToolBarStrip();
+    ASSERT_EQ(strip.size(), QSize(128, 15));
+    std::vector<QImage> images;
+    for (int i = 0; i < cinaro::kToolBarImageCount; ++i) {
+        images.push_back(cinaro::ToolBarImage(i));
+        EXPECT_EQ(images.back().size(), QSize(16, 15)) << i;
+        bool drawn = false;
+        for (int y = 0; y < 15 && !drawn; ++y)
+            for (int x = 0; x < 16 && !drawn; ++x)
+                drawn = qAlpha(images.back().pixel(x, y)) != 0;
+        EXPECT_TRUE(drawn) << i;
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(same(images[static_cast<size_t>(i)], images[static_cast<size_t>(j)])) << i << " " << j;
+    }
+    EXPECT_TRUE(cinaro::ToolBarImage(8).isNull());
+
+    OpenPlayer();
+    auto shown = [&](int id) { return m_player->GetAction(id)->icon().pixmap(QSize(16, 15)).toImage(); };
+    const std::pair<int, int> buttons[] = {{cinaro::ID_FILE_OPEN, 0},   {cinaro::ID_FILE_SOURCES, 1},
+                                           {cinaro::ID_VIDEO_DISPLAY, 2}, {cinaro::ID_VIDEO_PLAY, 3},
+                                           {cinaro::ID_VIDEO_PAUSE, 4}, {cinaro::ID_VIDEO_STOP, 5},
+                                           {cinaro::ID_VOLUME_MUTE, 6}};
+    for (const auto& [id, image] : buttons)
+        EXPECT_TRUE(same(shown(id), images[static_cast<size_t>(image)])) << id;
+    m_player->OnCommand(cinaro::ID_VOLUME_MUTE);
+    EXPECT_TRUE(same(shown(cinaro::ID_VOLUME_MUTE), images[7]));
+    m_player->OnCommand(cinaro::ID_VOLUME_MUTE);
+    EXPECT_TRUE(same(shown(cinaro::ID_VOLUME_MUTE), images[6]));
+
+    EXPECT_TRUE(same(m_player->windowIcon().pixmap(QSize(32, 32)).toImage(), cinaro::WindowIconImage(32)));
+    cinaro::CFindVideoFileDlg find("Disc 1", "/", "dep1.mpg", m_player);
+    auto* icon = find.findChild<QLabel*>(QStringLiteral("icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(same(icon->pixmap().toImage(), cinaro::WindowIconImage(32)));
 }
 
 // The ready-state field follows the media as they load; values outside
