@@ -6,10 +6,10 @@
 #include "binderdb/contentfiles.h"
 #include "binderdb/wordindexdelegate.h"
 #include "caselib/framework/options.h"
+#include "caselib/realtime/rtcontroller.h"
 #include "caselib/reports/indexablertx.h"
 #include "caselib/reports/reportengineex.h"
 #include "caselib/reports/reportmanager.h"
-#include "caselib/realtime/rtcontroller.h"
 #include "caselib/reports/searchresultsetfromdb.h"
 #include "caselib/reports/wordindexcontent.h"
 #include "platform/fs/fs.h"
@@ -334,6 +334,12 @@ void CQVWordIndexManager::ConsumeRealtime(int32_t transcriptId, const std::strin
     // The event names the transcript, not its file: the file is the
     // transcript's realtime file in the case.
     const std::string file = RealtimeFileOf(transcriptId, guid);
+    const bool needsFile = kind == kRealtimeStarted || kind == RtChange::kLine || kind == kRealtimeRegister ||
+                           kind == kRealtimeRegisterAgain;
+    if (needsFile && file.empty()) {
+        SDLogPPWarnF("No realtime file for transcript %d.", transcriptId);
+        return;
+    }
     switch (kind) {
     case kRealtimeStarted:
         AddRealtime(transcriptId, file.c_str());
@@ -344,16 +350,18 @@ void CQVWordIndexManager::ConsumeRealtime(int32_t transcriptId, const std::strin
             (void)UpdateIndexSilentlyForRealtime(file.c_str());
         break;
     case kRealtimeRegister:
-    case kRealtimeRegisterAgain:
+    case kRealtimeRegisterAgain: {
         AddRealtime(transcriptId, file.c_str());
         // The session's transcript does not travel with the event: its
         // holder has registered it with the case's factory under the file.
-        if (auto factory = GetRealtimeFileFactory(); factory && factory->GetFile(file))
-            RegisterRealtimeFileForInstantIndexing(factory->GetFile(file), file.c_str(), transcriptId);
+        const auto factory = GetRealtimeFileFactory();
+        if (CTranscriptFileRT* session = factory ? factory->GetFile(file) : nullptr)
+            RegisterRealtimeFileForInstantIndexing(session, file.c_str(), transcriptId);
         else
             SDLogPPWarnF("RegisterRealtimeFileForInstantIndexing: Unable to register realtime file %s.",
                          file.c_str());
         break;
+    }
     case RtChange::kDisconnecting:
         RemoveRealtime(transcriptId);
         UnregisterRealtimeFile(file.c_str());
