@@ -898,6 +898,12 @@ TEST_F(WordIndexManagerTest, RealtimeEventsFollowTheSessionThroughTheIndex) {
     auto realtimeIndexed = [this] { return m_manager->GetSearchClient()->HasDocument(3, NDocumentsTbl::eFileRTX); };
     auto builds = [this] { return std::count(m_listener.codes.begin(), m_listener.codes.end(), 13); };
 
+    // A transcript the case does not know, named by id alone, has no file:
+    // nothing is listed for it.
+    controller->NotifyRealtimeChange({99, ""}, 1);
+    EXPECT_FALSE(m_manager->GetSearchClient()->HasDocument(99, NDocumentsTbl::eFileRTX));
+    EXPECT_EQ(m_manager->GetRealtimeInterval(), 30);
+
     raise(1);  // the session started
     EXPECT_TRUE(realtimeIndexed());
     EXPECT_EQ(m_manager->GetRealtimeInterval(), 10);
