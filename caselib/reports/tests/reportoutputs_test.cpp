@@ -301,7 +301,7 @@ TEST_F(ReportOutputsTest, WebArchive) {
     Write("r/TempImages/p2.png", "PNG");
     Write("r/Images/bg.jpg", "JPG");
     CReportEngineEx engine(&m_db, kOutGuid, Path("r").c_str(), nullptr, nullptr, false);
-    engine.CreateMHTFromHtml(Path("r/report.html"), Path("r/report.mht"));
+    ASSERT_TRUE(engine.CreateMHTFromHtml(Path("r/report.html"), Path("r/report.mht")));
     const std::string raw = qvtest::ReadText(Path("r/report.mht"));
     ASSERT_FALSE(raw.empty());
     EXPECT_EQ(raw.rfind("From: \"Harl Quovella Report Engine\"\r\nSubject: Harl Quovella Report Output\r\nDate: ", 0),
@@ -352,14 +352,14 @@ for part in m.walk():
         platform::fs::FaultyFileSystem faults;
         faults.FailNth(platform::fs::Op::Write, 1, ENOSPC, "report.mht");
         qvtest::LogWatch log;
-        engine.CreateMHTFromHtml(Path("r/report.html"), Path("r/report.mht"));
+        EXPECT_FALSE(engine.CreateMHTFromHtml(Path("r/report.html"), Path("r/report.mht")));
         EXPECT_NE(log.Text().find("Unable to write MHT file"), std::string::npos);
     }
     EXPECT_EQ(qvtest::ReadText(Path("r/report.mht")), earlier);
 
     // Missing HTML: logged, no archive.
     qvtest::LogWatch log;
-    engine.CreateMHTFromHtml(Path("r/none.html"), Path("r/none.mht"));
+    EXPECT_FALSE(engine.CreateMHTFromHtml(Path("r/none.html"), Path("r/none.mht")));
     EXPECT_FALSE(fs::exists(Path("r/none.mht")));
     EXPECT_NE(log.Text().find("Unable to open HTML file in CReportEngineEx::CreateMHTFromHtml"), std::string::npos);
 }
