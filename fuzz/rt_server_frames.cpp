@@ -3,9 +3,11 @@
 // the interface connected to, and the frames it takes apart reach the
 // messaging channel's receiver (users and messages with their annotation),
 // the user-access receiver's session list, and recording receivers of the
-// transcript and audio channels. A frame the interface refuses ends the
-// connection; nothing may read past a frame, and every call queued must be
-// deliverable after the connection is gone.
+// transcript and audio channels; or the same through a proxy, whose request
+// must carry the extra header only when it is safe and whose answer comes
+// first. A frame the interface refuses ends the connection; nothing may
+// read past a frame, and every call queued must be deliverable after the
+// connection is gone.
 #include "caselib/realtime/rtcontroller.h"
 #include "caselib/realtime/rtmsgmgr.h"
 #include "caselib/realtime/rtserver.h"
@@ -141,15 +143,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!server->Attach(&access) || !server->Attach(&transcript) || !server->Attach(&audio))
         std::abort();
 
+    // The first byte: odd for a connection through a proxy, whose one extra
+    // header (name and value, each up to a zero byte) comes next; the proxy's
+    // answer is then the start of what the "server" sends.
+    size_t at = 0;
+    const bool proxy = size > 0 && (data[at++] & 1) != 0;
+    auto text = [&] {
+        std::string t;
+        while (at < size && data[at] != 0)
+            t.push_back(static_cast<char>(data[at++]));
+        if (at < size)
+            ++at;
+        return t;
+    };
     qvsvr::ServerAddress address;
     address.host = "127.0.0.1";
     address.port = listener.port;
+    std::string headerName, headerValue;
+    if (proxy) {
+        headerName = text();
+        headerValue = text();
+        address.host = "realtime.example";
+        address.port = 1960;
+        address.useProxy = true;
+        address.proxyHost = "127.0.0.1";
+        address.proxyPort = listener.port;
+        address.headers = {{headerName, headerValue}};
+    }
     server->Connect(address, &callback);
     const int peer = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (peer < 0 || !callback.WaitUp())
+    if (peer < 0)
         std::abort();
-    SendAll(peer, data, size);
+    if (proxy) {
+        // The request: its line, the host, and the header only when neither
+        // part could end the header early or start another.
+        std::string request;
+        char c = 0;
+        while (request.find("\r\n\r\n") == std::string::npos && ::recv(peer, &c, 1, 0) == 1)
+            request.push_back(c);
+        std::string expected = "CONNECT realtime.example:1960 HTTP/1.1\r\nHost: realtime.example:1960\r\n";
+        const bool safe = !headerName.empty() && headerName.find_first_of("\r\n: ") == std::string::npos &&
+                          headerValue.find_first_of("\r\n") == std::string::npos;
+        if (safe)
+            expected += headerName + ": " + headerValue + "\r\n";
+        if (request != expected + "\r\n")
+            std::abort();
+    }
+    SendAll(peer, data + at, size - at);
     ::shutdown(peer, SHUT_WR);
+    if (!callback.WaitUp() && !proxy)
+        std::abort();
     callback.WaitEnded();
     ::close(peer);
 
