@@ -1,21 +1,27 @@
 // Saves of the realtime settings and of a connection profile with each
-// registry statement failing in turn: the stored values stay as they were
-// (never half of a new set) and the failure is told, read back past the
-// settings layer.
+// registry statement failing in turn (the stored values stay as they were,
+// never half of a new set, and the failure is told, read back past the
+// settings layer), and the message store's rewrites with each file step
+// failing.
 #include "caselib/realtime/connectprofile.h"
+#include "caselib/realtime/rtmsgstore.h"
 #include "caselib/realtime/rtsessoptions.h"
 
 #include "platform/dataprotect/dataprotect.h"
+#include "platform/fs/faultfs.h"
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
+#include "testsupport/files.h"
 #include "testsupport/logwatch.h"
 #include "testsupport/registrysnapshot.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace reg = platform::registry;
 
@@ -99,6 +105,57 @@ TEST_F(RtFailingSavesTest, ConnectionProfileIsStoredWholeOrNotAtAllAndAFailureIs
     loaded.Load(keyPath.c_str());
     EXPECT_EQ(loaded.m_serialPort, "COM4");
     EXPECT_EQ(loaded.m_baudRate, 19200);
+}
+
+}  // namespace
+
+namespace {
+
+// Hiding a user's messages rewrites the session's whole message store: a
+// step of that write failing answers false, keeps the store byte for byte
+// and leaves no temporary beside it; a message appended with a step
+// failing is not marked as stored.
+TEST(RtMessageStoreFailingWrites, EachFailingStepKeepsTheStore)
+{
+    qvtest::TempDir dir("qvrtmsgfail-");
+    LRtmUserList users;
+    RtMessageStoreContext context;
+    context.projectFolder = dir.Path() + "/";
+    context.currentUser.SetBytes("A", 1);
+    context.users = &users;
+    for (const char* body : {"first", "second"}) {
+        LRtmMsg message;
+        message.m_body1 = body;
+        ASSERT_TRUE(CRtMessageStore(context, 3).Append(message));
+    }
+    const std::string path = dir.Path() + "/3.qvm";
+    const std::string before = qvtest::ReadText(path);
+
+    namespace pfs = platform::fs;
+    for (const pfs::Op op : {pfs::Op::Create, pfs::Op::Write, pfs::Op::Flush, pfs::Op::Close, pfs::Op::Rename}) {
+        SCOPED_TRACE(pfs::OpName(op));
+        const int error = op == pfs::Op::Write ? ENOSPC : EIO;
+        // The steps on the replacement's temporary, not the read before it.
+        const std::string temporary = "/.3.qvm.";
+        {
+            pfs::FaultyFileSystem faults;
+            faults.FailNth(op, 1, error, temporary);
+            EXPECT_FALSE(CRtMessageStore(context, 3).WriteStateWords(true));
+        }
+        LRtmMsg third;
+        third.m_body1 = "third";
+        {
+            pfs::FaultyFileSystem faults;
+            faults.FailNth(op, 1, error, temporary);
+            EXPECT_FALSE(CRtMessageStore(context, 3).Append(third));
+        }
+        EXPECT_FALSE(third.m_flags & kRtmMsgStored);
+        EXPECT_EQ(qvtest::ReadText(path), before);
+        EXPECT_EQ(qvtest::FolderNames(dir.Path()), std::vector<std::string>{"3.qvm"});
+    }
+    EXPECT_TRUE(CRtMessageStore(context, 3).WriteStateWords(true));
+    EXPECT_NE(qvtest::ReadText(path), before);
+    DeleteUsers(users);
 }
 
 }  // namespace
