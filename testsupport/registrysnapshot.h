@@ -60,35 +60,45 @@ inline RegistryTree ReadRegistryTree(platform::registry::HKEY root, const std::s
     return tree;
 }
 
-// Runs save with its n-th store statement failing, n = 0, 1, ... until a
-// run has no statement left to fail. Every failed run must answer false and
-// leave what read() gives as it was before; the run that succeeds must
-// answer true and store what a clean second save stores. save() must store
-// the same values each time it is called. Answers how many runs were failed.
-inline int FailEachRegistryStatement(const std::function<RegistryTree()>& read, const std::function<bool()>& save,
-                                     int limit = 200)
+// Runs save with its n-th store statement failing, n = 0, 1, ..., each time
+// after restore() has put the earlier values back (with no fault). A run
+// that answers false must leave what read() gives as restore() left it; a
+// run that answers true (its failing statement was one it may do without,
+// or it had none left) must store what a clean save stores. Ends after a
+// run of successes, when the statements are used up. save() must store the
+// same values each time. Answers how many runs were failed.
+inline int FailEachRegistryStatement(const std::function<RegistryTree()>& read, const std::function<void()>& restore,
+                                     const std::function<bool()>& save, int limit = 400)
 {
+    restore();
     const RegistryTree before = read();
+    EXPECT_TRUE(save()) << "the save fails without any fault";
+    const RegistryTree clean = read();
+    EXPECT_NE(clean, before) << "the save changes nothing";
     int failed = 0;
-    for (int n = 0; n < limit; ++n) {
+    int successes = 0;
+    for (int n = 0; n < limit && successes < 8; ++n) {
         SCOPED_TRACE("store statement " + std::to_string(n) + " fails");
+        restore();
+        EXPECT_EQ(read(), before) << "restore() does not put the earlier values back";
         platform::registry::testing::FailWriteStatementAfter(n);
         const bool stored = save();
         platform::registry::testing::FailWriteStatementAfter(-1);
         const RegistryTree after = read();
         if (stored) {
-            EXPECT_NE(after, before) << "a save that answered true stored nothing";
-            // A failure it swallowed would leave less than a clean save does.
-            EXPECT_TRUE(save());
-            EXPECT_EQ(read(), after) << "the save answered true but stored only part";
-            return failed;
+            ++successes;
+            EXPECT_EQ(after, clean) << "the save answered true but stored only part";
+            if (after != clean)
+                return failed;
+            continue;
         }
+        successes = 0;
         ++failed;
         EXPECT_EQ(after, before) << "a failed save changed the store";
         if (after != before)
             return failed;
     }
-    ADD_FAILURE() << "the save never succeeded";
+    EXPECT_EQ(successes, 8) << "the save never ran out of statements to fail";
     return failed;
 }
 

@@ -3,6 +3,7 @@
 // leaves the stored settings as they were, read back past the settings
 // layer.
 #include "caselib/framework/defaultsorter.h"
+#include "caselib/framework/launchoptions.h"
 #include "caselib/framework/sendannotoptions.h"
 #include "caselib/framework/tests/frameworkfixture.h"
 #include "testsupport/registrysnapshot.h"
@@ -21,30 +22,49 @@ protected:
 
 TEST_F(FailingSavesTest, SendAnnotOptionsAreStoredWholeOrNotAtAll)
 {
-    CSendAnnotOptions options;
-    options.LoadAll();
-    ASSERT_TRUE(options.SaveAll());
-    options.TrialDirector.Set("Enabled", false);
-    options.Timeline.Set("Enabled", !options.Timeline.Enabled());
-    for (auto& text : options.CaseMap.Texts)
+    CSendAnnotOptions original;
+    original.LoadAll();
+    CSendAnnotOptions changed;
+    changed.LoadAll();
+    changed.TrialDirector.Set("Enabled", false);
+    changed.Timeline.Set("Enabled", !changed.Timeline.Enabled());
+    for (auto& text : changed.CaseMap.Texts)
         text.text += " changed";
-    const int failed = qvtest::FailEachRegistryStatement([] { return Stored("\\Settings\\AnnotSend"); },
-                                                         [&] { return options.SaveAll(); });
-    EXPECT_GT(failed, 1);
+    EXPECT_GT(qvtest::FailEachRegistryStatement([] { return Stored("\\Settings\\AnnotSend"); },
+                                                [&] { ASSERT_TRUE(original.SaveAll()); },
+                                                [&] { return changed.SaveAll(); }),
+              1);
 
     CSendAnnotOptions loaded;
     loaded.LoadAll();
     EXPECT_FALSE(loaded.TrialDirector.Enabled());
-    EXPECT_EQ(loaded.Timeline.Enabled(), options.Timeline.Enabled());
+    EXPECT_EQ(loaded.Timeline.Enabled(), changed.Timeline.Enabled());
 }
 
 TEST_F(FailingSavesTest, DefaultSortOrdersAreStoredWholeOrNotAtAll)
 {
     CDefaultSorter sorter;
-    const int failed = qvtest::FailEachRegistryStatement([] { return Stored("CDefaultSorter"); },
-                                                         [&] { return sorter.Save(); });
-    EXPECT_GT(failed, 1);
+    const auto none = [] {
+        (void)platform::registry::DeleteTree(platform::registry::HKEY_CURRENT_USER, fwtest::FullKey("CDefaultSorter"));
+    };
+    EXPECT_GT(qvtest::FailEachRegistryStatement([] { return Stored("CDefaultSorter"); }, none,
+                                                [&] { return sorter.Save(); }),
+              1);
     EXPECT_EQ(fwtest::StoredDword("CDefaultSorter", "Issue_Default_SortDes1"), 1u);
+}
+
+// The whole subtree is rewritten, key deletions included.
+TEST_F(FailingSavesTest, LaunchToolsAreReplacedWholeOrNotAtAll)
+{
+    CLaunchOptions original;
+    original.Tools = {{"Alpha", "/opt/a", "", 0, false, false}, {"Tools\\Beta", "/opt/b", "-x", 1, true, false}};
+    CLaunchOptions changed;
+    changed.Tools = {{"Gamma", "/opt/g", "", 0, false, true}, {"Alpha", "/opt/a2", "", 2, false, false}};
+    EXPECT_GT(qvtest::FailEachRegistryStatement([] { return Stored("\\Settings\\Launch"); },
+                                                [&] { ASSERT_TRUE(original.Save()); },
+                                                [&] { return changed.Save(); }),
+              1);
+    EXPECT_EQ(fwtest::SubkeyNames("\\Settings\\Launch"), (std::vector<std::string>{"Alpha", "Gamma"}));
 }
 
 }  // namespace

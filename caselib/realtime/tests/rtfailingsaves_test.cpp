@@ -45,12 +45,14 @@ protected:
 
 TEST_F(RtFailingSavesTest, SessionSettingsAreStoredWholeOrNotAtAll)
 {
+    CRTSessOptions original;
+    ASSERT_TRUE(original.Load());
+    original.m_password = "first";
+    original.m_savePassword = 1;
     CRTSessOptions options;
     ASSERT_TRUE(options.Load());
-    options.m_password = "first";
-    options.m_savePassword = 1;
-    ASSERT_TRUE(options.Save());
     options.m_password = "second";
+    options.m_savePassword = 1;
     options.m_commPort = "COM3";
     options.m_serial->baudRate = 9600;
     options.m_linesPerPage = 30;
@@ -67,7 +69,9 @@ TEST_F(RtFailingSavesTest, SessionSettingsAreStoredWholeOrNotAtAll)
         data.assign(clear.begin(), clear.end());
         return tree;
     };
-    EXPECT_GT(qvtest::FailEachRegistryStatement(read, [&] { return options.Save(); }), 1);
+    EXPECT_GT(qvtest::FailEachRegistryStatement(read, [&] { ASSERT_TRUE(original.Save()); },
+                                                [&] { return options.Save(); }),
+              1);
 
     CRTSessOptions loaded;
     ASSERT_TRUE(loaded.Load());
@@ -79,10 +83,11 @@ TEST_F(RtFailingSavesTest, SessionSettingsAreStoredWholeOrNotAtAll)
 TEST_F(RtFailingSavesTest, ConnectionProfileIsStoredWholeOrNotAtAllAndAFailureIsLogged)
 {
     const std::string keyPath = "Software\\Quovella\\Realtime Failing Saves\\Connect\\Serial";
+    LSerialProfile original(0);
+    original.SetKeyPath(keyPath.c_str());
+    original.m_serialPort = "COM1";
     LSerialProfile profile(0);
     profile.SetKeyPath(keyPath.c_str());
-    profile.m_serialPort = "COM1";
-    profile.Save();
     profile.m_serialPort = "COM4";
     profile.m_baudRate = 19200;
     profile.m_logInput = true;
@@ -97,8 +102,9 @@ TEST_F(RtFailingSavesTest, ConnectionProfileIsStoredWholeOrNotAtAllAndAFailureIs
         return !told;
     };
     const int failed = qvtest::FailEachRegistryStatement(
-        [&] { return qvtest::ReadRegistryTree(reg::HKEY_CURRENT_USER, keyPath); }, save);
+        [&] { return qvtest::ReadRegistryTree(reg::HKEY_CURRENT_USER, keyPath); }, [&] { original.Save(); }, save);
     EXPECT_GT(failed, 1);
+    // Every failed run was told; the clean save that comes first was not.
     EXPECT_EQ(logged, failed);
 
     LSerialProfile loaded(0);
