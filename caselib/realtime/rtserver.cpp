@@ -905,6 +905,9 @@ void LServerMgr::OnSessionList(int32_t marker)
     CQVRealTimeUICtlr* ctlr = Ctlr();
     RtSessionList* list = ctlr->GetSessionList();
     if (marker >= 0) {
+        // The joined session lives in the list: with a new list none is
+        // joined until one is chosen or confirmed again.
+        m_joined = nullptr;
         list->clear();
         return;
     }
