@@ -618,7 +618,9 @@ intptr_t LServerMgr::OnMessage(int32_t message, int32_t code, intptr_t value)
         SDLogPPDebugF("WM_USER_UAP_EVENT (%d, %d)", code, static_cast<int>(value));
         return 0;
     case kMessagingEvent:
-        if (code == 3)
+        // Posted work: a connection that went in the meantime stays gone.
+        if (code == 3 && m_server && m_state != ecDisconnected && m_state != ecReconnecting &&
+            m_state != ecConnectCancelled)
             m_state = ecRtmLogon;
         return 0;
     default:
