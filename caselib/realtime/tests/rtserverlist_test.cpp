@@ -1,13 +1,17 @@
-// A server that starts a new session list after the client joined one: the
+// The server road's state against a server's late or repeated answers. A
+// server that starts a new session list after the client joined one: the
 // joined session it pointed into is gone with the old list, so the road
 // must not keep pointing at it (its audio, reconnection and state all look
-// at the joined session). The server here is a script of the test's own on
+// at the joined session). The messaging channel's logon, told after the
+// road has already dropped the connection: the road stays disconnected and
+// can connect again. The server here is a script of the test's own on
 // loopback, answering the client's frames in the interface's framing.
 #include "caselib/realtime/rtserver.h"
 
 #include "caselib/framework/tests/casefixture.h"
 #include "caselib/realtime/rtcontroller.h"
 #include "caselib/realtime/rtfile.h"
+#include "caselib/realtime/rtmsgmgr.h"
 #include "caselib/realtime/rtsessmgr.h"
 #include "caselib/realtime/tests/rtctlrfixture.h"
 
@@ -201,6 +205,32 @@ TEST_F(RtServerListTest, ANewSessionListLeavesNoPointerToTheOldOnesJoinedSession
     if (const LRtSession* joined = m_server->GetJoinedSession()) {
         EXPECT_EQ(joined->id, "S1");
     }
+    m_server->Disconnect(true);
+    m_sessions.ReleaseRealTimeFile(path, true);
+}
+
+// The logon is handed on as posted work; a connection lost in the meantime
+// was handled first.
+TEST_F(RtServerListTest, AMessagingLogonToldAfterTheConnectionWentLeavesTheRoadDisconnected)
+{
+    const std::string path = m_db->GetProjectFolder() + "/Transcripts/t3.rtx";
+    ASSERT_EQ(m_sessions.CreateRtSession(path, 3), 1);
+    m_ctlr->SetCurrentTranscript({3, "t3"});
+    ASSERT_TRUE(m_ctlr->GetCatMgr()->OpenConnection(m_sessions.GetRealTimeFile(path)));
+    ASSERT_EQ(m_server->GetState(), LServerMgr::ecDisconnected);
+    (void)m_ctlr->GetMsgMgr()->OnMessage(LRtMsgMgr::kMessagingEvent, 3, 0);
+    m_ctlr->GetMsgMgr()->Detach();
+    (void)m_server->ProcessPosted();
+    EXPECT_EQ(m_server->GetState(), LServerMgr::ecDisconnected);
+
+    // And a connection is made again.
+    RelistingServer server;
+    RtServerProfile& profile = m_server->GetProfile();
+    profile.kind = 1;
+    profile.address.host = "127.0.0.1";
+    profile.address.port = server.Port();
+    ASSERT_TRUE(m_server->Connect(false));
+    EXPECT_EQ(m_server->GetState(), LServerMgr::ecConnectPending);
     m_server->Disconnect(true);
     m_sessions.ReleaseRealTimeFile(path, true);
 }
