@@ -618,7 +618,9 @@ intptr_t LServerMgr::OnMessage(int32_t message, int32_t code, intptr_t value)
         SDLogPPDebugF("WM_USER_UAP_EVENT (%d, %d)", code, static_cast<int>(value));
         return 0;
     case kMessagingEvent:
-        if (code == 3)
+        // Posted work: a connection that went in the meantime stays gone.
+        if (code == 3 && m_server && m_state != ecDisconnected && m_state != ecReconnecting &&
+            m_state != ecConnectCancelled)
             m_state = ecRtmLogon;
         return 0;
     default:
@@ -905,6 +907,9 @@ void LServerMgr::OnSessionList(int32_t marker)
     CQVRealTimeUICtlr* ctlr = Ctlr();
     RtSessionList* list = ctlr->GetSessionList();
     if (marker >= 0) {
+        // The joined session lives in the list: with a new list none is
+        // joined until one is chosen or confirmed again.
+        m_joined = nullptr;
         list->clear();
         return;
     }
