@@ -106,6 +106,8 @@ bool CRtCatConnection::IsFeedConnected()
     return feed && feed->IsConnected();
 }
 
+bool CRtCatConnection::HasCurrentProfile() { return m_profiles->GetCurrentProfile() != nullptr; }
+
 void CRtCatConnection::ProcessInput(const qvsvr::TranscriptPacket& packet)
 {
     InternetCatSystemClass* feed = InternetFeedOf(*m_manager);

@@ -93,6 +93,8 @@ public:
     // the transcript lines the server road hands it.
     virtual bool ConnectUDP() { return false; }
     virtual bool IsFeedConnected() { return false; }
+    // Whether the profile set names a current profile of a known kind.
+    virtual bool HasCurrentProfile() { return true; }
     virtual void ProcessInput(const qvsvr::TranscriptPacket& packet) { (void)packet; }
     // The internet connection profile for the server road; false when the
     // connection keeps none (the road keeps what it was given).

@@ -128,6 +128,9 @@ void LRtMsgMgr::Attach(qvsvr::IRtm2* transmitter, LRtm2Rx* receiver)
 {
     if (m_connected || !transmitter || transmitter->GetKind() != qvsvr::kKindMessaging)
         return;
+    IRtCatConnection* cat = CQVRealTimeUICtlr::GetInstance()->GetCatMgr();
+    if (!cat || !cat->HasCurrentProfile())
+        return;
     if (transmitter->GetVersion() == qvsvr::kVersion256) {
         m_tx256 = transmitter;
         m_rx256 = receiver;
