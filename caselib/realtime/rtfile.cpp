@@ -71,6 +71,29 @@ CTranscriptFileRT::CTranscriptFileRT()
 
 CTranscriptFileRT::~CTranscriptFileRT() = default;
 
+bool CTranscriptFileRT::AddWindow(IRtFileWindow* window)
+{
+    if (!window || m_windows.size() >= kRtFileMaxWindows ||
+        std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end())
+        return false;
+    m_windows.push_back(window);
+    return true;
+}
+
+void CTranscriptFileRT::RemoveWindow(IRtFileWindow* window)
+{
+    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
+}
+
+void CTranscriptFileRT::SendToWindows(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    // A window may leave the list while it handles the message.
+    const std::vector<IRtFileWindow*> windows = m_windows;
+    for (IRtFileWindow* window : windows)
+        if (std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end())
+            (void)window->OnFileMessage(message, wParam, lParam);
+}
+
 void CTranscriptFileRT::SetChangeNotifier(RealtimeChangeNotifier notifier)
 {
     m_notifier = notifier;

@@ -143,6 +143,17 @@ private:
     std::vector<uint32_t> m_numbers;
 };
 
+// A window that takes a realtime file's notification messages (numbers
+// 1034 to 1042). Registered windows are not owned.
+class IRtFileWindow {
+public:
+    virtual ~IRtFileWindow() = default;
+    virtual intptr_t OnFileMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+};
+// Sent by the session manager once it has registered the file's session.
+inline constexpr uint32_t kRtFileSessionRegistered = 1038;
+inline constexpr size_t kRtFileMaxWindows = 10;
+
 class CTranscriptFileRT : public CTXFile {
 public:
     CTranscriptFileRT();
@@ -204,6 +215,15 @@ public:
     bool IsHeld() const { return m_hold != 0; }
     CTranscriptRT& GetTranscript() { return *m_transcript; }
 
+    // The windows told of the file's notifications: at most
+    // kRtFileMaxWindows, each once. False when the list is full or the
+    // window is null or already listed.
+    bool AddWindow(IRtFileWindow* window);
+    void RemoveWindow(IRtFileWindow* window);
+    // Sends the message to every listed window in the order they came.
+    void SendToWindows(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    size_t GetWindowCount() const { return m_windows.size(); }
+
     // The realtime mutex as a reader takes it around a step through pages
     // and lines (at most kRealtimeReaderWaitMs by default).
     bool LockForReading(uint32_t timeoutMs = kRealtimeReaderWaitMs) { return m_mutex.Lock(timeoutMs); }
@@ -220,6 +240,7 @@ protected:
     std::string m_textFileName;
     platform::namedmutex::NamedMutex m_mutex;
     RealtimeChangeNotifier m_notifier;
+    std::vector<IRtFileWindow*> m_windows;
 };
 
 class CTranscriptFileQVRT : public CTranscriptFileRT, public ITranscriptRT, public CUIResponder {
