@@ -17,6 +17,30 @@ IRealtimeUserInterface::Icon IconOf(CatIcon icon)
     }
 }
 
+// The internet feed's status dialog is the controller's: reset and shown
+// for each use, closed after it.
+class CtlrStatusDialog : public ICatStatusDialog {
+public:
+    explicit CtlrStatusDialog(IQVRTStatusDlg& dialog) : m_dialog(dialog)
+    {
+        m_dialog.Reset();
+        m_dialog.ShowDialog();
+    }
+    ~CtlrStatusDialog() override { m_dialog.CloseDialog(); }
+    CtlrStatusDialog(const CtlrStatusDialog&) = delete;
+    CtlrStatusDialog& operator=(const CtlrStatusDialog&) = delete;
+
+    void SetText(const std::string& text) override { m_dialog.SetMessage(text); }
+    void SetButtonText(const std::string& text) override { m_dialog.SetCancelText(text); }
+    void ShowButton(bool show) override { m_dialog.ShowCancelButton(show); }
+    void SetProgress(const std::string& title, int32_t range) override { m_dialog.Start(title, range); }
+    void StepProgress(int32_t amount) override { (void)m_dialog.Advance(amount); }
+    bool Cancelled() override { return m_dialog.IsCancelled(); }
+
+private:
+    IQVRTStatusDlg& m_dialog;
+};
+
 // The feeds' host calls the program has not set go to the controller (and
 // the deposition prompt to its connect prompts).
 void InstallFeedHost()
@@ -43,6 +67,11 @@ void InstallFeedHost()
         net.requestDepositionId = [](std::string& id) {
             IRealtimeConnectPrompts* prompts = CQVRealTimeUICtlr::GetInstance()->GetConnectPrompts();
             return prompts && prompts->RequestDepositionID(id);
+        };
+    if (!net.openStatus)
+        net.openStatus = []() -> std::unique_ptr<ICatStatusDialog> {
+            IQVRTStatusDlg* dialog = CQVRealTimeUICtlr::GetInstance()->GetStatusDialog();
+            return dialog ? std::make_unique<CtlrStatusDialog>(*dialog) : nullptr;
         };
     if (!net.notifyRealtimeChange)
         net.notifyRealtimeChange = [](int32_t code, int32_t kind) {

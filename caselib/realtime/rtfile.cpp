@@ -71,7 +71,7 @@ CTranscriptFileRT::CTranscriptFileRT()
 
 CTranscriptFileRT::~CTranscriptFileRT() = default;
 
-bool CTranscriptFileRT::AddWindow(IRtFileWindow* window)
+bool CTranscriptFileRT::AddWindow(IRtWindow* window)
 {
     if (!window || m_windows.size() >= kRtFileMaxWindows ||
         std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end())
@@ -80,7 +80,7 @@ bool CTranscriptFileRT::AddWindow(IRtFileWindow* window)
     return true;
 }
 
-void CTranscriptFileRT::RemoveWindow(IRtFileWindow* window)
+void CTranscriptFileRT::RemoveWindow(IRtWindow* window)
 {
     m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
 }
@@ -88,10 +88,10 @@ void CTranscriptFileRT::RemoveWindow(IRtFileWindow* window)
 void CTranscriptFileRT::SendToWindows(uint32_t message, uintptr_t wParam, intptr_t lParam)
 {
     // A window may leave the list while it handles the message.
-    const std::vector<IRtFileWindow*> windows = m_windows;
-    for (IRtFileWindow* window : windows)
+    const std::vector<IRtWindow*> windows = m_windows;
+    for (IRtWindow* window : windows)
         if (std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end())
-            (void)window->OnFileMessage(message, wParam, lParam);
+            (void)window->OnWindowMessage(message, wParam, lParam);
 }
 
 void CTranscriptFileRT::SetChangeNotifier(RealtimeChangeNotifier notifier)

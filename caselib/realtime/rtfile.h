@@ -24,6 +24,7 @@
 #pragma once
 
 #include "caselib/realtime/rttranscript.h"
+#include "caselib/realtime/rtwindow.h"
 #include "platform/namedmutex/namedmutex.h"
 #include "transcript/txfile.h"
 
@@ -143,13 +144,6 @@ private:
     std::vector<uint32_t> m_numbers;
 };
 
-// A window that takes a realtime file's notification messages (numbers
-// 1034 to 1042). Registered windows are not owned.
-class IRtFileWindow {
-public:
-    virtual ~IRtFileWindow() = default;
-    virtual intptr_t OnFileMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
-};
 // Sent by the session manager once it has registered the file's session.
 inline constexpr uint32_t kRtFileSessionRegistered = 1038;
 inline constexpr size_t kRtFileMaxWindows = 10;
@@ -218,8 +212,8 @@ public:
     // The windows told of the file's notifications: at most
     // kRtFileMaxWindows, each once. False when the list is full or the
     // window is null or already listed.
-    bool AddWindow(IRtFileWindow* window);
-    void RemoveWindow(IRtFileWindow* window);
+    bool AddWindow(IRtWindow* window);
+    void RemoveWindow(IRtWindow* window);
     // Sends the message to every listed window in the order they came.
     void SendToWindows(uint32_t message, uintptr_t wParam, intptr_t lParam);
     size_t GetWindowCount() const { return m_windows.size(); }
@@ -240,7 +234,7 @@ protected:
     std::string m_textFileName;
     platform::namedmutex::NamedMutex m_mutex;
     RealtimeChangeNotifier m_notifier;
-    std::vector<IRtFileWindow*> m_windows;
+    std::vector<IRtWindow*> m_windows;
 };
 
 class CTranscriptFileQVRT : public CTranscriptFileRT, public ITranscriptRT, public CUIResponder {

@@ -628,9 +628,22 @@ intptr_t LServerMgr::OnMessage(int32_t message, int32_t code, intptr_t value)
 
 void LServerMgr::OnSvrPoll()
 {
-    IRealtimeUserInterface* ui = Ctlr()->GetUserInterface();
-    if (ui && ui->IsReconnectCancelled())
+    // The interface's thread: only the two flags are read here.
+    if (m_reconnectShown && m_reconnectCancelled) {
         Post([this] { (void)OnMessage(kServerEvent, qvsvr::IQvServerIntCb::ecCancelConnection, 0); });
+        return;
+    }
+    Post([] {
+        if (IRtWindow* main = CQVRealTimeUICtlr::GetInstance()->GetMainWindow())
+            (void)main->OnWindowMessage(kPollAnswer, 0, 0);
+    });
+}
+
+void LServerMgr::CloseReconnectProgress()
+{
+    m_reconnect.reset();
+    m_reconnectShown = false;
+    m_reconnectCancelled = false;
 }
 
 void LServerMgr::OnSvrEvent(int32_t code)
@@ -650,16 +663,21 @@ void LServerMgr::OnSvrEvent(int32_t code)
         break;
     case qvsvr::IQvServerIntCb::ecSslError:
         SDLOG_DEBUG("IQvServerIntCb::ecSslError");
-        if (ui)
-            ui->ShowReconnectProgress("Server connection lost...", "Attempting to reconnect...");
+        // A second loss while the dialog is up keeps the one dialog.
+        if (!m_reconnect && ui) {
+            m_reconnectCancelled = false;
+            m_reconnect = ui->NewReconnectProgress([this] { m_reconnectCancelled = true; });
+            if (m_reconnect) {
+                m_reconnect->Start("Server connection lost...", -1);
+                m_reconnect->SetMessage("Attempting to reconnect...");
+            }
+        }
         m_reconnectShown = true;
         break;
     case qvsvr::IQvServerIntCb::ecReconnect:
         SDLOG_DEBUG("IQvServerIntCb::ecReconnect");
         if (m_reconnectShown) {
-            if (ui)
-                ui->CloseReconnectProgress();
-            m_reconnectShown = false;
+            CloseReconnectProgress();
         } else {
             m_state = ecConnectCancelled;
             OnSvrReconnect();
@@ -670,9 +688,13 @@ void LServerMgr::OnSvrEvent(int32_t code)
     case qvsvr::IQvServerIntCb::ecCancelConnection:
         SDLOG_DEBUG("IQvServerIntCb::ecCancelConnection");
         (void)ctlr->DisconnectAndNotify(false, true);
-        if (m_reconnectShown && ui)
-            ui->CloseReconnectProgress();
-        m_reconnectShown = false;
+        CloseReconnectProgress();
+        // A connection that never came up answers nothing more while the
+        // interface keeps trying: the user's cancel ends it here.
+        if (m_server && (m_state == ecConnectPending || m_state == ecConnectCancelled)) {
+            m_state = ecConnected;
+            Disconnect(true);
+        }
         break;
     default:
         break;

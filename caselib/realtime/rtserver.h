@@ -20,6 +20,7 @@
 #include "foundation/ltimer.h"
 #include "platform/qvsvrint/qvsvrint.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -236,6 +237,7 @@ public:
     static constexpr int32_t kServerEvent = 2026;
     static constexpr int32_t kUserAccessEvent = 2027;
     static constexpr int32_t kMessagingEvent = 2028;
+    static constexpr int32_t kPollAnswer = 2032;
     static constexpr uint32_t kReconnectPeriodMs = 5000;
 
     LServerMgr();
@@ -266,6 +268,10 @@ public:
     RtServerProfile& GetProfile() { return m_profile; }
     LRtSession* GetJoinedSession() const { return m_joined; }
     bool IsReconnectTimerRunning() const { return m_timerRunning; }
+    // The connection-lost dialog: up (and shown) from server event 2 until
+    // event 3 or 4.
+    bool IsReconnectProgressShown() const { return m_reconnectShown; }
+    IRtProgressDialog* GetReconnectProgress() const { return m_reconnect.get(); }
     // Where "settings.ini" and the "Demo" folder are looked for (the
     // program's folder unless set).
     void SetProgramFolder(std::string folder) { m_programFolder = std::move(folder); }
@@ -295,6 +301,7 @@ private:
     void StopReconnectTimer();
     void ReadProxySettings(const std::string& path);
     void EndSessionQuietly();
+    void CloseReconnectProgress();
 
     int32_t m_state = ecDisconnected;
     std::unique_ptr<qvsvr::IQvServerInt> m_server;
@@ -306,7 +313,10 @@ private:
     LRtSession* m_joined = nullptr;
     std::string m_sessionId;
     bool m_timerRunning = false;
-    bool m_reconnectShown = false;
+    // Read by the interface's poll on its own thread.
+    std::atomic<bool> m_reconnectShown{false};
+    std::atomic<bool> m_reconnectCancelled{false};
+    std::unique_ptr<IRtProgressDialog> m_reconnect;
     ReconnectTimer m_timer{*this};
     // Work posted to the user-interface thread runs only while this lives.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);

@@ -175,10 +175,10 @@ namespace {
 
 // A window following a realtime file: what it was sent, and whether the
 // session could already be found when 1038 came.
-class StandInWindow : public IRtFileWindow {
+class StandInWindow : public IRtWindow {
 public:
     StandInWindow(CRTSessionManager* mgr, std::string path) : m_mgr(mgr), m_path(std::move(path)) {}
-    intptr_t OnFileMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override
+    intptr_t OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override
     {
         seen.push_back({message, wParam, lParam});
         registered = m_mgr && m_mgr->FindSession(m_path) != nullptr;
