@@ -161,6 +161,8 @@ bool CRtCatConnection::GetServerProfile(RtServerProfile& profile)
     profile.address.proxyHost = net.m_server.proxyAddress.c_str();
     const int32_t proxyPort = net.m_server.proxyPort;
     profile.address.proxyPort = static_cast<uint16_t>(proxyPort < 0 || proxyPort > 65535 ? 0 : proxyPort);
+    profile.address.caFile = net.m_caFile.c_str();
+    profile.address.plainTcp = net.m_plainTcp;
     profile.user = net.m_login.userName.c_str();
     profile.password = net.m_login.password.c_str();
     profile.useConfigFile = net.m_useConfigFile;

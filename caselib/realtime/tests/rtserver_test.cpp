@@ -374,6 +374,7 @@ protected:
         p.kind = 1;
         p.address.host = "127.0.0.1";
         p.address.port = standIn.Port();
+        p.address.plainTcp = true;  // the stand-in speaks no TLS
         p.user = "jane";
         p.password = "pw";
     }
@@ -590,6 +591,7 @@ TEST_F(RtServerTest, TheInternetFeedWritesTheServersLines)
     profiles.SetCurrentKind(LConnectProfile::kInternet);
     profiles.GetNetProfile().m_server.hostAddress = "127.0.0.1";
     profiles.GetNetProfile().m_server.hostPort = standIn.Port();
+    profiles.GetNetProfile().m_plainTcp = true;  // the stand-in speaks no TLS
     profiles.GetNetProfile().m_login.userName = "jane";
 
     ASSERT_EQ(m_sessions.CreateRtSession(RtPath(), 3), 1);
@@ -618,6 +620,7 @@ TEST_F(RtServerTest, SettingsBesideTheProgramSendTheConnectionThroughTheirProxy)
     p.kind = 1;
     p.address.host = "realtime.example";
     p.address.port = 4443;
+    p.address.plainTcp = true;  // the stand-in speaks no TLS
     qvtest::WriteText(m_caseDir.Path() + "/program/settings.ini",
                       "[ProxyAddress]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(proxy.Port()) +
                           "\r\n[HTTPHeaders]\r\nX-B=2\r\nX-A=1\r\n");
