@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QWindow>
 
 #include <atomic>
 
@@ -87,10 +88,13 @@ public:
         case QEvent::MouseButtonDblClick:
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-        case QEvent::Wheel: {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            return !(widget && (widget == m_dialog || m_dialog->isAncestorOf(widget)));
-        }
+        case QEvent::Wheel:
+            // Input reaches the window first, then its widgets.
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                return !(widget == m_dialog || m_dialog->isAncestorOf(widget));
+            if (auto* window = qobject_cast<QWindow*>(watched))
+                return window != m_dialog->windowHandle();
+            return false;
         default:
             return false;
         }
