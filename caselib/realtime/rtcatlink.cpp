@@ -73,6 +73,11 @@ void InstallFeedHost()
             IQVRTStatusDlg* dialog = CQVRealTimeUICtlr::GetInstance()->GetStatusDialog();
             return dialog ? std::make_unique<CtlrStatusDialog>(*dialog) : nullptr;
         };
+    if (!net.monitorLink)
+        net.monitorLink = [](int32_t state) {
+            if (LServerMgr* road = CQVRealTimeUICtlr::GetInstance()->FindServerMgr())
+                (void)road->GetMonitor().LinkState(state);
+        };
     if (!net.notifyRealtimeChange)
         net.notifyRealtimeChange = [](int32_t code, int32_t kind) {
             CQVRealTimeUICtlr* ctlr = CQVRealTimeUICtlr::GetInstance();

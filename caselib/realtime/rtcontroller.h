@@ -182,6 +182,8 @@ public:
     // ---- owned pieces, made on first request ---------------------------
     IRtCatConnection* GetCatMgr();
     LServerMgr* GetServerMgr();
+    // The server connection when there is one (none is made).
+    LServerMgr* FindServerMgr() const { return m_serverMgr.get(); }
     LRtTransMgr* GetTransMgr();
     LRtAudioMgr* GetAudioMgr();
     RtSessionList* GetSessionList();
