@@ -168,6 +168,8 @@ void LNetProfile::Read(const Values& values)
     m_server.useProxy = ReadText(values, "UseProxy") == "true";
     m_useConfigFile = ReadText(values, "UseConfigFile") == "true";
     m_configFile = ReadText(values, "ConfigFile");
+    m_caFile = ReadText(values, "CAFile");
+    m_plainTcp = ReadText(values, "PlainTCP") == "true";
 }
 
 std::vector<std::pair<std::string, std::string>> LNetProfile::Write() const
