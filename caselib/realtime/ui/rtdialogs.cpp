@@ -2,14 +2,13 @@
 
 #include "caselib/caseopen/qvprogress.h"
 #include "shell/dialogs/progressdlg.h"
+#include "util/ui/qttext.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QMetaObject>
 
 namespace {
-
-QString ToQt(const std::string& text) { return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size())); }
 
 QMessageBox::Icon IconOf(IRealtimeUserInterface::Icon icon)
 {
@@ -65,7 +64,7 @@ CRealtimeDialogs::CRealtimeDialogs(QWidget* mainWindow) : m_main(mainWindow) {}
 
 bool CRealtimeDialogs::AskYesNo(const std::string& text, bool defaultYes, Icon icon)
 {
-    QMessageBox box(IconOf(icon), QApplication::applicationDisplayName(), ToQt(text),
+    QMessageBox box(IconOf(icon), QApplication::applicationDisplayName(), ToQString(text),
                     QMessageBox::Yes | QMessageBox::No, m_main);
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -73,7 +72,7 @@ bool CRealtimeDialogs::AskYesNo(const std::string& text, bool defaultYes, Icon i
 
 void CRealtimeDialogs::ShowMessage(const std::string& text, Icon icon)
 {
-    QMessageBox box(IconOf(icon), QApplication::applicationDisplayName(), ToQt(text), QMessageBox::Ok, m_main);
+    QMessageBox box(IconOf(icon), QApplication::applicationDisplayName(), ToQString(text), QMessageBox::Ok, m_main);
     (void)box.exec();
 }
 

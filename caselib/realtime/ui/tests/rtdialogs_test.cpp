@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -231,6 +232,35 @@ TEST_F(RtDialogsTest, ReconnectedClosesTheOneConnectionLostDialog)
     EXPECT_EQ(road->GetReconnectProgress(), nullptr);
     EXPECT_TRUE(ShownProgress().empty());
     EXPECT_EQ(road->GetState(), LServerMgr::ecDisconnected);  // nothing else changed
+}
+
+// The user answers the question box by pressing Return: its default.
+TEST_F(RtDialogsTest, TheDisconnectQuestionDefaultsAsAsked)
+{
+    for (const bool defaultYes : {false, true}) {
+        SCOPED_TRACE(defaultYes);
+        QString text;
+        QString defaultText;
+        QWidget* parent = nullptr;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            user.stop();
+            text = box->text();
+            parent = box->parentWidget();
+            if (box->defaultButton())
+                defaultText = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        user.start(20);
+        EXPECT_EQ(m_ctlr->DisconnectQuery(true, defaultYes), defaultYes);
+        user.stop();
+        EXPECT_EQ(text, "Disconnect from realtime?");
+        EXPECT_EQ(parent, &m_main);
+        EXPECT_EQ(defaultText, defaultYes ? "&Yes" : "&No");
+    }
 }
 
 // A realtime service that never answers.
