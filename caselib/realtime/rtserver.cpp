@@ -442,7 +442,7 @@ void LUapRx::OnSessionRefused()
 void RTMonProxy::Attach(std::unique_ptr<IRTMonitor> monitor)
 {
     if (m_monitor)
-        (void)m_monitor->Close(0);
+        (void)m_monitor->Release(0);
     m_monitor = std::move(monitor);
 }
 

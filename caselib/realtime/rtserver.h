@@ -238,7 +238,7 @@ public:
 
     virtual ~IRTMonitor() = default;
     // The first operation; the proxy calls it with 0 when it lets go.
-    virtual int32_t Close(int32_t code) = 0;
+    virtual int32_t Release(int32_t code) = 0;
     // 2 connecting, 5 the user logged on.
     virtual int32_t ConnectStep(int32_t step) = 0;
     // A service's state, 0 to 4.
@@ -261,11 +261,11 @@ public:
     RTMonProxy(const RTMonProxy&) = delete;
     RTMonProxy& operator=(const RTMonProxy&) = delete;
 
-    // The monitor before is closed (its first operation with 0) and deleted.
+    // The monitor before is released (its first operation with 0) and deleted.
     void Attach(std::unique_ptr<IRTMonitor> monitor);
     bool IsAttached() const { return m_monitor != nullptr; }
 
-    int32_t Close(int32_t code) override { return m_monitor ? m_monitor->Close(code) : 0; }
+    int32_t Release(int32_t code) override { return m_monitor ? m_monitor->Release(code) : 0; }
     int32_t ConnectStep(int32_t step) override { return m_monitor ? m_monitor->ConnectStep(step) : 0; }
     int32_t ServiceState(int32_t service, int32_t state) override
     {

@@ -447,7 +447,7 @@ TEST_F(RtServerTest, ASessionFedByTheServerIsEndedAndConverted)
 class MonitorLog : public IRTMonitor {
 public:
     explicit MonitorLog(std::vector<std::string>* lines) : m_lines(lines) {}
-    int32_t Close(int32_t code) override { return Note("close " + std::to_string(code)); }
+    int32_t Release(int32_t code) override { return Note("release " + std::to_string(code)); }
     int32_t ConnectStep(int32_t step) override { return Note("step " + std::to_string(step)); }
     int32_t ServiceState(int32_t service, int32_t state) override
     {
@@ -511,7 +511,7 @@ TEST_F(RtServerTest, TheMonitorFollowsTheConnection)
                                 "status Messaging disconnect", "session "}));
     lines.clear();
     m_server->GetMonitor().Attach(nullptr);
-    EXPECT_EQ(lines, std::vector<std::string>{"close 0"});
+    EXPECT_EQ(lines, std::vector<std::string>{"release 0"});
 }
 
 // The stream announced after the join: the join's subscription stands, the
