@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qvsvr::ServerAddress address;
     address.host = "127.0.0.1";
     address.port = listener.port;
-    address.plainTcp = true;  // the frames go in as they come, without TLS
+    address.plainTcp = true;  // the frames are what is fuzzed, not a TLS handshake
     std::string headerName, headerValue;
     if (proxy) {
         headerName = text();

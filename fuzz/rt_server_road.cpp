@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     profile.kind = 1;
     profile.address.host = "127.0.0.1";
     profile.address.port = road.port;
-    profile.address.plainTcp = true;  // the frames go in as they come, without TLS
+    profile.address.plainTcp = true;  // what the server sends is fuzzed, not a TLS handshake
     profile.user = "jane";
     profile.password = "pw";
 

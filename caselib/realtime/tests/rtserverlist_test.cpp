@@ -230,7 +230,7 @@ TEST_F(RtServerListTest, AMessagingLogonToldAfterTheConnectionWentLeavesTheRoadD
     profile.kind = 1;
     profile.address.host = "127.0.0.1";
     profile.address.port = server.Port();
-    profile.address.plainTcp = true;  // the stand-in speaks no TLS
+    profile.address.plainTcp = true;
     ASSERT_TRUE(m_server->Connect(false));
     EXPECT_EQ(m_server->GetState(), LServerMgr::ecConnectPending);
     m_server->Disconnect(true);
