@@ -3,6 +3,7 @@
 // the host loads the library.
 #include "caselib/dossel_export.h"
 #include "caselib/entry/audioplayer.h"
+#include "caselib/entry/realtimeui.h"
 #include "caselib/framework/defaultsorter.h"
 #include "caselib/framework/replicationmonitor.h"
 #include "caselib/reports/percasemakers.h"
@@ -19,8 +20,9 @@ struct CLibraryEntry {
         // cases in the user's case folder, the query sets' default orders,
         // the report events the options controller follows, and the
         // word-index manager, report controller and replication monitor of
-        // every case opened, and the audio library's player for the
-        // realtime audio channel.
+        // every case opened, the audio library's player for the realtime
+        // audio channel, and the realtime pieces' dialogs over the host's
+        // windows.
         NGRepos::InstallCaseProjectFiles();
         NGRepos::InstallPreferredCaseFolder();
         InstallDefaultSorter();
@@ -28,6 +30,7 @@ struct CLibraryEntry {
         bnd::InstallReportsPerCaseMakers();
         bnd::InstallReplicationMonitorMaker();
         InstallRealtimeAudioPlayer();
+        InstallRealtimeUserInterface();
     }
 };
 

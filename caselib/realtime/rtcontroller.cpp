@@ -24,6 +24,14 @@ namespace {
 
 CQVRealTimeUICtlr* g_controller = nullptr;
 
+// Installed from a constructor of the library's entry: a function's own
+// object, so that it exists whatever order the constructors run in.
+CQVRealTimeUICtlr::UiDefaults& Defaults()
+{
+    static CQVRealTimeUICtlr::UiDefaults defaults;
+    return defaults;
+}
+
 bool IsSet(int32_t id) { return id != -1 && id != 0; }
 
 bool RtPathExists(const std::string& path)
@@ -189,9 +197,36 @@ LRtMsgMgr* CQVRealTimeUICtlr::GetMsgMgr()
 
 IQVRTStatusDlg* CQVRealTimeUICtlr::GetStatusDialog()
 {
-    if (!m_statusDlg && m_ui)
-        m_statusDlg = m_ui->NewStatusDialog();
+    if (!m_statusDlg)
+        if (IRealtimeUserInterface* ui = GetUserInterface())
+            m_statusDlg = ui->NewStatusDialog();
     return m_statusDlg.get();
+}
+
+void CQVRealTimeUICtlr::InstallUiDefaults(UiDefaults defaults) { Defaults() = std::move(defaults); }
+
+IRealtimeUserInterface* CQVRealTimeUICtlr::GetUserInterface()
+{
+    if (m_ui)
+        return m_ui;
+    if (!m_defaultUi && Defaults().makeUserInterface)
+        m_defaultUi = Defaults().makeUserInterface();
+    return m_defaultUi.get();
+}
+
+IRtWindow* CQVRealTimeUICtlr::GetMainWindow() const
+{
+    return m_mainWindow ? m_mainWindow : Defaults().mainWindow;
+}
+
+const CQVRealTimeUICtlr::UiRunner& CQVRealTimeUICtlr::GetUiRunner() const
+{
+    if (m_uiRunner)
+        return m_uiRunner;
+    const UiDefaults& defaults = Defaults();
+    if (defaults.uiRunner && (!defaults.uiRunnerReady || defaults.uiRunnerReady()))
+        return defaults.uiRunner;
+    return m_uiRunner;
 }
 
 CRTSessionManager* CQVRealTimeUICtlr::GetSessionManager()
@@ -230,16 +265,16 @@ void CQVRealTimeUICtlr::InstallFileHooks(CTranscriptFileQVRT& file)
 
 bool CQVRealTimeUICtlr::Ask(const std::string& text, bool defaultYes, IRealtimeUserInterface::Icon icon)
 {
-    if (m_ui)
-        return m_ui->AskYesNo(text, defaultYes, icon);
+    if (IRealtimeUserInterface* ui = GetUserInterface())
+        return ui->AskYesNo(text, defaultYes, icon);
     SDLogPPInfoF("Realtime question answered by its default: %s", text.c_str());
     return defaultYes;
 }
 
 void CQVRealTimeUICtlr::Tell(const std::string& text, IRealtimeUserInterface::Icon icon)
 {
-    if (m_ui)
-        m_ui->ShowMessage(text, icon);
+    if (IRealtimeUserInterface* ui = GetUserInterface())
+        ui->ShowMessage(text, icon);
     else
         SDLogPPInfoF("Realtime message: %s", text.c_str());
 }
@@ -267,7 +302,8 @@ bool CQVRealTimeUICtlr::DisconnectQuery(bool ask, bool defaultYes)
                     "from realtime by turning the confirmation dialog off");
         return true;
     }
-    std::string text = m_ui ? m_ui->LoadString(11003) : std::string();
+    IRealtimeUserInterface* ui = GetUserInterface();
+    std::string text = ui ? ui->LoadString(11003) : std::string();
     if (text.empty())
         text = "Disconnect from realtime?";
     const bool yes = Ask(text, defaultYes, IRealtimeUserInterface::Icon::kQuestion);

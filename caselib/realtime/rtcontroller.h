@@ -20,6 +20,7 @@
 // logged (message, tab, source, line, signature) and answered as listed.
 #pragma once
 
+#include "caselib/dossel_export.h"
 #include "caselib/realtime/rtstatusdlg.h"
 #include "caselib/realtime/rtwindow.h"
 #include "platform/qvsvrint/qvsvrint.h"
@@ -144,7 +145,9 @@ public:
     virtual void CloseSessionPrompt() {}
 };
 
-class CQVRealTimeUICtlr : public CEventProducer, public CEventConsumer {
+// Exported: a host sets its own user interface, main window and runner, and
+// its main window hands the server road its messages.
+class DOSSEL_EXPORT CQVRealTimeUICtlr : public CEventProducer, public CEventConsumer {
 public:
     static constexpr int32_t kCaseEventSource = 7800;
     static constexpr int32_t kCaseOpened = 21;
@@ -196,12 +199,14 @@ public:
     // Unset: the CAT feed manager over the stored connection profiles
     // (CRtCatConnection).
     void SetCatMgrFactory(std::function<std::unique_ptr<IRtCatConnection>()> factory);
+    // Null: the installed default's (below), else none.
     void SetUserInterface(IRealtimeUserInterface* ui) { m_ui = ui; }
-    IRealtimeUserInterface* GetUserInterface() const { return m_ui; }
+    IRealtimeUserInterface* GetUserInterface();
     // The application's main window, to which the server road posts its
-    // messages 2026, 2028 and 2032 (not owned; none: they are dropped).
+    // messages 2026, 2028 and 2032 (not owned; null: the installed
+    // default's; none at all: they are dropped).
     void SetMainWindow(IRtWindow* window) { m_mainWindow = window; }
-    IRtWindow* GetMainWindow() const { return m_mainWindow; }
+    IRtWindow* GetMainWindow() const;
     void SetConnectPrompts(std::unique_ptr<IRealtimeConnectPrompts> prompts) { m_prompts = std::move(prompts); }
     // The realtime session manager: the one set here (not owned), else one
     // of the controller's own, made on first request and handed every
@@ -212,10 +217,26 @@ public:
     // waits for the realtime mutex.
     void SetWaitPump(std::function<void()> pump) { m_waitPump = std::move(pump); }
     // Runs work on the user-interface thread (the main window's posted
-    // messages); without one the server road queues it for ProcessPosted.
+    // messages); without one (nor a default) the server road queues it for
+    // ProcessPosted. Any thread may ask for it.
     using UiRunner = std::function<void(std::function<void()>)>;
     void SetUiRunner(UiRunner runner) { m_uiRunner = std::move(runner); }
-    const UiRunner& GetUiRunner() const { return m_uiRunner; }
+    const UiRunner& GetUiRunner() const;
+
+    // What the program's user-interface layer provides where the program
+    // sets nothing of its own, installed when the library is loaded (before
+    // any controller exists, and before the application object may). The
+    // user interface is made when first needed; a maker that answers null
+    // (no application yet) is asked again the next time; the runner is used
+    // only while uiRunnerReady holds (unset: always). The main window is not
+    // owned and outlives the controller's use of it.
+    struct UiDefaults {
+        std::function<std::unique_ptr<IRealtimeUserInterface>()> makeUserInterface;
+        UiRunner uiRunner;
+        std::function<bool()> uiRunnerReady;
+        IRtWindow* mainWindow = nullptr;
+    };
+    static void InstallUiDefaults(UiDefaults defaults);
     // Hands a new session's file the controller's hooks: its changes, the
     // wait pump and where its messages are stored.
     void InstallFileHooks(CTranscriptFileQVRT& file);
@@ -245,6 +266,7 @@ private:
 
     std::function<std::unique_ptr<IRtCatConnection>()> m_catFactory;
     IRealtimeUserInterface* m_ui = nullptr;
+    std::unique_ptr<IRealtimeUserInterface> m_defaultUi;
     IRtWindow* m_mainWindow = nullptr;
     CRTSessionManager* m_sessionMgr = nullptr;
     std::unique_ptr<CRTSessionManager> m_ownSessions;

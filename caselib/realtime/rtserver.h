@@ -282,7 +282,8 @@ private:
     std::unique_ptr<IRTMonitor> m_monitor;
 };
 
-class LServerMgr : public IListener {
+// Exported with the controller: a host's main window hands it 2026 and 2028.
+class DOSSEL_EXPORT LServerMgr : public IListener {
 public:
     enum State : int32_t {
         ecDisconnected = 0,

@@ -2,6 +2,7 @@
 // exports: the library's calls must still reach its own copy, never the
 // host's, or the host would quietly change how the library works.
 #include "binderdb/datagroup.h"
+#include "caselib/realtime/rtcontroller.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,19 @@ TEST(DosselHost, TheLibraryKeepsToItsOwnCopyOfAnExportedMember)
     CGroupContentSet own;
     own.Clear();
     EXPECT_EQ(g_hostClears, 1);
+}
+
+// A host without a widget application (a console program): the library's
+// dialogs wait for one, so questions take their defaults and the server
+// road keeps its posted work for its own queue instead of losing it.
+TEST(DosselHost, WithoutAnApplicationTheRealtimeQuestionsTakeTheirDefaults)
+{
+    CQVRealTimeUICtlr* ctlr = CQVRealTimeUICtlr::GetInstance();
+    EXPECT_EQ(ctlr->GetUserInterface(), nullptr);
+    EXPECT_FALSE(ctlr->GetUiRunner());
+    EXPECT_TRUE(ctlr->Ask("Reconnect?", true, IRealtimeUserInterface::Icon::kQuestion));
+    EXPECT_FALSE(ctlr->Ask("Reconnect?", false, IRealtimeUserInterface::Icon::kQuestion));
+    EXPECT_EQ(ctlr->GetStatusDialog(), nullptr);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "caselib/realtime/ui/rtdialogs.h"
 
 #include "caselib/caseopen/qvprogress.h"
+#include "caselib/realtime/rtserver.h"
 #include "shell/dialogs/progressdlg.h"
 #include "util/ui/qttext.h"
 
 #include <QApplication>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QThread>
 
 namespace {
 
@@ -62,17 +65,39 @@ private:
 
 CRealtimeDialogs::CRealtimeDialogs(QWidget* mainWindow) : m_main(mainWindow) {}
 
+CRealtimeDialogs::CRealtimeDialogs() : m_follow(true) {}
+
+QWidget* CRealtimeDialogs::ApplicationMainWindow()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+    return nullptr;
+}
+
+QWidget* CRealtimeDialogs::MainWindow()
+{
+    if (m_follow && !m_main)
+        m_main = ApplicationMainWindow();
+    return m_main;
+}
+
 bool CRealtimeDialogs::AskYesNo(const std::string& text, bool defaultYes, Icon icon)
 {
     QMessageBox box(IconOf(icon), QApplication::applicationDisplayName(), ToQString(text),
-                    QMessageBox::Yes | QMessageBox::No, m_main);
+                    QMessageBox::Yes | QMessageBox::No, MainWindow());
     box.setDefaultButton(defaultYes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 
 void CRealtimeDialogs::ShowMessage(const std::string& text, Icon icon)
 {
-    QMessageBox box(IconOf(icon), QApplication::applicationDisplayName(), ToQString(text), QMessageBox::Ok, m_main);
+    QMessageBox box(IconOf(icon), QApplication::applicationDisplayName(), ToQString(text), QMessageBox::Ok,
+                    MainWindow());
     (void)box.exec();
 }
 
@@ -80,14 +105,14 @@ std::string CRealtimeDialogs::LoadString(int32_t) { return {}; }
 
 std::unique_ptr<IQVRTStatusDlg> CRealtimeDialogs::NewStatusDialog()
 {
-    auto dialog = std::make_unique<CQVProgress>(m_main);
+    auto dialog = std::make_unique<CQVProgress>(MainWindow());
     dialog->Create();
     return dialog;
 }
 
 std::unique_ptr<IRtProgressDialog> CRealtimeDialogs::NewReconnectProgress(std::function<void()> onCancel)
 {
-    return std::make_unique<ConnectionLostDialog>(m_main, std::move(onCancel));
+    return std::make_unique<ConnectionLostDialog>(MainWindow(), std::move(onCancel));
 }
 
 CQVRealTimeUICtlr::UiRunner CRealtimeDialogs::QtUiRunner()
@@ -96,4 +121,22 @@ CQVRealTimeUICtlr::UiRunner CRealtimeDialogs::QtUiRunner()
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
     };
+}
+
+intptr_t CRealtimeMainWindow::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    if (message != LServerMgr::kServerEvent && message != LServerMgr::kMessagingEvent)
+        return 0;  // the poll answer among them: nothing to do with it here
+    const auto code = static_cast<int32_t>(wParam);
+    auto deliver = [message, code, lParam] {
+        if (LServerMgr* road = CQVRealTimeUICtlr::GetInstance()->FindServerMgr())
+            return road->OnMessage(static_cast<int32_t>(message), code, lParam);
+        return intptr_t{0};
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        CRealtimeDialogs::QtUiRunner()([deliver] { (void)deliver(); });
+        return 0;
+    }
+    return deliver();
 }

@@ -24,6 +24,13 @@
 class CRealtimeDialogs : public IRealtimeUserInterface {
 public:
     explicit CRealtimeDialogs(QWidget* mainWindow);
+    // Over the application's main window (ApplicationMainWindow), looked up
+    // when a box or dialog first needs it and again once that window is gone.
+    CRealtimeDialogs();
+
+    // The host's active top-level window, else its first top-level
+    // QMainWindow; null when it has neither (or no application runs).
+    static QWidget* ApplicationMainWindow();
 
     bool AskYesNo(const std::string& text, bool defaultYes, Icon icon) override;
     void ShowMessage(const std::string& text, Icon icon) override;
@@ -38,5 +45,18 @@ public:
     static CQVRealTimeUICtlr::UiRunner QtUiRunner();
 
 private:
+    QWidget* MainWindow();
+
     QPointer<QWidget> m_main;
+    bool m_follow = false;
+};
+
+// The main window's part of the server road, for a program whose own main
+// window does not take it: 2026 and 2028 are handed to the server
+// connection's OnMessage on the user-interface thread (from another thread
+// they are posted there, answering 0 at once), the poll answer 2032 is taken
+// and ignored. Every other message answers 0.
+class CRealtimeMainWindow : public IRtWindow {
+public:
+    intptr_t OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 };
