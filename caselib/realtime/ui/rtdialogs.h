@@ -6,7 +6,9 @@
 // user-interface thread.
 //
 // The program installs one with the controller's SetUserInterface and the
-// runner with SetUiRunner; both outlive the controller's use of them.
+// runner with SetUiRunner (both outlive the controller's use of them); the
+// case library's entry installs them, with CRealtimeMainWindow, as the
+// controller's defaults.
 //
 // Threads: the user-interface thread, but the runner, which any thread may
 // call.
