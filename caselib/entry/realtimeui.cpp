@@ -22,6 +22,11 @@ void InstallRealtimeUserInterface()
             return nullptr;
         return std::make_unique<CRealtimeDialogs>();
     };
+    defaults.makeConnectPrompts = []() -> std::unique_ptr<IRealtimeConnectPrompts> {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return nullptr;
+        return std::make_unique<CRealtimeConnectPrompts>();
+    };
     defaults.uiRunner = CRealtimeDialogs::QtUiRunner();
     // Without an application the posted work would be lost: the server road
     // keeps it for its own queue instead.

@@ -214,6 +214,13 @@ IRealtimeUserInterface* CQVRealTimeUICtlr::GetUserInterface()
     return m_defaultUi.get();
 }
 
+IRealtimeConnectPrompts* CQVRealTimeUICtlr::GetConnectPrompts()
+{
+    if (!m_prompts && Defaults().makeConnectPrompts)
+        m_prompts = Defaults().makeConnectPrompts();
+    return m_prompts.get();
+}
+
 IRtWindow* CQVRealTimeUICtlr::GetMainWindow() const
 {
     return m_mainWindow ? m_mainWindow : Defaults().mainWindow;

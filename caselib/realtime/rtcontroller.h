@@ -193,7 +193,9 @@ public:
     LRtMsgMgr* GetMsgMgr();
     // The status dialog, made through the user interface; null without one.
     IQVRTStatusDlg* GetStatusDialog();
-    IRealtimeConnectPrompts* GetConnectPrompts() const { return m_prompts.get(); }
+    // The prompts set, else the installed default's (made again after
+    // DeInitialize), else none.
+    IRealtimeConnectPrompts* GetConnectPrompts();
 
     // ---- installed by the program --------------------------------------
     // Unset: the CAT feed manager over the stored connection profiles
@@ -232,6 +234,8 @@ public:
     // owned and outlives the controller's use of it.
     struct UiDefaults {
         std::function<std::unique_ptr<IRealtimeUserInterface>()> makeUserInterface;
+        // Made, as the user interface, when first needed.
+        std::function<std::unique_ptr<IRealtimeConnectPrompts>()> makeConnectPrompts;
         UiRunner uiRunner;
         std::function<bool()> uiRunnerReady;
         IRtWindow* mainWindow = nullptr;

@@ -40,6 +40,7 @@ TEST(DosselHost, WithoutAnApplicationTheRealtimeQuestionsTakeTheirDefaults)
     EXPECT_TRUE(ctlr->Ask("Reconnect?", true, IRealtimeUserInterface::Icon::kQuestion));
     EXPECT_FALSE(ctlr->Ask("Reconnect?", false, IRealtimeUserInterface::Icon::kQuestion));
     EXPECT_EQ(ctlr->GetStatusDialog(), nullptr);
+    EXPECT_EQ(ctlr->GetConnectPrompts(), nullptr);
 }
 
 }  // namespace

@@ -138,6 +138,7 @@ TEST_F(DosselRealtime, ARefusedCertificateBringsUpTheConnectionLostDialogOverThe
     ASSERT_NE(m_ctlr->GetUserInterface(), nullptr);
     ASSERT_NE(m_ctlr->GetMainWindow(), nullptr);
     ASSERT_TRUE(m_ctlr->GetUiRunner());
+    ASSERT_NE(m_ctlr->GetConnectPrompts(), nullptr);
 
     LServerMgr* road = m_ctlr->GetServerMgr();
     road->SetProgramFolder(m_dir.Path());

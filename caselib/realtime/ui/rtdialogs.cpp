@@ -6,7 +6,13 @@
 #include "util/ui/qttext.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
@@ -121,6 +127,94 @@ CQVRealTimeUICtlr::UiRunner CRealtimeDialogs::QtUiRunner()
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
     };
+}
+
+namespace {
+
+QDialogButtonBox* OkCancel(QDialog& dialog)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    return buttons;
+}
+
+}  // namespace
+
+bool CRealtimeConnectPrompts::ConfirmLogon(RtServerProfile& profile, bool)
+{
+    QDialog dialog(CRealtimeDialogs::ApplicationMainWindow());
+    dialog.setWindowTitle(QStringLiteral("Log on to the realtime server"));
+    auto* form = new QFormLayout(&dialog);
+    auto* server = new QLabel(ToQString(profile.address.host), &dialog);
+    auto* user = new QLineEdit(ToQString(profile.user), &dialog);
+    user->setObjectName(QStringLiteral("user"));
+    auto* password = new QLineEdit(ToQString(profile.password), &dialog);
+    password->setObjectName(QStringLiteral("password"));
+    password->setEchoMode(QLineEdit::Password);
+    form->addRow(QStringLiteral("Server:"), server);
+    form->addRow(QStringLiteral("User name:"), user);
+    form->addRow(QStringLiteral("Password:"), password);
+    form->addRow(OkCancel(dialog));
+    m_logon = &dialog;
+    const bool ok = dialog.exec() == QDialog::Accepted;
+    m_logon = nullptr;
+    if (ok) {
+        profile.user = FromQString(user->text());
+        profile.password = FromQString(password->text());
+    }
+    return ok;
+}
+
+int32_t CRealtimeConnectPrompts::ChooseSession()
+{
+    QDialog dialog(CRealtimeDialogs::ApplicationMainWindow());
+    dialog.setWindowTitle(QStringLiteral("Choose a realtime session"));
+    auto* form = new QFormLayout(&dialog);
+    auto* list = new QListWidget(&dialog);
+    if (RtSessionList* sessions = CQVRealTimeUICtlr::GetInstance()->GetSessionList())
+        for (const auto& session : *sessions)
+            list->addItem(ToQString(session ? session->name : std::string()));
+    form->addRow(list);
+    QDialogButtonBox* buttons = OkCancel(dialog);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    // The first session offered at once; with none, nothing to join.
+    if (list->count() > 0)
+        list->setCurrentRow(0);
+    ok->setEnabled(list->currentRow() >= 0);
+    QObject::connect(list, &QListWidget::currentRowChanged, ok, [ok](int row) { ok->setEnabled(row >= 0); });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, &dialog, &QDialog::accept);
+    form->addRow(buttons);
+    m_session = &dialog;
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    m_session = nullptr;
+    return chosen ? static_cast<int32_t>(list->currentRow()) : -1;
+}
+
+bool CRealtimeConnectPrompts::RequestDepositionID(std::string& id)
+{
+    QDialog dialog(CRealtimeDialogs::ApplicationMainWindow());
+    dialog.setWindowTitle(QStringLiteral("Deposition"));
+    auto* form = new QFormLayout(&dialog);
+    auto* edit = new QLineEdit(ToQString(id), &dialog);
+    form->addRow(QStringLiteral("Deposition ID:"), edit);
+    form->addRow(OkCancel(dialog));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    id = FromQString(edit->text());
+    return true;
+}
+
+void CRealtimeConnectPrompts::CloseLogonPrompt()
+{
+    if (m_logon)
+        m_logon->reject();
+}
+
+void CRealtimeConnectPrompts::CloseSessionPrompt()
+{
+    if (m_session)
+        m_session->reject();
 }
 
 intptr_t CRealtimeMainWindow::OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)

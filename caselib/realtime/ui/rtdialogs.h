@@ -16,6 +16,7 @@
 
 #include "caselib/realtime/rtcontroller.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 
@@ -51,6 +52,24 @@ private:
 
     QPointer<QWidget> m_main;
     bool m_follow = false;
+};
+
+// The logon prompts of the server road, modal over the application's main
+// window: the logon (the profile's user name and password, both editable),
+// the choice of one of the server's sessions, and the deposition
+// identifier of the internet feed (the previous one offered). The road's
+// Close calls cancel an open prompt.
+class CRealtimeConnectPrompts : public IRealtimeConnectPrompts {
+public:
+    bool ConfirmLogon(RtServerProfile& profile, bool flag) override;
+    int32_t ChooseSession() override;
+    bool RequestDepositionID(std::string& id) override;
+    void CloseLogonPrompt() override;
+    void CloseSessionPrompt() override;
+
+private:
+    QPointer<QDialog> m_logon;
+    QPointer<QDialog> m_session;
 };
 
 // The main window's part of the server road, for a program whose own main

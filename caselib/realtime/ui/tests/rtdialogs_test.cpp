@@ -21,7 +21,10 @@
 #include "testsupport/tool.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -345,6 +348,128 @@ TEST_F(RtDialogsTest, TheInternetFeedShowsTheControllersStatusDialogUntilCancell
     manager.CloseConnection();
     InternetCatSystemClass::SetPorts(1960, 1961);
     SetInternetFeedKey("");
+}
+
+// The user at an open prompt: act(dialog) once it is the modal window.
+class PromptUser {
+public:
+    explicit PromptUser(std::function<void(QDialog&)> act) : m_act(std::move(act))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            m_timer.stop();
+            title = dialog->windowTitle();
+            parent = dialog->parentWidget();
+            m_act(*dialog);
+        });
+        m_timer.start(20);
+    }
+    QString title;
+    QWidget* parent = nullptr;
+
+private:
+    std::function<void(QDialog&)> m_act;
+    QTimer m_timer;
+};
+
+void Press(QDialog& dialog, QDialogButtonBox::StandardButton which)
+{
+    QPushButton* button = dialog.findChild<QDialogButtonBox*>()->button(which);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+TEST_F(RtDialogsTest, TheLogonPromptTakesTheEditedAccountOnlyOnOk)
+{
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        RtServerProfile profile;
+        profile.address.host = "rt.example";
+        profile.user = "jane";
+        profile.password = "old";
+        QString shownUser;
+        CRealtimeConnectPrompts prompts;
+        PromptUser user([&](QDialog& dialog) {
+            shownUser = dialog.findChild<QLineEdit*>("user")->text();
+            auto* password = dialog.findChild<QLineEdit*>("password");
+            EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+            password->setText(QString::fromUtf8("n\xc3\xa9w"));
+            Press(dialog, ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+        });
+        EXPECT_EQ(prompts.ConfirmLogon(profile, false), ok);
+        EXPECT_EQ(user.parent, &m_main);
+        EXPECT_EQ(shownUser, "jane");
+        EXPECT_EQ(profile.user, "jane");
+        // Windows-1252 in the profile.
+        EXPECT_EQ(profile.password, ok ? std::string("n\xe9w") : std::string("old"));
+    }
+}
+
+TEST_F(RtDialogsTest, TheSessionPromptAnswersTheChosenRowOrCancelled)
+{
+    RtSessionList* sessions = m_ctlr->GetSessionList();
+    for (const char* name : {"Smith v. Jones", "Doe deposition"}) {
+        auto session = std::make_unique<LRtSession>();
+        session->name = name;
+        sessions->push_back(std::move(session));
+    }
+    CRealtimeConnectPrompts prompts;
+    {
+        int firstRow = -1;
+        QStringList rows;
+        PromptUser user([&](QDialog& dialog) {
+            auto* list = dialog.findChild<QListWidget*>();
+            for (int i = 0; i < list->count(); ++i)
+                rows << list->item(i)->text();
+            firstRow = list->currentRow();
+            list->setCurrentRow(1);
+            Press(dialog, QDialogButtonBox::Ok);
+        });
+        EXPECT_EQ(prompts.ChooseSession(), 1);
+        EXPECT_EQ(rows, (QStringList{"Smith v. Jones", "Doe deposition"}));
+        EXPECT_EQ(firstRow, 0);  // offered at once
+        EXPECT_EQ(user.parent, &m_main);
+    }
+    {
+        // The road closes the open prompt (the connection went meanwhile).
+        PromptUser user([&](QDialog& dialog) {
+            dialog.findChild<QListWidget*>()->setCurrentRow(0);
+            prompts.CloseSessionPrompt();
+        });
+        EXPECT_EQ(prompts.ChooseSession(), -1);
+    }
+    prompts.CloseSessionPrompt();  // none open: nothing happens
+
+    // No session offered: nothing to join, only Cancel.
+    sessions->clear();
+    bool okEnabled = true;
+    PromptUser user([&](QDialog& dialog) {
+        okEnabled = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
+        Press(dialog, QDialogButtonBox::Cancel);
+    });
+    EXPECT_EQ(prompts.ChooseSession(), -1);
+    EXPECT_FALSE(okEnabled);
+}
+
+TEST_F(RtDialogsTest, TheDepositionPromptOffersThePreviousIdentifier)
+{
+    CRealtimeConnectPrompts prompts;
+    std::string id = "D-1";
+    QString offered;
+    PromptUser user([&](QDialog& dialog) {
+        auto* edit = dialog.findChild<QLineEdit*>();
+        offered = edit->text();
+        edit->setText("D-2");
+        Press(dialog, QDialogButtonBox::Ok);
+    });
+    EXPECT_TRUE(prompts.RequestDepositionID(id));
+    EXPECT_EQ(offered, "D-1");
+    EXPECT_EQ(id, "D-2");
+    PromptUser cancelling([&](QDialog& dialog) { Press(dialog, QDialogButtonBox::Cancel); });
+    EXPECT_FALSE(prompts.RequestDepositionID(id));
+    EXPECT_EQ(id, "D-2");
 }
 
 }  // namespace
