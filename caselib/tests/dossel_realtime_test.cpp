@@ -10,6 +10,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -162,6 +165,44 @@ TEST_F(DosselRealtime, ARefusedCertificateBringsUpTheConnectionLostDialogOverThe
     EXPECT_TRUE(ConnectionLostDialogs().empty());
     EXPECT_EQ(road->GetState(), LServerMgr::ecDisconnected);
     EXPECT_FALSE(open);  // the session ended with it
+}
+
+TEST_F(DosselRealtime, TheLogonPromptOverTheHostsWindowCarriesTheAccountToTheServer)
+{
+    if (!qvtest::ToolAvailable("openssl"))
+        GTEST_SKIP() << "openssl is not installed";
+    qvtlstest::Certificates certs;
+    ASSERT_TRUE(certs.ok);
+    qvtlstest::TlsStandIn server(certs, "good");
+    bool open = true;
+    m_ctlr->SetCatMgrFactory([&] { return std::make_unique<FeedStandIn>(open); });
+    LServerMgr* road = m_ctlr->GetServerMgr();
+    road->SetProgramFolder(m_dir.Path());
+    RtServerProfile& profile = road->GetProfile();
+    profile.kind = 1;
+    profile.address.host = "127.0.0.1";
+    profile.address.port = server.Port();
+    profile.address.caFile = certs.Ca();
+    profile.user = "jane";
+
+    // The user completes the logon the prompt asks for.
+    QWidget* parent = nullptr;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        user.stop();
+        parent = dialog->parentWidget();
+        dialog->findChild<QLineEdit*>("password")->setText("pw");
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    user.start(20);
+    ASSERT_TRUE(road->Connect(false));
+    ASSERT_TRUE(PumpUntil([&] { return road->GetState() == LServerMgr::ecUapLogon; }));
+    EXPECT_EQ(parent, &m_main);
+    EXPECT_EQ(server.Seen(), std::vector<std::string>{"logon jane/pw"});
+    road->Disconnect(true);
 }
 
 TEST_F(DosselRealtime, TheControllersQuestionsAndMessagesAreBoxesOverTheHostsWindow)
