@@ -4,6 +4,8 @@
 #include "binderdb/binderdb.h"
 #include "binderdb/datagroup.h"
 #include "caselib/caseopen/caseopenwizard.h"
+#include "util/db/sandoriandb.h"
+#include "util/xmldoc.h"
 
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
@@ -13,6 +15,7 @@
 #include <dlfcn.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -104,6 +107,70 @@ TEST(DosselLibrary, AHostWorksOnTheOpenedCaseAndItsDataGroup)
     EXPECT_TRUE(db.Close());
 }
 
+// What a host builds itself and hands to the library: a case database made
+// with its default constructor (its connection base's members are the
+// library's) and the XML document the navigation calls fill.
+TEST(DosselLibrary, AHostBuildsTheCaseDatabaseAndTheDocumentItHandsOver)
+{
+    qvtest::TempDir dir;
+    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", dir.Path().c_str());
+    if (!qvtest::ToolOrSkip("sqlite3") || !qvtest::ToolOrSkip("xmllint"))
+        return;
+    const std::string file = dir.Path() + "/Host.mdf";
+    std::filesystem::copy_file(QV_CASE_TEMPLATE, file);
+
+    CBinderDB db;
+    ASSERT_TRUE(db.OpenFile(file));
+    EXPECT_TRUE(db.IsConnected());
+    const std::string insert = "INSERT INTO Transcript (TranscriptId, GUID, IsRealtime, DocumentType, Name, Comment, "
+                               "Deponent, DepoAttorney, DepoParty, Volume, Defendant, Plaintiff, CaseNumber) VALUES ";
+    {
+        CTransaction kept(&db);
+        ASSERT_TRUE(kept.IsBegun());
+        ASSERT_TRUE(db.RunStatement(insert + "(3, 'aaaa1111-0000-0000-0000-000000000003', 0, 0, 'Kept', "
+                                             "'', '', '', '', '', '', '', '');"));
+        EXPECT_EQ(db.GetTransactionLevel(), 1);
+        ASSERT_TRUE(kept.Commit());
+    }
+    {
+        CTransaction dropped(&db);
+        ASSERT_TRUE(db.RunStatement(insert + "(4, 'aaaa1111-0000-0000-0000-000000000004', 0, 0, 'Dropped', "
+                                             "'', '', '', '', '', '', '', '');"));
+    }
+    std::string error;
+    EXPECT_FALSE(db.RunStatement("INSERT INTO NoSuchTable VALUES (1);", &error));
+    EXPECT_FALSE(error.empty());
+
+    // The host's own document goes to the navigation call; a plain case
+    // database has no navigation to give and leaves it as it was.
+    XMLDoc nav;
+    ASSERT_TRUE(nav.LoadXML("<Nav Host=\"1\"/>"));
+    EXPECT_FALSE(db.GetReportNavXML("Transcripts", nav, 0));
+    EXPECT_EQ(nav.GetAttributeValue(nav.GetRootElement(), "Host"), "1");
+
+    // A document the library loads is read and written through the same
+    // class's members in the host.
+    {
+        std::ofstream xsl(dir.Path() + "/host.xsl");
+        xsl << "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+               "<xsl:template match=\"/\"><Out/></xsl:template></xsl:stylesheet>";
+    }
+    XMLDoc* loaded = db.GetXSLDocument("host.xsl", dir.Path());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->SelectNodes(loaded->GetRootElement(), "*").size(), 1u);
+    ASSERT_TRUE(nav.PutAttributeValue(nav.GetRootElement(), "Templates", "1"));
+    ASSERT_TRUE(nav.SaveAs(dir.Path() + "/nav.xml"));
+    EXPECT_TRUE(db.Close());
+
+    const auto attributes = qvtest::RunToolText({"xmllint", "--xpath", "concat(/Nav/@Host, /Nav/@Templates)",
+                                                 dir.Path() + "/nav.xml"});
+    ASSERT_TRUE(attributes.has_value());
+    EXPECT_EQ(*attributes, "11\n");
+    const auto names = qvtest::RunToolText({"sqlite3", file, "SELECT Name FROM Transcript ORDER BY TranscriptId;"});
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(*names, "Kept\n");
+}
+
 TEST(DosselLibrary, OnlyTheMarkedNamesAreExported)
 {
     Dl_info info{};
@@ -118,7 +185,9 @@ TEST(DosselLibrary, OnlyTheMarkedNamesAreExported)
     // What the host receives from the wizard is the library's too.
     for (const char* name : {"CBinderDB::OpenFile(", "CBinderDB::GetReportNavXML(", "CDataGroup::Save(",
                              "CDataGroup::CDataGroup(int, char const*, CBinderDB*)", "CGroupContentSet::IsSelected(",
-                             "CGroupEvent::GetIds(", "typeinfo for CBinderDB", "typeinfo for CDataGroup"})
+                             "CGroupEvent::GetIds(", "typeinfo for CBinderDB", "typeinfo for CDataGroup",
+                             "CSandorianDB::CSandorianDB()", "CSandorianDB::RunStatement(", "CTransaction::Commit()",
+                             "XMLDoc::XMLDoc(int, bool)", "XMLDoc::SelectNodes(", "typeinfo for XMLDoc"})
         EXPECT_NE(symbols.find(name), std::string::npos) << name;
     // The case library's own workings stay inside it.
     EXPECT_EQ(symbols.find("CReportEngineEx::"), std::string::npos);
