@@ -14,6 +14,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -194,6 +195,23 @@ TEST(DosselLibrary, OnlyTheMarkedNamesAreExported)
     EXPECT_EQ(symbols.find("CCaseOpenState::"), std::string::npos);
     EXPECT_EQ(symbols.find("CLocalBinderDB::"), std::string::npos);
     EXPECT_EQ(symbols.find("CBasicGroupQuerySet::"), std::string::npos);
+}
+
+// The other shared libraries link the same archives; a host that loads one
+// of them beside the case library must not find a second copy of a class
+// the case library hands it.
+TEST(DosselLibrary, NoOtherSharedLibraryExportsTheClassesTheHostReceives)
+{
+    std::string list = QV_OTHER_SHARED_LIBRARIES;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(':', start), list.size());
+        const std::string library = list.substr(start, end - start);
+        start = end + 1;
+        const auto listed = qvtest::RunToolText({"nm", "-D", "--defined-only", "-C", library});
+        ASSERT_TRUE(listed.has_value()) << library;
+        for (const char* name : {"CBinderDB::", "CDataGroup::", "CSandorianDB::", "XMLDoc::", "typeinfo for CBinderDB"})
+            EXPECT_EQ(listed->find(name), std::string::npos) << library << ": " << name;
+    }
 }
 
 }  // namespace
