@@ -138,6 +138,16 @@ TEST(DosselLibrary, AHostBuildsTheCaseDatabaseAndTheDocumentItHandsOver)
         ASSERT_TRUE(db.RunStatement(insert + "(4, 'aaaa1111-0000-0000-0000-000000000004', 0, 0, 'Dropped', "
                                              "'', '', '', '', '', '', '', '');"));
     }
+    // A second connection from parameters of the host's making.
+    {
+        CBinderDB other;
+        IJetDBConnParams params;
+        params.SetParam("Data Source", file);
+        ASSERT_TRUE(other.Connect(&params));
+        ASSERT_NE(other.GetStoredParams(), nullptr);
+        EXPECT_EQ(other.GetStoredParams()->GetParam("Data Source"), file);
+        EXPECT_TRUE(other.Close());
+    }
     std::string error;
     EXPECT_FALSE(db.RunStatement("INSERT INTO NoSuchTable VALUES (1);", &error));
     EXPECT_FALSE(error.empty());
@@ -188,6 +198,7 @@ TEST(DosselLibrary, OnlyTheMarkedNamesAreExported)
                              "CDataGroup::CDataGroup(int, char const*, CBinderDB*)", "CGroupContentSet::IsSelected(",
                              "CGroupEvent::GetIds(", "typeinfo for CBinderDB", "typeinfo for CDataGroup",
                              "CSandorianDB::CSandorianDB()", "CSandorianDB::RunStatement(", "CTransaction::Commit()",
+                             "IJetDBConnParams::IJetDBConnParams()", "IDBConnParamsInterface::SetParam(",
                              "XMLDoc::XMLDoc(int, bool)", "XMLDoc::SelectNodes(", "typeinfo for XMLDoc"})
         EXPECT_NE(symbols.find(name), std::string::npos) << name;
     // The case library's own workings stay inside it.
