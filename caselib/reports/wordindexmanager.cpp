@@ -970,6 +970,7 @@ void CWordIndexManager::Consume(CDrxEvent* event)
         } else if (auto* group = dynamic_cast<CGroupEvent*>(event); group && type == CGroupEvent::kType) {
             ConsumeGroup(*group);
         } else if (ConsumeContent(*event)) {
+            // a content controller's event, handled
         } else if (auto* keyFact = dynamic_cast<CKeyFactCtlrEvent*>(event);
                    keyFact && type == CKeyFactCtlrEvent::kType) {
             ConsumeKeyFact(*keyFact);
