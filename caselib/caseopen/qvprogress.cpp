@@ -4,10 +4,13 @@
 #include "base/sdlogger.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+#include <QWindow>
 
 #include <atomic>
 
@@ -61,7 +64,62 @@ void CQVProgress::HideBar()
 
 void CQVProgress::Start(const std::string& caption, int32_t range) { CGenericProgress::Start(caption, range); }
 
-bool CQVProgress::Advance(int32_t value) { return Step(value); }
+bool CQVProgress::Advance(int32_t value)
+{
+    if (m_bCancelled)
+        return false;
+    (void)Step(value);
+    return !m_bCancelled;
+}
+
+void CQVProgress::OnCancel() { m_bCancelled = true; }
+
+namespace {
+
+// While it is installed, user input reaches only the dialog.
+class InputOnlyFor : public QObject {
+public:
+    explicit InputOnlyFor(QWidget* dialog) : m_dialog(dialog) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            // Input reaches the window first, then its widgets.
+            if (auto* widget = qobject_cast<QWidget*>(watched))
+                return !(widget == m_dialog || m_dialog->isAncestorOf(widget));
+            if (auto* window = qobject_cast<QWindow*>(watched))
+                return window != m_dialog->windowHandle();
+            return false;
+        default:
+            return false;
+        }
+    }
+
+private:
+    QWidget* m_dialog;
+};
+
+}  // namespace
+
+bool CQVProgress::IsCancelled()
+{
+    if (QCoreApplication::instance() && QThread::currentThread() == thread()) {
+        if (GetPumpFilter() == kPumpAll) {
+            QCoreApplication::processEvents();
+        } else {
+            InputOnlyFor filter(this);
+            qApp->installEventFilter(&filter);
+            QCoreApplication::processEvents();
+            qApp->removeEventFilter(&filter);
+        }
+    }
+    return m_bCancelled;
+}
 
 void CQVProgress::ShowDialog() { Show(); }
 

@@ -1,31 +1,17 @@
 // The small modal progress dialog with a Cancel button that the realtime
 // user-interface controller shows while it connects or works: the generic
-// progress dialog with the realtime status-dialog operations on top.
+// progress dialog with the realtime status-dialog operations on top. Its
+// own cancel flag is the one Advance and IsCancelled answer, so that a
+// dialog reused after a cancel starts afresh at Reset.
 //
 // Threads: the user-interface thread.
 #pragma once
 
+#include "caselib/realtime/rtstatusdlg.h"
 #include "shell/dialogs/progressdlg.h"
 
 #include <cstdint>
 #include <string>
-
-class IQVRTStatusDlg {
-public:
-    virtual ~IQVRTStatusDlg() = default;
-    virtual void Reset() = 0;
-    virtual void SetMessage(const std::string& text) = 0;
-    virtual void SetPercentage(int32_t percent) = 0;
-    virtual void HideBar() = 0;
-    virtual void Start(const std::string& caption, int32_t range) = 0;
-    virtual bool Advance(int32_t value) = 0;
-    virtual void SetPumpFilter(uint32_t flags) = 0;
-    virtual void ShowDialog() = 0;
-    virtual void CloseDialog() = 0;
-    virtual void ShowCancelButton(bool show) = 0;
-    virtual bool IsCancelled() = 0;
-    virtual void SetCancelText(const std::string& text) = 0;
-};
 
 class CQVProgress : public CGenericProgress, public IQVRTStatusDlg {
 public:
@@ -47,10 +33,15 @@ public:
     void ShowDialog() override;
     void CloseDialog() override;
     void ShowCancelButton(bool show) override;
-    bool IsCancelled() override { return m_bCancelled; }
+    // Runs the pending events first (user input only for the dialog itself
+    // while the filter is paint-only), so that a press of its button counts.
+    bool IsCancelled() override;
     void SetCancelText(const std::string& text) override;
 
     bool OnInitDialog() override;
+    // The button and Escape mark the dialog cancelled until the next Reset;
+    // the dialog stays up until its owner closes it.
+    void OnCancel() override;
 
     // The process-wide pump filter of the progress dialogs.
     static uint32_t GetPumpFilter();

@@ -3,6 +3,7 @@
 #include "base/sdlogger.h"
 #include "caselib/realtime/connectprofile.h"
 #include "caselib/realtime/serialport.h"
+#include "platform/fs/fs.h"
 #include "util/storedpath.h"
 
 #include <cerrno>
@@ -96,7 +97,7 @@ LCatSystem::~LCatSystem()
     if (m_inputFd >= 0)
         ::close(m_inputFd);
     if (m_logFd >= 0)
-        ::close(m_logFd);
+        (void)platform::fs::Current().Close(m_logFd);
 }
 
 bool LCatSystem::Open(LConnectProfile* profile, CTranscriptFileQVRT* transcript)
@@ -149,9 +150,11 @@ bool LCatSystem::OpenSerial(LConnectProfile* profile)
                 CatFeedMessage("Unable to delete cat.log file: other users may still be connected", CatIcon::kError);
         }
         // Unbuffered appends; readers may share it, a second writer may not.
-        m_logFd = ::open(log.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (m_logFd >= 0 && ::flock(m_logFd, LOCK_EX | LOCK_NB) != 0) {
-            ::close(m_logFd);
+        // Through the file layer, so that tests can fail its writes.
+        platform::fs::FileSystem& files = platform::fs::Current();
+        m_logFd = files.Open(log.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (m_logFd >= 0 && files.Lock(m_logFd, LOCK_EX | LOCK_NB) != 0) {
+            (void)files.Close(m_logFd);
             m_logFd = -1;
         }
         if (m_logFd < 0) {
@@ -212,7 +215,7 @@ void LCatSystem::CloseInput()
         if (!GetSerialPort().Close())
             SDLOG_WARN("The serial port was not open");
         if (m_logFd >= 0) {
-            ::close(m_logFd);
+            (void)platform::fs::Current().Close(m_logFd);
             m_logFd = -1;
         }
     } else if (m_inputFd >= 0) {
@@ -240,17 +243,8 @@ int32_t LCatSystem::ReadInput(uint8_t* buffer, int32_t size)
         if (!GetSerialPort().Read(buffer, count))
             return 0;
         if (m_logInput && m_logFd >= 0 && count > 0) {
-            size_t done = 0;
-            while (done < count) {
-                const ssize_t w = ::write(m_logFd, buffer + done, count - done);
-                if (w < 0 && errno == EINTR)
-                    continue;
-                if (w <= 0) {
-                    SDLOG_ERROR(std::string("Could not write the serial log: ") + std::strerror(errno));
-                    break;
-                }
-                done += static_cast<size_t>(w);
-            }
+            if (const int error = platform::fs::WriteAll(m_logFd, buffer, count); error != 0)
+                SDLOG_ERROR(std::string("Could not write the serial log: ") + std::strerror(error));
         }
         return static_cast<int32_t>(count);
     }

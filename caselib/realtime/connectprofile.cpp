@@ -80,16 +80,24 @@ void LConnectProfile::Load(const char* keyPath)
 
 void LConnectProfile::Save()
 {
+    // One transaction: a profile is stored whole or not at all, never half
+    // of the new values over the old ones.
+    reg::Transaction transaction(reg::HKEY_CURRENT_USER);
     QVFC::LRegKey key(reg::HKEY_CURRENT_USER, m_keyPath.c_str(), false);
     if (!key.Open(true)) {
         SDLOG_ERROR("Cannot open the connection profile key '" + m_keyPath + "': " + key.GetErrorText());
         return;
     }
     for (const auto& [name, text] : Write()) {
-        if (!key.WriteString(name.c_str(), text.c_str()))
+        if (!key.WriteString(name.c_str(), text.c_str())) {
             SDLOG_ERROR("Cannot write the connection profile value " + name + " below '" + m_keyPath + "'");
+            (void)key.Close();
+            return;
+        }
     }
     (void)key.Close();
+    if (transaction.Commit() != reg::ERROR_SUCCESS)
+        SDLOG_ERROR("Cannot store the connection profile below '" + m_keyPath + "'");
 }
 
 // ---- serial -----------------------------------------------------------------
@@ -160,6 +168,8 @@ void LNetProfile::Read(const Values& values)
     m_server.useProxy = ReadText(values, "UseProxy") == "true";
     m_useConfigFile = ReadText(values, "UseConfigFile") == "true";
     m_configFile = ReadText(values, "ConfigFile");
+    m_caFile = ReadText(values, "CAFile");
+    m_plainTcp = ReadText(values, "PlainTCP") == "true";
 }
 
 std::vector<std::pair<std::string, std::string>> LNetProfile::Write() const

@@ -116,6 +116,11 @@ public:
     bool m_videoAutoConnect = false;
     bool m_useConfigFile = false;
     QVFC::LString m_configFile;
+    // The server road's TLS: the certificate authorities' PEM file ("CAFile";
+    // empty: the system's trust store) and plain TCP for a server without
+    // TLS ("PlainTCP" "true"). Read only, never written back.
+    QVFC::LString m_caFile;
+    bool m_plainTcp = false;
 
 protected:
     void Read(const Values& values) override;

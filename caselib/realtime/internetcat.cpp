@@ -437,11 +437,15 @@ bool InternetCatSystemClass::ProcessInput()
         m_reconnectPending = 1;
         return true;
     }
+    bool arrived = false;
     while (!m_reconnectPending && m_socket.GetHandle() >= 0 && m_socket.IsWaiting()) {
         char buffer[kMaxMessage + 1];
         sockaddr_in from{};
         if (Receive(buffer, from) < 0 || !SameSender(from, m_server))
             continue;
+        if (!arrived && FeedHost().monitorLink)
+            FeedHost().monitorLink(4);
+        arrived = true;
         CatSystemMgrClass::LogInternetPacket(buffer, from.sin_addr.s_addr, ntohs(from.sin_port));
         if (HandleMessage(buffer))
             return true;
@@ -454,8 +458,12 @@ bool InternetCatSystemClass::ProcessInput()
             m_silenceText = SilenceText(m_missed * static_cast<int32_t>(kKeepAliveMs / 1000));
             SDLOG_WARN(m_silenceText);
         }
+        if (m_missed >= 3 && FeedHost().monitorLink)
+            FeedHost().monitorLink(3);
         if (!m_terminated && !m_reconnectPending && m_connectReplyDeadline == 0 && m_missed >= 3) {
             SDLOG_WARN("InternetCatSystemClass::ProcessInput the server stopped answering; reconnecting");
+            if (FeedHost().monitorLink)
+                FeedHost().monitorLink(2);
             m_reconnectPending = 1;
             m_nextReconnect = now;
             m_lastSequence = 0;

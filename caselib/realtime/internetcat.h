@@ -59,6 +59,9 @@ struct InternetFeedHost {
     // count.
     std::function<void(int32_t code, int32_t kind)> notifyRealtimeChange;
     std::function<void(int32_t delta)> busy;
+    // The server road's monitor told of the link: 4 datagrams arrive, 3 the
+    // server does not respond, 2 the link was declared lost.
+    std::function<void(int32_t state)> monitorLink;
     // The application's four version numbers.
     int32_t version[4] = {0, 0, 0, 0};
 };

@@ -17,6 +17,30 @@ IRealtimeUserInterface::Icon IconOf(CatIcon icon)
     }
 }
 
+// The internet feed's status dialog is the controller's: reset and shown
+// for each use, closed after it.
+class CtlrStatusDialog : public ICatStatusDialog {
+public:
+    explicit CtlrStatusDialog(IQVRTStatusDlg& dialog) : m_dialog(dialog)
+    {
+        m_dialog.Reset();
+        m_dialog.ShowDialog();
+    }
+    ~CtlrStatusDialog() override { m_dialog.CloseDialog(); }
+    CtlrStatusDialog(const CtlrStatusDialog&) = delete;
+    CtlrStatusDialog& operator=(const CtlrStatusDialog&) = delete;
+
+    void SetText(const std::string& text) override { m_dialog.SetMessage(text); }
+    void SetButtonText(const std::string& text) override { m_dialog.SetCancelText(text); }
+    void ShowButton(bool show) override { m_dialog.ShowCancelButton(show); }
+    void SetProgress(const std::string& title, int32_t range) override { m_dialog.Start(title, range); }
+    void StepProgress(int32_t amount) override { (void)m_dialog.Advance(amount); }
+    bool Cancelled() override { return m_dialog.IsCancelled(); }
+
+private:
+    IQVRTStatusDlg& m_dialog;
+};
+
 // The feeds' host calls the program has not set go to the controller (and
 // the deposition prompt to its connect prompts).
 void InstallFeedHost()
@@ -43,6 +67,16 @@ void InstallFeedHost()
         net.requestDepositionId = [](std::string& id) {
             IRealtimeConnectPrompts* prompts = CQVRealTimeUICtlr::GetInstance()->GetConnectPrompts();
             return prompts && prompts->RequestDepositionID(id);
+        };
+    if (!net.openStatus)
+        net.openStatus = []() -> std::unique_ptr<ICatStatusDialog> {
+            IQVRTStatusDlg* dialog = CQVRealTimeUICtlr::GetInstance()->GetStatusDialog();
+            return dialog ? std::make_unique<CtlrStatusDialog>(*dialog) : nullptr;
+        };
+    if (!net.monitorLink)
+        net.monitorLink = [](int32_t state) {
+            if (LServerMgr* road = CQVRealTimeUICtlr::GetInstance()->FindServerMgr())
+                (void)road->GetMonitor().LinkState(state);
         };
     if (!net.notifyRealtimeChange)
         net.notifyRealtimeChange = [](int32_t code, int32_t kind) {
@@ -106,6 +140,8 @@ bool CRtCatConnection::IsFeedConnected()
     return feed && feed->IsConnected();
 }
 
+bool CRtCatConnection::HasCurrentProfile() { return m_profiles->GetCurrentProfile() != nullptr; }
+
 void CRtCatConnection::ProcessInput(const qvsvr::TranscriptPacket& packet)
 {
     InternetCatSystemClass* feed = InternetFeedOf(*m_manager);
@@ -130,6 +166,8 @@ bool CRtCatConnection::GetServerProfile(RtServerProfile& profile)
     profile.address.proxyHost = net.m_server.proxyAddress.c_str();
     const int32_t proxyPort = net.m_server.proxyPort;
     profile.address.proxyPort = static_cast<uint16_t>(proxyPort < 0 || proxyPort > 65535 ? 0 : proxyPort);
+    profile.address.caFile = net.m_caFile.c_str();
+    profile.address.plainTcp = net.m_plainTcp;
     profile.user = net.m_login.userName.c_str();
     profile.password = net.m_login.password.c_str();
     profile.useConfigFile = net.m_useConfigFile;

@@ -29,6 +29,7 @@ public:
     bool OpenConnection(CTranscriptFileQVRT* file) override;
     bool ConnectUDP() override;
     bool IsFeedConnected() override;
+    bool HasCurrentProfile() override;
     void ProcessInput(const qvsvr::TranscriptPacket& packet) override;
     bool GetServerProfile(RtServerProfile& profile) override;
 

@@ -99,6 +99,7 @@ bool CQVRealTimeUICtlr::DeInitialize()
     m_sessionList.reset();
     m_msgMgr.reset();
     m_audioMgr.reset();
+    m_statusDlg.reset();
     m_prompts.reset();
     return true;
 }
@@ -184,6 +185,13 @@ LRtMsgMgr* CQVRealTimeUICtlr::GetMsgMgr()
     if (!m_msgMgr)
         m_msgMgr = std::make_unique<LRtMsgMgr>();
     return m_msgMgr.get();
+}
+
+IQVRTStatusDlg* CQVRealTimeUICtlr::GetStatusDialog()
+{
+    if (!m_statusDlg && m_ui)
+        m_statusDlg = m_ui->NewStatusDialog();
+    return m_statusDlg.get();
 }
 
 CRTSessionManager* CQVRealTimeUICtlr::GetSessionManager()

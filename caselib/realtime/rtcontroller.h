@@ -20,6 +20,8 @@
 // logged (message, tab, source, line, signature) and answered as listed.
 #pragma once
 
+#include "caselib/realtime/rtstatusdlg.h"
+#include "caselib/realtime/rtwindow.h"
 #include "platform/qvsvrint/qvsvrint.h"
 #include "util/eventbus.h"
 
@@ -93,6 +95,8 @@ public:
     // the transcript lines the server road hands it.
     virtual bool ConnectUDP() { return false; }
     virtual bool IsFeedConnected() { return false; }
+    // Whether the profile set names a current profile of a known kind.
+    virtual bool HasCurrentProfile() { return true; }
     virtual void ProcessInput(const qvsvr::TranscriptPacket& packet) { (void)packet; }
     // The internet connection profile for the server road; false when the
     // connection keeps none (the road keeps what it was given).
@@ -116,16 +120,15 @@ public:
     virtual void ShowMessage(const std::string& text, Icon icon) = 0;
     // The application's string resource; empty when it has none.
     virtual std::string LoadString(int32_t id) = 0;
-    // The connection-lost progress dialog (a running bar and a Cancel
-    // button); may be called from the server interface's thread for the
-    // Cancel test.
-    virtual void ShowReconnectProgress(const std::string& caption, const std::string& message)
+    // The dialogs, made over the main window (null: none is shown). The
+    // status dialog is made once, on the controller's first request. The
+    // connection-lost dialog's Cancel button runs onCancel.
+    virtual std::unique_ptr<IQVRTStatusDlg> NewStatusDialog() { return nullptr; }
+    virtual std::unique_ptr<IRtProgressDialog> NewReconnectProgress(std::function<void()> onCancel)
     {
-        (void)caption;
-        (void)message;
+        (void)onCancel;
+        return nullptr;
     }
-    virtual void CloseReconnectProgress() {}
-    virtual bool IsReconnectCancelled() { return false; }
 };
 
 // The prompts of a new logon over the server road.
@@ -179,10 +182,14 @@ public:
     // ---- owned pieces, made on first request ---------------------------
     IRtCatConnection* GetCatMgr();
     LServerMgr* GetServerMgr();
+    // The server connection when there is one (none is made).
+    LServerMgr* FindServerMgr() const { return m_serverMgr.get(); }
     LRtTransMgr* GetTransMgr();
     LRtAudioMgr* GetAudioMgr();
     RtSessionList* GetSessionList();
     LRtMsgMgr* GetMsgMgr();
+    // The status dialog, made through the user interface; null without one.
+    IQVRTStatusDlg* GetStatusDialog();
     IRealtimeConnectPrompts* GetConnectPrompts() const { return m_prompts.get(); }
 
     // ---- installed by the program --------------------------------------
@@ -191,6 +198,10 @@ public:
     void SetCatMgrFactory(std::function<std::unique_ptr<IRtCatConnection>()> factory);
     void SetUserInterface(IRealtimeUserInterface* ui) { m_ui = ui; }
     IRealtimeUserInterface* GetUserInterface() const { return m_ui; }
+    // The application's main window, to which the server road posts its
+    // messages 2026, 2028 and 2032 (not owned; none: they are dropped).
+    void SetMainWindow(IRtWindow* window) { m_mainWindow = window; }
+    IRtWindow* GetMainWindow() const { return m_mainWindow; }
     void SetConnectPrompts(std::unique_ptr<IRealtimeConnectPrompts> prompts) { m_prompts = std::move(prompts); }
     // The realtime session manager: the one set here (not owned), else one
     // of the controller's own, made on first request and handed every
@@ -228,11 +239,13 @@ private:
     std::unique_ptr<LRtAudioMgr> m_audioMgr;
     std::unique_ptr<RtSessionList> m_sessionList;
     std::unique_ptr<LRtMsgMgr> m_msgMgr;
+    std::unique_ptr<IQVRTStatusDlg> m_statusDlg;
     std::unique_ptr<IRealtimeConnectPrompts> m_prompts;
     RtTranscriptRecord m_current;
 
     std::function<std::unique_ptr<IRtCatConnection>()> m_catFactory;
     IRealtimeUserInterface* m_ui = nullptr;
+    IRtWindow* m_mainWindow = nullptr;
     CRTSessionManager* m_sessionMgr = nullptr;
     std::unique_ptr<CRTSessionManager> m_ownSessions;
     std::function<void()> m_waitPump;

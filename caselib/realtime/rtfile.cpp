@@ -71,6 +71,29 @@ CTranscriptFileRT::CTranscriptFileRT()
 
 CTranscriptFileRT::~CTranscriptFileRT() = default;
 
+bool CTranscriptFileRT::AddWindow(IRtWindow* window)
+{
+    if (!window || m_windows.size() >= kRtFileMaxWindows ||
+        std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end())
+        return false;
+    m_windows.push_back(window);
+    return true;
+}
+
+void CTranscriptFileRT::RemoveWindow(IRtWindow* window)
+{
+    m_windows.erase(std::remove(m_windows.begin(), m_windows.end(), window), m_windows.end());
+}
+
+void CTranscriptFileRT::SendToWindows(uint32_t message, uintptr_t wParam, intptr_t lParam)
+{
+    // A window may leave the list while it handles the message.
+    const std::vector<IRtWindow*> windows = m_windows;
+    for (IRtWindow* window : windows)
+        if (std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end())
+            (void)window->OnWindowMessage(message, wParam, lParam);
+}
+
 void CTranscriptFileRT::SetChangeNotifier(RealtimeChangeNotifier notifier)
 {
     m_notifier = notifier;

@@ -24,6 +24,7 @@
 #pragma once
 
 #include "caselib/realtime/rttranscript.h"
+#include "caselib/realtime/rtwindow.h"
 #include "platform/namedmutex/namedmutex.h"
 #include "transcript/txfile.h"
 
@@ -143,6 +144,10 @@ private:
     std::vector<uint32_t> m_numbers;
 };
 
+// Sent by the session manager once it has registered the file's session.
+inline constexpr uint32_t kRtFileSessionRegistered = 1038;
+inline constexpr size_t kRtFileMaxWindows = 10;
+
 class CTranscriptFileRT : public CTXFile {
 public:
     CTranscriptFileRT();
@@ -204,6 +209,15 @@ public:
     bool IsHeld() const { return m_hold != 0; }
     CTranscriptRT& GetTranscript() { return *m_transcript; }
 
+    // The windows told of the file's notifications: at most
+    // kRtFileMaxWindows, each once. False when the list is full or the
+    // window is null or already listed.
+    bool AddWindow(IRtWindow* window);
+    void RemoveWindow(IRtWindow* window);
+    // Sends the message to every listed window in the order they came.
+    void SendToWindows(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    size_t GetWindowCount() const { return m_windows.size(); }
+
     // The realtime mutex as a reader takes it around a step through pages
     // and lines (at most kRealtimeReaderWaitMs by default).
     bool LockForReading(uint32_t timeoutMs = kRealtimeReaderWaitMs) { return m_mutex.Lock(timeoutMs); }
@@ -220,6 +234,7 @@ protected:
     std::string m_textFileName;
     platform::namedmutex::NamedMutex m_mutex;
     RealtimeChangeNotifier m_notifier;
+    std::vector<IRtWindow*> m_windows;
 };
 
 class CTranscriptFileQVRT : public CTranscriptFileRT, public ITranscriptRT, public CUIResponder {

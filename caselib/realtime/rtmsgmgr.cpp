@@ -36,10 +36,24 @@ void CopyMessage(LRtmMsg& to, const LRtmMsg& from)
 
 // ---- the receiver -----------------------------------------------------------
 
+namespace {
+
+// The server road's monitor; none before the road exists.
+RTMonProxy* Monitor()
+{
+    LServerMgr* road = CQVRealTimeUICtlr::GetInstance()->FindServerMgr();
+    return road ? &road->GetMonitor() : nullptr;
+}
+
+}  // namespace
+
 void LRtm2Rx::OnLoggedOn()
 {
-    if (m_manager)
-        (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 3, 0);
+    if (!m_manager)
+        return;
+    if (RTMonProxy* monitor = Monitor())
+        (void)monitor->ServiceState(IRTMonitor::kMessaging, 4);
+    (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 3, 0);
 }
 
 void LRtm2Rx::OnLoggedOff()
@@ -128,6 +142,9 @@ void LRtMsgMgr::Attach(qvsvr::IRtm2* transmitter, LRtm2Rx* receiver)
 {
     if (m_connected || !transmitter || transmitter->GetKind() != qvsvr::kKindMessaging)
         return;
+    IRtCatConnection* cat = CQVRealTimeUICtlr::GetInstance()->GetCatMgr();
+    if (!cat || !cat->HasCurrentProfile())
+        return;
     if (transmitter->GetVersion() == qvsvr::kVersion256) {
         m_tx256 = transmitter;
         m_rx256 = receiver;
@@ -143,6 +160,8 @@ void LRtMsgMgr::MessagingConnect(const std::string& sessionId)
 {
     if (m_connected)
         return;
+    if (RTMonProxy* monitor = Monitor())
+        monitor->Status("Messaging connect");
     if (m_tx256) {
         qvsvr::LogonRecord logon;
         logon.user = m_loginUser;
@@ -158,6 +177,10 @@ void LRtMsgMgr::MessagingDisconnect()
 {
     if (!m_connected)
         return;
+    if (RTMonProxy* monitor = Monitor()) {
+        (void)monitor->ServiceState(IRTMonitor::kMessaging, 2);
+        monitor->Status("Messaging disconnect");
+    }
     if (m_tx256)
         m_tx256->Logoff();
     else if (m_tx257)

@@ -75,7 +75,7 @@ public:
 
     // Keeps a transmitter of kind 0 with its receiver (a version-257
     // receiver gets this manager); ignored while connected, without a
-    // transmitter or for another kind.
+    // current connection profile, without a transmitter or for another kind.
     void Attach(qvsvr::IRtm2* transmitter, LRtm2Rx* receiver);
     // Version 256: logs on with the login (flag 1); version 257: joins.
     void MessagingConnect(const std::string& sessionId);

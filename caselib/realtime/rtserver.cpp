@@ -14,6 +14,27 @@ namespace {
 
 CQVRealTimeUICtlr* Ctlr() { return CQVRealTimeUICtlr::GetInstance(); }
 
+// The server road's monitor; none before the road exists.
+RTMonProxy* Monitor()
+{
+    LServerMgr* road = Ctlr()->FindServerMgr();
+    return road ? &road->GetMonitor() : nullptr;
+}
+
+void MonitorService(int32_t service, int32_t state)
+{
+    if (RTMonProxy* monitor = Monitor())
+        (void)monitor->ServiceState(service, state);
+}
+
+void MonitorStatus(const std::string& text)
+{
+    if (RTMonProxy* monitor = Monitor())
+        monitor->Status(text);
+    else
+        SDLogPPDebugF("%s", text.c_str());
+}
+
 bool ServerPathExists(const std::string& path)
 {
     struct stat st{};
@@ -100,7 +121,7 @@ void LRtTransMgr::TransmitConnect(const std::string& sessionId)
 {
     if (!m_tx)
         return;
-    SDLogPPDebugF("Transcript connect %.50s", sessionId.c_str());
+    MonitorStatus("Transcript connect " + sessionId.substr(0, 50));
     CTranscriptFileQVRT* file = CurrentFeedFile();
     // One subscription at a time: a second before the first one's stream
     // flows would have the server send the same lines twice.
@@ -114,7 +135,8 @@ void LRtTransMgr::TransmitDisconnect(const std::string& sessionId)
 {
     if (!m_tx)
         return;
-    SDLogPPDebugF("Transcript disconnect %.50s", sessionId.c_str());
+    MonitorService(IRTMonitor::kTranscript, 3);
+    MonitorStatus("Transcript disconnect " + sessionId);
     m_tx->Unsubscribe(sessionId);
     m_connected = false;
     m_subscribed = false;
@@ -128,11 +150,14 @@ intptr_t LRtTransMgr::OnMessage(int32_t, int32_t code, intptr_t value)
         m_connected = true;
         break;
     case 2:
-        if (id && !m_joined.empty() && *id == m_joined)
+        if (id && !m_joined.empty() && *id == m_joined) {
+            MonitorService(IRTMonitor::kTranscript, 3);
             TransmitConnect(*id);
+        }
         break;
     case 3:
         if (id && !m_joined.empty() && *id == m_joined) {
+            MonitorService(IRTMonitor::kTranscript, 2);
             m_connected = false;
             m_subscribed = false;
         }
@@ -160,6 +185,7 @@ void LRtaRx::OnAudioAnnounced(const std::string& id, const std::string& name)
     const LRtSession* joined = JoinedSession();
     if (joined && joined->id == id) {
         text += " [current session]";
+        MonitorService(IRTMonitor::kAudio, 3);
         const bool again = m_takenUp == id;
         const int32_t mode = m_manager->GetMode();
         const bool autoConnect = Ctlr()->GetServerMgr()->GetProfile().audioAutoConnect;
@@ -169,16 +195,20 @@ void LRtaRx::OnAudioAnnounced(const std::string& id, const std::string& name)
             m_manager->AudioConnect(id);
         }
     }
-    SDLogPPDebugF("%s", text.c_str());
+    MonitorStatus(text);
 }
 
 void LRtaRx::OnAudioWithdrawn(const std::string& id)
 {
     if (!m_manager)
         return;
+    std::string text = "Audio disconnect notify " + id;
     const LRtSession* joined = JoinedSession();
-    if (joined && joined->id == id)
+    if (joined && joined->id == id) {
+        text += " [current session] - disconnecting...";
         m_manager->AudioDisconnect();
+        MonitorService(IRTMonitor::kAudio, 2);
+    }
     auto& streams = m_manager->GetStreams();
     for (auto it = streams.begin(); it != streams.end(); ++it) {
         if (it->id == id) {
@@ -186,12 +216,14 @@ void LRtaRx::OnAudioWithdrawn(const std::string& id)
             break;
         }
     }
+    MonitorStatus(text);
 }
 
 void LRtaRx::OnAudioStarted(const std::string& id)
 {
     if (!m_manager)
         return;
+    MonitorService(IRTMonitor::kAudio, 4);
     m_takenUp.clear();
     for (const LRtStream& s : m_manager->GetStreams())
         if (s.id == id)
@@ -203,8 +235,10 @@ void LRtaRx::OnAudioStarted(const std::string& id)
 
 void LRtaRx::OnAudioPaused(const std::string&)
 {
-    if (m_manager)
-        (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 1, 0);
+    if (!m_manager)
+        return;
+    MonitorService(IRTMonitor::kAudio, 2);
+    (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 1, 0);
 }
 
 void LRtaRx::OnAudioEnded(const std::string&)
@@ -243,7 +277,7 @@ void LRtAudioMgr::SetDefaultPlayerFactory(RtAudioPlayerFactory factory) { Defaul
 
 void LRtAudioMgr::AudioConnect(const std::string& sessionId)
 {
-    SDLogPPDebugF("Audio connect %s", sessionId.c_str());
+    MonitorStatus("Audio connect " + sessionId);
     if (m_mode == kNever || m_connected || !m_tx)
         return;
     const RtAudioPlayerFactory& factory = m_factory ? m_factory : DefaultPlayerFactory();
@@ -267,7 +301,8 @@ void LRtAudioMgr::AudioDisconnect()
 {
     if (!m_connected)
         return;
-    SDLogPPDebugF("Audio disconnect %s", m_connectedStream.c_str());
+    MonitorService(IRTMonitor::kAudio, 3);
+    MonitorStatus("Audio disconnect " + m_connectedStream);
     if (m_tx)
         m_tx->Unsubscribe(m_connectedStream);
     m_connected = false;
@@ -400,6 +435,22 @@ void LUapRx::OnSessionRefused()
 {
     if (m_manager)
         (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 8, 0);
+}
+
+// ---- the monitor ------------------------------------------------------------------
+
+void RTMonProxy::Attach(std::unique_ptr<IRTMonitor> monitor)
+{
+    if (m_monitor)
+        (void)m_monitor->Release(0);
+    m_monitor = std::move(monitor);
+}
+
+void RTMonProxy::Status(const std::string& text)
+{
+    SDLogPPDebugF("%s", text.c_str());
+    (void)StatusString(QVFC::LString(text.c_str()));
+    (void)StatusText(text.c_str());
 }
 
 // ---- the server road ----------------------------------------------------------
@@ -536,6 +587,7 @@ bool LServerMgr::Connect(bool simulation)
         if (const CQVRealTimeUICtlr::UiRunner& runner = Ctlr()->GetUiRunner())
             m_server->SetDispatcher(runner);
     }
+    (void)m_monitor.ConnectStep(2);
 
     if (m_profile.address.useProxy && m_profile.useConfigFile && m_state != ecReconnecting &&
         ServerPathExists(m_profile.configFile))
@@ -546,10 +598,11 @@ bool LServerMgr::Connect(bool simulation)
         ReadProxySettings(settings);
         m_profile.address.useProxy = true;
     }
-    SDLogPPDebugF("Connecting to %s...", m_profile.address.host.empty()
-                                             ? "simulation"
-                                             : (m_profile.address.host + ":" +
-                                                std::to_string(m_profile.address.port)).c_str());
+    m_monitor.Status("Connecting to " +
+                     (m_profile.address.host.empty()
+                          ? std::string("simulation")
+                          : m_profile.address.host + ":" + std::to_string(m_profile.address.port)) +
+                     "...");
     m_callback.m_owner = this;
     if (simulation)
         m_server->SimConnect(&m_callback, GetProgramFolder() + "/Demo");
@@ -565,6 +618,7 @@ void LServerMgr::Disconnect(bool final)
 {
     SDLOG_DEBUG("void __thiscall LServerMgr::Disconnect(bool)");
     StopReconnectTimer();
+    (void)m_monitor.Session({});
     if (!m_server || m_state == ecDisconnected)
         return;
     if (m_state == ecConnectPending) {
@@ -601,6 +655,7 @@ void LServerMgr::Disconnect(bool final)
     ctlr->GetAudioMgr()->Detach();
     ctlr->GetMsgMgr()->Detach();
     if (!(m_state == ecReconnecting && !final)) {
+        (void)m_monitor.Session({});
         trans->ClearTranscriptService();
         m_sessionId.clear();
     }
@@ -618,7 +673,9 @@ intptr_t LServerMgr::OnMessage(int32_t message, int32_t code, intptr_t value)
         SDLogPPDebugF("WM_USER_UAP_EVENT (%d, %d)", code, static_cast<int>(value));
         return 0;
     case kMessagingEvent:
-        if (code == 3)
+        // Posted work: a connection that went in the meantime stays gone.
+        if (code == 3 && m_server && m_state != ecDisconnected && m_state != ecReconnecting &&
+            m_state != ecConnectCancelled)
             m_state = ecRtmLogon;
         return 0;
     default:
@@ -628,9 +685,22 @@ intptr_t LServerMgr::OnMessage(int32_t message, int32_t code, intptr_t value)
 
 void LServerMgr::OnSvrPoll()
 {
-    IRealtimeUserInterface* ui = Ctlr()->GetUserInterface();
-    if (ui && ui->IsReconnectCancelled())
+    // The interface's thread: only the two flags are read here.
+    if (m_reconnectShown && m_reconnectCancelled) {
         Post([this] { (void)OnMessage(kServerEvent, qvsvr::IQvServerIntCb::ecCancelConnection, 0); });
+        return;
+    }
+    Post([] {
+        if (IRtWindow* main = CQVRealTimeUICtlr::GetInstance()->GetMainWindow())
+            (void)main->OnWindowMessage(kPollAnswer, 0, 0);
+    });
+}
+
+void LServerMgr::CloseReconnectProgress()
+{
+    m_reconnect.reset();
+    m_reconnectShown = false;
+    m_reconnectCancelled = false;
 }
 
 void LServerMgr::OnSvrEvent(int32_t code)
@@ -650,16 +720,21 @@ void LServerMgr::OnSvrEvent(int32_t code)
         break;
     case qvsvr::IQvServerIntCb::ecSslError:
         SDLOG_DEBUG("IQvServerIntCb::ecSslError");
-        if (ui)
-            ui->ShowReconnectProgress("Server connection lost...", "Attempting to reconnect...");
+        // A second loss while the dialog is up keeps the one dialog.
+        if (!m_reconnect && ui) {
+            m_reconnectCancelled = false;
+            m_reconnect = ui->NewReconnectProgress([this] { m_reconnectCancelled = true; });
+            if (m_reconnect) {
+                m_reconnect->Start("Server connection lost...", -1);
+                m_reconnect->SetMessage("Attempting to reconnect...");
+            }
+        }
         m_reconnectShown = true;
         break;
     case qvsvr::IQvServerIntCb::ecReconnect:
         SDLOG_DEBUG("IQvServerIntCb::ecReconnect");
         if (m_reconnectShown) {
-            if (ui)
-                ui->CloseReconnectProgress();
-            m_reconnectShown = false;
+            CloseReconnectProgress();
         } else {
             m_state = ecConnectCancelled;
             OnSvrReconnect();
@@ -670,9 +745,13 @@ void LServerMgr::OnSvrEvent(int32_t code)
     case qvsvr::IQvServerIntCb::ecCancelConnection:
         SDLOG_DEBUG("IQvServerIntCb::ecCancelConnection");
         (void)ctlr->DisconnectAndNotify(false, true);
-        if (m_reconnectShown && ui)
-            ui->CloseReconnectProgress();
-        m_reconnectShown = false;
+        CloseReconnectProgress();
+        // A connection that never came up answers nothing more while the
+        // interface keeps trying: the user's cancel ends it here.
+        if (m_server && (m_state == ecConnectPending || m_state == ecConnectCancelled)) {
+            m_state = ecConnected;
+            Disconnect(true);
+        }
         break;
     default:
         break;
@@ -707,6 +786,8 @@ void LServerMgr::OnSvrConnect(int32_t status)
         return;
     }
     if (status != 0) {
+        (void)m_monitor.ServiceState(IRTMonitor::kMessaging, 0);
+        (void)m_monitor.ServiceState(IRTMonitor::kAudio, 0);
         StartInternetFeed();
         if (m_state != ecDisconnected && m_state != ecConnectCancelled)
             StartReconnectTimer();
@@ -808,6 +889,8 @@ bool LServerMgr::ReconnectPrompt(const std::string& text, bool offerReconnect)
         yes = ctlr->Ask(message, true, Icon::kQuestion);
     else
         ctlr->Tell(message, Icon::kQuestion);
+    for (int32_t service : {IRTMonitor::kTranscript, IRTMonitor::kMessaging, IRTMonitor::kAudio})
+        (void)m_monitor.ServiceState(service, yes ? 1 : 0);
     if (yes) {
         StartReconnectTimer();
         m_state = ecReconnecting;
@@ -832,6 +915,7 @@ void LServerMgr::OnUapEvent(int32_t code, intptr_t value)
     }
     case 2:
         if (m_uapTx) {
+            (void)m_monitor.ConnectStep(5);
             m_state = ecUapLogon;
             m_uapTx->RequestSessions();
         }
@@ -905,6 +989,9 @@ void LServerMgr::OnSessionList(int32_t marker)
     CQVRealTimeUICtlr* ctlr = Ctlr();
     RtSessionList* list = ctlr->GetSessionList();
     if (marker >= 0) {
+        // The joined session lives in the list: with a new list none is
+        // joined until one is chosen or confirmed again.
+        m_joined = nullptr;
         list->clear();
         return;
     }
@@ -953,6 +1040,7 @@ void LServerMgr::OnJoinSession(const std::string& sessionId)
         EndSessionQuietly();
         return;
     }
+    (void)m_monitor.Session(session->id);
     LRtTransMgr* trans = ctlr->GetTransMgr();
     trans->SetJoinedSessionId(session->id);
     bool transcript = false;
@@ -960,18 +1048,25 @@ void LServerMgr::OnJoinSession(const std::string& sessionId)
     bool audio = false;
     LRtAudioMgr* audioMgr = ctlr->GetAudioMgr();
     for (const LRtFeed& feed : session->feeds) {
-        if (!audio && feed.Offers("AU")) {
-            audio = true;
-            if (m_profile.audioAutoConnect && audioMgr->IsAudioOffered())
+        // Each service until a feed offers it; a feed without it says 1.
+        if (!transcript) {
+            transcript = feed.Offers("RT");
+            (void)m_monitor.ServiceState(IRTMonitor::kTranscript, transcript ? 2 : 1);
+            if (transcript)
+                trans->TransmitConnect(session->id);
+        }
+        if (!messaging) {
+            messaging = feed.Offers("IM");
+            (void)m_monitor.ServiceState(IRTMonitor::kMessaging, messaging ? 2 : 1);
+            if (messaging)
+                ctlr->GetMsgMgr()->MessagingConnect(session->id);
+        }
+        if (!audio) {
+            audio = feed.Offers("AU");
+            const bool offered = audio && audioMgr->IsAudioOffered();
+            (void)m_monitor.ServiceState(IRTMonitor::kAudio, audio ? (offered ? 3 : 2) : 1);
+            if (offered && m_profile.audioAutoConnect)
                 audioMgr->AudioConnect(session->id);
-        }
-        if (!transcript && feed.Offers("RT")) {
-            transcript = true;
-            trans->TransmitConnect(session->id);
-        }
-        if (!messaging && feed.Offers("IM")) {
-            messaging = true;
-            ctlr->GetMsgMgr()->MessagingConnect(session->id);
         }
     }
     ctlr->NotifyRealtimeChange(ctlr->GetCurrentTranscript(), RtChange::kJoined);

@@ -17,9 +17,11 @@
 
 #include "caselib/realtime/rtcontroller.h"
 #include "caselib/realtime/rtmsgmgr.h"
+#include "foundation/lstring.h"
 #include "foundation/ltimer.h"
 #include "platform/qvsvrint/qvsvrint.h"
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -222,6 +224,64 @@ public:
     RtSessionList* m_sessions = nullptr;
 };
 
+// The realtime monitor: another program's window that follows the server
+// road. Such a monitor would come from a library loaded at run time, and
+// nothing in this system provides one; the road reports to the proxy all
+// the same, and a program may attach a monitor of its own. Only the
+// operations the road uses are here.
+class IRTMonitor {
+public:
+    // Services.
+    static constexpr int32_t kTranscript = 0;
+    static constexpr int32_t kMessaging = 1;
+    static constexpr int32_t kAudio = 2;
+
+    virtual ~IRTMonitor() = default;
+    // The first operation; the proxy calls it with 0 when it lets go.
+    virtual int32_t Release(int32_t code) = 0;
+    // 2 connecting, 5 the user logged on.
+    virtual int32_t ConnectStep(int32_t step) = 0;
+    // A service's state, 0 to 4.
+    virtual int32_t ServiceState(int32_t service, int32_t state) = 0;
+    // The joined session's id; empty when none.
+    virtual int32_t Session(const std::string& id) = 0;
+    // A status text, as a text object and as plain text.
+    virtual int32_t StatusString(const QVFC::LString& text) = 0;
+    virtual int32_t StatusText(const char* text) = 0;
+    // The internet feed's link: 4 data arriving, 3 not responding, 2 lost.
+    virtual int32_t LinkState(int32_t state) = 0;
+};
+
+// Forwards to the attached monitor; without one every call does nothing
+// and answers 0.
+class RTMonProxy : public IRTMonitor {
+public:
+    RTMonProxy() = default;
+    ~RTMonProxy() override { Attach(nullptr); }
+    RTMonProxy(const RTMonProxy&) = delete;
+    RTMonProxy& operator=(const RTMonProxy&) = delete;
+
+    // The monitor before is released (its first operation with 0) and deleted.
+    void Attach(std::unique_ptr<IRTMonitor> monitor);
+    bool IsAttached() const { return m_monitor != nullptr; }
+
+    int32_t Release(int32_t code) override { return m_monitor ? m_monitor->Release(code) : 0; }
+    int32_t ConnectStep(int32_t step) override { return m_monitor ? m_monitor->ConnectStep(step) : 0; }
+    int32_t ServiceState(int32_t service, int32_t state) override
+    {
+        return m_monitor ? m_monitor->ServiceState(service, state) : 0;
+    }
+    int32_t Session(const std::string& id) override { return m_monitor ? m_monitor->Session(id) : 0; }
+    int32_t StatusString(const QVFC::LString& text) override { return m_monitor ? m_monitor->StatusString(text) : 0; }
+    int32_t StatusText(const char* text) override { return m_monitor ? m_monitor->StatusText(text) : 0; }
+    int32_t LinkState(int32_t state) override { return m_monitor ? m_monitor->LinkState(state) : 0; }
+    // A status text in both forms (and the debug log).
+    void Status(const std::string& text);
+
+private:
+    std::unique_ptr<IRTMonitor> m_monitor;
+};
+
 class LServerMgr : public IListener {
 public:
     enum State : int32_t {
@@ -236,6 +296,7 @@ public:
     static constexpr int32_t kServerEvent = 2026;
     static constexpr int32_t kUserAccessEvent = 2027;
     static constexpr int32_t kMessagingEvent = 2028;
+    static constexpr int32_t kPollAnswer = 2032;
     static constexpr uint32_t kReconnectPeriodMs = 5000;
 
     LServerMgr();
@@ -266,12 +327,17 @@ public:
     RtServerProfile& GetProfile() { return m_profile; }
     LRtSession* GetJoinedSession() const { return m_joined; }
     bool IsReconnectTimerRunning() const { return m_timerRunning; }
+    // The connection-lost dialog: up (and shown) from server event 2 until
+    // event 3 or 4.
+    bool IsReconnectProgressShown() const { return m_reconnectShown; }
+    IRtProgressDialog* GetReconnectProgress() const { return m_reconnect.get(); }
     // Where "settings.ini" and the "Demo" folder are looked for (the
     // program's folder unless set).
     void SetProgramFolder(std::string folder) { m_programFolder = std::move(folder); }
     std::string GetProgramFolder() const;
     qvsvr::IQvServerInt* GetServerInterface() const { return m_server.get(); }
     LRtm2Rx& GetMessagingReceiver() { return m_rtmRx; }
+    RTMonProxy& GetMonitor() { return m_monitor; }
 
     // The user-access handlers.
     void OnUapEvent(int32_t code, intptr_t value);
@@ -295,6 +361,7 @@ private:
     void StopReconnectTimer();
     void ReadProxySettings(const std::string& path);
     void EndSessionQuietly();
+    void CloseReconnectProgress();
 
     int32_t m_state = ecDisconnected;
     std::unique_ptr<qvsvr::IQvServerInt> m_server;
@@ -306,7 +373,10 @@ private:
     LRtSession* m_joined = nullptr;
     std::string m_sessionId;
     bool m_timerRunning = false;
-    bool m_reconnectShown = false;
+    // Read by the interface's poll on its own thread.
+    std::atomic<bool> m_reconnectShown{false};
+    std::atomic<bool> m_reconnectCancelled{false};
+    std::unique_ptr<IRtProgressDialog> m_reconnect;
     ReconnectTimer m_timer{*this};
     // Work posted to the user-interface thread runs only while this lives.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
@@ -314,6 +384,7 @@ private:
     LRtaRx m_rtaRx;
     LRtm2Rx m_rtmRx;
     RtServerProfile m_profile;
+    RTMonProxy m_monitor;
     std::string m_programFolder;
     std::mutex m_postMutex;
     std::deque<std::function<void()>> m_posted;

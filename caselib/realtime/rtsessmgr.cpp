@@ -183,8 +183,12 @@ int32_t CRTSessionManager::CreateRtSession(const std::string& path, int32_t tran
     (void)session->m_file->SetFileName(path);
     session->m_file->SetSessionPath(path);
     CQVRealTimeUICtlr::GetInstance()->InstallFileHooks(*session->m_file);
+    if (m_newFileHook)
+        m_newFileHook(*session->m_file);
+    CTranscriptFileQVRT* file = session->m_file.get();
     session->m_next = m_sessions;
     m_sessions = session.release();
+    file->SendToWindows(kRtFileSessionRegistered, 0, 0);
     return 1;
 }
 

@@ -22,6 +22,7 @@
 #include "transcript/sessionmgr.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -109,6 +110,12 @@ public:
     int32_t VerifyChecksum(const std::string& path) const { return FindSession(path) ? 1 : 0; }
     static bool IsRealtimePath(const std::string& path);
 
+    // Called with every new session's file before the session manager tells
+    // the file's windows (message 1038) that it is registered: where the
+    // program lists the windows that follow the file.
+    using FileHook = std::function<void(CTranscriptFileQVRT&)>;
+    void SetNewFileHook(FileHook hook) { m_newFileHook = std::move(hook); }
+
     CRTSessOptions* GetOptions() const { return m_options.get(); }
     CQVRTSession* GetFirstSession() const { return static_cast<CQVRTSession*>(m_sessions); }
 
@@ -118,4 +125,5 @@ private:
     CListener* m_target = nullptr;
     CRTSession* m_sessions = nullptr;
     std::unique_ptr<CRTSessOptions> m_options;
+    FileHook m_newFileHook;
 };

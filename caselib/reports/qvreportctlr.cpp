@@ -12,7 +12,6 @@
 #include "util/xfilesys.h"
 
 #include <cstdio>
-#include <filesystem>
 
 namespace bnd {
 
@@ -198,10 +197,9 @@ bool CQVReportCtlr::GenerateReportFile(EReportType kind, EReportSaveFileType sav
             if (engine.GenerateFinalReport(0, rows, rows, kind, xsl, xmlPath, target, *options, 100, true, coverPage,
                                            delimiters, useOutlineImages, isHtml, nullptr)) {
                 if (saveType == eSaveWebArchive) {
-                    engine.CreateMHTFromHtml(target, path);
-                    // The archive is what was asked for; no archive, no result.
-                    std::error_code error;
-                    result = std::filesystem::is_regular_file(path, error);
+                    // The archive is what was asked for; no archive, no result (an
+                    // earlier file at the path is no answer).
+                    result = engine.CreateMHTFromHtml(target, path);
                 } else if (append) {
                     result = CReportEngineEx::AppendReportOutput(path, target);
                 } else {

@@ -196,8 +196,9 @@ public:
     // Images and TempImages folders beside it.
     bool HandleHTMLSaveAs(const std::string& targetHtml, std::string& imagesFolder, std::string& imagesFolder2);
     // The HTML file and the report pictures it refers to as one
-    // multipart/related archive.
-    void CreateMHTFromHtml(const std::string& htmlPath, const std::string& archivePath);
+    // multipart/related archive; false (logged) when it was not written,
+    // an earlier file at archivePath then left as it was.
+    bool CreateMHTFromHtml(const std::string& htmlPath, const std::string& archivePath);
 
     // Search reports and quick search.
     uint32_t BuildSearchContentMask(CReportFilters& filters, uint32_t typeSwitches, ISendGroupEvent* sink,

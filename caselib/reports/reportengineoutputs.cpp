@@ -112,16 +112,16 @@ bool CReportEngineEx::HandleHTMLSaveAs(const std::string& targetHtml, std::strin
     return true;
 }
 
-void CReportEngineEx::CreateMHTFromHtml(const std::string& htmlPath, const std::string& archivePath) {
+bool CReportEngineEx::CreateMHTFromHtml(const std::string& htmlPath, const std::string& archivePath) {
     CBinData html;
     if (!html.LoadFile(htmlPath, false)) {
         SDLOG_ERROR("Unable to open HTML file in CReportEngineEx::CreateMHTFromHtml");
-        return;
+        return false;
     }
     XFile archive;
     if (!archive.Open(archivePath, kXFileModeWrite)) {
         SDLOG_ERROR("Unable to open MHT file in CReportEngineEx::CreateMHTFromHtml");
-        return;
+        return false;
     }
 
     const std::time_t now = std::time(nullptr);
@@ -221,5 +221,7 @@ void CReportEngineEx::CreateMHTFromHtml(const std::string& htmlPath, const std::
     if (!archive.Write(out.data(), static_cast<uint32_t>(out.size())) || !archive.Close()) {
         archive.Abandon();
         SDLOG_ERROR("Unable to write MHT file in CReportEngineEx::CreateMHTFromHtml");
+        return false;
     }
+    return true;
 }

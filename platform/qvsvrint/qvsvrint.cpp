@@ -1,14 +1,23 @@
 #include "platform/qvsvrint/qvsvrint.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -107,19 +116,27 @@ bool ReadExactly(int fd, uint8_t* out, size_t n)
     return true;
 }
 
-}  // namespace
-
-bool ReadFrame(int fd, std::vector<uint8_t>& body)
+// A frame body through read(bytes, count), which answers whether it got
+// them all.
+template <class Read>
+bool ReadFrameWith(Read read, std::vector<uint8_t>& body)
 {
     uint8_t len[4];
-    if (!ReadExactly(fd, len, 4))
+    if (!read(len, 4))
         return false;
     const uint32_t n = static_cast<uint32_t>(len[0]) | static_cast<uint32_t>(len[1]) << 8 |
                        static_cast<uint32_t>(len[2]) << 16 | static_cast<uint32_t>(len[3]) << 24;
     if (n < 2 || n > kMaxFrame)
         return false;
     body.resize(n);
-    return ReadExactly(fd, body.data(), n);
+    return read(body.data(), n);
+}
+
+}  // namespace
+
+bool ReadFrame(int fd, std::vector<uint8_t>& body)
+{
+    return ReadFrameWith([fd](uint8_t* out, size_t n) { return ReadExactly(fd, out, n); }, body);
 }
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
@@ -197,6 +214,211 @@ bool ProxyConnect(int fd, const ServerAddress& address)
     }
     return answer.rfind("HTTP/1.", 0) == 0 && answer.size() > 12 && answer[9] == '2';
 }
+
+// One connection to the server: whole reads and writes (writes from any
+// thread, one frame at a time), and a shutdown that any thread may call to
+// end a blocked read or write.
+class Link {
+public:
+    explicit Link(int fd) : m_fd(fd) {}
+    virtual ~Link() { ::close(m_fd); }
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+    virtual bool Read(uint8_t* out, size_t n) = 0;
+    virtual bool Write(const std::vector<uint8_t>& bytes) = 0;
+    void Shutdown()
+    {
+        m_down = true;
+        (void)::shutdown(m_fd, SHUT_RDWR);
+    }
+
+protected:
+    const int m_fd;
+    std::atomic<bool> m_down{false};
+};
+
+class PlainLink : public Link {
+public:
+    using Link::Link;
+    bool Read(uint8_t* out, size_t n) override { return ReadExactly(m_fd, out, n); }
+    bool Write(const std::vector<uint8_t>& bytes) override
+    {
+        std::lock_guard<std::mutex> lock(m_writeMutex);
+        return WriteAll(m_fd, bytes);
+    }
+
+private:
+    std::mutex m_writeMutex;
+};
+
+// The socket under TLS: send without SIGPIPE, and the retry flags of a
+// non-blocking socket.
+int TlsBioWrite(BIO* bio, const char* data, int n)
+{
+    BIO_clear_retry_flags(bio);
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
+    const ssize_t w = ::send(fd, data, static_cast<size_t>(n), MSG_NOSIGNAL);
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_write(bio);
+    return static_cast<int>(w);
+}
+
+int TlsBioRead(BIO* bio, char* out, int n)
+{
+    BIO_clear_retry_flags(bio);
+    const int fd = static_cast<int>(reinterpret_cast<intptr_t>(BIO_get_data(bio)));
+    const ssize_t r = ::recv(fd, out, static_cast<size_t>(n), 0);
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        BIO_set_retry_read(bio);
+    return static_cast<int>(r);
+}
+
+long TlsBioCtrl(BIO*, int cmd, long, void*) { return cmd == BIO_CTRL_FLUSH ? 1 : 0; }
+
+BIO_METHOD* TlsBioMethod()
+{
+    static BIO_METHOD* method = [] {
+        BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "qvsvrint socket");
+        if (m) {
+            (void)BIO_meth_set_write(m, TlsBioWrite);
+            (void)BIO_meth_set_read(m, TlsBioRead);
+            (void)BIO_meth_set_ctrl(m, TlsBioCtrl);
+        }
+        return m;
+    }();
+    return method;
+}
+
+class TlsLink : public Link {
+public:
+    static constexpr auto kHandshakeTimeout = std::chrono::seconds(15);
+
+    explicit TlsLink(int fd) : Link(fd) {}
+    ~TlsLink() override
+    {
+        if (m_ssl)
+            SSL_free(m_ssl);
+        if (m_ctx)
+            SSL_CTX_free(m_ctx);
+    }
+
+    // TLS 1.2 or later with the server's certificate verified for the host
+    // (a DNS name or an IP address). False on any failure, a shutdown or
+    // after kHandshakeTimeout.
+    bool Handshake(const ServerAddress& address)
+    {
+        const int flags = ::fcntl(m_fd, F_GETFL);
+        if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags | O_NONBLOCK) < 0 || address.host.empty())
+            return false;
+        m_ctx = SSL_CTX_new(TLS_client_method());
+        if (!m_ctx || SSL_CTX_set_min_proto_version(m_ctx, TLS1_2_VERSION) != 1)
+            return false;
+        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
+        const int trusted = address.caFile.empty()
+                                ? SSL_CTX_set_default_verify_paths(m_ctx)
+                                : SSL_CTX_load_verify_locations(m_ctx, address.caFile.c_str(), nullptr);
+        if (trusted != 1)
+            return false;
+        m_ssl = SSL_new(m_ctx);
+        BIO* bio = TlsBioMethod() ? BIO_new(TlsBioMethod()) : nullptr;
+        if (!m_ssl || !bio) {
+            BIO_free(bio);
+            return false;
+        }
+        BIO_set_data(bio, reinterpret_cast<void*>(static_cast<intptr_t>(m_fd)));
+        BIO_set_init(bio, 1);
+        SSL_set_bio(m_ssl, bio, bio);
+        in6_addr ip{};
+        const bool numeric = ::inet_pton(AF_INET, address.host.c_str(), &ip) == 1 ||
+                             ::inet_pton(AF_INET6, address.host.c_str(), &ip) == 1;
+        if (numeric) {
+            if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(m_ssl), address.host.c_str()) != 1)
+                return false;
+        } else {
+            SSL_set_hostflags(m_ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+            if (SSL_set_tlsext_host_name(m_ssl, address.host.c_str()) != 1 ||
+                SSL_set1_host(m_ssl, address.host.c_str()) != 1)
+                return false;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + kHandshakeTimeout;
+        for (;;) {
+            const int r = SSL_connect(m_ssl);
+            if (r == 1)
+                break;
+            const int e = SSL_get_error(m_ssl, r);
+            if ((e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) || m_down ||
+                std::chrono::steady_clock::now() > deadline) {
+                ERR_clear_error();
+                return false;
+            }
+            Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT);
+        }
+        return SSL_get_verify_result(m_ssl) == X509_V_OK;
+    }
+
+    bool Read(uint8_t* out, size_t n) override
+    {
+        size_t got = 0;
+        while (got < n) {
+            if (m_down)
+                return false;
+            int r = 0;
+            int e = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                r = SSL_read(m_ssl, out + got, static_cast<int>(std::min<size_t>(n - got, INT_MAX)));
+                e = SSL_get_error(m_ssl, r);
+            }
+            if (r > 0) {
+                got += static_cast<size_t>(r);
+                continue;
+            }
+            if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+                Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT);
+                continue;
+            }
+            ERR_clear_error();
+            return false;
+        }
+        return true;
+    }
+
+    bool Write(const std::vector<uint8_t>& bytes) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            if (m_down)
+                return false;
+            const int r = SSL_write(m_ssl, bytes.data() + sent,
+                                    static_cast<int>(std::min<size_t>(bytes.size() - sent, INT_MAX)));
+            if (r > 0) {
+                sent += static_cast<size_t>(r);
+                continue;
+            }
+            const int e = SSL_get_error(m_ssl, r);
+            if (e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE) {
+                Wait(e == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT);
+                continue;
+            }
+            ERR_clear_error();
+            return false;
+        }
+        return true;
+    }
+
+private:
+    void Wait(short events)
+    {
+        pollfd p{m_fd, events, 0};
+        (void)::poll(&p, 1, static_cast<int>(kPollMs));
+    }
+
+    SSL_CTX* m_ctx = nullptr;
+    SSL* m_ssl = nullptr;
+    // Every call on the TLS object: it is not shared between threads.
+    std::mutex m_mutex;
+};
 
 class ServerInt;
 
@@ -350,19 +572,18 @@ public:
     void Disconnect(bool) override
     {
         m_stop = true;
+        std::shared_ptr<Link> handshaking;
         {
-            std::lock_guard<std::mutex> lock(m_sendMutex);
-            if (m_fd >= 0)
-                ::shutdown(m_fd, SHUT_RDWR);
+            std::lock_guard<std::mutex> lock(m_linkMutex);
+            handshaking = m_handshaking;
         }
+        if (handshaking)
+            handshaking->Shutdown();
+        if (std::shared_ptr<Link> link = CurrentLink())
+            link->Shutdown();
         if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
             m_thread.join();
-        {
-            std::lock_guard<std::mutex> lock(m_sendMutex);
-            if (m_fd >= 0)
-                ::close(m_fd);
-            m_fd = -1;
-        }
+        SetLink(nullptr);
         // Calls still on their way find no receiver.
         std::lock_guard<std::mutex> lock(m_rx->mutex);
         m_rx->uap = nullptr;
@@ -432,13 +653,14 @@ public:
             SimAnswer(std::vector<uint8_t>(bytes.begin() + 4, bytes.end()));
             return;
         }
-        std::lock_guard<std::mutex> lock(m_sendMutex);
-        if (m_fd >= 0)
-            (void)WriteAll(m_fd, bytes);
+        // Nothing goes out before the link is up (after a verified
+        // handshake, under TLS).
+        if (std::shared_ptr<Link> link = CurrentLink())
+            (void)link->Write(bytes);
     }
 
 private:
-    int Open()
+    int OpenTcp()
     {
         if (m_address.useProxy) {
             const int fd = ConnectTcp(m_address.proxyHost, m_address.proxyPort);
@@ -451,38 +673,92 @@ private:
         return ConnectTcp(m_address.host, m_address.port);
     }
 
-    void SetSocket(int fd)
+    void SetLink(std::shared_ptr<Link> link)
     {
-        std::lock_guard<std::mutex> lock(m_sendMutex);
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        m_link = std::move(link);
+    }
+
+    std::shared_ptr<Link> CurrentLink()
+    {
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        return m_link;
+    }
+
+    // The TLS link over fd once its handshake succeeded; the link is
+    // reachable by Disconnect during the handshake, so that it can end it.
+    std::shared_ptr<Link> Secure(int fd)
+    {
+        auto tls = std::make_shared<TlsLink>(fd);
+        {
+            std::lock_guard<std::mutex> lock(m_linkMutex);
+            m_handshaking = tls;
+        }
+        const bool ok = !m_stop && tls->Handshake(m_address) && !m_stop;
+        std::lock_guard<std::mutex> lock(m_linkMutex);
+        m_handshaking.reset();
+        return ok ? tls : nullptr;
+    }
+
+    // After a failed handshake: a new connection every kTlsRetryMs, the
+    // callback polled every kPollMs meanwhile, until one is secured or the
+    // interface stops.
+    std::shared_ptr<Link> RetrySecure()
+    {
+        while (!m_stop) {
+            for (uint32_t waited = 0; waited < kTlsRetryMs && !m_stop; waited += kPollMs) {
+                if (m_callback)
+                    m_callback->OnPoll();
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+            }
+            if (m_stop)
+                break;
+            const int fd = OpenTcp();
+            if (fd < 0)
+                continue;
+            if (std::shared_ptr<Link> link = Secure(fd))
+                return link;
+        }
+        return nullptr;
     }
 
     void Run()
     {
-        const int fd = Open();
+        const int fd = OpenTcp();
         if (fd < 0) {
             if (!m_stop && m_callback)
                 m_callback->OnConnect(IQvServerIntCb::ecSocketError);
             return;
         }
-        SetSocket(fd);
+        std::shared_ptr<Link> link;
+        if (m_address.plainTcp) {
+            link = std::make_shared<PlainLink>(fd);
+        } else {
+            link = Secure(fd);
+            if (!link) {
+                if (m_stop)
+                    return;
+                if (m_callback)
+                    m_callback->OnConnect(IQvServerIntCb::ecSslError);
+                link = RetrySecure();
+                if (!link)
+                    return;
+                if (m_callback)
+                    m_callback->OnConnect(IQvServerIntCb::ecReconnect);
+            }
+        }
+        SetLink(link);
+        if (m_stop)
+            return;
         if (m_callback)
             m_callback->OnConnect(IQvServerIntCb::ecConnectOk);
         std::vector<uint8_t> body;
-        while (!m_stop && ReadFrame(CurrentFd(), body))
+        while (!m_stop && ReadFrameWith([&link](uint8_t* out, size_t n) { return link->Read(out, n); }, body))
             Incoming(body);
         // Lost (or a frame refused): the caller decides whether to connect
         // again, and logs on afresh when it does.
         if (!m_stop && m_callback)
             m_callback->OnConnect(IQvServerIntCb::ecSocketError);
-    }
-
-    int CurrentFd()
-    {
-        std::lock_guard<std::mutex> lock(m_sendMutex);
-        return m_fd;
     }
 
     void Dispatch(std::function<void()> call)
@@ -765,8 +1041,9 @@ private:
     std::shared_ptr<Queue> m_queue = std::make_shared<Queue>();
     std::function<void(std::function<void()>)> m_dispatcher;
 
-    std::mutex m_sendMutex;
-    int m_fd = -1;
+    std::mutex m_linkMutex;
+    std::shared_ptr<Link> m_link;
+    std::shared_ptr<TlsLink> m_handshaking;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_sim{false};
     ServerAddress m_address;

@@ -1,6 +1,6 @@
-// The realtime server interface: a connection to a realtime server over TCP
-// (directly or through an HTTP proxy's CONNECT), or a simulated one played
-// from a folder, whose channels (user access, messaging, transcript, audio)
+// The realtime server interface: a connection to a realtime server over TLS
+// on TCP (directly or through an HTTP proxy's CONNECT), or a simulated one
+// played from a folder, whose channels (user access, messaging, transcript, audio)
 // are pairs of a transmitter of this layer and a receiver of the caller.
 //
 // GetQvServerInt makes one interface. Connect and SimConnect start
@@ -17,6 +17,15 @@
 // handed to the dispatcher (SetDispatcher; the program's hop to its
 // user-interface thread); without one they wait until DeliverPending is
 // called. Transmitters may be called from any thread.
+//
+// TLS: at least version 1.2; the server's certificate must chain to the CA
+// file the address names (else the system's trust store) and name the host
+// (its DNS name, or its IP address when the host is one). Nothing is sent
+// before the handshake succeeded. A failed handshake is told as ecSslError;
+// the interface then tries again every kTlsRetryMs, polling the callback
+// every kPollMs while it waits, until a try succeeds (ecReconnect, then
+// ecConnectOk) or the caller disconnects. Plain TCP only when the address
+// asks for it.
 //
 // Simulated connection: the folder's "transcript.txt" (one transcript line a
 // line) is the transcript of one session "DEMO" offering "RT" and "IM";
@@ -40,6 +49,8 @@ inline constexpr int32_t kKindAudio = 6;
 inline constexpr int32_t kVersion256 = 256;
 inline constexpr int32_t kVersion257 = 257;
 inline constexpr uint32_t kMaxFrame = 1u << 20;
+inline constexpr uint32_t kTlsRetryMs = 2000;
+inline constexpr uint32_t kPollMs = 200;
 
 class IProtocol {
 public:
@@ -68,6 +79,12 @@ struct ServerAddress {
     uint16_t proxyPort = 0;
     // Extra HTTP headers sent with the proxy request, in order.
     std::vector<std::pair<std::string, std::string>> headers;
+    // The PEM file of the certificate authorities the server's certificate
+    // must chain to; empty: the system's trust store.
+    std::string caFile;
+    // No TLS: only for a peer that speaks none (the password travels in
+    // clear).
+    bool plainTcp = false;
 };
 
 // One offered service of a session's feed.
@@ -197,12 +214,13 @@ class IQvServerIntCb {
 public:
     // This layer answers ecConnectOk, and ecSocketError when the
     // connection does not come up or is lost later (the caller connects
-    // again and logs on afresh). The other codes are those of a layer that
-    // reconnects by itself.
+    // again and logs on afresh). A failed TLS handshake is ecSslError,
+    // after which the layer keeps trying by itself and polls; a later
+    // success is ecReconnect followed by ecConnectOk.
     enum Code : int32_t {
         ecConnectOk = 0,
         ecSocketError = 1,
-        ecSslError = 2,  // the connection was lost; the layer reconnects
+        ecSslError = 2,  // TLS failed; the layer tries again by itself
         ecReconnect = 3,  // reconnected
         ecCancelConnection = 4,
     };

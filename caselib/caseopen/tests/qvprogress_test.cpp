@@ -4,8 +4,10 @@
 // window.
 #include "caselib/caseopen/qvprogress.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -55,6 +57,56 @@ TEST(QVProgressTest, CloseMarksTheDialogCancelledUntilTheNextReset)
     dialog.Reset();
     EXPECT_FALSE(dialog.IsCancelled());
     dialog.SetPumpFilter(CQVProgress::kPumpAll);
+}
+
+// A press of the button that waits in the event queue: IsCancelled must run
+// it to see it.
+void QueueClick(QPushButton* button)
+{
+    const QPoint at = button->rect().center();
+    const QPointF global = button->mapToGlobal(at);
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+}
+
+TEST(QVProgressTest, ThePressedButtonCancelsUntilTheNextReset)
+{
+    QMainWindow main;
+    auto* other = new QPushButton("Other", &main);
+    main.setCentralWidget(other);
+    main.show();
+    int otherClicks = 0;
+    QObject::connect(other, &QPushButton::clicked, [&] { ++otherClicks; });
+
+    CQVProgress dialog(&main);
+    dialog.Create();
+    dialog.Reset();
+    dialog.Start("Receiving", 100);
+    dialog.ShowDialog();
+    ASSERT_TRUE(dialog.Advance(10));
+
+    // Paint-only pumping: the rest of the program takes no input meanwhile,
+    // the dialog's own button does.
+    QueueClick(other);
+    QueueClick(dialog.CancelButton());
+    EXPECT_TRUE(dialog.IsCancelled());
+    EXPECT_EQ(otherClicks, 0);
+    EXPECT_FALSE(dialog.Advance(10));
+    EXPECT_TRUE(dialog.isVisible());  // its owner closes it
+
+    dialog.CloseDialog();
+    dialog.Reset();
+    EXPECT_FALSE(dialog.IsCancelled());
+    dialog.Start("Receiving", 100);
+    EXPECT_TRUE(dialog.Advance(10));
+    EXPECT_EQ(dialog.Bar()->value(), 10);
+
+    dialog.SetPumpFilter(CQVProgress::kPumpAll);
+    QueueClick(other);
+    EXPECT_FALSE(dialog.IsCancelled());
+    EXPECT_EQ(otherClicks, 1);
 }
 
 TEST(QVProgressTest, TheCancelButtonCanBeHidden)

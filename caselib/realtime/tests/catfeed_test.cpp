@@ -5,10 +5,12 @@
 #include "caselib/realtime/connectprofile.h"
 #include "caselib/realtime/serialport.h"
 
+#include "platform/fs/faultfs.h"
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
 #include "caselib/realtime/tests/catlines.h"
 #include "testsupport/files.h"
+#include "testsupport/logwatch.h"
 
 #include <gtest/gtest.h>
 
@@ -428,4 +430,30 @@ TEST_F(CatFeedTest, ReconnectRequestReopensOnlyWhenTheUserAgrees)
     mgr.TimerMsg();
     EXPECT_EQ(feed->GetTranscript(), &m_file);
     EXPECT_EQ(m_questions.size(), 2u);
+}
+
+// A write to the input log that fails is logged; the bytes logged before
+// stay, the feed's lines still reach the transcript, and later bytes are
+// logged again.
+TEST_F(SerialFeedTest, AFailedLogWriteIsToldAndKeepsTheLogAndTheFeed)
+{
+    CatSystemMgrClass& mgr = Manager();
+    ASSERT_TRUE(mgr.OpenConnection(&m_file));
+    Send("x\r");
+    ASSERT_TRUE(TickUntil({"x"}));
+    ASSERT_TRUE(TickUntilLogged(2));
+    {
+        platform::fs::FaultyFileSystem faults;
+        faults.FailNth(platform::fs::Op::Write, 1, ENOSPC, "cat.log");
+        qvtest::LogWatch log;
+        Send("y\r");
+        EXPECT_TRUE(TickUntil({"x", "y"}));
+        EXPECT_NE(log.Text().find("Could not write the serial log: No space left on device"), std::string::npos);
+    }
+    EXPECT_EQ(qvtest::ReadText(m_logPath), "x\r");
+    Send("z\r");
+    EXPECT_TRUE(TickUntil({"x", "y", "z"}));
+    EXPECT_TRUE(TickUntilLogged(4));
+    mgr.CloseConnection();
+    EXPECT_EQ(qvtest::ReadText(m_logPath), "x\rz\r");
 }

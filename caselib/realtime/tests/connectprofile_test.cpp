@@ -174,8 +174,12 @@ TEST_F(ConnectProfileTest, InternetValues)
     Put(key, "UseProxy", "True");
     Put(key, "UseConfigFile", "true");
     Put(key, "ConfigFile", "settings.ini");
+    Put(key, "CAFile", "/etc/quovella/realtime-ca.pem");
+    Put(key, "PlainTCP", "TRUE");
     LNetProfile net;
     net.Load(key.c_str());
+    EXPECT_EQ(net.m_caFile, "/etc/quovella/realtime-ca.pem");
+    EXPECT_FALSE(net.m_plainTcp);  // TLS unless exactly "true"
     EXPECT_EQ(net.m_server.hostAddress, "rt.example.org");  // empty: the default server
     EXPECT_EQ(net.m_server.hostPort, 8080);
     EXPECT_EQ(net.m_server.proxyPort, 8080);  // missing: the port read before it

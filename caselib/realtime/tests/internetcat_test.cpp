@@ -386,6 +386,10 @@ TEST_F(InternetCatTest, LongRequestIsCutTo400Bytes)
 TEST_F(InternetCatTest, SilenceLeadsToOneReconnect)
 {
     m_clock = true;
+    std::vector<int32_t> link;
+    InternetFeedHost net = GetInternetFeedHost();
+    net.monitorLink = [&](int32_t state) { link.push_back(state); };
+    SetInternetFeedHost(net);
     InternetCatSystemClass* feed = Connect();
     ASSERT_NE(feed, nullptr);
     m_server.SetAnswerConnect("");  // the reconnect's reply is sent by hand
@@ -398,6 +402,7 @@ TEST_F(InternetCatTest, SilenceLeadsToOneReconnect)
     m_now += 5001;
     m_manager->TimerMsg();
     EXPECT_TRUE(feed->IsReconnectPending());
+    EXPECT_EQ(link, (std::vector<int32_t>{3, 2}));  // not responding, then lost
     EXPECT_EQ(feed->GetLastSilenceText(), "Server has not responded for 15 seconds, retrying...");
     EXPECT_FALSE(feed->IsSocketOpen());
     EXPECT_EQ(feed->GetLastSequence(), 0);
@@ -410,6 +415,7 @@ TEST_F(InternetCatTest, SilenceLeadsToOneReconnect)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(feed->GetLastSequence(), 1);
+    EXPECT_EQ(link.back(), 4);  // datagrams arrive again
     // Silent again only from now on: no second loss yet.
     m_now += 3001;
     m_manager->TimerMsg();

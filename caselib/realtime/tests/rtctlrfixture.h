@@ -14,6 +14,7 @@ inline void ReleaseController(CQVRealTimeUICtlr& ctlr, CRTSessionManager& sessio
     (void)ctlr.DeInitialize();
     ctlr.SetCatMgrFactory({});
     ctlr.SetUserInterface(nullptr);
+    ctlr.SetMainWindow(nullptr);
     ctlr.SetSessionManager(nullptr);
     ctlr.SetCurrentTranscript({});
     sessions.CloseAll();

@@ -3,6 +3,8 @@
 // used for connecting.
 #include "caselib/realtime/rtmsgmgr.h"
 
+#include "caselib/realtime/connectprofile.h"
+#include "caselib/realtime/rtcatlink.h"
 #include "caselib/realtime/rtcontroller.h"
 #include "testsupport/env.h"
 #include "testsupport/logwatch.h"
@@ -163,6 +165,31 @@ TEST_F(RtMsgMgrTest, ConnectingUsesTheTransmitterOfItsVersion)
     EXPECT_EQ(tx256.calls, (std::vector<std::string>{"logon jane"}));
     rx.OnUserJoined("x", "X");
     EXPECT_TRUE(old.GetUserList().empty());
+}
+
+TEST_F(RtMsgMgrTest, NoTransmitterIsKeptWithoutACurrentProfile)
+{
+    auto* cat = dynamic_cast<CRtCatConnection*>(CQVRealTimeUICtlr::GetInstance()->GetCatMgr());
+    ASSERT_NE(cat, nullptr);
+    LConnectProfileSet& profiles = cat->GetProfiles();
+    const int32_t kind = profiles.GetCurrentKind();
+    profiles.SetCurrentKind(7);
+    ASSERT_EQ(profiles.GetCurrentProfile(), nullptr);
+
+    LRtMsgMgr mgr;
+    FakeTx tx(qvsvr::kVersion257);
+    LRtm2Rx rx;
+    mgr.Attach(&tx, &rx);
+    mgr.MessagingConnect("S1");
+    rx.OnUserJoined("u1", "Reporter");
+    EXPECT_TRUE(tx.calls.empty());
+    EXPECT_TRUE(mgr.GetUserList().empty());
+
+    profiles.SetCurrentKind(kind);
+    ASSERT_NE(profiles.GetCurrentProfile(), nullptr);
+    mgr.Attach(&tx, &rx);
+    mgr.MessagingConnect("S1");
+    EXPECT_EQ(tx.calls, (std::vector<std::string>{"join S1"}));
 }
 
 TEST_F(RtMsgMgrTest, OtherCodesAreIgnored)

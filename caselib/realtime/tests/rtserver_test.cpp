@@ -374,6 +374,7 @@ protected:
         p.kind = 1;
         p.address.host = "127.0.0.1";
         p.address.port = standIn.Port();
+        p.address.plainTcp = true;  // the stand-in speaks no TLS
         p.user = "jane";
         p.password = "pw";
     }
@@ -440,6 +441,77 @@ TEST_F(RtServerTest, ASessionFedByTheServerIsEndedAndConverted)
     EXPECT_EQ(text, "Q. State your name. A. Jane Roe. Q. Thank you.");
     EXPECT_FALSE(std::filesystem::exists(RtPath()));
     EXPECT_EQ(Sql("SELECT IsRealtime, IsDraft FROM Transcript WHERE TranscriptId = 3;").value_or("?"), "0|1\n");
+}
+
+// What the road tells its monitor, as "op args" lines.
+class MonitorLog : public IRTMonitor {
+public:
+    explicit MonitorLog(std::vector<std::string>* lines) : m_lines(lines) {}
+    int32_t Release(int32_t code) override { return Note("release " + std::to_string(code)); }
+    int32_t ConnectStep(int32_t step) override { return Note("step " + std::to_string(step)); }
+    int32_t ServiceState(int32_t service, int32_t state) override
+    {
+        return Note("service " + std::to_string(service) + "=" + std::to_string(state));
+    }
+    int32_t Session(const std::string& id) override { return Note("session " + id); }
+    int32_t StatusString(const QVFC::LString& text) override { return Note("status " + std::string(text.c_str())); }
+    int32_t StatusText(const char* text) override
+    {
+        // The same text as the string form just before it.
+        EXPECT_FALSE(m_lines->empty());
+        EXPECT_EQ(m_lines->back(), std::string("status ") + text);
+        return 0;
+    }
+    int32_t LinkState(int32_t state) override { return Note("link " + std::to_string(state)); }
+
+private:
+    int32_t Note(std::string line)
+    {
+        m_lines->push_back(std::move(line));
+        return 0;
+    }
+    std::vector<std::string>* m_lines;
+};
+
+// Whether the lines hold the expected ones in this order (others between).
+::testing::AssertionResult InOrder(const std::vector<std::string>& lines, const std::vector<std::string>& expected)
+{
+    size_t at = 0;
+    for (const std::string& e : expected) {
+        while (at < lines.size() && lines[at] != e)
+            ++at;
+        if (at == lines.size()) {
+            std::string all;
+            for (const std::string& l : lines)
+                all += l + "\n";
+            return ::testing::AssertionFailure() << "missing or out of order: " << e << "\n" << all;
+        }
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(RtServerTest, TheMonitorFollowsTheConnection)
+{
+    StandInServer standIn({"one"});
+    UseStandIn(standIn);
+    CTranscriptFileQVRT* file = StartSession();
+    ASSERT_NE(file, nullptr);
+    std::vector<std::string> lines;
+    m_server->GetMonitor().Attach(std::make_unique<MonitorLog>(&lines));
+    ASSERT_TRUE(m_server->Connect(false));
+    ASSERT_TRUE(PumpUntil([&] { return m_server->GetState() == LServerMgr::ecRtmLogon && file->GetLineCount() == 1; }));
+    const std::string port = std::to_string(standIn.Port());
+    EXPECT_TRUE(InOrder(lines, {"step 2", "status Connecting to 127.0.0.1:" + port + "...", "step 5", "session S1",
+                                "service 0=2", "status Transcript connect S1", "service 1=2", "status Messaging connect",
+                                "service 2=1", "service 1=4"}));
+    lines.clear();
+    EXPECT_TRUE(m_ctlr->DisconnectAndNotify(false, true));
+    EXPECT_TRUE(InOrder(lines, {"session ", "service 0=3", "status Transcript disconnect S1", "service 1=2",
+                                "status Messaging disconnect", "session "}));
+    lines.clear();
+    m_server->GetMonitor().Attach(nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>{"release 0"});
 }
 
 // The stream announced after the join: the join's subscription stands, the
@@ -590,6 +662,7 @@ TEST_F(RtServerTest, TheInternetFeedWritesTheServersLines)
     profiles.SetCurrentKind(LConnectProfile::kInternet);
     profiles.GetNetProfile().m_server.hostAddress = "127.0.0.1";
     profiles.GetNetProfile().m_server.hostPort = standIn.Port();
+    profiles.GetNetProfile().m_plainTcp = true;  // the stand-in speaks no TLS
     profiles.GetNetProfile().m_login.userName = "jane";
 
     ASSERT_EQ(m_sessions.CreateRtSession(RtPath(), 3), 1);
@@ -618,6 +691,7 @@ TEST_F(RtServerTest, SettingsBesideTheProgramSendTheConnectionThroughTheirProxy)
     p.kind = 1;
     p.address.host = "realtime.example";
     p.address.port = 4443;
+    p.address.plainTcp = true;  // the stand-in speaks no TLS
     qvtest::WriteText(m_caseDir.Path() + "/program/settings.ini",
                       "[ProxyAddress]\r\nHost=127.0.0.1\r\nPort=" + std::to_string(proxy.Port()) +
                           "\r\n[HTTPHeaders]\r\nX-B=2\r\nX-A=1\r\n");

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 #include <string>
 
 namespace {
@@ -166,6 +167,77 @@ TEST_F(RtSessMgrTest, ALeftoverTextFileIsKeptAndRead)
     ASSERT_NE(page->GetNextPage(), nullptr);
     EXPECT_EQ(page->GetNextPage()->GetLastLineRT()->GetTextView(), "third");
     mgr.ReleaseRealTimeFile(m_path, true);
+}
+
+}  // namespace
+
+namespace {
+
+// A window following a realtime file: what it was sent, and whether the
+// session could already be found when 1038 came.
+class StandInWindow : public IRtWindow {
+public:
+    StandInWindow(CRTSessionManager* mgr, std::string path) : m_mgr(mgr), m_path(std::move(path)) {}
+    intptr_t OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override
+    {
+        seen.push_back({message, wParam, lParam});
+        registered = m_mgr && m_mgr->FindSession(m_path) != nullptr;
+        return 0;
+    }
+    struct Msg {
+        uint32_t message;
+        uintptr_t wParam;
+        intptr_t lParam;
+        bool operator==(const Msg& o) const
+        {
+            return message == o.message && wParam == o.wParam && lParam == o.lParam;
+        }
+    };
+    std::vector<Msg> seen;
+    bool registered = false;
+
+private:
+    CRTSessionManager* m_mgr;
+    std::string m_path;
+};
+
+TEST_F(RtSessMgrTest, TheFilesWindowsAreToldOnceTheSessionIsRegistered)
+{
+    CRTSessionManager mgr;
+    StandInWindow first(&mgr, m_path);
+    StandInWindow second(&mgr, m_path);
+    mgr.SetNewFileHook([&](CTranscriptFileQVRT& file) {
+        EXPECT_TRUE(file.AddWindow(&first));
+        EXPECT_FALSE(file.AddWindow(&first));  // each window once
+        EXPECT_TRUE(file.AddWindow(&second));
+    });
+    ASSERT_EQ(mgr.CreateRtSession(m_path, 7), 1);
+    const std::vector<StandInWindow::Msg> once{{kRtFileSessionRegistered, 0, 0}};
+    EXPECT_EQ(first.seen, once);
+    EXPECT_EQ(second.seen, once);
+    EXPECT_TRUE(first.registered);
+
+    // Holding the file sends nothing more; a window that left hears nothing.
+    CTranscriptFileQVRT* file = mgr.GetRealTimeFile(m_path);
+    ASSERT_NE(file, nullptr);
+    file->RemoveWindow(&first);
+    file->SendToWindows(1040, 3, 4);
+    EXPECT_EQ(first.seen, once);
+    EXPECT_EQ(second.seen.size(), 2u);
+    mgr.ReleaseRealTimeFile(m_path);
+}
+
+TEST(RtFileWindowsTest, AFileListsAtMostTenWindows)
+{
+    CTranscriptFileQVRT file(1);
+    std::vector<StandInWindow> windows(11, StandInWindow(nullptr, ""));
+    for (size_t i = 0; i < kRtFileMaxWindows; ++i)
+        EXPECT_TRUE(file.AddWindow(&windows[i]));
+    EXPECT_FALSE(file.AddWindow(&windows[10]));
+    EXPECT_FALSE(file.AddWindow(nullptr));
+    file.SendToWindows(kRtFileSessionRegistered, 0, 0);
+    EXPECT_EQ(windows[9].seen.size(), 1u);
+    EXPECT_TRUE(windows[10].seen.empty());
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -698,6 +699,56 @@ TEST_F(ReportCtlrTest, SavedCharacterResultsFollowTheSortNames)
     auto rows = qvtest::RunToolText({"python3", "-c", script, Db().GetReportResultsFile("people")});
     ASSERT_TRUE(rows);
     EXPECT_EQ(*rows, "2:23 4:23 1:23\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Every saved format whose write fails at one of its steps answers false
+// and leaves the earlier file at the path as it was, with no temporary
+// beside it or in the report folders.
+TEST_F(ReportCtlrTest, AFailedSaveInAnyFormatKeepsTheEarlierFile)
+{
+    const std::string guid = "{00000000-0000-0000-0000-0000000000f3}";
+    CReportOptionsEx options(eReportCase);
+    CReportFilters filters;
+    ASSERT_TRUE(m_ctlr->RunReport(eReportCase, guid, &options, &filters));
+    CSearchResultSetFromDB rows(&Db(), guid, ReportContentFilter::kNoContentFilter, false, false);
+    const std::string out = m_dir.Path() + "/saved/";
+    fs::create_directories(out);
+
+    const struct {
+        EReportSaveFileType type;
+        const char* name;
+        bool append;
+    } formats[] = {{eSaveXml, "saved.xml", false},
+                   {eSaveHtml, "saved.html", false},
+                   {eSaveCsv, "saved.csv", true},
+                   {eSaveWebArchive, "saved.mht", false}};
+    const platform::fs::Op steps[] = {platform::fs::Op::Write, platform::fs::Op::Flush, platform::fs::Op::Rename};
+    for (const auto& format : formats) {
+        for (const platform::fs::Op step : steps) {
+            SCOPED_TRACE(std::string(format.name) + " step " + std::to_string(static_cast<int>(step)));
+            const std::string path = out + format.name;
+            qvtest::WriteText(path, "earlier\n");
+            {
+                platform::fs::FaultyFileSystem faults;
+                faults.FailNth(step, 1, ENOSPC, format.name);
+                EXPECT_FALSE(m_ctlr->GenerateReportFile(eReportCase, format.type, guid, &rows, &options, path,
+                                                        nullptr, format.append, false, nullptr));
+            }
+            EXPECT_EQ(qvtest::ReadText(path), "earlier\n");
+            // The picture folders an HTML report takes along are no temporaries.
+            std::vector<std::string> left = qvtest::FolderNames(out);
+            left.erase(std::remove_if(left.begin(), left.end(),
+                                      [](const std::string& n) { return n == "Images" || n == "TempImages"; }),
+                       left.end());
+            EXPECT_EQ(left, std::vector<std::string>{format.name});
+            EXPECT_EQ(ReportFiles(), std::vector<std::string>{});
+            fs::remove(path);
+        }
+    }
 }
 
 }  // namespace

@@ -283,6 +283,27 @@ TEST_F(ReportOutputsTest, HtmlSaveAs) {
     EXPECT_EQ(qvtest::ReadText(Path("out/TempImages/p1.bmp")), "P1");
 }
 
+// A picture whose copy fails at one of its steps fails the save-as, and
+// the picture of an earlier save beside the new file stays as it was.
+TEST_F(ReportOutputsTest, HtmlSaveAsWithAFailingCopyKeepsTheEarlierPicture) {
+    Write("r/Images/RptTranscript.bmp", "BM new");
+    Write("out/Images/RptTranscript.bmp", "BM earlier");
+    CReportEngineEx engine(&m_db, kOutGuid, Path("r").c_str(), nullptr, nullptr, false);
+    std::string images, images2;
+    for (const platform::fs::Op step : {platform::fs::Op::Write, platform::fs::Op::Flush, platform::fs::Op::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        {
+            platform::fs::FaultyFileSystem faults;
+            faults.FailNth(step, 1, ENOSPC, "out/Images");
+            EXPECT_FALSE(engine.HandleHTMLSaveAs(Path("out/mine.html"), images, images2));
+        }
+        EXPECT_EQ(qvtest::ReadText(Path("out/Images/RptTranscript.bmp")), "BM earlier");
+        EXPECT_EQ(qvtest::FolderNames(Path("out/Images")), std::vector<std::string>{"RptTranscript.bmp"});
+    }
+    ASSERT_TRUE(engine.HandleHTMLSaveAs(Path("out/mine.html"), images, images2));
+    EXPECT_EQ(qvtest::ReadText(Path("out/Images/RptTranscript.bmp")), "BM new");
+}
+
 // The archive read back with Python's MIME parser: the HTML part (quoted-
 // printable) with the report pictures' references made bare names, each
 // picture once with its type and bytes; a picture that is missing is left
@@ -301,7 +322,7 @@ TEST_F(ReportOutputsTest, WebArchive) {
     Write("r/TempImages/p2.png", "PNG");
     Write("r/Images/bg.jpg", "JPG");
     CReportEngineEx engine(&m_db, kOutGuid, Path("r").c_str(), nullptr, nullptr, false);
-    engine.CreateMHTFromHtml(Path("r/report.html"), Path("r/report.mht"));
+    ASSERT_TRUE(engine.CreateMHTFromHtml(Path("r/report.html"), Path("r/report.mht")));
     const std::string raw = qvtest::ReadText(Path("r/report.mht"));
     ASSERT_FALSE(raw.empty());
     EXPECT_EQ(raw.rfind("From: \"Harl Quovella Report Engine\"\r\nSubject: Harl Quovella Report Output\r\nDate: ", 0),
@@ -352,14 +373,14 @@ for part in m.walk():
         platform::fs::FaultyFileSystem faults;
         faults.FailNth(platform::fs::Op::Write, 1, ENOSPC, "report.mht");
         qvtest::LogWatch log;
-        engine.CreateMHTFromHtml(Path("r/report.html"), Path("r/report.mht"));
+        EXPECT_FALSE(engine.CreateMHTFromHtml(Path("r/report.html"), Path("r/report.mht")));
         EXPECT_NE(log.Text().find("Unable to write MHT file"), std::string::npos);
     }
     EXPECT_EQ(qvtest::ReadText(Path("r/report.mht")), earlier);
 
     // Missing HTML: logged, no archive.
     qvtest::LogWatch log;
-    engine.CreateMHTFromHtml(Path("r/none.html"), Path("r/none.mht"));
+    EXPECT_FALSE(engine.CreateMHTFromHtml(Path("r/none.html"), Path("r/none.mht")));
     EXPECT_FALSE(fs::exists(Path("r/none.mht")));
     EXPECT_NE(log.Text().find("Unable to open HTML file in CReportEngineEx::CreateMHTFromHtml"), std::string::npos);
 }

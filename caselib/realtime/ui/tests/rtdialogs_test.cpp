@@ -1,0 +1,350 @@
+// The realtime dialogs offscreen, driven as a user would: the server road's
+// connection-lost dialog shown by a failed TLS handshake, the main window
+// polled while it is up, its Cancel button ending the connection; the
+// controller's status dialog shown by the internet feed while it connects,
+// and its Cancel button ending the attempt.
+#include "caselib/realtime/ui/rtdialogs.h"
+
+#include "caselib/caseopen/qvprogress.h"
+#include "caselib/realtime/catmgr.h"
+#include "caselib/realtime/catcipher.h"
+#include "caselib/realtime/connectprofile.h"
+#include "caselib/realtime/internetcat.h"
+#include "caselib/realtime/rtfile.h"
+#include "caselib/realtime/rtserver.h"
+#include "caselib/realtime/rtsessmgr.h"
+#include "caselib/realtime/tests/rtctlrfixture.h"
+#include "platform/registry/registry.h"
+#include "shell/dialogs/progressdlg.h"
+#include "testsupport/env.h"
+#include "testsupport/files.h"
+#include "testsupport/tool.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs the user-interface thread until done() holds.
+bool PumpUntil(const std::function<bool()>& done)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The main window's part: what is posted to it.
+class MainWindowStandIn : public IRtWindow {
+public:
+    intptr_t OnWindowMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override
+    {
+        if (message == LServerMgr::kPollAnswer && wParam == 0 && lParam == 0)
+            ++pollAnswers;
+        else
+            ++others;
+        return 0;
+    }
+    int pollAnswers = 0;
+    int others = 0;
+};
+
+// A TCP peer on loopback that speaks no TLS: every handshake fails.
+class NoTlsPeer {
+public:
+    NoTlsPeer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t n = sizeof a;
+        EXPECT_EQ(::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &n), 0);
+        m_port = ntohs(a.sin_port);
+        EXPECT_EQ(::listen(m_listen, 8), 0);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0)
+                    return;
+                ++connections;
+                const char answer[] = "HTTP/1.0 400 Bad Request\r\n\r\n";
+                (void)::send(fd, answer, sizeof answer - 1, MSG_NOSIGNAL);
+                ::close(fd);
+            }
+        });
+    }
+    ~NoTlsPeer()
+    {
+        ::shutdown(m_listen, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listen);
+    }
+    uint16_t Port() const { return m_port; }
+    std::atomic<int> connections{0};
+
+private:
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::thread m_thread;
+};
+
+// The internet feed as the controller sees it: ending the session closes
+// it, which ends the server road.
+class FeedStandIn : public IRtCatConnection {
+public:
+    bool Init() override { return true; }
+    void DeInit() override {}
+    bool HasCurrentFeed() override { return open; }
+    int32_t GetCurrentFeedId() override { return kRtInternetFeed; }
+    CTranscriptFileQVRT* GetCurrentTranscript() override { return open ? &file : nullptr; }
+    void CloseConnection() override
+    {
+        if (!open)
+            return;
+        open = false;
+        CQVRealTimeUICtlr::GetInstance()->GetServerMgr()->Disconnect(true);
+    }
+    bool OpenConnection(CTranscriptFileQVRT*) override { return open = true; }
+    CTranscriptFileQVRT file{1};
+    bool open = true;
+};
+
+// The visible connection-lost dialogs.
+std::vector<CGenericProgress*> ShownProgress()
+{
+    std::vector<CGenericProgress*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = dynamic_cast<CGenericProgress*>(w); p && p->isVisible() && !dynamic_cast<CQVProgress*>(w))
+            found.push_back(p);
+    return found;
+}
+
+class RtDialogsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_main.setGeometry(50, 50, 640, 480);
+        m_main.show();
+        m_ctlr = CQVRealTimeUICtlr::GetInstance();
+        m_ctlr->SetUserInterface(&m_ui);
+        m_ctlr->SetMainWindow(&m_window);
+        m_ctlr->SetUiRunner(CRealtimeDialogs::QtUiRunner());
+    }
+    void TearDown() override
+    {
+        m_ctlr->SetUiRunner({});
+        rttest::ReleaseController(*m_ctlr, m_sessions);
+        SetCatFeedHost(CatFeedHost());
+        SetInternetFeedHost(InternetFeedHost());
+        platform::registry::CloseStores();
+    }
+
+    qvtest::TempDir m_dir{"qvrtdlg-"};
+    qvtest::ScopedEnv m_registry{"QUOVELLA_REGISTRY_DIR", m_dir.Path() + "/registry"};
+    QMainWindow m_main;
+    CRealtimeDialogs m_ui{&m_main};
+    MainWindowStandIn m_window;
+    CRTSessionManager m_sessions;
+    CQVRealTimeUICtlr* m_ctlr = nullptr;
+};
+
+TEST_F(RtDialogsTest, CancelOnTheConnectionLostDialogEndsTheConnection)
+{
+    FeedStandIn* feed = nullptr;
+    m_ctlr->SetCatMgrFactory([&] {
+        auto f = std::make_unique<FeedStandIn>();
+        feed = f.get();
+        return f;
+    });
+    NoTlsPeer peer;
+    LServerMgr* road = m_ctlr->GetServerMgr();
+    RtServerProfile& profile = road->GetProfile();
+    profile.kind = 1;
+    profile.address.host = "127.0.0.1";
+    profile.address.port = peer.Port();
+    ASSERT_TRUE(road->Connect(false));
+    ASSERT_NE(feed, nullptr);
+
+    // The handshake fails: the dialog comes up over the main window while
+    // the interface tries again, and the main window is polled meanwhile.
+    ASSERT_TRUE(PumpUntil([&] { return ShownProgress().size() == 1; }));
+    CGenericProgress* dialog = ShownProgress().front();
+    EXPECT_EQ(dialog->parentWidget(), &m_main);
+    EXPECT_EQ(dialog->windowTitle(), "Server connection lost...");
+    EXPECT_EQ(dialog->MessageLine()->text(), "Attempting to reconnect...");
+    EXPECT_TRUE(dialog->IsMarquee());
+    EXPECT_TRUE(road->IsReconnectProgressShown());
+    ASSERT_TRUE(PumpUntil([&] { return m_window.pollAnswers >= 2; }));
+    EXPECT_EQ(m_window.others, 0);
+    EXPECT_EQ(road->GetState(), LServerMgr::ecConnectPending);
+
+    QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return road->GetServerInterface() == nullptr; }));
+    EXPECT_TRUE(ShownProgress().empty());
+    EXPECT_FALSE(road->IsReconnectProgressShown());
+    EXPECT_EQ(road->GetState(), LServerMgr::ecDisconnected);
+    EXPECT_FALSE(feed->open);  // the session ended
+    // The interface is gone with its retries.
+    const int tries = peer.connections;
+    const int answers = m_window.pollAnswers;
+    QTest::qWait(static_cast<int>(qvsvr::kTlsRetryMs + 2 * qvsvr::kPollMs));
+    EXPECT_EQ(peer.connections, tries);
+    EXPECT_EQ(m_window.pollAnswers, answers);
+}
+
+TEST_F(RtDialogsTest, ReconnectedClosesTheOneConnectionLostDialog)
+{
+    m_ctlr->SetCatMgrFactory([] { return std::make_unique<FeedStandIn>(); });
+    LServerMgr* road = m_ctlr->GetServerMgr();
+    (void)road->OnMessage(LServerMgr::kServerEvent, qvsvr::IQvServerIntCb::ecSslError, 0);
+    IRtProgressDialog* first = road->GetReconnectProgress();
+    ASSERT_NE(first, nullptr);
+    (void)road->OnMessage(LServerMgr::kServerEvent, qvsvr::IQvServerIntCb::ecSslError, 0);
+    EXPECT_EQ(road->GetReconnectProgress(), first);
+    EXPECT_EQ(ShownProgress().size(), 1u);
+    (void)road->OnMessage(LServerMgr::kServerEvent, qvsvr::IQvServerIntCb::ecReconnect, 0);
+    EXPECT_EQ(road->GetReconnectProgress(), nullptr);
+    EXPECT_TRUE(ShownProgress().empty());
+    EXPECT_EQ(road->GetState(), LServerMgr::ecDisconnected);  // nothing else changed
+}
+
+// The user answers the question box by pressing Return: its default.
+TEST_F(RtDialogsTest, TheDisconnectQuestionDefaultsAsAsked)
+{
+    for (const bool defaultYes : {false, true}) {
+        SCOPED_TRACE(defaultYes);
+        QString text;
+        QString defaultText;
+        QWidget* parent = nullptr;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            user.stop();
+            text = box->text();
+            parent = box->parentWidget();
+            if (box->defaultButton())
+                defaultText = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        user.start(20);
+        EXPECT_EQ(m_ctlr->DisconnectQuery(true, defaultYes), defaultYes);
+        user.stop();
+        EXPECT_EQ(text, "Disconnect from realtime?");
+        EXPECT_EQ(parent, &m_main);
+        EXPECT_EQ(defaultText, defaultYes ? "&Yes" : "&No");
+    }
+}
+
+// A realtime service that never answers.
+class SilentUdp {
+public:
+    SilentUdp()
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t n = sizeof a;
+        EXPECT_EQ(::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n), 0);
+        m_port = ntohs(a.sin_port);
+    }
+    ~SilentUdp() { ::close(m_fd); }
+    uint16_t Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+};
+
+TEST_F(RtDialogsTest, TheInternetFeedShowsTheControllersStatusDialogUntilCancelled)
+{
+    SilentUdp service;
+    InternetCatSystemClass::SetPorts(service.Port(), 0);
+    SetInternetFeedKey("k3y45");
+    InternetFeedHost net;
+    net.requestDepositionId = [](std::string& id) {
+        id = "D-1";
+        return true;
+    };
+    SetInternetFeedHost(net);
+    // The feed alone: no server road, messages noted.
+    std::vector<std::string> messages;
+    CatFeedHost host;
+    host.showMessage = [&](const std::string& text, CatIcon) { messages.push_back(text); };
+    host.serverConnect = [](bool) { return true; };
+    host.serverDisconnect = [](bool) {};
+    SetCatFeedHost(host);
+    (void)m_ctlr->GetCatMgr();  // the controller's CAT connection adds the status dialog
+    ASSERT_TRUE(GetInternetFeedHost().openStatus);
+
+    LConnectProfileSet profiles;
+    profiles.GetNetProfile().m_server.hostAddress = "127.0.0.1";
+    CatSystemMgrClass manager(&profiles);
+    ASSERT_TRUE(manager.Init());
+    qvtest::WriteText(m_dir.Path() + "/session.txt", "");
+    CTranscriptFileQVRT file(5);
+    file.SetFileName(m_dir.Path() + "/session.txt");
+    ASSERT_TRUE(manager.OpenConnection(&file));
+    auto* feed = dynamic_cast<InternetCatSystemClass*>(manager.GetCurrent());
+    ASSERT_NE(feed, nullptr);
+
+    // The user presses Cancel once the dialog says what it waits for.
+    std::string seen;
+    QWidget* parent = nullptr;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CQVProgress*>(m_ctlr->GetStatusDialog());
+        if (!dialog || !dialog->isVisible())
+            return;
+        seen = dialog->MessageLine()->text().toStdString();
+        parent = dialog->parentWidget();
+        QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
+        user.stop();
+    });
+    user.start(20);
+    EXPECT_FALSE(feed->ConnectUDP(&profiles.GetNetProfile()));
+    user.stop();
+    EXPECT_EQ(seen, "Connecting to server (127.0.0.1) ...");
+    EXPECT_EQ(parent, &m_main);
+    auto* dialog = dynamic_cast<CQVProgress*>(m_ctlr->GetStatusDialog());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_FALSE(feed->IsConnected());
+    EXPECT_EQ(m_ctlr->GetStatusDialog(), dialog);  // made once
+    EXPECT_TRUE(messages.empty());
+
+    manager.CloseConnection();
+    InternetCatSystemClass::SetPorts(1960, 1961);
+    SetInternetFeedKey("");
+}
+
+}  // namespace
