@@ -4,6 +4,9 @@
 #include "binderdb/binderdb.h"
 #include "binderdb/datagroup.h"
 #include "caselib/caseopen/caseopenwizard.h"
+#include "caselib/framework/bndctrlevent.h"
+#include "caselib/reports/qvwordindexmanager.h"
+#include "util/eventbus.h"
 #include "util/db/sandoriandb.h"
 #include "util/xmldoc.h"
 
@@ -182,6 +185,54 @@ TEST(DosselLibrary, AHostBuildsTheCaseDatabaseAndTheDocumentItHandsOver)
     EXPECT_EQ(*names, "Kept\n");
 }
 
+// The host's own controller event, sent on the library's bus, reaches the
+// word index of a case the host opened; the library's own events reach the
+// host's receiver.
+struct HostReceiver : CEventConsumer {
+    HostReceiver() { Subscribe(BinderDBEvent::kDatabaseType, BinderDBEvent::kOpened); }
+    void Consume(CDrxEvent* event) override { heard.push_back(event->GetCode()); }
+    std::string ConsumerName() const override { return "HostReceiver"; }
+    std::vector<int32_t> heard;
+};
+
+struct HostWordIndexOwner : bnd::IWordIndexManagerDelegate {
+    bnd::IWordIndexWindow* GetParentWindow() override { return nullptr; }
+};
+
+TEST(DosselLibrary, AHostsEventsTravelOnTheLibrarysBus)
+{
+    qvtest::TempDir dir;
+    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", dir.Path().c_str());
+    if (!qvtest::ToolOrSkip("sqlite3"))
+        return;
+    const std::string file = dir.Path() + "/Host.mdf";
+    std::filesystem::copy_file(QV_CASE_TEMPLATE, file);
+    ASSERT_TRUE(qvtest::RunToolText({"sqlite3", file,
+                                     "INSERT INTO Transcript (TranscriptId, GUID, IsRealtime, DocumentType, Name, "
+                                     "Comment, Deponent, DepoAttorney, DepoParty, Volume, Defendant, Plaintiff, "
+                                     "CaseNumber) VALUES (7, 'aaaa1111-0000-0000-0000-000000000007', 0, 0, 'T', "
+                                     "'', '', '', '', '', '', '', '');"}));
+
+    HostReceiver receiver;
+    CBinderDB db;
+    ASSERT_TRUE(db.OpenFile(file));
+    EXPECT_EQ(receiver.heard, std::vector<int32_t>{BinderDBEvent::kOpened});
+
+    HostWordIndexOwner owner;
+    {
+        bnd::CQVWordIndexManager manager(&db, &owner, nullptr, nullptr);
+        manager.GetOptions().UpdateIndexAfterImportingFiles = false;  // the list of what to index is enough
+        CBndCtrlEvent added(8100, 11);
+        added.m_nId = 7;
+        CEventBus::Instance()->Dispatch(&added);
+    }
+    EXPECT_TRUE(db.Close());
+    const auto listed = qvtest::RunToolText(
+        {"sqlite3", file, "SELECT LocalId, Type, Name FROM WIDocuments WHERE Status IN (1, 2);"});
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(*listed, "7|1|aaaa1111-0000-0000-0000-000000000007.ptx\n");
+}
+
 TEST(DosselLibrary, OnlyTheMarkedNamesAreExported)
 {
     Dl_info info{};
@@ -220,7 +271,8 @@ TEST(DosselLibrary, NoOtherSharedLibraryExportsTheClassesTheHostReceives)
         start = end + 1;
         const auto listed = qvtest::RunToolText({"nm", "-D", "--defined-only", "-C", library});
         ASSERT_TRUE(listed.has_value()) << library;
-        for (const char* name : {"CBinderDB::", "CDataGroup::", "CSandorianDB::", "XMLDoc::", "typeinfo for CBinderDB"})
+        for (const char* name : {"CBinderDB::", "CDataGroup::", "CSandorianDB::", "XMLDoc::", "CEventBus::",
+                                 "typeinfo for CBinderDB"})
             EXPECT_EQ(listed->find(name), std::string::npos) << library << ": " << name;
     }
 }
