@@ -1,7 +1,8 @@
 // Feeds arbitrary text to the online report controller as the server
 // address an online case's connection record holds (then, after a zero
 // byte, the record's port as decimal text): taken apart into scheme, host,
-// port and base path. The parts must hold no separator of the address, and
+// port and base path. The parts must hold no separator of the address (an
+// IPv6 literal keeps its brackets and colons), and
 // the address written again from them must give the same parts.
 #include "binderdb/rasclient.h"
 #include "caselib/reports/qvrasreportctlr.h"
@@ -20,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (zero != std::string::npos)
         info.nPort = std::atoi(input.c_str() + zero + 1);
     const SRASConnectionInfo parts = bnd::RASClientSettingsOf(info);
-    if (parts.host.find('/') != std::string::npos || parts.host.find(':') != std::string::npos)
+    // A colon only inside a bracketed IPv6 literal, which is the whole host.
+    const bool literal = parts.host.starts_with('[') && parts.host.find(']') == parts.host.size() - 1;
+    if (parts.host.find('/') != std::string::npos || (parts.host.find(':') != std::string::npos && !literal))
         std::abort();
 
     CRASConnectionInfo again;

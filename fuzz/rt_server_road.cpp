@@ -2,9 +2,10 @@
 // sends on one connection: the road connects to a loopback listener of the
 // target's own, the bytes go out whole, and the road works through them
 // (logon, channels offered, session lists and joins, transcript lines into
-// the session's realtime file, messages, audio) until the connection ends
-// and the road has given up on it (the user declines every question). The
-// road must end disconnected, with no joined session it did not keep.
+// the session's realtime file, messages, audio to a player) until the
+// connection ends and the road has given up on it (the user declines every
+// question). The road must end disconnected, with no joined session it did
+// not keep.
 #include "caselib/realtime/rtcontroller.h"
 #include "caselib/realtime/rtfile.h"
 #include "caselib/realtime/rtserver.h"
@@ -64,6 +65,20 @@ public:
     bool RequestDepositionID(std::string&) override { return true; }
 };
 
+// The session's audio player: packets as the channel hands them on.
+class Player : public IRtAudioPlayer {
+public:
+    int Start() override { return 0; }
+    void PutPacket(int, int length, const uint8_t* bytes) override
+    {
+        if (length < 0 || (length > 0 && !bytes))
+            std::abort();
+        for (int i = 0; i < length; ++i)
+            sum += bytes[i];
+    }
+    unsigned sum = 0;
+};
+
 // Declines everything, so that the road never waits to reconnect.
 class Ui : public IRealtimeUserInterface {
 public:
@@ -96,6 +111,7 @@ struct Road {
         ctlr->SetConnectPrompts(std::make_unique<Prompts>());
         ctlr->SetCatMgrFactory([] { return std::make_unique<Feed>(); });
         ctlr->GetServerMgr()->SetProgramFolder(folder);
+        LRtAudioMgr::SetDefaultPlayerFactory([this](int, uint32_t) { return &player; });
     }
     ~Road()
     {
@@ -107,6 +123,7 @@ struct Road {
     uint16_t port = 0;
     CRTSessionManager sessions;
     Ui ui;
+    Player player;
     CQVRealTimeUICtlr* ctlr = nullptr;
 };
 
@@ -141,6 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     profile.address.plainTcp = true;  // what the server sends is fuzzed, not a TLS handshake
     profile.user = "jane";
     profile.password = "pw";
+    profile.audioAutoConnect = true;
 
     if (server->Connect(false)) {
         const int peer = ::accept4(road.listen, nullptr, nullptr, SOCK_CLOEXEC);

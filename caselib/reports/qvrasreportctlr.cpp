@@ -52,13 +52,23 @@ SRASConnectionInfo RASClientSettingsOf(const CRASConnectionInfo& info)
     std::string hostPart = address.substr(0, slash);
     if (slash != std::string::npos)
         settings.path = address.substr(slash + 1);
-    const size_t colon = hostPart.find(':');
-    if (colon != std::string::npos) {
-        const std::string digits = hostPart.substr(colon + 1);
+    // An IPv6 literal keeps its brackets (the host goes back into a URL);
+    // its port follows the closing one.
+    const size_t close = hostPart.starts_with('[') ? hostPart.find(']') : std::string::npos;
+    std::string portText;
+    if (close != std::string::npos) {
+        const std::string rest = hostPart.substr(close + 1);
+        hostPart.erase(close + 1);
+        if (rest.starts_with(':'))
+            portText = rest.substr(1);
+    } else if (const size_t colon = hostPart.find(':'); colon != std::string::npos) {
+        portText = hostPart.substr(colon + 1);
         hostPart.erase(colon);
+    }
+    if (!portText.empty()) {
         char* end = nullptr;
-        const long port = std::strtol(digits.c_str(), &end, 10);
-        if (!digits.empty() && end && *end == '\0' && port > 0 && port < 65536)
+        const long port = std::strtol(portText.c_str(), &end, 10);
+        if (end && *end == '\0' && port > 0 && port < 65536)
             settings.port = static_cast<uint16_t>(port);
     }
     settings.host = hostPart;

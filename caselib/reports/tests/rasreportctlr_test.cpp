@@ -68,6 +68,8 @@ TEST(RASClientSettings, TheServerAddressIsTakenApart)
         {"host:8080", 9000, false, "host", "", 9000},
         {"plainhost", 0, false, "plainhost", "", 0},
         {"host:notaport/x", 0, false, "host", "x", 0},
+        {"https://[::1]:8443/ras", 0, true, "[::1]", "ras", 8443},
+        {"[2001:db8::7]", 0, false, "[2001:db8::7]", "", 0},
     };
     for (const Case& c : cases) {
         CRASConnectionInfo info;
