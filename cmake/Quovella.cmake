@@ -7,6 +7,18 @@ function(qv_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# qv_case_library_exports(archive): the archive's classes marked for the
+# case library's host are exported by libdossel.so alone (the shared library
+# with QV_CASE_LIBRARY_EXPORTS set); every other shared library that links
+# the archive makes its symbols local, so that its export list stays its own
+# and a host never reaches a second copy of a marked class.
+function(qv_case_library_exports archive)
+  set(shared "$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>")
+  set(exporter "$<BOOL:$<TARGET_PROPERTY:QV_CASE_LIBRARY_EXPORTS>>")
+  target_link_options(${archive} INTERFACE
+    "$<$<AND:${shared},$<NOT:${exporter}>>:-Wl,--exclude-libs,$<TARGET_FILE_NAME:${archive}>>")
+endfunction()
+
 # The test sources' own code is not optimised: at -O2 the optimiser takes
 # three quarters of a test file's compile time, and the code under test keeps
 # the build type's flags in its libraries.

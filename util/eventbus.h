@@ -27,6 +27,8 @@
 // CEventBus::DestroyInstance, which the program calls at shut-down after its
 // managers and controllers are gone; one left at process exit is left alone
 // (base/instanceslot.h). Taking an object off the bus never creates one.
+// The case library exports its bus's classes (QVUTIL_EXPORT), so that a
+// host linked to it alone sends and hears on that library's bus.
 //
 // Threads: single-threaded, the user-interface thread only; no lock. Debug
 // builds assert that Instance is always called from the thread of its first
@@ -42,6 +44,8 @@
 // priority, order and re-entrancy rules above, and goes with the consumer
 // (UnsubscribeAll, the destructor).
 #pragma once
+
+#include "util/qvutil_export.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -99,7 +103,7 @@ inline constexpr int kDefaultEventPriority = 5;
 // text of fixed capacity 260 (at most 259 characters, Windows-1252 bytes;
 // longer texts are cut). Subclasses add their own members; receivers
 // recognise them with dynamic_cast.
-class CDrxEvent {
+class QVUTIL_EXPORT CDrxEvent {
 public:
     static constexpr size_t kTextCapacity = 260;
 
@@ -135,7 +139,7 @@ private:
 };
 
 // Base of every receiver.
-class CEventConsumer {
+class QVUTIL_EXPORT CEventConsumer {
 public:
     CEventConsumer();
     CEventConsumer(const CEventConsumer&) = delete;
@@ -194,7 +198,7 @@ private:
 };
 
 // Base of every sender.
-class CEventProducer {
+class QVUTIL_EXPORT CEventProducer {
 public:
     CEventProducer();
     CEventProducer(const CEventProducer&) = delete;
@@ -227,11 +231,11 @@ private:
 };
 
 // Values below 0 become 0, values of 10 or more become 9.
-int ClampPriority(int priority);
+QVUTIL_EXPORT int ClampPriority(int priority);
 
 // The bus itself: ten priority buckets, the producer map and the list of
 // active priorities.
-class CEventBus {
+class QVUTIL_EXPORT CEventBus {
 public:
     static constexpr int kPriorityCount = 10;
     static constexpr int kDefaultPriority = kDefaultEventPriority;

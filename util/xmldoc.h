@@ -40,6 +40,8 @@
 // model of their own). No lock is taken.
 #pragma once
 
+#include "util/qvutil_export.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,7 +73,7 @@ struct XMLParseError {
     std::string reason;
 };
 
-class XMLDoc {
+class QVUTIL_EXPORT XMLDoc {
 public:
     // kind 1 (nearly everywhere) or 3 (documents read from packages); any
     // other kind creates no document and every load fails.

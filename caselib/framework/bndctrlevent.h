@@ -1,6 +1,10 @@
 // The controller event of the case library: what the project manager sends
 // when a case opens (7800, 21), is about to close (7800, 24) and has closed
-// (7800, 22), with the case's GUID, path and name texts.
+// (7800, 22), with the case's GUID, path and name texts; and what the
+// content controllers send of one item (transcripts 8100 and 8600, research
+// 9000, pleadings 9900): the item's id, the flag (a transcript's: whether it
+// is realtime) and, for research and pleadings, the second flag (the flags
+// say whether the item is an image and whether the image has OCR text).
 #pragma once
 
 #include "util/eventbus.h"
@@ -18,6 +22,7 @@ public:
     std::string m_strPath;
     std::string m_strName;
     bool m_bFlag = false;
+    bool m_bSecondFlag = false;
 };
 
 // The project manager's event source and codes.

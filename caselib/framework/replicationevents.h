@@ -1,6 +1,7 @@
 // The change events of the host's own controllers that the replication
-// monitor records: their sources are produced outside the case library, so
-// only what the monitor reads of them is declared here.
+// monitor records and the word index follows: their sources are produced
+// outside the case library, so only what the library reads of them is
+// declared here.
 #pragma once
 
 #include "util/eventbus.h"
@@ -10,22 +11,39 @@
 #include <vector>
 
 // Data-utility changes (3900): an item of the given data type added (11) or
-// changed (13).
+// changed (13), or several items added at once (41). The items list every
+// item of the event, the one of an 11 or 13 as well.
 class CBinderDataUtilityEvent : public CDrxEvent {
 public:
     static constexpr int32_t kType = 3900;
+    static constexpr int32_t kSeveralAdded = 41;
+    struct SItem {
+        int32_t dataType;
+        int32_t id;
+    };
     CBinderDataUtilityEvent(int32_t code, int32_t dataType, int32_t id)
-        : CDrxEvent(kType, code), m_nDataType(dataType), m_nId(id) {}
+        : CDrxEvent(kType, code), m_nDataType(dataType), m_nId(id), m_items{{dataType, id}} {}
+    // Several items (41): the first also in the single item's fields.
+    CBinderDataUtilityEvent(int32_t code, std::vector<SItem> items)
+        : CDrxEvent(kType, code), m_nDataType(items.empty() ? -1 : items.front().dataType),
+          m_nId(items.empty() ? 0 : items.front().id), m_items(std::move(items)) {}
     int32_t m_nDataType;
     int32_t m_nId;
+    std::vector<SItem> m_items;
 };
 
-// The document controller (8200): a document added (11).
+// The document controller (8200): a document about to be deleted (8),
+// deleted (9), added (11) or changed (13). The two state flags are the
+// document's: whether it is an image (first) and whether the image has OCR
+// text (second).
 class CBinderDocumentCtrlEvent : public CDrxEvent {
 public:
     static constexpr int32_t kType = 8200;
-    CBinderDocumentCtrlEvent(int32_t code, int32_t documentId) : CDrxEvent(kType, code), m_nDocumentId(documentId) {}
+    CBinderDocumentCtrlEvent(int32_t code, int32_t documentId, bool first = false, bool second = false)
+        : CDrxEvent(kType, code), m_nDocumentId(documentId), m_bFirstState(first), m_bSecondState(second) {}
     int32_t m_nDocumentId;
+    bool m_bFirstState;
+    bool m_bSecondState;
 };
 
 // The character controller (9700): 11 added, 13 changed.

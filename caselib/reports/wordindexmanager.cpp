@@ -6,6 +6,8 @@
 #include "binderdb/datagroup.h"
 #include "caselib/framework/annotevent.h"
 #include "caselib/framework/bndctrlevent.h"
+#include "caselib/framework/keyfactctlr.h"
+#include "caselib/framework/replicationevents.h"
 #include "binderdb/wordindexdelegate.h"
 
 #include <algorithm>
@@ -126,7 +128,7 @@ CWordIndexManager::CWordIndexManager(CBinderDB* db, IWordIndexManagerDelegate* d
     for (auto [type, code] : {std::pair{9400, 37}, {10100, 19}, {7800, 24}, {8100, 8}, {8200, 8}, {9000, 8}, {9900, 8}})
         SubscribeWithPriority(type, code, 5);
     for (auto [type, code] :
-         {std::pair{8100, 11}, {8100, 9}, {8200, 11}, {8200, 13}, {8200, 9}, {9000, 11}, {9000, 13}, {9000, 9},
+         {std::pair{3900, 41}, {8100, 11}, {8100, 9}, {8200, 11}, {8200, 13}, {8200, 9}, {9000, 11}, {9000, 13}, {9000, 9},
           {9900, 11}, {9900, 13}, {9900, 9}, {8300, 11}, {8300, 13}, {8300, 9}, {9600, 16}, {9600, 11}, {9600, 9},
           {8400, 16}, {8400, 9}, {1100, 11}, {1100, 16}, {1100, 9}, {9500, 11}, {9500, 13}, {9500, 9}, {8600, 12},
           {8600, 16}, {7800, 21}})
@@ -805,6 +807,146 @@ void CWordIndexManager::ConsumeGroup(CGroupEvent& event)
             m_pDBDelegate->AddContentToSearchGroup(group, static_cast<uint32_t>(id), dataType);
 }
 
+namespace {
+
+// The binder data type of a content controller's items, by its source
+// (-1: not a content controller).
+int32_t ControllerDataType(int32_t source)
+{
+    switch (source) {
+    case 8100:  // transcript controller
+    case 8600:  // transcript user interface
+        return kDataTranscript;
+    case CBinderDocumentCtrlEvent::kType:
+        return kDataDocument;
+    case 9000:  // research controller
+        return kDataResearch;
+    case 9900:  // pleading controller
+        return kDataPleading;
+    default:
+        return -1;
+    }
+}
+
+}  // namespace
+
+void CWordIndexManager::UpdatePer(bool option, const char* reason)
+{
+    if (option)
+        UpdateIndexFor(reason, false, false, false, false);
+}
+
+void CWordIndexManager::UpdateDirectlyPer(bool option)
+{
+    if (option)
+        UpdateIndex(false, false, false, false);
+}
+
+bool CWordIndexManager::ConsumeContent(CDrxEvent& event)
+{
+    const int32_t source = event.GetType(), code = event.GetCode();
+    const int32_t dataType = ControllerDataType(source);
+    if (dataType < 0)
+        return false;
+    int32_t id = 0;
+    bool first = false, second = false;
+    if (source == CBinderDocumentCtrlEvent::kType) {
+        auto* document = dynamic_cast<CBinderDocumentCtrlEvent*>(&event);
+        if (!document)
+            return true;
+        id = document->m_nDocumentId;
+        first = document->m_bFirstState;
+        second = document->m_bSecondState;
+    } else {
+        auto* item = dynamic_cast<CBndCtrlEvent*>(&event);
+        if (!item)
+            return true;
+        id = item->m_nId;
+        first = item->m_bFlag;
+        second = item->m_bSecondFlag;
+    }
+    if (code == 8) {
+        RemoveAnnotationNotes(id, dataType);
+        return true;
+    }
+    if (dataType == kDataTranscript) {
+        // A realtime transcript is the realtime session's to index.
+        if (first)
+            return true;
+        if ((source == 8100 && code == 9) || (source == 8600 && code == 12)) {
+            RemoveContent(id, dataType);
+        } else if (source == 8100 && code == 11) {
+            AddContent(id, dataType);
+            UpdatePer(m_options.UpdateIndexAfterImportingFiles, "eBinderTxCtlr:eItemPostAdd");
+        } else if (source == 8600 && code == 16) {
+            AddContent(id, dataType);
+            UpdatePer(m_options.UpdateIndexAfterUpdatingFiles, "eBinderTxUI:eUpdate");
+        }
+        return true;
+    }
+    // Documents, research and pleadings: an image without OCR text (first
+    // set, second clear) is not in the index.
+    switch (code) {
+    case 9:
+        if (!first || second)
+            RemoveContent(id, dataType);
+        break;
+    case 11:
+        if (!first) {
+            AddContent(id, dataType);
+            UpdateDirectlyPer(m_options.UpdateIndexAfterImportingFiles);
+        }
+        break;
+    case 13:
+        if (first && !second)
+            RemoveContent(id, dataType);
+        else if (first)
+            AddContent(id, dataType);  // unless indexed under either type
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+void CWordIndexManager::ConsumeKeyFact(CKeyFactCtlrEvent& event)
+{
+    const int32_t id = event.m_nKeyFactId;
+    if (id == -1)
+        return;
+    switch (event.GetCode()) {
+    case 9:
+        RemoveIndexDocument(id, NDocumentsTbl::eKeyFact);
+        break;
+    case CKeyFactCtlrEvent::kInserted:
+        AddIndexDocument(id, NDocumentsTbl::eKeyFact);
+        UpdatePer(m_options.UpdateIndexAfterImportingFiles, "eBinderKeyFactCtlr:eItemPostAdd");
+        break;
+    case CKeyFactCtlrEvent::kUpdated:
+        MarkIndexDocumentChanged(id, NDocumentsTbl::eKeyFact);
+        UpdatePer(m_options.UpdateIndexAfterImportingFiles, "eBinderKeyFactCtlr:eItemPostChange");
+        break;
+    default:
+        break;
+    }
+}
+
+void CWordIndexManager::ConsumeDataUtility(CBinderDataUtilityEvent& event)
+{
+    if (event.GetCode() != CBinderDataUtilityEvent::kSeveralAdded)
+        return;
+    bool added = false;
+    for (const auto& item : event.m_items) {
+        if (item.dataType != kDataTranscript && item.dataType != kDataDocument && item.dataType != kDataPleading &&
+            item.dataType != kDataResearch)
+            continue;
+        AddContent(item.id, item.dataType);
+        added = true;
+    }
+    if (added)
+        UpdatePer(m_options.UpdateIndexAfterImportingFiles, "eBinderDataUtil:eMultipleItemPostAdd");
+}
+
 void CWordIndexManager::Consume(CDrxEvent* event)
 {
     if (!event)
@@ -827,6 +969,18 @@ void CWordIndexManager::Consume(CDrxEvent* event)
             ConsumeAnnotation(*annotation);
         } else if (auto* group = dynamic_cast<CGroupEvent*>(event); group && type == CGroupEvent::kType) {
             ConsumeGroup(*group);
+        } else if (ConsumeContent(*event)) {
+            // a content controller's event, handled
+        } else if (auto* keyFact = dynamic_cast<CKeyFactCtlrEvent*>(event);
+                   keyFact && type == CKeyFactCtlrEvent::kType) {
+            ConsumeKeyFact(*keyFact);
+        } else if (auto* items = dynamic_cast<CBinderDataUtilityEvent*>(event);
+                   items && type == CBinderDataUtilityEvent::kType) {
+            ConsumeDataUtility(*items);
+        } else if (type == 9600 && code == 16) {
+            // An OCR run ended (the OCR front end's event, read by its
+            // source and code alone).
+            UpdatePer(m_options.UpdateIndexAfterImportingFiles, "eOCRUIManager:eUpdate");
         } else if (type == 9400 && code == 37) {
             ReloadOptions();
         } else if (type == 10100 && code == 19) {

@@ -35,6 +35,7 @@
 #include <vector>
 
 class CAnnotEvent;
+class CBinderDataUtilityEvent;
 class CBinderDB;
 class CGroupEvent;
 class CQVWordIndexDBDelegate;
@@ -54,6 +55,8 @@ struct DOSSEL_EXPORT SWordIndexOptions {
 // bnd::IWordIndexManagerDelegate.
 
 namespace bnd {
+
+class CKeyFactCtlrEvent;
 
 class DOSSEL_EXPORT CWordIndexManager : public IWordIndexManager,
                                         public CWIBuildHost,
@@ -153,6 +156,15 @@ protected:
     bool ReadTranscriptRow(int32_t transcriptId, std::string& guid, bool& realtime);
     void ConsumeAnnotation(CAnnotEvent& event);
     void ConsumeGroup(CGroupEvent& event);
+    // The content controllers' events (transcripts, documents, research,
+    // pleadings); false when the source is none of theirs.
+    bool ConsumeContent(CDrxEvent& event);
+    void ConsumeKeyFact(CKeyFactCtlrEvent& event);
+    void ConsumeDataUtility(CBinderDataUtilityEvent& event);
+    // An update when the option is on: logged under the reason when it
+    // fails, or straight (its failure reaches the event handler).
+    void UpdatePer(bool option, const char* reason);
+    void UpdateDirectlyPer(bool option);
 
     CBinderDBShell m_shell;
     std::atomic<bool> m_bDirectEvents{false};

@@ -4,6 +4,11 @@
 #include "binderdb/binderdb.h"
 #include "binderdb/datagroup.h"
 #include "caselib/caseopen/caseopenwizard.h"
+#include "caselib/framework/bndctrlevent.h"
+#include "caselib/reports/qvwordindexmanager.h"
+#include "util/eventbus.h"
+#include "util/db/sandoriandb.h"
+#include "util/xmldoc.h"
 
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
@@ -12,7 +17,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 #include <string>
@@ -104,6 +111,128 @@ TEST(DosselLibrary, AHostWorksOnTheOpenedCaseAndItsDataGroup)
     EXPECT_TRUE(db.Close());
 }
 
+// What a host builds itself and hands to the library: a case database made
+// with its default constructor (its connection base's members are the
+// library's) and the XML document the navigation calls fill.
+TEST(DosselLibrary, AHostBuildsTheCaseDatabaseAndTheDocumentItHandsOver)
+{
+    qvtest::TempDir dir;
+    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", dir.Path().c_str());
+    if (!qvtest::ToolOrSkip("sqlite3") || !qvtest::ToolOrSkip("xmllint"))
+        return;
+    const std::string file = dir.Path() + "/Host.mdf";
+    std::filesystem::copy_file(QV_CASE_TEMPLATE, file);
+
+    CBinderDB db;
+    ASSERT_TRUE(db.OpenFile(file));
+    EXPECT_TRUE(db.IsConnected());
+    const std::string insert = "INSERT INTO Transcript (TranscriptId, GUID, IsRealtime, DocumentType, Name, Comment, "
+                               "Deponent, DepoAttorney, DepoParty, Volume, Defendant, Plaintiff, CaseNumber) VALUES ";
+    {
+        CTransaction kept(&db);
+        ASSERT_TRUE(kept.IsBegun());
+        ASSERT_TRUE(db.RunStatement(insert + "(3, 'aaaa1111-0000-0000-0000-000000000003', 0, 0, 'Kept', "
+                                             "'', '', '', '', '', '', '', '');"));
+        EXPECT_EQ(db.GetTransactionLevel(), 1);
+        ASSERT_TRUE(kept.Commit());
+    }
+    {
+        CTransaction dropped(&db);
+        ASSERT_TRUE(db.RunStatement(insert + "(4, 'aaaa1111-0000-0000-0000-000000000004', 0, 0, 'Dropped', "
+                                             "'', '', '', '', '', '', '', '');"));
+    }
+    // A second connection from parameters of the host's making.
+    {
+        CBinderDB other;
+        IJetDBConnParams params;
+        params.SetParam("Data Source", file);
+        ASSERT_TRUE(other.Connect(&params));
+        ASSERT_NE(other.GetStoredParams(), nullptr);
+        EXPECT_EQ(other.GetStoredParams()->GetParam("Data Source"), file);
+        EXPECT_TRUE(other.Close());
+    }
+    std::string error;
+    EXPECT_FALSE(db.RunStatement("INSERT INTO NoSuchTable VALUES (1);", &error));
+    EXPECT_FALSE(error.empty());
+
+    // The host's own document goes to the navigation call; a plain case
+    // database has no navigation to give and leaves it as it was.
+    XMLDoc nav;
+    ASSERT_TRUE(nav.LoadXML("<Nav Host=\"1\"/>"));
+    EXPECT_FALSE(db.GetReportNavXML("Transcripts", nav, 0));
+    EXPECT_EQ(nav.GetAttributeValue(nav.GetRootElement(), "Host"), "1");
+
+    // A document the library loads is read and written through the same
+    // class's members in the host.
+    {
+        std::ofstream xsl(dir.Path() + "/host.xsl");
+        xsl << "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+               "<xsl:template match=\"/\"><Out/></xsl:template></xsl:stylesheet>";
+    }
+    XMLDoc* loaded = db.GetXSLDocument("host.xsl", dir.Path());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->SelectNodes(loaded->GetRootElement(), "*").size(), 1u);
+    ASSERT_TRUE(nav.PutAttributeValue(nav.GetRootElement(), "Templates", "1"));
+    ASSERT_TRUE(nav.SaveAs(dir.Path() + "/nav.xml"));
+    EXPECT_TRUE(db.Close());
+
+    const auto attributes = qvtest::RunToolText({"xmllint", "--xpath", "concat(/Nav/@Host, /Nav/@Templates)",
+                                                 dir.Path() + "/nav.xml"});
+    ASSERT_TRUE(attributes.has_value());
+    EXPECT_EQ(*attributes, "11\n");
+    const auto names = qvtest::RunToolText({"sqlite3", file, "SELECT Name FROM Transcript ORDER BY TranscriptId;"});
+    ASSERT_TRUE(names.has_value());
+    EXPECT_EQ(*names, "Kept\n");
+}
+
+// The host's own controller event, sent on the library's bus, reaches the
+// word index of a case the host opened; the library's own events reach the
+// host's receiver.
+struct HostReceiver : CEventConsumer {
+    HostReceiver() { Subscribe(BinderDBEvent::kDatabaseType, BinderDBEvent::kOpened); }
+    void Consume(CDrxEvent* event) override { heard.push_back(event->GetCode()); }
+    std::string ConsumerName() const override { return "HostReceiver"; }
+    std::vector<int32_t> heard;
+};
+
+struct HostWordIndexOwner : bnd::IWordIndexManagerDelegate {
+    bnd::IWordIndexWindow* GetParentWindow() override { return nullptr; }
+};
+
+TEST(DosselLibrary, AHostsEventsTravelOnTheLibrarysBus)
+{
+    qvtest::TempDir dir;
+    qvtest::ScopedEnv registry("QUOVELLA_REGISTRY_DIR", dir.Path().c_str());
+    if (!qvtest::ToolOrSkip("sqlite3"))
+        return;
+    const std::string file = dir.Path() + "/Host.mdf";
+    std::filesystem::copy_file(QV_CASE_TEMPLATE, file);
+    ASSERT_TRUE(qvtest::RunToolText({"sqlite3", file,
+                                     "INSERT INTO Transcript (TranscriptId, GUID, IsRealtime, DocumentType, Name, "
+                                     "Comment, Deponent, DepoAttorney, DepoParty, Volume, Defendant, Plaintiff, "
+                                     "CaseNumber) VALUES (7, 'aaaa1111-0000-0000-0000-000000000007', 0, 0, 'T', "
+                                     "'', '', '', '', '', '', '', '');"}));
+
+    HostReceiver receiver;
+    CBinderDB db;
+    ASSERT_TRUE(db.OpenFile(file));
+    EXPECT_EQ(receiver.heard, std::vector<int32_t>{BinderDBEvent::kOpened});
+
+    HostWordIndexOwner owner;
+    {
+        bnd::CQVWordIndexManager manager(&db, &owner, nullptr, nullptr);
+        manager.GetOptions().UpdateIndexAfterImportingFiles = false;  // the list of what to index is enough
+        CBndCtrlEvent added(8100, 11);
+        added.m_nId = 7;
+        CEventBus::Instance()->Dispatch(&added);
+    }
+    EXPECT_TRUE(db.Close());
+    const auto listed = qvtest::RunToolText(
+        {"sqlite3", file, "SELECT LocalId, Type, Name FROM WIDocuments WHERE Status IN (1, 2);"});
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_EQ(*listed, "7|1|aaaa1111-0000-0000-0000-000000000007.ptx\n");
+}
+
 TEST(DosselLibrary, OnlyTheMarkedNamesAreExported)
 {
     Dl_info info{};
@@ -118,13 +247,34 @@ TEST(DosselLibrary, OnlyTheMarkedNamesAreExported)
     // What the host receives from the wizard is the library's too.
     for (const char* name : {"CBinderDB::OpenFile(", "CBinderDB::GetReportNavXML(", "CDataGroup::Save(",
                              "CDataGroup::CDataGroup(int, char const*, CBinderDB*)", "CGroupContentSet::IsSelected(",
-                             "CGroupEvent::GetIds(", "typeinfo for CBinderDB", "typeinfo for CDataGroup"})
+                             "CGroupEvent::GetIds(", "typeinfo for CBinderDB", "typeinfo for CDataGroup",
+                             "CSandorianDB::CSandorianDB()", "CSandorianDB::RunStatement(", "CTransaction::Commit()",
+                             "IJetDBConnParams::IJetDBConnParams()", "IDBConnParamsInterface::SetParam(",
+                             "XMLDoc::XMLDoc(int, bool)", "XMLDoc::SelectNodes(", "typeinfo for XMLDoc"})
         EXPECT_NE(symbols.find(name), std::string::npos) << name;
     // The case library's own workings stay inside it.
     EXPECT_EQ(symbols.find("CReportEngineEx::"), std::string::npos);
     EXPECT_EQ(symbols.find("CCaseOpenState::"), std::string::npos);
     EXPECT_EQ(symbols.find("CLocalBinderDB::"), std::string::npos);
     EXPECT_EQ(symbols.find("CBasicGroupQuerySet::"), std::string::npos);
+}
+
+// The other shared libraries link the same archives; a host that loads one
+// of them beside the case library must not find a second copy of a class
+// the case library hands it.
+TEST(DosselLibrary, NoOtherSharedLibraryExportsTheClassesTheHostReceives)
+{
+    std::string list = QV_OTHER_SHARED_LIBRARIES;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t end = std::min(list.find(':', start), list.size());
+        const std::string library = list.substr(start, end - start);
+        start = end + 1;
+        const auto listed = qvtest::RunToolText({"nm", "-D", "--defined-only", "-C", library});
+        ASSERT_TRUE(listed.has_value()) << library;
+        for (const char* name : {"CBinderDB::", "CDataGroup::", "CSandorianDB::", "XMLDoc::", "CEventBus::",
+                                 "typeinfo for CBinderDB"})
+            EXPECT_EQ(listed->find(name), std::string::npos) << library << ": " << name;
+    }
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 // nothing is shared between threads; nothing throws but std::bad_alloc.
 #pragma once
 
+#include "util/qvutil_export.h"
+
 #include <string>
 #include <vector>
 
 // One connection-string entry.
-class CDBConnParam {
+class QVUTIL_EXPORT CDBConnParam {
 public:
     CDBConnParam() = default;
     CDBConnParam(std::string name, std::string value) : m_name(std::move(name)), m_value(std::move(value)) {}
@@ -23,7 +25,7 @@ public:
     std::string m_value;
 };
 
-class IDBConnParamsInterface {
+class QVUTIL_EXPORT IDBConnParamsInterface {
 public:
     IDBConnParamsInterface() = default;
     IDBConnParamsInterface(const IDBConnParamsInterface& other) = default;
@@ -59,7 +61,7 @@ protected:
 };
 
 // Provider "Microsoft.Jet.OLEDB.4.0", Data Source "", User Id "admin", Password "".
-class IJetDBConnParams : public IDBConnParamsInterface {
+class QVUTIL_EXPORT IJetDBConnParams : public IDBConnParamsInterface {
 public:
     IJetDBConnParams();
     IDBConnParamsInterface* Clone() const override;
@@ -68,7 +70,7 @@ public:
 };
 
 // Provider "SQLOLEDB", Initial Catalog "", Data Source "", User Id "", Password "".
-class ISQLServerDBConnParams : public IDBConnParamsInterface {
+class QVUTIL_EXPORT ISQLServerDBConnParams : public IDBConnParamsInterface {
 public:
     ISQLServerDBConnParams();
     IDBConnParamsInterface* Clone() const override;

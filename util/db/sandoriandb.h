@@ -20,6 +20,7 @@
 
 #include "platform/ado/ado.h"
 #include "util/db/dbconnparams.h"
+#include "util/qvutil_export.h"
 
 #include <map>
 #include <memory>
@@ -32,7 +33,7 @@ class IUpdateableRecordset;
 // callbacks); here the base of the resources an upgrade handles. No leading
 // underscore in the name: a leading underscore and capital are reserved in C++.
 namespace IVersionUpgrade {
-class CUpgradableResource {
+class QVUTIL_EXPORT CUpgradableResource {
 public:
     virtual ~CUpgradableResource() = default;
 };
@@ -46,7 +47,7 @@ std::string QuoteSqlIdentifier(const std::string& text);
 // value is masked whole).
 std::string MaskConnectionString(const std::string& text);
 
-class CSandorianDB : public IVersionUpgrade::CUpgradableResource {
+class QVUTIL_EXPORT CSandorianDB : public IVersionUpgrade::CUpgradableResource {
 public:
     CSandorianDB();
     ~CSandorianDB() override;
@@ -167,7 +168,7 @@ protected:
 // database refuses writes until the scope ends (CSandorianDB::HoldWrites), so
 // that nothing of the scope is written outside a transaction; Commit then
 // answers false.
-class CTransaction {
+class QVUTIL_EXPORT CTransaction {
 public:
     explicit CTransaction(CSandorianDB* db);
     ~CTransaction();

@@ -9,6 +9,9 @@
 #include "binderdb/contentfiles.h"
 #include "binderdb/datagroup.h"
 #include "caselib/framework/annotevent.h"
+#include "caselib/framework/bndctrlevent.h"
+#include "caselib/framework/keyfactctlr.h"
+#include "caselib/framework/replicationevents.h"
 #include "binderdb/wordindexdelegate.h"
 #include "caselib/realtime/rtcontroller.h"
 #include "caselib/realtime/rtfile.h"
@@ -1057,6 +1060,135 @@ TEST_F(WordIndexManagerTest, ARebuildGivesTheCaseGroupsTheirMembersEvenNewOnes) 
     Sqlite("DELETE FROM GroupMembers WHERE TranscriptId = 1;");
     ASSERT_TRUE(m_manager->UpdateIndex(false, true, true, false));
     EXPECT_EQ(Sqlite(members), "5|2\n6|2\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A content controller's event of one item (transcripts, research,
+// pleadings), its two flags as given.
+void SendItemEvent(int32_t source, int32_t code, int32_t id, bool first = false, bool second = false) {
+    CBndCtrlEvent event(source, code);
+    event.m_nId = id;
+    event.m_bFlag = first;
+    event.m_bSecondFlag = second;
+    CEventBus::Instance()->Dispatch(&event);
+}
+
+void SendDocumentEvent(int32_t code, int32_t id, bool image = false, bool ocr = false) {
+    CBinderDocumentCtrlEvent event(code, id, image, ocr);
+    CEventBus::Instance()->Dispatch(&event);
+}
+
+void SendKeyFactEvent(int32_t code, int32_t id) {
+    bnd::CKeyFactCtlrEvent event(code, id, nullptr, 0, 0);
+    CEventBus::Instance()->Dispatch(&event);
+}
+
+class WordIndexControllerEventsTest : public WordIndexManagerTest {
+protected:
+    void SetUp() override {
+        WordIndexManagerTest::SetUp();
+        AddTranscript(1, "acac1111-0000-0000-0000-000000000001", "zebracorn");
+        AddTranscript(2, "acac1111-0000-0000-0000-000000000002", "quagga");
+        Sqlite("INSERT INTO Document (DocumentId, GUID, Name, Type, Author, Recipient, BeginBates, EndBates, Flags,"
+               " NumImages, IsImage, HasOCR) VALUES (3, 'd3', 'native', '', '', '', '', '', 0, 0, 0, 0),"
+               " (4, 'd4', 'image with OCR', '', '', '', '', '', 0, 1, 1, 1);"
+               "INSERT INTO Research (ResearchId, GUID, Title, Type, Author, Comments, IsImage, HasOCR)"
+               " VALUES (6, 'r6', 'R', '', '', '', 0, 0);"
+               "INSERT INTO Pleading (PleadingId, GUID, Name, Type, Author, Recipient, Flags, NumImages, IsImage,"
+               " HasOCR) VALUES (7, 'p7', 'P', '', '', '', 0, 0, 0, 0);"
+               "INSERT INTO Annotation (AnnotationId, UserId, TranscriptId, Comments, Attachment, RawLocation1,"
+               " RawLocation2, RawLocation3, RawLocation4, RawLocation5, DisplayLocationCache,"
+               " RepresentativeTextCache) VALUES (20, 1, 1, 'a note', '', 0, 0, 0, 0, 0, 0, '');");
+        OpenCurrent();
+        MakeManager();
+    }
+    // What the index holds (to index or indexed): id and document type.
+    std::string Live() {
+        return Sqlite("SELECT LocalId, Type FROM WIDocuments WHERE Status IN (1, 2) ORDER BY LocalId, Type;");
+    }
+};
+
+// Each controller's events against the index's document list, step by step:
+// the realtime flag and the image/OCR flags decide what is touched.
+TEST_F(WordIndexControllerEventsTest, ContentControllersAddAndRemoveTheirItems) {
+    m_manager->Freeze();  // the updates the events ask for are held back
+    ASSERT_TRUE(m_manager->GetDBDelegate()->AddDocument(20, NDocumentsTbl::eAnnotationComment, ""));
+    struct Step {
+        const char* what;
+        std::function<void()> send;
+        const char* live;
+    };
+    const Step steps[] = {
+        {"a realtime transcript is left to its session", [] { SendItemEvent(8100, 11, 2, true); }, "20|8\n"},
+        {"a transcript added", [] { SendItemEvent(8100, 11, 1); }, "1|1\n20|8\n"},
+        {"a native document added", [] { SendDocumentEvent(11, 3); }, "1|1\n3|5\n20|8\n"},
+        {"an image added waits for its OCR", [] { SendDocumentEvent(11, 4, true); }, "1|1\n3|5\n20|8\n"},
+        {"its OCR text came", [] { SendDocumentEvent(13, 4, true, true); }, "1|1\n3|5\n4|2\n20|8\n"},
+        {"its OCR text went", [] { SendDocumentEvent(13, 4, true, false); }, "1|1\n3|5\n20|8\n"},
+        {"research added", [] { SendItemEvent(9000, 11, 6); }, "1|1\n3|5\n6|3\n20|8\n"},
+        {"a pleading added", [] { SendItemEvent(9900, 11, 7); }, "1|1\n3|5\n6|3\n7|4\n20|8\n"},
+        {"a pleading changed without being an image", [] { SendItemEvent(9900, 13, 7); },
+         "1|1\n3|5\n6|3\n7|4\n20|8\n"},
+        {"an image without OCR deleted: nothing of it indexed", [] { SendDocumentEvent(9, 3, true, false); },
+         "1|1\n3|5\n6|3\n7|4\n20|8\n"},
+        {"a document deleted", [] { SendDocumentEvent(9, 3); }, "1|1\n6|3\n7|4\n20|8\n"},
+        {"research deleted", [] { SendItemEvent(9000, 9, 6); }, "1|1\n7|4\n20|8\n"},
+        {"a transcript about to go takes its notes", [] { SendItemEvent(8100, 8, 1); }, "1|1\n7|4\n"},
+        {"a realtime transcript deleted", [] { SendItemEvent(8100, 9, 1, true); }, "1|1\n7|4\n"},
+        {"a transcript deleted", [] { SendItemEvent(8100, 9, 1); }, "7|4\n"},
+        {"a transcript updated by its window", [] { SendItemEvent(8600, 16, 1); }, "1|1\n7|4\n"},
+        {"a transcript removed by its window", [] { SendItemEvent(8600, 12, 1); }, "7|4\n"},
+        {"a key fact added", [] { SendKeyFactEvent(bnd::CKeyFactCtlrEvent::kInserted, 9); }, "7|4\n9|10\n"},
+        {"the list's stand-in key fact", [] { SendKeyFactEvent(bnd::CKeyFactCtlrEvent::kInserted, -1); },
+         "7|4\n9|10\n"},
+        {"a key fact deleted", [] { SendKeyFactEvent(9, 9); }, "7|4\n"},
+        {"several items at once, of the kinds the index holds",
+         [] {
+             CBinderDataUtilityEvent event(CBinderDataUtilityEvent::kSeveralAdded,
+                                           {{0, 1}, {21, 9}, {12, 4}, {20, 6}});
+             CEventBus::Instance()->Dispatch(&event);
+         },
+         "1|1\n4|2\n6|3\n7|4\n"},
+        {"an event of another class on a controller's source",
+         [] {
+             CDrxEvent event(CBinderDocumentCtrlEvent::kType, 9);
+             CEventBus::Instance()->Dispatch(&event);
+         },
+         "1|1\n4|2\n6|3\n7|4\n"},
+    };
+    for (const Step& step : steps) {
+        step.send();
+        EXPECT_EQ(Live(), step.live) << step.what;
+    }
+    EXPECT_EQ(m_manager->GetBuildQueue()->GetJobCount(), 0u);
+}
+
+// The updates the events ask for follow the options: none with them off, one
+// build with them on.
+TEST_F(WordIndexControllerEventsTest, UpdatesAfterControllerEventsFollowTheOptions) {
+    m_manager->GetOptions().UpdateIndexAfterImportingFiles = false;
+    m_manager->GetOptions().UpdateIndexAfterUpdatingFiles = false;
+    m_manager->Freeze();
+    SendItemEvent(8100, 11, 1);
+    SendItemEvent(8600, 16, 2);
+    SendDocumentEvent(11, 3);
+    SendKeyFactEvent(bnd::CKeyFactCtlrEvent::kInserted, 9);
+    CDrxEvent ocr(9600, 16);
+    CEventBus::Instance()->Dispatch(&ocr);
+    m_manager->Unfreeze();
+    EXPECT_EQ(m_manager->GetBuildQueue()->GetJobCount(), 0u);
+    EXPECT_FALSE(m_manager->IsBuilding());
+
+    m_manager->GetOptions().UpdateIndexAfterImportingFiles = true;
+    m_manager->Freeze();
+    CEventBus::Instance()->Dispatch(&ocr);  // an OCR run ended
+    m_manager->Unfreeze();
+    m_owner.window.PumpUntil([this] { return std::count(m_listener.codes.begin(), m_listener.codes.end(), 13) == 1; });
+    EXPECT_EQ(Hits("zebracorn"), 1u);
+    EXPECT_EQ(Hits("quagga"), 1u);
 }
 
 }  // namespace
