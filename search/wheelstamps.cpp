@@ -52,14 +52,18 @@ struct CWheelStampLook::SShared {
     }
     void Help()
     {
-        while (!stop.load(std::memory_order_relaxed)) {
+        // Counted in before stop is read: Stop then waits for this helper
+        // or it sees stop.
+        helping.fetch_add(1);
+        while (!stop.load()) {
             const size_t k = next.fetch_add(1, std::memory_order_relaxed);
             if (k >= docs.size())
-                return;
+                break;
             uint8_t waiting = kWaiting;
             if (state[k].compare_exchange_strong(waiting, kLooking, std::memory_order_acq_rel))
                 Look(k, helperFd);
         }
+        helping.fetch_sub(1);
     }
 
     const int helperFd;  // the helpers' own, closed with the last of them
@@ -69,12 +73,13 @@ struct CWheelStampLook::SShared {
     const std::unique_ptr<SLook[]> looks;
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};
+    std::atomic<int> helping{0};  // helpers in Help
 };
 
 namespace {
 
 // The process's helper threads, parked on a queue of tasks. A task holds
-// what it works on, so nothing waits for one to start or end.
+// what it works on, so nothing waits for one to start.
 class CHelperThreads {
 public:
     static constexpr unsigned kThreads = 3;
@@ -123,8 +128,8 @@ private:
         std::unique_lock<std::mutex> hold(m_mutex);
         for (;;) {
             m_wake.wait(hold, [this] { return m_closed || !m_tasks.empty(); });
-            if (m_tasks.empty())
-                return;  // closed
+            if (m_closed)
+                return;  // the process is ending: what is queued is dropped
             std::function<void()> task = std::move(m_tasks.front());
             m_tasks.pop_front();
             const bool more = !m_tasks.empty();
@@ -190,4 +195,11 @@ bool CWheelStampLook::Take(uint32_t doc, int folderFd, bool& found, wordplaces::
     return true;
 }
 
-void CWheelStampLook::Stop() { m_shared->stop.store(true, std::memory_order_relaxed); }
+void CWheelStampLook::Stop()
+{
+    // A look under way is waited for: no helper is in the file layer
+    // after the query, whose file system a test may take away.
+    m_shared->stop.store(true);
+    while (m_shared->helping.load() != 0)
+        std::this_thread::yield();
+}

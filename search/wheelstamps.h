@@ -34,7 +34,8 @@ public:
     // while under way, or one taken here through the folder open at
     // folderFd when no helper has come to the file.
     bool Take(uint32_t doc, int folderFd, bool& found, wordplaces::SFileStamp& stamp);
-    // The helpers take no further file; what they looked at stays.
+    // The helpers take no further file, and a look under way is waited
+    // for; what they looked at stays.
     void Stop();
 
     struct SShared;
