@@ -16,9 +16,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <emmintrin.h>
-#endif
 
 struct CWheelStampLook::SShared {
     enum : uint8_t { kWaiting = 0, kLooking = 1, kLooked = 2 };
@@ -177,18 +174,14 @@ bool CWheelStampLook::Take(uint32_t doc, int folderFd, bool& found, wordplaces::
     uint8_t state = SShared::kWaiting;
     if (s.state[k].compare_exchange_strong(state, SShared::kLooking, std::memory_order_acq_rel)) {
         s.Look(k, folderFd);
-    } else {
-        // A helper is looking: a stat's wait, unless it was put off the
-        // processor.
-        for (unsigned spin = 0; s.state[k].load(std::memory_order_acquire) != SShared::kLooked; ++spin) {
-            if (spin < 64) {
-#if defined(__x86_64__) || defined(__i386__)
-                _mm_pause();
-#endif
-            } else {
-                std::this_thread::yield();
-            }
-        }
+    } else if (state == SShared::kLooking) {
+        // A helper is looking, and may be put off the processor mid-look:
+        // a look of this thread's own is as good and never waits.
+        struct stat st {};
+        found = folderFd >= 0 &&
+                platform::fs::Current().StatAt(folderFd, indexfiles::WheelRows(doc).c_str(), &st) == 0;
+        stamp = found ? wordplaces::StampOf(st) : wordplaces::SFileStamp{};
+        return true;
     }
     found = s.looks[k].found;
     stamp = s.looks[k].stamp;

@@ -3,9 +3,9 @@
 // checks each document's wheel file before its places are used; one stat
 // after another, those checks were a third of such a query. The helpers
 // start with the query and look while it opens its tables and reads its
-// rows; the pairing takes each document's stamp as it comes to it,
-// waiting for a look under way, or looking itself at a file no helper has
-// reached. A stamp is only ever one looked at after the look began.
+// rows; the pairing takes each document's stamp as it comes to it, or
+// looks itself at a file no helper is done with. A stamp is only ever one
+// looked at after the look began.
 //
 // The helpers are a few threads of the process, started when first wanted
 // and parked between looks: a thread started for each query cost more
@@ -30,9 +30,9 @@ public:
     CWheelStampLook& operator=(const CWheelStampLook&) = delete;
 
     // False when doc is not one of the documents; otherwise its file's
-    // stamp (found false when there is none): a helper's look, waited for
-    // while under way, or one taken here through the folder open at
-    // folderFd when no helper has come to the file.
+    // stamp (found false when there is none): a helper's look when done,
+    // or else one taken here through the folder open at folderFd (a look
+    // under way is not waited for).
     bool Take(uint32_t doc, int folderFd, bool& found, wordplaces::SFileStamp& stamp);
     // The helpers take no further file, and a look under way is waited
     // for; what they looked at stays.
