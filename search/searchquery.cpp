@@ -2645,9 +2645,10 @@ bool CSearchClient::WheelFileIs(uint32_t docNumber, const wordplaces::SFileStamp
 void CSearchClient::BeginWheelLook()
 {
     // The first documents' files are looked at ahead, those past them as
-    // the pairings come to them; a helper for every so many files.
+    // the pairings come to them; a helper for every so many files, none
+    // for fewer (waking one costs the query as much as a dozen looks).
     constexpr uint32_t kLookAhead = 4096;
-    constexpr size_t kFilesPerHelper = 64;
+    constexpr size_t kFilesPerHelper = 48;
     constexpr unsigned kMaxHelpers = 3;
     CEngineHold hold(m_lock);
     CheckWheelFolder();
@@ -2671,8 +2672,7 @@ void CSearchClient::BeginWheelLook()
     }
     if (docs.empty())
         return;
-    const auto helpers =
-        unsigned(std::min<size_t>(kMaxHelpers, (docs.size() + kFilesPerHelper - 1) / kFilesPerHelper));
+    const auto helpers = unsigned(std::min<size_t>(kMaxHelpers, docs.size() / kFilesPerHelper));
     m_pWheelLook = std::make_unique<CWheelStampLook>(m_nWheelFolderFd, std::move(docs), helpers);
     m_wheelLookUnder = m_settledWheelFolder;
 }
