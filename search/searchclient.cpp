@@ -3,6 +3,7 @@
 #include "base/sdlogger.h"
 #include "search/enginehold.h"
 #include "search/indexfolder.h"
+#include "search/wheelstamps.h"
 #include "util/storedpath.h"
 
 #include <cerrno>

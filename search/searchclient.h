@@ -53,6 +53,7 @@ class CBuildProgressWrap;
 class IRealtimeTranscriptSource;
 class CIndexFileWriter;
 class CViewerTechFileIndexer;
+class CWheelStampLook;
 
 // Where the documents of one type live: a database build finds a document's
 // file as the folder of its type + its name.
@@ -370,6 +371,13 @@ protected:
     // once under a settled wheel folder, as the wheel copies are). Call
     // CheckWheelFolder first in each query.
     bool WheelFileIs(uint32_t docNumber, const wordplaces::SFileStamp& stamp);
+    // For a query that pairs by words: looks at the wheel folder
+    // (CheckWheelFolder) and starts helpers looking at the stamps of the
+    // first documents' wheel rows files, which WheelFileIs then takes.
+    // EndWheelLook, due before the query ends, stops them; what they found
+    // serves the next queries while the folder stays settled as it was.
+    void BeginWheelLook();
+    void EndWheelLook();
     // Looks at the wheel folder once for a query. Wheel files change only
     // by a rename into the folder or an exchange of the folder, either of
     // which stamps the folder anew: a copy checked under the folder's
@@ -521,6 +529,10 @@ protected:
         std::optional<SFolderStamp> checkedUnder;
     };
     std::map<uint32_t, SWheelStamp> m_wheelStamps;
+    // Those stamps as helpers looked at them for a query (BeginWheelLook),
+    // kept while the folder stays settled as it was then (m_wheelLookUnder).
+    std::unique_ptr<CWheelStampLook> m_pWheelLook;
+    std::optional<SFolderStamp> m_wheelLookUnder;
     // The blocks' places files by block number (null: none fits); the
     // passage tables' stamps they are checked against, once found.
     std::map<uint32_t, std::shared_ptr<const wordplaces::CMappedPlaces>> m_placesFiles;

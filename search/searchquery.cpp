@@ -12,6 +12,7 @@
 #include "search/globalwheel.h"
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
+#include "search/wheelstamps.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
 
@@ -2211,6 +2212,17 @@ private:
     std::vector<SPlaced> m_placed;
     std::vector<int64_t> m_passages;
 
+    // Whether a term pairs hits by their words (a distance in words).
+    static bool PairsByWords(const CSearchTree* term)
+    {
+        if (term == nullptr || !term->IsOperator())
+            return false;
+        if ((term->type == kTermWithin || term->type == kTermPrecedes || term->type == kTermPhrase) &&
+            term->distance > 0)
+            return true;
+        return PairsByWords(term->left) || PairsByWords(term->right);
+    }
+
 public:
     // The whole evaluation of Search and SearchCount. hits: give it back
     // (GiveHits) when done.
@@ -2218,10 +2230,10 @@ public:
                        std::vector<SQueryHit>& hits, const char* who,
                        CSearchClient::SOccurrenceSpan* wordRows = nullptr, std::vector<uint8_t>* scope = nullptr)
     {
-        engine.InitSearch();
         CSearchTermList terms;
         int32_t r = engine.ParseTerms(query, terms);
         if (r != 0) {
+            engine.InitSearch();
             char text[200];
             std::snprintf(text, sizeof text, "%s - Error returned from call to ParseTerms - %d", who, int(r));
             SDLogPPInfo(text);
@@ -2229,6 +2241,17 @@ public:
         }
         CSearchTree* root = BuildQueryTree(terms);
         CQueryEvaluator eval(engine);
+        // The wheel files' stamps are looked at while the tables open and
+        // the words are looked up; never past the query.
+        struct SWheelLook {
+            CSearchClient& engine;
+            ~SWheelLook() { engine.EndWheelLook(); }
+        } look{engine};
+        if (PairsByWords(root)) {
+            engine.BeginWheelLook();
+            eval.m_wheelFolderChecked = true;
+        }
+        engine.InitSearch();
         if ((r = eval.GetDocList(scopeGroup, scopeFlags)) != 0) {
             char text[200];
             std::snprintf(text, sizeof text, "%s - Error returned from call to GetDocList - %d", who, int(r));
@@ -2296,6 +2319,7 @@ void CSearchClient::DropWheelCopies()
     m_wordRuns.clear();
     m_refusedLineFiles.clear();
     m_wheelStamps.clear();
+    m_pWheelLook.reset();
 }
 
 namespace {
@@ -2336,8 +2360,10 @@ void CSearchClient::CheckWheelFolder()
     CloseWheelFolder();
     struct stat st {};
     const pathfs::FilePath folder{StoredPath(m_strBaseFolder + indexfiles::kWheelFolder)};
-    if (pathfs::Stat(folder, &st) != 0)
+    if (pathfs::Stat(folder, &st) != 0) {
+        m_pWheelLook.reset();
         return;
+    }
     m_wheelFolderPath = folder;
     m_nWheelFolderFd = pathfs::Open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
     timespec now {};
@@ -2348,6 +2374,9 @@ void CSearchClient::CheckWheelFolder()
                              int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
     if (nowNs - stamp.modifiedNs > kSettledNs && nowNs - stamp.changedNs > kSettledNs)
         m_settledWheelFolder = stamp;
+    // The helpers' looks serve on only under the same settled folder.
+    if (!m_settledWheelFolder || m_wheelLookUnder != m_settledWheelFolder)
+        m_pWheelLook.reset();
 }
 
 std::shared_ptr<TLookupTable<SWordIndexRow>> CSearchClient::QueryBlock(uint32_t wordId)
@@ -2593,6 +2622,10 @@ bool CSearchClient::WheelFileIs(uint32_t docNumber, const wordplaces::SFileStamp
         struct stat st {};
         // Through the folder the query found, open: a look at each of many
         // documents' files walks no path.
+        if (m_pWheelLook && m_pWheelLook->Take(docNumber, m_nWheelFolderFd, known.found, known.stamp)) {
+            known.checkedUnder = m_settledWheelFolder;
+            return known.found && known.stamp == stamp;
+        }
         if (m_nWheelFolderFd >= 0) {
             known.found =
                 platform::fs::Current().StatAt(m_nWheelFolderFd, indexfiles::WheelRows(docNumber).c_str(), &st) == 0;
@@ -2607,6 +2640,48 @@ bool CSearchClient::WheelFileIs(uint32_t docNumber, const wordplaces::SFileStamp
         known.checkedUnder = m_settledWheelFolder;
     }
     return known.found && known.stamp == stamp;
+}
+
+void CSearchClient::BeginWheelLook()
+{
+    // The first documents' files are looked at ahead, those past them as
+    // the pairings come to them; a helper for every so many files, none
+    // for fewer (waking one costs the query as much as a dozen looks).
+    constexpr uint32_t kLookAhead = 4096;
+    constexpr size_t kFilesPerHelper = 48;
+    constexpr unsigned kMaxHelpers = 3;
+    CEngineHold hold(m_lock);
+    CheckWheelFolder();
+    // A look made under the folder settled as it is now serves on: the
+    // files it did not reach are looked at as they come.
+    if (m_pWheelLook || m_nWheelFolderFd < 0)
+        return;
+    if (m_nMaxDocNumber == 0)
+        m_nMaxDocNumber = GetMaxDocumentNumber();
+    const uint32_t count = std::min(m_nMaxDocNumber, kLookAhead);
+    std::vector<uint32_t> docs;
+    docs.reserve(count);
+    auto known = m_wheelStamps.begin();
+    for (uint32_t d = 1; d <= count; ++d) {
+        while (known != m_wheelStamps.end() && known->first < d)
+            ++known;
+        if (m_settledWheelFolder && known != m_wheelStamps.end() && known->first == d &&
+            known->second.checkedUnder == m_settledWheelFolder)
+            continue;
+        docs.push_back(d);
+    }
+    if (docs.empty())
+        return;
+    const auto helpers = unsigned(std::min<size_t>(kMaxHelpers, docs.size() / kFilesPerHelper));
+    m_pWheelLook = std::make_unique<CWheelStampLook>(m_nWheelFolderFd, std::move(docs), helpers);
+    m_wheelLookUnder = m_settledWheelFolder;
+}
+
+void CSearchClient::EndWheelLook()
+{
+    CEngineHold hold(m_lock);
+    if (m_pWheelLook)
+        m_pWheelLook->Stop();
 }
 
 int32_t CSearchClient::ParseTerms(const std::string& text, CSearchTermList& terms)

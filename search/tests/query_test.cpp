@@ -1599,6 +1599,42 @@ TEST_F(QueryPlacesFileTest, FirstPairingReadsNoWheelFile)
     EXPECT_EQ(wheelSteps(false), 0);
 }
 
+// The wheel files' stamps looked at for one query serve the next only
+// under the wheel folder they were looked at under: a wheel file put in
+// place (the folder long unchanged before and after, as the aged folder
+// has it) is looked at again, and its document pairs as its words now say.
+TEST_F(QueryPlacesFileTest, WheelFilePutInPlaceIsLookedAtAgain)
+{
+    AgedWheelFolderFileSystem fs;
+    const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
+    const std::vector<Hit> before = Pairs("ab", "cd", 1, true);
+    engine.CloseSearch();
+    std::vector<Hit> hits;
+    for (int ask = 0; ask < 2; ++ask) {
+        ASSERT_EQ(Run("\"ab cd\"", hits), ESCR_OK);
+        ASSERT_EQ(hits, before);
+    }
+    // A word just after each "ab" of the first document, in its wheel only.
+    std::string bytes = qvtest::ReadText(wheel);
+    auto& added = docs[0].words["zz"];
+    for (const auto& o : docs[0].words.at("ab")) {
+        if (uint8_t(o.position) == 0xFF)
+            continue;
+        SWordWheelRow extra{};
+        extra.wordId = 1;
+        extra.localId = 300;
+        extra.position = o.position + 1;
+        bytes.append(reinterpret_cast<const char*>(&extra), sizeof extra);
+        added.push_back({extra.position, 0, 0});
+    }
+    qvtest::WriteText(wheel + ".new", bytes);
+    ASSERT_EQ(std::rename((wheel + ".new").c_str(), wheel.c_str()), 0);
+    const std::vector<Hit> after = Pairs("ab", "cd", 1, true);
+    ASSERT_LT(after.size(), before.size());
+    ASSERT_EQ(Run("\"ab cd\"", hits), ESCR_OK);
+    EXPECT_EQ(hits, after);
+}
+
 // A damaged places file is passed over: every query pairs as without it.
 TEST_F(QueryPlacesFileTest, DamagedPlacesFilesLeaveResultsAlone)
 {
