@@ -15,6 +15,7 @@
 #include "testsupport/files.h"
 #include "transcript/txfile.h"
 #include "transcript/txpoint.h"
+#include "testsupport/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -43,15 +44,10 @@ class StandInServer {
 public:
     explicit StandInServer(std::vector<std::string> lines) : m_lines(std::move(lines))
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t n = sizeof a;
-        EXPECT_EQ(::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &n), 0);
-        m_port = ntohs(a.sin_port);
-        EXPECT_EQ(::listen(m_listen, 4), 0);
+        const qvtest::LoopbackListener listener = qvtest::ListenOnLoopback(4);
+        EXPECT_GE(listener.fd, 0);
+        m_listen = listener.fd;
+        m_port = listener.port;
         m_thread = std::thread([this] { Serve(); });
     }
     ~StandInServer()

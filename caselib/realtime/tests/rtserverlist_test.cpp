@@ -14,6 +14,7 @@
 #include "caselib/realtime/rtmsgmgr.h"
 #include "caselib/realtime/rtsessmgr.h"
 #include "caselib/realtime/tests/rtctlrfixture.h"
+#include "testsupport/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -41,15 +42,10 @@ class RelistingServer {
 public:
     RelistingServer()
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t n = sizeof a;
-        EXPECT_EQ(::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &n), 0);
-        m_port = ntohs(a.sin_port);
-        EXPECT_EQ(::listen(m_listen, 1), 0);
+        const qvtest::LoopbackListener listener = qvtest::ListenOnLoopback(1);
+        EXPECT_GE(listener.fd, 0);
+        m_listen = listener.fd;
+        m_port = listener.port;
         m_thread = std::thread([this] { Serve(); });
     }
     ~RelistingServer()

@@ -7,6 +7,7 @@
 #include "platform/qvsvrint/qvsvrint.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
+#include "testsupport/loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -78,15 +79,10 @@ class TlsStandIn {
 public:
     explicit TlsStandIn(const Certificates& certs, std::string name) : m_certs(certs), m_name(std::move(name))
     {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-        socklen_t n = sizeof a;
-        EXPECT_EQ(::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &n), 0);
-        m_port = ntohs(a.sin_port);
-        EXPECT_EQ(::listen(m_listen, 8), 0);
+        const qvtest::LoopbackListener listener = qvtest::ListenOnLoopback(8);
+        EXPECT_GE(listener.fd, 0);
+        m_listen = listener.fd;
+        m_port = listener.port;
         m_thread = std::thread([this] { Serve(); });
     }
     ~TlsStandIn()
