@@ -11,6 +11,7 @@
 #include "caselib/realtime/rtserver.h"
 #include "caselib/realtime/rtsessmgr.h"
 #include "caselib/realtime/rttranscript.h"
+#include "caselib/realtime/tests/roadfeed.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -27,43 +28,9 @@
 
 namespace {
 
-class Feed : public IRtCatConnection {
-public:
-    bool Init() override { return true; }
-    void DeInit() override {}
-    bool HasCurrentFeed() override { return file != nullptr; }
-    int32_t GetCurrentFeedId() override { return kRtInternetFeed; }
-    CTranscriptFileQVRT* GetCurrentTranscript() override { return file; }
-    void CloseConnection() override
-    {
-        if (!file)
-            return;
-        file = nullptr;
-        CQVRealTimeUICtlr::GetInstance()->GetServerMgr()->Disconnect(true);
-    }
-    bool OpenConnection(CTranscriptFileQVRT* f) override
-    {
-        file = f;
-        return true;
-    }
-    void ProcessInput(const qvsvr::TranscriptPacket& packet) override
-    {
-        TextLineClass line;
-        for (const std::string& text : packet.lines) {
-            line.SetText(text);
-            if (file)
-                file->AddLine(&line, 0, nullptr);
-        }
-    }
-    CTranscriptFileQVRT* file = nullptr;
-};
+using Feed = rttest::CRoadFeed;
 
-class Prompts : public IRealtimeConnectPrompts {
-public:
-    bool ConfirmLogon(RtServerProfile&, bool) override { return true; }
-    int32_t ChooseSession() override { return 0; }
-    bool RequestDepositionID(std::string&) override { return true; }
-};
+using Prompts = rttest::CRoadPrompts;
 
 // The session's audio player: packets as the channel hands them on.
 class Player : public IRtAudioPlayer {

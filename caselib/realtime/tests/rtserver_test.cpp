@@ -16,6 +16,7 @@
 #include "transcript/txfile.h"
 #include "transcript/txpoint.h"
 #include "testsupport/loopback.h"
+#include "caselib/realtime/tests/roadfeed.h"
 
 #include <gtest/gtest.h>
 
@@ -252,50 +253,9 @@ private:
     std::thread m_thread;
 };
 
-// The internet feed as the server road sees it: its lines go into the
-// session's file through the line sink; closing it ends the server road.
-class InternetFeed : public IRtCatConnection {
-public:
-    bool Init() override { return true; }
-    void DeInit() override {}
-    bool HasCurrentFeed() override { return file != nullptr; }
-    int32_t GetCurrentFeedId() override { return kRtInternetFeed; }
-    CTranscriptFileQVRT* GetCurrentTranscript() override { return file; }
-    void CloseConnection() override
-    {
-        if (!file)
-            return;
-        file = nullptr;
-        CQVRealTimeUICtlr::GetInstance()->GetServerMgr()->Disconnect(true);
-    }
-    bool OpenConnection(CTranscriptFileQVRT* f) override
-    {
-        file = f;
-        return true;
-    }
-    bool ConnectUDP() override
-    {
-        ++udpTries;
-        return false;
-    }
-    void ProcessInput(const qvsvr::TranscriptPacket& packet) override
-    {
-        TextLineClass line;
-        for (const std::string& text : packet.lines) {
-            line.SetText(text);
-            file->AddLine(&line, 0, nullptr);
-        }
-    }
-    CTranscriptFileQVRT* file = nullptr;
-    int udpTries = 0;
-};
+using InternetFeed = rttest::CRoadFeed;
 
-class Prompts : public IRealtimeConnectPrompts {
-public:
-    bool ConfirmLogon(RtServerProfile&, bool) override { return true; }
-    int32_t ChooseSession() override { return 0; }
-    bool RequestDepositionID(std::string&) override { return true; }
-};
+using Prompts = rttest::CRoadPrompts;
 
 class Ui : public IRealtimeUserInterface {
 public:

@@ -15,6 +15,7 @@
 #include "caselib/realtime/rtsessmgr.h"
 #include "caselib/realtime/tests/rtctlrfixture.h"
 #include "testsupport/loopback.h"
+#include "caselib/realtime/tests/roadfeed.h"
 
 #include <gtest/gtest.h>
 
@@ -101,36 +102,9 @@ private:
     std::thread m_thread;
 };
 
-class RelistFeed : public IRtCatConnection {
-public:
-    bool Init() override { return true; }
-    void DeInit() override {}
-    bool HasCurrentFeed() override { return file != nullptr; }
-    int32_t GetCurrentFeedId() override { return kRtInternetFeed; }
-    CTranscriptFileQVRT* GetCurrentTranscript() override { return file; }
-    void CloseConnection() override
-    {
-        if (!file)
-            return;
-        file = nullptr;
-        CQVRealTimeUICtlr::GetInstance()->GetServerMgr()->Disconnect(true);
-    }
-    bool OpenConnection(CTranscriptFileQVRT* f) override
-    {
-        file = f;
-        return true;
-    }
-    bool ConnectUDP() override { return false; }
-    void ProcessInput(const qvsvr::TranscriptPacket&) override {}
-    CTranscriptFileQVRT* file = nullptr;
-};
+using RelistFeed = rttest::CRoadFeed;
 
-class RelistPrompts : public IRealtimeConnectPrompts {
-public:
-    bool ConfirmLogon(RtServerProfile&, bool) override { return true; }
-    int32_t ChooseSession() override { return 0; }
-    bool RequestDepositionID(std::string&) override { return true; }
-};
+using RelistPrompts = rttest::CRoadPrompts;
 
 class RelistUi : public IRealtimeUserInterface {
 public:
