@@ -309,14 +309,8 @@ void CQVWordIndexManager::Consume(CDrxEvent* event)
                    event->GetCode() == BinderDBEvent::kAfterUpdate && row->GetDataKind() == 0) {
             ConsumeTranscriptRow(static_cast<int32_t>(row->GetRowId()));
         }
-    } catch (CSDException* exception) {
-        SDLogPPErrorF("Exception @ CQVWordIndexManager::Consume: %s", exception->GetUserString().c_str());
-        delete exception;
-    } catch (CException* exception) {
-        SDLogPPError("Failed to update the word index: Unknown MFC Exception");
-        exception->Delete();
     } catch (...) {
-        SDLogPPError("Failed to update the word index: Unknown exception");
+        LogConsumeFailure();
     }
 }
 

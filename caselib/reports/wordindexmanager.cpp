@@ -987,6 +987,15 @@ void CWordIndexManager::Consume(CDrxEvent* event)
             if (m_options.UpdateIndexBeforeFullTextSearch)
                 UpdateIndexFor("eFullTextSearchEvent:eBegin", false, false, true, false);
         }
+    } catch (...) {
+        LogConsumeFailure();
+    }
+}
+
+void CWordIndexManager::LogConsumeFailure()
+{
+    try {
+        throw;
     } catch (CSDException* exception) {
         SDLogPPErrorF("Exception @ CQVWordIndexManager::Consume: %s", exception->GetUserString().c_str());
         delete exception;

@@ -136,6 +136,9 @@ public:
     bool IsClosing() const { return m_bClosing.load(); }
 
 protected:
+    // Logs the exception being handled as an event's failed update (called
+    // only from inside a catch block).
+    static void LogConsumeFailure();
     virtual std::string Name() const { return "WordIndexManager"; }
     // Waits for the event, handling the parent window's messages meanwhile.
     void WaitPumping(CWIEvent& event);
