@@ -84,6 +84,10 @@ int32_t CSearchClient::Open(const std::string& baseFolder, bool createBuild, con
     }
     if (int32_t r = LoadActiveBuildID())
         return r;
+    // Tables of the folder opened before are let go with its login: a table
+    // opens from the folder logged in to when it is first read.
+    if (m_bTablesOpenable)
+        CloseSearch();
     m_strActiveFolder = m_strBaseFolder + indexfiles::BuildFolder(m_nActiveBuildId);
     if (!m_pLoginLock->Lock(m_strActiveFolder + indexfiles::kLoginLock)) {
         SDLOG_ERROR("could not log in to the word index " + m_strActiveFolder);

@@ -137,6 +137,26 @@ TEST_F(SearchClientTest, TablesOpenOnFirstUseAndMissingOnesAreEmpty)
     EXPECT_EQ(engine->LookDocTable()->Count(), 2u);
 }
 
+// An engine opened again reads the tables of the folder it logged in to
+// then, those it read before and those it had not read alike.
+TEST_F(SearchClientTest, OpeningAgainReadsTheNewActiveFolder)
+{
+    ASSERT_TRUE(CCreateSearchFiles::CreateIndexFiles(base + "1\\"));
+    qvtest::WriteText(Native("1/lookdoc.idx"), std::string(18, '\0'));
+    CMemorySearchDelegate delegate;
+    delegate.AddBuild(0, 1);
+    CSearchClient engine(&delegate, false);
+    ASSERT_EQ(engine.Open(base, false, nullptr), ESCR_OK);
+    engine.InitSearch();
+    EXPECT_EQ(engine.LookDocTable()->Count(), 0u);
+    delegate.AddBuild(1, 1);
+    ASSERT_EQ(engine.Open(base, false, nullptr), ESCR_OK);
+    EXPECT_EQ(engine.GetActiveFolder(), base + "1\\");
+    engine.InitSearch();
+    EXPECT_EQ(engine.LookDocTable()->Count(), 3u);
+    EXPECT_TRUE(RemoveBuildFolderIfUnused(base + "0\\"));  // the old login is gone
+}
+
 // The engine's own settings and answers; the main program's default
 // delegate takes the document type; a caller's delegate outlives an engine
 // that does not own it.
