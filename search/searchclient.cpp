@@ -21,6 +21,27 @@ void CSearchClient::OpenTable(std::unique_ptr<Table>& table, const char* file, c
         SDLogPPInfo(message);
 }
 
+template <class Row>
+TLookupTable<Row>* CSearchClient::CLazyTable<Row>::Open() const
+{
+    CEngineHold hold(m_pEngine->m_lock);
+    if (!m_table && m_pEngine->m_bTablesOpenable) {
+        m_pEngine->OpenTable(m_table, m_pFile, m_pMessage);
+        m_pOpen.store(m_table.get(), std::memory_order_release);
+    }
+    return m_table.get();
+}
+
+template class CSearchClient::CLazyTable<SSpeechIndexRow>;
+template class CSearchClient::CLazyTable<SPageIndexRow>;
+template class CSearchClient::CLazyTable<SVTPageIndexRow>;
+template class CSearchClient::CLazyTable<SLookWordRow>;
+template class CSearchClient::CLazyTable<SLookSpeechRow>;
+template class CSearchClient::CLazyTable<SLookPageRow>;
+template class CSearchClient::CLazyTable<SLookDocIdRow>;
+template class CSearchClient::CLazyTable<SLookTextRow>;
+template class CSearchClient::CLazyTable<char>;
+
 bool CSearchClient::OpenActiveFile(CMemoryMapFile& file, const std::string& name, bool mapped)
 {
     CEngineHold hold(m_lock);
@@ -63,6 +84,10 @@ int32_t CSearchClient::Open(const std::string& baseFolder, bool createBuild, con
     }
     if (int32_t r = LoadActiveBuildID())
         return r;
+    // Tables of the folder opened before are let go with its login: a table
+    // opens from the folder logged in to when it is first read.
+    if (m_bTablesOpenable)
+        CloseSearch();
     m_strActiveFolder = m_strBaseFolder + indexfiles::BuildFolder(m_nActiveBuildId);
     if (!m_pLoginLock->Lock(m_strActiveFolder + indexfiles::kLoginLock)) {
         SDLOG_ERROR("could not log in to the word index " + m_strActiveFolder);
@@ -105,16 +130,7 @@ int32_t CSearchClient::InitSearch()
 {
     CEngineHold hold(m_lock);
     SDLogPPInfo("CSearchClient::InitSearch( )");
-    OpenTable(m_pSpeechTable, indexfiles::kPassages, "NO SPEECH FILE!");
-    OpenTable(m_pPageTable, indexfiles::kPages, nullptr);
-    OpenTable(m_pNativePageTable, indexfiles::kNativePages, nullptr);
-    OpenTable(m_pLookWordTable, indexfiles::kLookWord, "NO WORD LOOKUP FILE!");
-    OpenTable(m_pLookSpeechTable, indexfiles::kLookPassages, "NO SPEECH LOOKUP FILE!");
-    OpenTable(m_pLookPageTable, indexfiles::kLookPages, "NO PAGE LOOKUP FILE!");
-    OpenTable(m_pLookNativePageTable, indexfiles::kLookNativePages, "NO VT PAGE LOOKUP FILE!");
-    OpenTable(m_pLookDocTable, indexfiles::kLookDoc, "NO DOCID LOOKUP FILE!");
-    OpenTable(m_pLookTextTable, indexfiles::kLookText, "NO TEXT LOOKUP FILE!");
-    OpenTable(m_pTextTable, indexfiles::kText, "NO TEXT WORD FILE!");
+    m_bTablesOpenable = true;
     if (m_nMaxDocNumber == 0)
         m_nMaxDocNumber = GetMaxDocumentNumber();
     return ESCR_OK;
@@ -125,6 +141,7 @@ void CSearchClient::CloseSearch()
     SDLogPPInfo("CSearchClient::CloseSearch( )");
     CEngineHold hold(m_lock);
     m_pDocFilter.reset();
+    m_bTablesOpenable = false;
     m_pSpeechTable.reset();
     m_pPageTable.reset();
     m_pNativePageTable.reset();

@@ -18,6 +18,7 @@
 
 #include "foundation/lsync.h"
 #include "search/fileindexer.h"
+#include "search/indexfolder.h"
 #include "search/indexlocks.h"
 #include "search/lookuptable.h"
 #include "search/noisewords.h"
@@ -135,9 +136,9 @@ public:
 
     uint32_t GetFileId(uint32_t wordId) override { return WordIndexBlockOf(wordId); }
 
-    // Opens every table still closed (a missing or empty file is logged and
-    // read as an empty table) and fetches the highest document number when
-    // not known yet. Always 0.
+    // Lets the tables open: each opens when first read (a missing or empty
+    // file is logged and read as an empty table). Fetches the highest
+    // document number when not known yet. Always 0.
     int32_t InitSearch();
     // Lets go of the tables and the document filter; the next InitSearch
     // opens them again.
@@ -481,16 +482,57 @@ protected:
     bool m_bConflateByPage = false;
     uint32_t m_nMaxResults = 100000;
     std::unique_ptr<TLookupTable<uint8_t>> m_pDocFilter;
-    std::unique_ptr<TLookupTable<SSpeechIndexRow>> m_pSpeechTable;
-    std::unique_ptr<TLookupTable<SPageIndexRow>> m_pPageTable;
-    std::unique_ptr<TLookupTable<SVTPageIndexRow>> m_pNativePageTable;
-    std::unique_ptr<TLookupTable<SLookWordRow>> m_pLookWordTable;
-    std::unique_ptr<TLookupTable<SLookSpeechRow>> m_pLookSpeechTable;
-    std::unique_ptr<TLookupTable<SLookPageRow>> m_pLookPageTable;
-    std::unique_ptr<TLookupTable<SLookPageRow>> m_pLookNativePageTable;
-    std::unique_ptr<TLookupTable<SLookDocIdRow>> m_pLookDocTable;
-    std::unique_ptr<TLookupTable<SLookTextRow>> m_pLookTextTable;
-    std::unique_ptr<TLookupTable<char>> m_pTextTable;
+    // One table of the active folder, opened when a query first reads it
+    // (a query reads a few of the ten): null before InitSearch and after
+    // CloseSearch, as an open table would be. Reads like the pointer it
+    // holds; the open is made under the engine's lock and published once.
+    template <class Row>
+    class CLazyTable {
+    public:
+        CLazyTable(CSearchClient* engine, const char* file, const char* message)
+            : m_pEngine(engine), m_pFile(file), m_pMessage(message)
+        {
+        }
+        CLazyTable(const CLazyTable&) = delete;
+        CLazyTable& operator=(const CLazyTable&) = delete;
+        TLookupTable<Row>* get() const
+        {
+            if (TLookupTable<Row>* open = m_pOpen.load(std::memory_order_acquire))
+                return open;
+            return Open();
+        }
+        TLookupTable<Row>* operator->() const { return get(); }
+        TLookupTable<Row>& operator*() const { return *get(); }
+        explicit operator bool() const { return get() != nullptr; }
+        // Caller holds the engine's lock.
+        void reset()
+        {
+            m_pOpen.store(nullptr, std::memory_order_release);
+            m_table.reset();
+        }
+
+    private:
+        TLookupTable<Row>* Open() const;
+
+        CSearchClient* m_pEngine;
+        const char* m_pFile;
+        const char* m_pMessage;
+        mutable std::unique_ptr<TLookupTable<Row>> m_table;
+        mutable std::atomic<TLookupTable<Row>*> m_pOpen{nullptr};
+    };
+    // Set by InitSearch, cleared by CloseSearch (under the engine's lock):
+    // whether a table read opens it.
+    bool m_bTablesOpenable = false;
+    CLazyTable<SSpeechIndexRow> m_pSpeechTable{this, indexfiles::kPassages, "NO SPEECH FILE!"};
+    CLazyTable<SPageIndexRow> m_pPageTable{this, indexfiles::kPages, nullptr};
+    CLazyTable<SVTPageIndexRow> m_pNativePageTable{this, indexfiles::kNativePages, nullptr};
+    CLazyTable<SLookWordRow> m_pLookWordTable{this, indexfiles::kLookWord, "NO WORD LOOKUP FILE!"};
+    CLazyTable<SLookSpeechRow> m_pLookSpeechTable{this, indexfiles::kLookPassages, "NO SPEECH LOOKUP FILE!"};
+    CLazyTable<SLookPageRow> m_pLookPageTable{this, indexfiles::kLookPages, "NO PAGE LOOKUP FILE!"};
+    CLazyTable<SLookPageRow> m_pLookNativePageTable{this, indexfiles::kLookNativePages, "NO VT PAGE LOOKUP FILE!"};
+    CLazyTable<SLookDocIdRow> m_pLookDocTable{this, indexfiles::kLookDoc, "NO DOCID LOOKUP FILE!"};
+    CLazyTable<SLookTextRow> m_pLookTextTable{this, indexfiles::kLookText, "NO TEXT LOOKUP FILE!"};
+    CLazyTable<char> m_pTextTable{this, indexfiles::kText, "NO TEXT WORD FILE!"};
     NoiseWordList m_noiseWords;
     IRealtimeTranscriptSource* m_pRealtimeSource = nullptr;
     // By document number; dropped with the tables and on a build switch.

@@ -95,9 +95,10 @@ TEST_F(SearchClientTest, OpenLogsInToTheActiveFolder)
     EXPECT_EQ(engine.GetMaxDocumentNumber(), 1u);
 }
 
-// The first look-up opens the ten tables of the active folder read-only;
-// missing files are logged (but not "vtpage.idx") and read as empty;
-// CloseSearch lets them go and the next use opens them again.
+// InitSearch lets the ten tables of the active folder open; each opens
+// read-only when first read, a missing one logged once (but not
+// "vtpage.idx") and read as empty; CloseSearch lets them go and the next
+// use opens them again.
 TEST_F(SearchClientTest, TablesOpenOnFirstUseAndMissingOnesAreEmpty)
 {
     qvtest::WriteText(Native("0/lookdoc.idx"), std::string("\x01\x00\x00\x00\x02\x00", 6));
@@ -108,28 +109,52 @@ TEST_F(SearchClientTest, TablesOpenOnFirstUseAndMissingOnesAreEmpty)
     auto* engine = dynamic_cast<CSearchClient*>(held.get());
     ASSERT_NE(engine, nullptr);
     EXPECT_EQ(engine->LookDocTable(), nullptr);
+    EXPECT_EQ(engine->SpeechTable(), nullptr);  // nothing opens before InitSearch
 
     std::string log;
     {
         qvtest::LogWatch watch(1);
         EXPECT_EQ(engine->InitSearch(), ESCR_OK);
+        ASSERT_NE(engine->LookDocTable(), nullptr);
+        EXPECT_EQ(engine->LookDocTable()->Count(), 1u);
+        EXPECT_EQ(engine->NativePageTable()->Count(), 0u);
+        EXPECT_EQ(engine->SpeechTable()->Count(), 0u);
+        EXPECT_EQ(engine->SpeechTable()->Count(), 0u);
+        EXPECT_EQ(engine->TextTable()->Count(), 0u);
         log = watch.Text();
     }
     EXPECT_THAT(log, HasSubstr("CSearchClient::InitSearch( )"));
-    EXPECT_THAT(log, HasSubstr("NO SPEECH FILE!"));
     EXPECT_THAT(log, HasSubstr("NO TEXT WORD FILE!"));  // empty reads as missing
-    EXPECT_LT(log.find("NO SPEECH FILE!"), log.find("NO WORD LOOKUP FILE!"));
-    ASSERT_NE(engine->LookDocTable(), nullptr);
-    EXPECT_EQ(engine->LookDocTable()->Count(), 1u);
-    EXPECT_EQ(engine->NativePageTable()->Count(), 0u);
-    EXPECT_EQ(engine->SpeechTable()->Count(), 0u);
-    EXPECT_EQ(engine->TextTable()->Count(), 0u);
+    EXPECT_EQ(log.find("NO SPEECH FILE!"), log.rfind("NO SPEECH FILE!"));
+    EXPECT_NE(log.find("NO SPEECH FILE!"), std::string::npos);
+    EXPECT_EQ(log.find("vtpage"), std::string::npos);
 
+    // A table not read yet is read from the file as it is when first read.
     engine->CloseSearch();
     EXPECT_EQ(engine->LookDocTable(), nullptr);
-    qvtest::WriteText(Native("0/lookdoc.idx"), std::string(12, '\0'));
     engine->InitSearch();
+    qvtest::WriteText(Native("0/lookdoc.idx"), std::string(12, '\0'));
     EXPECT_EQ(engine->LookDocTable()->Count(), 2u);
+}
+
+// An engine opened again reads the tables of the folder it logged in to
+// then, those it read before and those it had not read alike.
+TEST_F(SearchClientTest, OpeningAgainReadsTheNewActiveFolder)
+{
+    ASSERT_TRUE(CCreateSearchFiles::CreateIndexFiles(base + "1\\"));
+    qvtest::WriteText(Native("1/lookdoc.idx"), std::string(18, '\0'));
+    CMemorySearchDelegate delegate;
+    delegate.AddBuild(0, 1);
+    CSearchClient engine(&delegate, false);
+    ASSERT_EQ(engine.Open(base, false, nullptr), ESCR_OK);
+    engine.InitSearch();
+    EXPECT_EQ(engine.LookDocTable()->Count(), 0u);
+    delegate.AddBuild(1, 1);
+    ASSERT_EQ(engine.Open(base, false, nullptr), ESCR_OK);
+    EXPECT_EQ(engine.GetActiveFolder(), base + "1\\");
+    engine.InitSearch();
+    EXPECT_EQ(engine.LookDocTable()->Count(), 3u);
+    EXPECT_TRUE(RemoveBuildFolderIfUnused(base + "0\\"));  // the old login is gone
 }
 
 // The engine's own settings and answers; the main program's default
