@@ -8,7 +8,10 @@
 #include "caselib/realtime/rtfile.h"
 #include "caselib/realtime/rtserver.h"
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace rttest {
 
@@ -58,5 +61,20 @@ public:
     int32_t ChooseSession() override { return 0; }
     bool RequestDepositionID(std::string&) override { return true; }
 };
+
+// Runs the road's posted work (the user-interface thread's share) until
+// done() holds; false when it does not within the time given.
+inline bool PumpRoadUntil(LServerMgr& road, const std::function<bool()>& done,
+                          std::chrono::seconds within = std::chrono::seconds(20))
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        if (road.ProcessPosted() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
 
 }  // namespace rttest

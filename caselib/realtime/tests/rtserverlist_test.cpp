@@ -135,17 +135,7 @@ protected:
         rttest::ReleaseController(*m_ctlr, m_sessions);
         CaseTest::TearDown();
     }
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            if (m_server->ProcessPosted() == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return rttest::PumpRoadUntil(*m_server, done); }
 
     CRTSessionManager m_sessions;
     CQVRealTimeUICtlr* m_ctlr = nullptr;

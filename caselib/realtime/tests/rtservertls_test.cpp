@@ -11,6 +11,7 @@
 #include "platform/qvsvrint/tests/tlsstandin.h"
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
+#include "caselib/realtime/tests/roadfeed.h"
 
 #include <gtest/gtest.h>
 
@@ -55,17 +56,7 @@ protected:
             rttest::ReleaseController(*m_ctlr, m_sessions);
         platform::registry::CloseStores();
     }
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            if (m_road->ProcessPosted() == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return rttest::PumpRoadUntil(*m_road, done, std::chrono::seconds(30)); }
 
     qvtest::TempDir m_dir{"qvrttls-"};
     qvtest::ScopedEnv m_registry{"QUOVELLA_REGISTRY_DIR", m_dir.Path() + "/registry"};
