@@ -373,23 +373,9 @@ TEST_F(CaseOpenWizardTest, AnOlderCaseOpensOnItsCopyWhichGoesWithTheWizard)
 }
 
 // A repository file with one business and one user, standing for a server.
-std::string MakeRepositoryFile(const std::string& path, const std::string& name, int id)
+std::string MakeRepositoryFileWithUser(const std::string& path, const std::string& name, int id)
 {
-    QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
-    try {
-        db->CreateNewRepositoryFile(path);
-    } catch (CSDException* e) {
-        ADD_FAILURE() << e->GetDevString();
-        e->Delete();
-    }
-    EXPECT_TRUE(qvtest::RunToolText({"sqlite3", path,
-                                     "UPDATE \"QVREPOSITORY\" SET \"R_NAME\" = '" + name + "', \"R_UID\" = " +
-                                         std::to_string(id)}));
-    EXPECT_TRUE(qvtest::RunToolText(
-        {"sqlite3", path,
-         "INSERT INTO \"QVBUSINESSENTITY\" (\"BE_NAME\", \"BE_ADDRESS1\", \"BE_SUBURB\", \"BE_CITY\", "
-         "\"BE_POSTCODE\", \"BE_COUNTRY\", \"BE_DISPLAYNAME\", \"BE_TYPE\", \"BE_BILLABLE\", "
-         "\"BE_QVC_BEUID\") VALUES ('Firm', 'a', 's', 'c', 'p', 'AU', 'Firm Pty', 'F', 1, 'q')"}));
+    caseopentest::MakeRepositoryFile(path, name, id);
     QVDB::SConnect record(QVDB::SConnectBase::eDirect);
     QVFC::TPtr<caseopentest::FileBuilder> builder = new caseopentest::FileBuilder(record, path);
     EXPECT_TRUE(builder->Init(nullptr, nullptr, false));
@@ -413,7 +399,7 @@ TEST_F(CaseOpenWizardTest, ARepositoryFromARepositoryFileIsPickedLoggedOnAndOff)
 {
     auto timers = std::make_shared<bgtest::ManualTimers>();
     NGRepos::LBGThread::SetDefaultTiming(timers, 1000);
-    const std::string file = MakeRepositoryFile(m_dir.Path() + "/alpha.mdf", "Alpha", 11);
+    const std::string file = MakeRepositoryFileWithUser(m_dir.Path() + "/alpha.mdf", "Alpha", 11);
     NGRepos::CRepNetwork::SetFactoryBuilderMaker([file](const QVDB::SConnect& connect) {
         return std::string(connect.host) == "alpha"
                    ? QVFC::TPtr<QVDB::IFactoryBuilder>(new caseopentest::FileBuilder(connect, file))

@@ -53,6 +53,27 @@ private:
 // The case library's settings root.
 inline constexpr const char* kCaseSettingsRoot = "SOFTWARE\\Quovella\\Harl Quovella";
 
+// A repository file at path with its name, its identifier number and one
+// business.
+inline void MakeRepositoryFile(const std::string& path, const std::string& name, int id)
+{
+    QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
+    try {
+        db->CreateNewRepositoryFile(path);
+    } catch (CSDException* e) {
+        ADD_FAILURE() << e->GetDevString();
+        e->Delete();
+    }
+    EXPECT_TRUE(qvtest::RunToolText({"sqlite3", path,
+                                     "UPDATE \"QVREPOSITORY\" SET \"R_NAME\" = '" + name + "', \"R_UID\" = " +
+                                         std::to_string(id)}));
+    EXPECT_TRUE(qvtest::RunToolText(
+        {"sqlite3", path,
+         "INSERT INTO \"QVBUSINESSENTITY\" (\"BE_NAME\", \"BE_ADDRESS1\", \"BE_SUBURB\", \"BE_CITY\", "
+         "\"BE_POSTCODE\", \"BE_COUNTRY\", \"BE_DISPLAYNAME\", \"BE_TYPE\", \"BE_BILLABLE\", "
+         "\"BE_QVC_BEUID\") VALUES ('Firm', 'a', 's', 'c', 'p', 'AU', 'Firm Pty', 'F', 1, 'q')"}));
+}
+
 class ReposFixture : public ::testing::Test {
 protected:
     void SetUp() override
@@ -96,21 +117,7 @@ protected:
     std::string MakeServer(const std::string& host, const std::string& name, int id)
     {
         const std::string path = m_dir.Path() + "/" + host + ".mdf";
-        QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
-        try {
-            db->CreateNewRepositoryFile(path);
-        } catch (CSDException* e) {
-            ADD_FAILURE() << e->GetDevString();
-            e->Delete();
-        }
-        EXPECT_TRUE(qvtest::RunToolText({"sqlite3", path,
-                                         "UPDATE \"QVREPOSITORY\" SET \"R_NAME\" = '" + name + "', \"R_UID\" = " +
-                                             std::to_string(id)}));
-        EXPECT_TRUE(qvtest::RunToolText(
-            {"sqlite3", path,
-             "INSERT INTO \"QVBUSINESSENTITY\" (\"BE_NAME\", \"BE_ADDRESS1\", \"BE_SUBURB\", \"BE_CITY\", "
-             "\"BE_POSTCODE\", \"BE_COUNTRY\", \"BE_DISPLAYNAME\", \"BE_TYPE\", \"BE_BILLABLE\", "
-             "\"BE_QVC_BEUID\") VALUES ('Firm', 'a', 's', 'c', 'p', 'AU', 'Firm Pty', 'F', 1, 'q')"}));
+        MakeRepositoryFile(path, name, id);
         m_hosts[host] = path;
         return path;
     }
