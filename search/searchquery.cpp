@@ -730,49 +730,79 @@ public:
                              std::vector<uint32_t>& wordIds)
     {
         const uint32_t count = lookText.Count();
-        uint32_t match = 0;
-        if (!FindAnyRow(
-                count,
-                [&](uint32_t i) {
-                    return CompareWordPrefix(pattern.text, m_engine.WordProbe(i).text, pattern.length, pattern.wildcard);
-                },
-                match))
+        // The run of matches by two binary searches on the engine's probes,
+        // for its first row and for the first row past it: the run's rows
+        // lie together but their texts apart, so a walk along the run read
+        // a text for every row. The last steps of a search lie within a few
+        // rows, which are read at once.
+        constexpr uint32_t kWindowRows = 64;
+        SLookTextRow window[kWindowRows];
+        uint32_t windowFrom = 0, windowTo = 0;
+        auto compare = [&](uint32_t i, uint32_t low, uint32_t high) {
+            if ((i < windowFrom || i >= windowTo) && high - low <= kWindowRows && !m_engine.m_wordProbes.contains(i)) {
+                const uint32_t bytes = (high - low) * uint32_t(sizeof(SLookTextRow));
+                const bool read = lookText.ReadAt(uint64_t(low) * sizeof(SLookTextRow), window, bytes) == bytes;
+                windowFrom = read ? low : 0;
+                windowTo = read ? high : 0;
+            }
+            const SLookTextRow* known = i >= windowFrom && i < windowTo ? &window[i - windowFrom] : nullptr;
+            return CompareWordPrefix(pattern.text, m_engine.WordProbe(i, known).text, pattern.length, pattern.wildcard);
+        };
+        uint32_t low = 0, high = count, past = count;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            const int c = compare(mid, low, high);
+            if (c > 0) {
+                low = mid + 1;
+            } else {
+                high = mid;
+                if (c < 0)
+                    past = mid;
+            }
+        }
+        const uint32_t first = low;
+        if (first >= past || compare(first, first, first + 1) != 0)
             return;
-        // The run of matches around it: its rows lie together, their texts
-        // apart. The rows near the match are probed as the search's were;
-        // a long run goes on in the views, where its faults are shared.
-        constexpr uint32_t kProbedRows = 32;
-        const uint32_t nearFrom = match > kProbedRows ? match - kProbedRows : 0;
-        const uint32_t nearTo = std::min(count, match + kProbedRows);
-        // The near rows in one read; each text on its own.
-        SLookTextRow nearRows[2 * kProbedRows];
-        const uint32_t nearBytes = (nearTo - nearFrom) * uint32_t(sizeof(SLookTextRow));
-        const bool nearRead =
-            lookText.ReadAt(uint64_t(nearFrom) * sizeof(SLookTextRow), nearRows, nearBytes) == nearBytes;
-        const auto* rows = reinterpret_cast<const SLookTextRow*>(lookText.GetData());
+        low = first + 1;
+        high = past;
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            if (compare(mid, low, high) == 0)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        const uint32_t runCount = low - first;
+        // The run's rows in one read; a long run's from the view, where its
+        // faults are shared.
+        constexpr uint32_t kReadRunRows = 4096;
+        thread_local std::vector<SLookTextRow> runRows;
+        const SLookTextRow* rows = nullptr;
+        if (runCount <= kReadRunRows) {
+            runRows.resize(runCount);
+            const uint32_t bytes = runCount * uint32_t(sizeof(SLookTextRow));
+            if (lookText.ReadAt(uint64_t(first) * sizeof(SLookTextRow), runRows.data(), bytes) == bytes)
+                rows = runRows.data();
+        }
+        if (rows == nullptr && lookText.GetData() != nullptr)
+            rows = reinterpret_cast<const SLookTextRow*>(lookText.GetData()) + first;
+        if (rows == nullptr)
+            return;
+        if (!pattern.wildcard) {
+            for (uint32_t k = 0; k < runCount; ++k)
+                wordIds.push_back(rows[k].wordId);
+            return;
+        }
+        // A wildcard is judged on each whole text: a short run's read one
+        // by one, a long run's from the view.
+        constexpr uint32_t kProbedRows = 64;
         const auto* texts = reinterpret_cast<const char*>(text.GetData());
         const uint32_t size = texts != nullptr ? text.GetSize() : 0;
-        auto at = [&](uint32_t i, uint32_t& id) -> std::string_view {
-            if (i >= nearFrom && i < nearTo) {
-                const CSearchClient::SWordProbe& probe =
-                    m_engine.WordProbe(i, nearRead ? &nearRows[i - nearFrom] : nullptr);
-                id = probe.wordId;
-                return probe.text;
-            }
-            id = rows[i].wordId;
-            return WordTextAt(texts, size, rows[i].textOffset);
-        };
-        uint32_t id = 0;
-        auto compare = [&](uint32_t i) {
-            return CompareWordPrefix(pattern.text, at(i, id), pattern.length, pattern.wildcard);
-        };
-        while (match > 0 && compare(match - 1) == 0)
-            --match;
-        for (uint32_t i = match; i < count && compare(i) == 0; ++i) {
-            if (pattern.wildcard &&
-                CompareWordPrefix(pattern.text, at(i, id), pattern.text.size(), pattern.wildcard) != 0)
-                continue;
-            wordIds.push_back(id);
+        for (uint32_t k = 0; k < runCount; ++k) {
+            const std::string_view word = runCount <= kProbedRows ? std::string_view(m_engine.WordProbe(first + k, &rows[k]).text)
+                                                                  : WordTextAt(texts, size, rows[k].textOffset);
+            if (CompareWordPrefix(pattern.text, word, pattern.text.size(), pattern.wildcard) == 0)
+                wordIds.push_back(rows[k].wordId);
         }
     }
 
@@ -906,35 +936,47 @@ private:
             out.reserve(std::max(out.size() + more, out.capacity() * 2));
     }
 
-    // The in-scope rows of a word of a few rows read from its block's file,
-    // when no query holds the block mapped: a view costs its mapping and a
-    // page fault each few pages, where the rows are read at once. False
-    // when the block is mapped already, the word's rows are many (a view
-    // read again costs nothing) or they cannot be read so: the view then
+    // A word of the term with its look-up row.
+    struct SLookedWord {
+        uint32_t id;
+        SLookWordRow look;
+    };
+
+    // The in-scope rows of words of a few rows each, neighbours in one
+    // block whose rows lie close, read from the block's file at once, when
+    // no query holds the block mapped: a view costs its mapping and a page
+    // fault each few pages, where the rows are read at once. False when the
+    // block is mapped already or the rows cannot be read so: the view then
     // serves.
-    bool ReadTermRows(uint32_t id, const SLookWordRow& look, std::vector<SQueryHit>& out)
+    bool ReadTermRows(const SLookedWord* words, size_t n, std::vector<SQueryHit>& out)
     {
-        constexpr uint32_t kMaxReadRows = 4096;
-        if (look.lastRow - look.firstRow >= kMaxReadRows || m_engine.OpenQueryBlock(id) != nullptr)
+        if (m_engine.OpenQueryBlock(words[0].id) != nullptr)
             return false;
-        const std::shared_ptr<CMemoryMapFile> file = m_engine.ReadBlock(id);
+        const std::shared_ptr<CMemoryMapFile> file = m_engine.ReadBlock(words[0].id);
         if (!file)
             return false;
         const uint64_t count = file->GetSize() / sizeof(SWordIndexRow);
         if (count == 0)
             return true;  // an empty or missing block has no rows
-        const uint64_t last = std::min<uint64_t>(look.lastRow, count - 1);
-        if (look.firstRow > last)
+        const uint64_t from = words[0].look.firstRow;
+        const uint64_t to = std::min<uint64_t>(words[n - 1].look.lastRow, count - 1);
+        if (from > to)
             return true;
         thread_local std::vector<SWordIndexRow> rows;
-        rows.resize(size_t(last - look.firstRow + 1));
+        rows.resize(size_t(to - from + 1));
         const uint32_t bytes = uint32_t(rows.size() * sizeof(SWordIndexRow));
-        if (file->ReadAt(uint64_t(look.firstRow) * sizeof(SWordIndexRow), rows.data(), bytes) != bytes)
+        if (file->ReadAt(from * sizeof(SWordIndexRow), rows.data(), bytes) != bytes)
             return false;
-        Reserve(out, rows.size());
-        for (size_t k = 0; k < rows.size(); ++k)
-            if (InScope(rows[k].docNumber))
-                out.push_back({id, uint32_t(look.firstRow + k), rows[k]});
+        for (size_t w = 0; w < n; ++w) {
+            const uint64_t first = words[w].look.firstRow;
+            const uint64_t last = std::min<uint64_t>(words[w].look.lastRow, to);
+            if (first > last)
+                continue;
+            Reserve(out, size_t(last - first + 1));
+            for (uint64_t i = first; i <= last; ++i)
+                if (const SWordIndexRow& row = rows[size_t(i - from)]; InScope(row.docNumber))
+                    out.push_back({words[w].id, uint32_t(i), row});
+        }
         return true;
     }
 
@@ -948,32 +990,65 @@ private:
         // In id order, the words' rows come out ordered.
         std::vector<uint32_t> ids = term.wordIds;
         std::sort(ids.begin(), ids.end());
-        // The look-up rows of a few words are read from the file: word ids
-        // lie apart, and each would cost a page fault in a view just mapped.
+        // The look-up rows of a query's first words are read from the file,
+        // ids close together in one read: word ids lie apart, and each
+        // would cost a page fault in a view just mapped.
         constexpr size_t kReadLookRows = 64;
-        for (size_t k = 0; k < ids.size(); ++k) {
-            const uint32_t id = ids[k];
-            SLookWordRow read{};
-            const SLookWordRow* look = k < kReadLookRows
-                                           ? (lookWord->ReadAt(uint64_t(id) * sizeof read, &read, sizeof read) == sizeof read
-                                                  ? &read
-                                                  : nullptr)
-                                           : lookWord->Seek(id);
-            if (look == nullptr || look->lastRow < look->firstRow)
+        constexpr uint32_t kLookSpan = 128;
+        std::vector<SLookedWord> words;
+        words.reserve(ids.size());
+        for (size_t k = 0; k < ids.size();) {
+            if (k >= kReadLookRows) {
+                if (const SLookWordRow* look = lookWord->Seek(ids[k]))
+                    words.push_back({ids[k], *look});
+                ++k;
                 continue;
-            if (ReadTermRows(id, *look, out))
+            }
+            size_t g = k + 1;
+            while (g < ids.size() && g < kReadLookRows && ids[g] - ids[k] < kLookSpan)
+                ++g;
+            SLookWordRow read[kLookSpan];
+            const uint32_t from = ids[k];
+            const uint32_t bytes = (ids[g - 1] - from + 1) * uint32_t(sizeof(SLookWordRow));
+            const uint32_t got = lookWord->ReadAt(uint64_t(from) * sizeof(SLookWordRow), read, bytes);
+            for (; k < g; ++k)
+                if ((ids[k] - from + 1) * sizeof(SLookWordRow) <= got)
+                    words.push_back({ids[k], read[ids[k] - from]});
+        }
+        std::erase_if(words, [](const SLookedWord& w) { return w.look.lastRow < w.look.firstRow; });
+        // Words of a few rows are read from their block's file, neighbours
+        // whose rows lie close in one read.
+        constexpr uint32_t kMaxReadRows = 4096;
+        constexpr uint32_t kMaxGapRows = 256;
+        auto few = [&](const SLookedWord& w) { return w.look.lastRow - w.look.firstRow < kMaxReadRows; };
+        for (size_t k = 0; k < words.size();) {
+            size_t g = k + 1;
+            if (few(words[k]))
+                while (g < words.size() && few(words[g]) &&
+                       WordIndexBlockOf(words[g].id) == WordIndexBlockOf(words[k].id) &&
+                       words[g].look.firstRow > words[g - 1].look.lastRow &&
+                       words[g].look.firstRow - words[g - 1].look.lastRow <= kMaxGapRows &&
+                       words[g].look.lastRow - words[k].look.firstRow < kMaxReadRows)
+                    ++g;
+            if (few(words[k]) && ReadTermRows(&words[k], g - k, out)) {
+                k = g;
                 continue;
-            TLookupTable<SWordIndexRow>* block = m_engine.QueryBlock(id).get();
-            if (block == nullptr || block->Count() == 0)
-                continue;
-            const uint64_t last = std::min<uint64_t>(look->lastRow, block->Count() - 1);
-            const auto* rows = reinterpret_cast<const SWordIndexRow*>(block->GetData());
-            if (look->firstRow <= last)
-                Reserve(out, size_t(last - look->firstRow + 1));
-            for (uint64_t i = look->firstRow; i <= last; ++i) {
-                const SWordIndexRow& row = rows[i];
-                if (InScope(row.docNumber))
-                    out.push_back({id, uint32_t(i), row});
+            }
+            for (; k < g; ++k) {
+                const uint32_t id = words[k].id;
+                const SLookWordRow& look = words[k].look;
+                TLookupTable<SWordIndexRow>* block = m_engine.QueryBlock(id).get();
+                if (block == nullptr || block->Count() == 0)
+                    continue;
+                const uint64_t last = std::min<uint64_t>(look.lastRow, block->Count() - 1);
+                const auto* rows = reinterpret_cast<const SWordIndexRow*>(block->GetData());
+                if (look.firstRow <= last)
+                    Reserve(out, size_t(last - look.firstRow + 1));
+                for (uint64_t i = look.firstRow; i <= last; ++i) {
+                    const SWordIndexRow& row = rows[i];
+                    if (InScope(row.docNumber))
+                        out.push_back({id, uint32_t(i), row});
+                }
             }
         }
         // One word's rows come out ordered and each once.

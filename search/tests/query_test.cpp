@@ -744,6 +744,49 @@ protected:
     }
 };
 
+// Prefixes and wildcards over runs of every length, the table's first and
+// last words among them, take exactly their words, from a first query and
+// from the probes and blocks it kept.
+TEST_F(QueryManyBlocksTest, PrefixAndWildcardRunsTakeExactlyTheirWords)
+{
+    auto expected = [](const std::string& pattern) {
+        std::vector<Hit> hits;
+        for (uint32_t w = 0; w < kWords; ++w) {
+            char word[16];
+            std::snprintf(word, sizeof word, "px%05u", unsigned(w));
+            const std::string text = word;
+            const bool prefix = pattern.back() == '!';
+            const std::string sought = prefix ? pattern.substr(0, pattern.size() - 1) : pattern;
+            bool match = prefix ? text.starts_with(sought) : text.size() == sought.size();
+            for (size_t k = 0; match && !prefix && k < text.size(); ++k)
+                match = sought[k] == '*' || sought[k] == text[k];
+            const uint32_t line = w / 10;
+            if (match)
+                hits.push_back(Hit{101, Point(1 + line / 250, 1 + line % 250, 20 * (w % 10))});
+        }
+        std::sort(hits.begin(), hits.end());
+        return hits;
+    };
+    const std::vector<std::string> patterns = {
+        "px!",      // longer than a read of rows
+        "px002!",   // across a block's end
+        "px0000!",  // the table's first word
+        "px0537!",  // its last
+        "px05375!", "px05376!", "pa!", "pz!",
+        "px0*001",  // a wildcard over a long run
+        "px0537*",  // over a short one
+    };
+    for (const std::string& pattern : patterns) {
+        engine.CloseSearch();
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<Hit> hits;
+            ASSERT_EQ(Run(pattern, hits), ESCR_OK) << pattern;
+            std::sort(hits.begin(), hits.end());
+            EXPECT_EQ(hits, expected(pattern)) << pattern << " pass " << pass;
+        }
+    }
+}
+
 // The blocks a prefix's first query opened serve the next one: none is
 // opened and mapped again.
 TEST_F(QueryManyBlocksTest, RepeatedPrefixQueryOpensNoBlockAgain)
