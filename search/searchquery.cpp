@@ -732,9 +732,9 @@ public:
         const uint32_t count = lookText.Count();
         // The run of matches by two binary searches on the engine's probes,
         // for its first row and for the first row past it: the run's rows
-        // lie together but their texts apart, so a walk along the run read
-        // a text for every row. The last steps of a search lie within a few
-        // rows, which are read at once.
+        // lie together but their texts apart, and a walk along the run
+        // would read a text for every row. The last steps of a search lie
+        // within a few rows, which are read at once.
         constexpr uint32_t kWindowRows = 64;
         SLookTextRow window[kWindowRows];
         uint32_t windowFrom = 0, windowTo = 0;
@@ -799,8 +799,9 @@ public:
         const auto* texts = reinterpret_cast<const char*>(text.GetData());
         const uint32_t size = texts != nullptr ? text.GetSize() : 0;
         for (uint32_t k = 0; k < runCount; ++k) {
-            const std::string_view word = runCount <= kProbedRows ? std::string_view(m_engine.WordProbe(first + k, &rows[k]).text)
-                                                                  : WordTextAt(texts, size, rows[k].textOffset);
+            const std::string_view word = runCount <= kProbedRows
+                                              ? std::string_view(m_engine.WordProbe(first + k, &rows[k]).text)
+                                              : WordTextAt(texts, size, rows[k].textOffset);
             if (CompareWordPrefix(pattern.text, word, pattern.text.size(), pattern.wildcard) == 0)
                 wordIds.push_back(rows[k].wordId);
         }
