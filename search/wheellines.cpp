@@ -76,7 +76,7 @@ bool ReadWheelLines(const pathfs::FilePath& rows, SLines& lines, struct stat& st
     const uint64_t total = whole ? uint64_t(status.st_size) : 0;
     std::vector<uint32_t> positions;
     positions.reserve(size_t(total / sizeof(SWordWheelRow)));
-    // A piece at a time: the rows are some five times the table.
+    // A piece at a time: a row is 18 bytes, the table some 1.2 a word.
     constexpr size_t kPieceRows = 4096;
     std::vector<SWordWheelRow> piece(std::min<size_t>(kPieceRows, positions.capacity()));
     int error = 0;
@@ -91,8 +91,9 @@ bool ReadWheelLines(const pathfs::FilePath& rows, SLines& lines, struct stat& st
                 error = n < 0 ? errno : EIO;  // cut short under us
         }
         for (size_t k = 0; k < want / sizeof(SWordWheelRow) && error == 0 && !paged; ++k) {
+            const uint32_t position = piece[k].position;  // packed rows: copied out
             paged = piece[k].page != 0;
-            positions.push_back(piece[k].position);
+            positions.push_back(position);
         }
         at += want;
     }

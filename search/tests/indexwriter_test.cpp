@@ -648,7 +648,8 @@ TEST_F(IndexWriterTest, PlacesComeFromTheWheelRowsAlone)
         uint32_t lower = 0, spanPassage = 0;
         std::memcpy(&lower, places.data() + 128 + 8 * r, 4);
         std::memcpy(&spanPassage, places.data() + 128 + 8 * r + 4, 4);
-        EXPECT_EQ(lower, lowerOf.at(block[r].position)) << r;
+        const uint32_t position = block[r].position;
+        EXPECT_EQ(lower, lowerOf.at(position)) << r;
         EXPECT_EQ(spanPassage >> 24, 1u) << r;  // one word at each point
         ++placed;
     }

@@ -1447,7 +1447,7 @@ TEST_F(QueryPlacesFileTest, PlacesFileIsReadOnlyWhileItsFilesAreThere)
     ExpectCases(cases, "wheels rewritten");
 }
 
-// The first pairing of a session reads no wheel or line file where the
+// The first pairing of a session reads no wheel file where the
 // places files fit: it looks at each wheel file's stamp, and under a wheel
 // folder unchanged for long the engine's next query looks at none.
 TEST_F(QueryPlacesFileTest, FirstPairingReadsNoWheelFile)
