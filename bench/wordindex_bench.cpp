@@ -561,12 +561,6 @@ QueryIndexes MakeIndexes(const std::string& name, const Corpus& corpus, const Qu
     q.ours = PrepareOurs(name, corpus.count);
     if (!BuildOurs(q.ours, corpus.folder))
         std::abort();
-    if (std::getenv("QV_WORDINDEX_DROP_LINES")) {
-        std::error_code ignored;
-        for (const auto& e : fsys::recursive_directory_iterator(q.ours.nativeBase, ignored))
-            if (e.path().extension() == ".lin")
-                fsys::remove(e.path(), ignored);
-    }
     q.ours.engine->SetMaxResults(UINT32_MAX);
     q.ours.engine->GetNoiseWords().CopyFrom(NoiseWordList());
     q.fts5 = std::make_unique<qvpeer::Fts5Index>(Root() + "/fts5-" + name + ".sqlite");

@@ -1,6 +1,6 @@
 // A word block's places file from the input: "0/1.wpl" of the small index of
-// fuzz_index.h (document 1's wheel without its image rows, with its line
-// file, so that the file places its rows), naming the block, passage tables
+// fuzz_index.h (document 1's wheel without its image rows, so that the file
+// places its rows), naming the block, passage tables
 // and wheel there, so that what the engine takes or passes over is what the
 // input makes of the rest; then read through every query and wheel. No
 // crash, no read outside.
@@ -14,10 +14,7 @@
 //      block and passage tables it names) made the files' own.
 #include "fuzz_index.h"
 
-#include "search/wheellines.h"
 #include "search/wordplaces.h"
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -27,21 +24,19 @@ std::string ReadAll(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// Document 1's wheel without its image rows and with its line file, and
-// block 1's places file made again over it, read back.
+// Document 1's wheel without its image rows, and block 1's places file made
+// again over it, read back.
 std::string Pristine(const std::string& base)
 {
     const std::string native = qvfuzz::FuzzNative(base);
     const std::string wheel = native + "wheel/";
     const std::string rows = ReadAll(wheel + "1.idx");
-    std::vector<uint32_t> points;
     std::string text;
     for (size_t at = 0; at + sizeof(SWordWheelRow) <= rows.size(); at += sizeof(SWordWheelRow)) {
         SWordWheelRow row;
         std::memcpy(&row, rows.data() + at, sizeof row);
         if (row.page != 0)
             continue;
-        points.push_back(row.position);
         text.append(rows, at, sizeof row);
     }
     {
@@ -50,12 +45,6 @@ std::string Pristine(const std::string& base)
         if (!out)
             std::abort();
     }
-    wheellines::SLines lines;
-    struct stat st {};
-    if (!wheellines::OrderByLines(points, lines) || ::stat((wheel + "1.idx").c_str(), &st) != 0 ||
-        wheellines::WriteLineFile(pathfs::FilePath{NativePath::FromNative(wheel + "1.lin")}, st, lines,
-                                  pathfs::Options{}) != 0)
-        std::abort();
     const std::string block = native + "0/1.wix";
     wordplaces::CBlockPlacesWriter writer({pathfs::FilePath{NativePath::FromNative(wheel)}},
                                           pathfs::FilePath{NativePath::FromNative(native + "0/")}, pathfs::Options{});

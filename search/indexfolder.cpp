@@ -21,7 +21,6 @@ std::string BuildFolder(unsigned long id) { return std::to_string(id) + "\\"; }
 std::string PreviousWheelFolder(unsigned long id) { return "wheel." + std::to_string(id) + "\\"; }
 std::string WheelRows(unsigned long docNumber) { return std::to_string(docNumber) + ".idx"; }
 std::string WheelWords(unsigned long docNumber) { return std::to_string(docNumber) + ".wrd"; }
-std::string WheelLines(unsigned long docNumber) { return std::to_string(docNumber) + ".lin"; }
 
 }  // namespace indexfiles
 

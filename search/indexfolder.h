@@ -42,9 +42,9 @@ inline constexpr std::array<const char*, 13> kBuildFiles = {
 
 // Numbered names: the word-index block n ("n.wix"), its raw occurrences
 // ("n.wir"), the case library's "n.vtc", a build folder ("n\"), the
-// previous wheel folder ("wheel.n\"), the wheel files of document n
-// ("n.idx", "n.wrd" in "wheel\") and the line file made beside them
-// ("n.lin", search/wheellines.h).
+// previous wheel folder ("wheel.n\") and the wheel files of document n
+// ("n.idx", "n.wrd" in "wheel\"; a build removes any "n.lin" an older
+// build kept beside them).
 std::string WordIndexBlock(unsigned long n);
 std::string RawWordIndexBlock(unsigned long n);
 std::string VideoTimesFile(unsigned long n);
@@ -52,7 +52,6 @@ std::string BuildFolder(unsigned long id);
 std::string PreviousWheelFolder(unsigned long id);
 std::string WheelRows(unsigned long docNumber);
 std::string WheelWords(unsigned long docNumber);
-std::string WheelLines(unsigned long docNumber);
 
 }  // namespace indexfiles
 

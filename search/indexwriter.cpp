@@ -3,7 +3,6 @@
 #include "base/sdlogger.h"
 #include "platform/fs/fs.h"
 #include "search/indexfolder.h"
-#include "search/wheellines.h"
 #include "search/wordplaces.h"
 #include "search/wordchars.h"
 #include "util/nativepath.h"
@@ -20,29 +19,22 @@
 
 namespace {
 
-// The line file of a wheel just written (rows: its rows file): made where
-// the points have a line table (no image rows: those are counted by their
-// boxes), else an old one removed. A cache, never needed: a failure is
-// logged at debug and fails nothing; the file is left out of the wheel's
-// flush.
-void StoreWheelLines(const pathfs::FilePath& rows, const pathfs::FilePath& target,
-                     const std::vector<uint32_t>& points, bool paged, const pathfs::Options& options)
-{
-    wheellines::SLines lines;
-    struct stat st {};
-    int e = -1;  // none to make
-    if (!paged && wheellines::OrderByLines(points, lines))
-        e = pathfs::Stat(rows, &st) == 0 ? wheellines::WriteLineFile(target, st, lines, options) : errno;
-    if (e == 0)
-        return;
-    if (e > 0)
-        SDLogPPDebugF("CSearchClient::WriteIndexFiles - the line file %s was not written - Error %d", target.c_str(),
-                      e);
-    if (pathfs::Remove(target) != 0 && errno != ENOENT)
-        SDLogPPDebugF("CSearchClient::WriteIndexFiles - the old line file %s stays - Error %d", target.c_str(), errno);
-}
-
 namespace fs = platform::fs;
+
+// The line files an older build kept beside each wheel ("n.lin", a cache
+// of the wheel's rows in line order) go: nothing reads them, and each would
+// stay beside a wheel replaced or gone. What cannot be removed is tried
+// again by the next build.
+void RemoveOldLineFiles(const pathfs::FilePath& wheel)
+{
+    std::vector<std::string> names;
+    if (pathfs::ListFolder(wheel, names) != 0)
+        return;
+    for (const std::string& name : names)
+        if (name.ends_with(".lin") && pathfs::Remove(wheel.Child(name)) != 0 && errno != ENOENT)
+            SDLogPPDebugF("CSearchClient::CommitStagedWheel - the old line file %s stays - Error %d", name.c_str(),
+                          errno);
+}
 
 // The largest file the index's 32-bit offsets and mappings can reach.
 constexpr uint64_t kMaxIndexFileSize = UINT32_MAX;
@@ -569,21 +561,6 @@ bool CIndexFileWriter::WriteIndexFiles(const CIndexWordMap& words, uint32_t docN
         return false;
     }
     m_wheelWritten.push_back(wheelWordsPath.Native().native());
-    {
-        std::vector<uint32_t> points;
-        points.reserve(wheelCount);
-        bool paged = false;
-        for (const SWordEntry& e : entries) {
-            if (e.noise)
-                continue;
-            for (const SIndexOccurrence& o : *e.occurrences) {
-                points.push_back(o.position);
-                paged = paged || o.page != 0;
-            }
-        }
-        StoreWheelLines(wheelRowsPath, pathfs::FilePath{StoredPath(wheel + indexfiles::WheelLines(docNumber))},
-                        points, paged, unflushed);
-    }
     SDLogPPInfo("CSearchClient::WriteIndexFiles - Exiting");
     return true;
 }
@@ -598,35 +575,14 @@ bool CIndexFileWriter::CommitStagedWheel()
         return errno == ENOENT;
     // The wheel folder converted once: its names are the staging folder's.
     const pathfs::FilePath wheel{StoredPath(m_strWheelFolder)};
-    // A wheel staged without its line file takes the old one's away.
-    const std::set<std::string> staged(names.begin(), names.end());
     for (const std::string& name : names) {
-        constexpr std::string_view kRows = ".idx";
-        if (name.size() <= kRows.size() || name.compare(name.size() - kRows.size(), kRows.size(), kRows) != 0)
-            continue;
-        const std::string lines = name.substr(0, name.size() - kRows.size()) + ".lin";
-        if (staged.count(lines) == 0 && pathfs::Remove(wheel.Child(lines)) != 0 && errno != ENOENT)
-            SDLogPPDebugF("CSearchClient::CommitStagedWheel - the old line file %s stays - Error %d", lines.c_str(),
-                          errno);
-    }
-    for (const std::string& name : names) {
-        // A line file is a cache, left out of the flush: renamed in, or
-        // dropped when it cannot be, never failing the commit.
-        if (name.ends_with(".lin")) {
-            if (pathfs::Rename(staging.Child(name), wheel.Child(name)) != 0) {
-                SDLogPPDebugF("CSearchClient::CommitStagedWheel - the line file %s is dropped - Error %d",
-                              name.c_str(), errno);
-                (void)pathfs::Remove(staging.Child(name));
-                (void)pathfs::Remove(wheel.Child(name));
-            }
-            continue;
-        }
         if (int e = pathfs::MoveFile(staging.Child(name), wheel.Child(name))) {
             SDLogPPErrorF("CSearchClient::CommitStagedWheel - Failed to move %s - Error = %d", name.c_str(),
                           int(MapFileErrorFromErrno(e)));
             return false;
         }
     }
+    RemoveOldLineFiles(wheel);
     return true;
 }
 
@@ -1080,7 +1036,7 @@ bool CIndexFileWriter::FlushWorkFolder()
         return false;
     }
     for (const std::string& name : names) {
-        // The blocks' places are a cache, left out as the line files are.
+        // The blocks' places are a cache, never a source of truth: not flushed.
         if (name.ends_with(".wpl"))
             continue;
         const pathfs::FilePath path = folder.Child(name);

@@ -25,7 +25,6 @@
 #include "search/queryparser.h"
 #include "search/searchdelegate.h"
 #include "search/searchsd.h"
-#include "search/wheellines.h"
 #include "search/wordplaces.h"
 
 #include <atomic>
@@ -255,7 +254,7 @@ protected:
         // line: slot (page - firstPage) * linesPerPage + line), one past
         // the last, and each position's low byte: a query reads these few
         // bytes of a line, not the positions. Empty when the points spread
-        // too wide for a table. Made here or mapped from the line file.
+        // too wide for a table. Made here from the wheel's rows.
         std::span<const uint32_t> lineStarts;
         std::span<const uint8_t> columns;
         uint32_t firstPage = 0, linesPerPage = 0;
@@ -263,15 +262,6 @@ protected:
         // Makes the line table in place of the positions; false when the
         // table is not made (the positions left as they were).
         bool SortIntoLines();
-        // Takes the table from the line file beside the wheel file (whose
-        // status is wheel): false when there is none that fits it. Its
-        // counts and line starts are checked here, each line's columns when
-        // a query first reads them (CheckLine).
-        bool MapLines(const pathfs::FilePath& path, const struct stat& wheel);
-        // A mapped table's line of slot checked once: its columns ascend,
-        // else SLineFileRefused is thrown (the query starts again without
-        // the line file). Nothing to check in a table made here.
-        void CheckLine(size_t slot) const;
         uint32_t docNumber = 0;
         // std::upper_bound and std::lower_bound over positions.
         size_t UpperBound(uint32_t value) const;
@@ -297,22 +287,7 @@ protected:
         // What lineStarts and columns show.
         std::vector<uint32_t> m_starts;
         std::vector<uint8_t> m_columns;
-        std::unique_ptr<const wheellines::CMappedLines> m_mapped;
-        // A bit a group of 64 mapped lines whose columns were found in
-        // order.
-        mutable std::vector<uint64_t> m_linesChecked;
     };
-    // Thrown by a query that found a mapped line out of order: the
-    // document's line file is passed over from then on and the query is
-    // evaluated again.
-    struct SLineFileRefused {
-        uint32_t docNumber;
-        uint64_t device, inode, size;
-        int64_t modifiedNs;
-    };
-    // The wheel copy of the document dropped and its line file, while it
-    // names the same wheel file, not taken again.
-    void RefuseLineFile(const SLineFileRefused& refused);
     // The engine's copy of a document's wheel, read and ordered once; read
     // again when the file changed. Empty when the document has no wheel.
     // Call CheckWheelFolder first in each query.
@@ -552,7 +527,6 @@ protected:
     // for none.
     int m_nWheelFolderFd = -1;
     void CloseWheelFolder();
-    std::map<uint32_t, SLineFileRefused> m_refusedLineFiles;  // by document; dropped with the copies
     size_t m_nWheelCopyRows = 0;
     // By document number and word id; dropped with the wheel copies.
     std::map<std::pair<uint32_t, uint32_t>, std::shared_ptr<const SWordPlaces>> m_wordPlaces;

@@ -12,6 +12,7 @@
 #include "search/globalwheel.h"
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
+#include "search/wheellines.h"
 #include "search/wheelstamps.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
@@ -487,41 +488,6 @@ bool CSearchClient::SDocumentWheel::SortIntoLines()
     return true;
 }
 
-bool CSearchClient::SDocumentWheel::MapLines(const pathfs::FilePath& path, const struct stat& wheel)
-{
-    auto mapped = wheellines::CMappedLines::Open(path, wheel, sizeof(SWordWheelRow));
-    if (!mapped)
-        return false;
-    positions.clear();
-    pageRows.clear();
-    m_starts.clear();
-    m_columns.clear();
-    count = mapped->Count();
-    m_linesChecked.assign((mapped->Slots() + 64 * 64 - 1) / (64 * 64), 0);
-    lineStarts = {mapped->Starts(), mapped->Slots() + 1};
-    columns = {mapped->Columns(), mapped->Count()};
-    firstPage = mapped->FirstPage();
-    linesPerPage = mapped->LinesPerPage();
-    m_mapped = std::move(mapped);
-    return true;
-}
-
-void CSearchClient::SDocumentWheel::CheckLine(size_t slot) const
-{
-    if (m_linesChecked.empty())
-        return;
-    // Checked 64 lines at a time: a bit each group.
-    const size_t group = slot >> 6;
-    uint64_t& word = m_linesChecked[group >> 6];
-    const uint64_t bit = uint64_t(1) << (group & 63);
-    if ((word & bit) != 0)
-        return;
-    const size_t slots = lineStarts.size() - 1;
-    if (!wheellines::ColumnsAscend(lineStarts.data(), group << 6, std::min(slots, (group + 1) << 6), columns.data()))
-        throw SLineFileRefused{docNumber, device, inode, size, modifiedNs};
-    word |= bit;
-}
-
 inline bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo, size_t& hi) const
 {
     if (lineStarts.empty())
@@ -543,7 +509,6 @@ inline bool CSearchClient::SDocumentWheel::LineRange(uint32_t value, size_t& lo,
         lo = hi = lineStarts[size_t(pageSlot + linesPerPage)];
         return true;
     }
-    CheckLine(size_t(pageSlot + line));
     lo = lineStarts[size_t(pageSlot + line)];
     hi = lineStarts[size_t(pageSlot + line + 1)];
     return true;
@@ -1133,7 +1098,6 @@ private:
             wheel.Bounds(value, lower, upper);
             return {uint32_t(lower), uint32_t(upper)};
         }
-        wheel.CheckLine(size_t(slot));
         uint32_t lo = wheel.lineStarts[size_t(slot)];
         const uint32_t hi = wheel.lineStarts[size_t(slot) + 1];
         const uint8_t column = uint8_t(value);
@@ -1204,9 +1168,7 @@ private:
     // its slot looked for from slot (left at it): the bytes a rank read.
     static uint32_t WheelPoint(const CSearchClient::SDocumentWheel& wheel, size_t i, size_t& slot)
     {
-        const uint32_t first = wheel.LineFirstPoint(i, slot);
-        wheel.CheckLine(slot);
-        return first | wheel.columns[i];
+        return wheel.LineFirstPoint(i, slot) | wheel.columns[i];
     }
 
     // Sides this dense are placed in the wheel whole (PairBySweep): below,
@@ -2341,19 +2303,8 @@ public:
             scope->swap(eval.m_filter);
             return ESCR_OK;
         }
-        // A line file found out of order mid-query is passed over and the
-        // query evaluated again: results never depend on it.
-        for (;;) {
-            try {
-                hits = eval.Evaluate(root);
-                return ESCR_OK;
-            } catch (const CSearchClient::SLineFileRefused& refused) {
-                eval.m_wheel.reset();
-                eval.m_keptD.reset();
-                eval.m_keptO.reset();
-                engine.RefuseLineFile(refused);
-            }
-        }
+        hits = eval.Evaluate(root);
+        return ESCR_OK;
     }
 };
 
@@ -2393,7 +2344,6 @@ void CSearchClient::DropWheelCopies()
     m_nWordPlaceRows = 0;
     m_wordPlacesAsked.clear();
     m_wordRuns.clear();
-    m_refusedLineFiles.clear();
     m_wheelStamps.clear();
     m_pWheelLook.reset();
 }
@@ -2401,8 +2351,8 @@ void CSearchClient::DropWheelCopies()
 namespace {
 
 // What a wheel copy counts for against the engine's bound: its positions
-// and line starts, and a share for the copy itself, so that the mapped
-// line files stay far fewer than a process may map.
+// and line starts, and a share for the copy itself, so that many small
+// copies count for more than their rows.
 size_t WheelCopyRows(size_t positions, size_t lineStarts)
 {
     constexpr size_t kRowsPerCopy = 2048;
@@ -2410,19 +2360,6 @@ size_t WheelCopyRows(size_t positions, size_t lineStarts)
 }
 
 }  // namespace
-
-void CSearchClient::RefuseLineFile(const SLineFileRefused& refused)
-{
-    CEngineHold hold(m_lock);
-    SDLogPPDebugF("CSearchClient - the line file of document %u is out of order: its wheel is read",
-                  unsigned(refused.docNumber));
-    m_refusedLineFiles[refused.docNumber] = refused;
-    auto it = m_wheelCopies.find(refused.docNumber);
-    if (it != m_wheelCopies.end()) {
-        m_nWheelCopyRows -= WheelCopyRows(it->second.wheel->count, it->second.wheel->lineStarts.size());
-        m_wheelCopies.erase(it);
-    }
-}
 
 void CSearchClient::CheckWheelFolder()
 {
@@ -2580,14 +2517,8 @@ std::shared_ptr<const CSearchClient::SDocumentWheel> CSearchClient::DocumentWhee
     auto wheel = std::make_shared<SDocumentWheel>();
     TLookupTable<SWordWheelRow> table;
     bool read = false;
-    const auto refused = m_refusedLineFiles.find(docNumber);
-    const bool lineFile = refused == m_refusedLineFiles.end() || refused->second.device != uint64_t(st.st_dev) ||
-                          refused->second.inode != uint64_t(st.st_ino) ||
-                          refused->second.size != uint64_t(st.st_size) || refused->second.modifiedNs != modified;
     wheel->docNumber = docNumber;
-    if (found && st.st_size > 0 && lineFile && wheel->MapLines(wheellines::LineFileOf(native), st)) {
-        read = true;  // in line order already: only the lines queries touch are read
-    } else if (found && table.OpenReadOnly(path)) {
+    if (found && table.OpenReadOnly(path)) {
         read = true;
         const uint32_t count = table.Count();
         const auto* rows = reinterpret_cast<const SWordWheelRow*>(table.GetData());

@@ -3,6 +3,7 @@
 #include "base/sdlogger.h"
 #include "platform/fs/fs.h"
 #include "search/indexfolder.h"
+#include "search/wheellines.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,9 +58,11 @@ void BoundsInLines(const uint32_t* starts, size_t slots, const uint8_t* columns,
 
 namespace {
 
-// Documents placed at most by one merge (each keeps its line file mapped):
-// past it, the others are left out and read as before.
+// Documents placed at most by one merge, and the bytes their line tables
+// hold at most (kept across the merge's blocks): past either, the others
+// are left out and read as before.
 constexpr size_t kMaxDocuments = 16384;
+constexpr size_t kMaxTableBytes = size_t(512) << 20;
 // Rows of a block placed at most (some 400 MB while they are): a larger
 // block gets no file.
 constexpr size_t kMaxBlockRows = size_t(16) << 20;
@@ -112,11 +115,26 @@ void SortByHighHalf(std::vector<uint64_t>& keys, std::vector<uint64_t>& other)
     }
 }
 
+// A document's line table, kept while the merge places its rows.
+class CLineTable {
+public:
+    explicit CLineTable(wheellines::SLines lines) : m_lines(std::move(lines)) {}
+    const uint32_t* Starts() const { return m_lines.starts.data(); }
+    size_t Slots() const { return m_lines.starts.size() - 1; }
+    const uint8_t* Columns() const { return m_lines.columns.data(); }
+    size_t Count() const { return m_lines.columns.size(); }
+    uint32_t FirstPage() const { return m_lines.firstPage; }
+    uint32_t LinesPerPage() const { return m_lines.linesPerPage; }
+
+private:
+    wheellines::SLines m_lines;
+};
+
 }  // namespace
 
 struct CBlockPlacesWriter::SDocument {
     bool usable = false;
-    std::unique_ptr<const wheellines::CMappedLines> lines;
+    std::unique_ptr<const CLineTable> lines;
     SFileStamp wheel;
     const SSpeechIndexRow* speech = nullptr;
     uint32_t speechCount = 0;
@@ -133,7 +151,8 @@ struct CBlockPlacesWriter::SState {
     SFileStamp speechStamp, speechLookStamp;
     bool passagesRead = false;
     std::unordered_map<uint32_t, std::unique_ptr<SDocument>> documents;
-    size_t mapped = 0;
+    size_t placed = 0;  // documents kept with their tables
+    size_t tableBytes = 0;
     // The block under way.
     std::unique_ptr<fs::FileReplacement> replacement;
     std::optional<pathfs::FilePath> target;
@@ -162,20 +181,21 @@ CBlockPlacesWriter::SDocument* CBlockPlacesWriter::Document(uint32_t docNumber)
     if (it != s.documents.end())
         return it->second.get();
     auto doc = std::make_unique<SDocument>();
-    if (s.passagesRead && s.mapped < kMaxDocuments) {
+    if (s.passagesRead && s.placed < kMaxDocuments && s.tableBytes < kMaxTableBytes) {
+        wheellines::SLines lines;
         for (const pathfs::FilePath& folder : s.wheelFolders) {
             const pathfs::FilePath rows = folder.Child(indexfiles::WheelRows(docNumber));
             struct stat st {};
             if (pathfs::Stat(rows, &st) != 0)
                 continue;
-            doc->lines = wheellines::CMappedLines::Open(wheellines::LineFileOf(rows), st, sizeof(SWordWheelRow));
+            // The table a query makes of the same rows; the stamp of the
+            // file read, so that one replaced since is never taken.
+            doc->usable = wheellines::ReadWheelLines(rows, lines, st);
             doc->wheel = StampOf(st);
             break;
         }
-        const wheellines::CMappedLines* lines = doc->lines.get();
-        doc->usable = lines != nullptr && wheellines::ColumnsAscend(lines->Starts(), 0, lines->Slots(), lines->Columns());
+        doc->usable = doc->usable && s.tableBytes + lines.Bytes() <= kMaxTableBytes;
         if (doc->usable) {
-            ++s.mapped;
             // Its passages as the engine finds them (DocumentRows), their
             // ends in order so that any search finds the one a query would.
             if (docNumber < s.speechLook.size()) {
@@ -188,8 +208,11 @@ CBlockPlacesWriter::SDocument* CBlockPlacesWriter::Document(uint32_t docNumber)
             for (uint32_t k = 1; k < doc->speechCount && doc->usable; ++k)
                 doc->usable = doc->speech[k - 1].end <= doc->speech[k].end;
         }
-        if (!doc->usable)
-            doc->lines.reset();
+        if (doc->usable) {
+            ++s.placed;
+            s.tableBytes += lines.Bytes();
+            doc->lines = std::make_unique<const CLineTable>(std::move(lines));
+        }
     }
     SDocument* made = doc.get();
     s.documents.emplace(docNumber, std::move(doc));
@@ -224,7 +247,7 @@ void CBlockPlacesWriter::Add(const SWordIndexRow& row)
 
 void CBlockPlacesWriter::Place(SDocument& d, const SWordIndexRow& row, SPlaceRow& out, bool& fits)
 {
-    const wheellines::CMappedLines& l = *d.lines;
+    const CLineTable& l = *d.lines;
     uint32_t lower = 0, upper = 0, passage = kNone;
     BoundsInLines(l.Starts(), l.Slots(), l.Columns(), l.FirstPage(), l.LinesPerPage(), row.position, lower, upper);
     if (row.page == 0 && d.speechCount != 0) {

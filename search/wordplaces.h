@@ -4,8 +4,7 @@
 // transcript row, its passage (its index in the document's run of
 // "para.idx"). The merge writes it as each block's rows go out, so that the
 // first proximity or phrase query after an open pairs two words from their
-// rows alone, reading no wheel, line file or passage row of the documents
-// it pairs.
+// rows alone, reading no wheel or passage row of the documents it pairs.
 //
 // It is a cache and never a source of truth. Its header names the block it
 // was made from and the "para.idx" / "lookpara.idx" its passages came from
@@ -25,7 +24,6 @@
 
 #include "search/lookuptable.h"
 #include "util/pathfs.h"
-#include "search/wheellines.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -97,10 +95,12 @@ std::string PlacesFileName(unsigned long block);
 
 // Makes the places file of each block as the merge writes the block's rows:
 // Begin, Add for every row in order, then Finish once the block is closed.
-// Documents are placed by their wheel's line file (one whose columns all
-// ascend; none: the document is left out) and their passages in the build
-// folder's tables (ends in order; otherwise the document is left out). A
-// failed write fails nothing: logged at debug, no file left.
+// Documents are placed by the line table of their wheel's rows, ordered as
+// a query orders them (a wheel that cannot be read, holds image rows or
+// spreads too wide for a table: the document is left out), and their
+// passages in the build folder's tables (ends in order; otherwise the
+// document is left out). A failed write fails nothing: logged at debug, no
+// file left.
 class CBlockPlacesWriter {
 public:
     // wheelFolders: where a document's wheel files are looked for, first

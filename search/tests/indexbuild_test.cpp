@@ -641,6 +641,25 @@ TEST(DatabaseBuildTest, RebuildExchangesTheWheelAfterTheCommit)
     EXPECT_EQ(IbFolderFiles(IbNative(ix.base) + "wheel")["wheel.id"], "2");
 }
 
+// Line files an older build kept beside the wheels (a cache nothing reads
+// now) are gone after the next build, incremental or a rebuild: beside a
+// wheel untouched and beside none; the wheel pairs stay.
+TEST(DatabaseBuildTest, OldLineFilesGoWithTheNextBuild)
+{
+    for (const int rebuildAll : {0, 1}) {
+        SIbIndex ix;
+        const std::string wheel = IbNative(ix.base) + "wheel/";
+        for (const char* old : {"1.lin", "2.lin", "9.lin"})
+            ASSERT_TRUE(IbWriteFile(wheel + old, std::string(80, 'x')));
+        ASSERT_EQ(ix.Build(rebuildAll), ESCR_OK) << rebuildAll;
+        ix.ExpectNewBuild("build", true);
+        for (const auto& [name, bytes] : IbFolderFiles(wheel))
+            EXPECT_FALSE(name.ends_with(".lin")) << rebuildAll << ": " << name;
+        for (uint32_t doc : {1u, 2u, 3u})
+            EXPECT_TRUE(IbExists(wheel + indexfiles::WheelRows(doc))) << rebuildAll << ": " << doc;
+    }
+}
+
 // The exchange of the rebuilt wheel failing after the commit: the build is
 // current and its wheel waits beside the old one until the next open puts
 // it in place.

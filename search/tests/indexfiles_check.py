@@ -7,15 +7,13 @@ Every table is an array of packed little-endian rows: row sizes, the word
 texts' order by UTF-16 code units, look-up ranges inside the tables they
 point into, occurrence rows naming known documents, and each document's
 word-wheel pair (rows grouped by word, in the order of the ".wrd" texts,
-each word's rows as many as its occurrences in the document), and each
-line file beside a wheel ("n.lin", the wheel's points in line order) that
-names its "n.idx" as it is now: its line table and columns against the
-rows' points (one that names another file is passed over: a cache made
-stale), and each block's places file ("n.wpl") that names its block and
-passage tables as they are now: every row of each document whose wheel it
-names as it is, against the bounds of the row's point among the wheel's
-points and the passage of the document holding its line. Prints a summary line and exits 0, or lists the faults on standard
-error and exits 1.
+each word's rows as many as its occurrences in the document), no line file
+in the wheel folder ("n.lin": a build writes none), and each block's places
+file ("n.wpl") that names its block and passage tables as they are now:
+every row of each document whose wheel it names as it is (a wheel without
+image rows), against the bounds of the row's point among the wheel's points
+and the passage of the document holding its line. Prints a summary line and
+exits 0, or lists the faults on standard error and exits 1.
 """
 import os
 import struct
@@ -151,7 +149,9 @@ class Checker:
         # The word wheel of every document.
         wheel = os.path.join(self.base, "wheel")
         wheel_rows = 0
-        line_files = 0
+        for name in sorted(os.listdir(wheel)) if os.path.isdir(wheel) else []:
+            if name.endswith(".lin"):
+                self.fault("wheel folder: line file %s, which a build never writes" % name)
         for doc in range(1, len(lookdoc)):
             local_id = lookdoc[doc][0]
             if not os.path.exists(os.path.join(wheel, "%d.idx" % doc)):
@@ -180,18 +180,15 @@ class Checker:
                     self.fault("wheel %d: word %r has %d rows, %d occurrences" %
                                (doc, text, count, occurrences.get((word_id, doc), 0)))
 
-            if os.path.exists(os.path.join(wheel, "%d.lin" % doc)):
-                line_files += self.check_lines(doc, wheel, rows)
-
         lookpara = self.rows("lookpara.idx", "<II")
         places_files = 0
         for name in names:
             if name.endswith(".wpl"):
                 places_files += self.check_places(name, wheel, para, lookpara)
 
-        print("documents %d words %d occurrences %d wheel rows %d line files %d places files %d" %
+        print("documents %d words %d occurrences %d wheel rows %d places files %d" %
               (len(lookdoc) - 1 if lookdoc else 0, len(looktext), sum(occurrences.values()), wheel_rows,
-               line_files, places_files))
+               places_files))
         return not self.faults
 
     @staticmethod
@@ -245,7 +242,11 @@ class Checker:
             path = os.path.join(wheel, "%d.idx" % doc)
             if not os.path.exists(path) or self.stamp(path) != wheel_stamp:
                 continue  # the document indexed again since: these places are stale, never read
-            points = sorted(r[2] for r in self.rows("%d.idx" % doc, "<IIIIH", self.read("%d.idx" % doc, wheel)))
+            wheel_rows = self.rows("%d.idx" % doc, "<IIIIH", self.read("%d.idx" % doc, wheel))
+            if any(r[4] != 0 for r in wheel_rows):
+                self.fault("%s: document %d placed, its wheel has image rows" % (name, doc))
+                continue
+            points = sorted(r[2] for r in wheel_rows)
             speech = []
             if doc < len(lookpara):
                 first, last = lookpara[doc]
@@ -280,47 +281,6 @@ class Checker:
                         break
             if passage != want_passage:
                 self.fault("%s: row %d: passage %d, the passages give %d" % (name, r, passage, want_passage))
-        return 1
-
-
-    def check_lines(self, doc, wheel, rows):
-        """1 when doc's line file names its wheel file as it is and was checked, else 0."""
-        name = "%d.lin" % doc
-        data = self.read(name, wheel)
-        if len(data) < 64:
-            self.fault("%s: %d bytes, shorter than its header" % (name, len(data)))
-            return 0
-        (magic, version, header_size, size, mtime_ns, inode, device,
-         count, slots, first_page, lines_per_page) = struct.unpack_from("<8sIIQqQQIIII", data, 0)
-        if magic != b"QVWLINES" or version != 1 or header_size != 64:
-            self.fault("%s: header %r version %d size %d" % (name, magic, version, header_size))
-            return 0
-        st = os.stat(os.path.join(wheel, "%d.idx" % doc))
-        if (size, mtime_ns, inode, device) != (st.st_size, st.st_mtime_ns, st.st_ino, st.st_dev):
-            return 0
-        if any(row[4] != 0 for row in rows):
-            self.fault("%s: made for a wheel with image rows" % name)
-        points = sorted(row[2] for row in rows)
-        if count != len(points) or lines_per_page == 0 or slots % lines_per_page:
-            self.fault("%s: %d points for %d rows, %d slots of %d lines" %
-                       (name, count, len(points), slots, lines_per_page))
-            return 0
-        if len(data) != 64 + 4 * (slots + 1) + count:
-            self.fault("%s: %d bytes for %d slots and %d points" % (name, len(data), slots, count))
-            return 0
-        starts = struct.unpack_from("<%dI" % (slots + 1), data, 64)
-        columns = data[64 + 4 * (slots + 1):]
-        made = []
-        for slot in range(slots):
-            if not 0 <= starts[slot] <= starts[slot + 1] <= count:
-                self.fault("%s: slot %d starts at %d, the next at %d" % (name, slot, starts[slot], starts[slot + 1]))
-                return 0
-            page = first_page + slot // lines_per_page
-            line = slot % lines_per_page
-            for i in range(starts[slot], starts[slot + 1]):
-                made.append((page << 16) | (line << 8) | columns[i])
-        if starts[0] != 0 or starts[slots] != count or made != points:
-            self.fault("%s: its lines do not give the wheel's points" % name)
         return 1
 
 

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <filesystem>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -565,12 +566,10 @@ TEST_F(IndexWriterTest, WheelFilesAreFlushedTogetherBeforeTheCommit)
         ASSERT_TRUE(writer.FlushWrittenWheel());
     }
     ASSERT_EQ(flushed.size(), 5u);
-    for (size_t k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < 4; ++k)
         EXPECT_EQ(flushed[k].rfind(N(staging), 0), 0u) << flushed[k];
-        EXPECT_FALSE(flushed[k].ends_with(".lin")) << flushed[k];  // a cache, not the wheel
-    }
-    // Each document's pair and its line file.
-    EXPECT_EQ(qvtest::FolderNames(N(staging)).size(), 6u);
+    // Each document's pair, and nothing beside it.
+    EXPECT_EQ(qvtest::FolderNames(N(staging)).size(), 4u);
 
     ASSERT_TRUE(Store(Words({{"third", 3}}), 1, 1));
     FaultyFileSystem fs;
@@ -578,153 +577,83 @@ TEST_F(IndexWriterTest, WheelFilesAreFlushedTogetherBeforeTheCommit)
     EXPECT_FALSE(writer.FlushWrittenWheel());
 }
 
-// A line file read from its layout alone: the header's fields at their
-// offsets, then the line starts and the columns.
-struct LineFile {
-    std::string magic;
-    uint32_t version = 0, headerSize = 0;
-    uint64_t wheelSize = 0, wheelInode = 0, wheelDevice = 0;
-    int64_t wheelModifiedNs = 0;
-    uint32_t count = 0, slotCount = 0, firstPage = 0, linesPerPage = 0;
-    std::vector<uint32_t> points;  // from the table and columns, in file order
-    size_t size = 0;
-};
-
-LineFile ReadLineFile(const std::string& path)
+// A store writes the wheel pair alone, in place or staged; a staged
+// wheel's commit removes every line file an older build left in the wheel
+// folder (beside a wheel stored again, one untouched, one whose wheel is
+// gone), and one that cannot be removed fails nothing and goes next time.
+TEST_F(IndexWriterTest, NoLineFileIsWrittenAndTheCommitRemovesOldOnes)
 {
-    const std::string b = qvtest::ReadText(path);
-    LineFile f;
-    f.size = b.size();
-    if (b.size() < 64)
-        return f;
-    auto u32 = [&](size_t at) {
-        uint32_t v;
-        std::memcpy(&v, b.data() + at, 4);
-        return v;
-    };
-    auto u64 = [&](size_t at) {
-        uint64_t v;
-        std::memcpy(&v, b.data() + at, 8);
-        return v;
-    };
-    f.magic = b.substr(0, 8);
-    f.version = u32(8);
-    f.headerSize = u32(12);
-    f.wheelSize = u64(16);
-    f.wheelModifiedNs = int64_t(u64(24));
-    f.wheelInode = u64(32);
-    f.wheelDevice = u64(40);
-    f.count = u32(48);
-    f.slotCount = u32(52);
-    f.firstPage = u32(56);
-    f.linesPerPage = u32(60);
-    if (f.linesPerPage == 0 || b.size() != 64 + 4 * (uint64_t(f.slotCount) + 1) + f.count)
-        return f;
-    const size_t columns = 64 + 4 * (size_t(f.slotCount) + 1);
-    for (uint32_t slot = 0; slot < f.slotCount; ++slot)
-        for (uint32_t i = u32(64 + 4 * slot); i < u32(64 + 4 * (slot + 1)) && i < f.count; ++i)
-            f.points.push_back(((f.firstPage + slot / f.linesPerPage) << 16) | ((slot % f.linesPerPage) << 8) |
-                               uint8_t(b[columns + i]));
-    return f;
-}
-
-// Beside each wheel pair the store writes its points in line order, naming
-// the rows file it was made from: a document of several pages (one of them
-// missing), lines left empty, two words at one point, columns 0 and 255,
-// and a noise word, which the wheel leaves out.
-TEST_F(IndexWriterTest, LineFileHoldsTheWheelPointsInLineOrder)
-{
-    auto at = [](uint32_t page, uint32_t line, uint32_t column) { return (page << 16) | (line << 8) | column; };
-    Doc doc = Words({{"zeta", at(3, 25, 255)}, {"alpha", at(3, 1, 0)}, {"beta", at(1, 2, 7)}, {"the", at(1, 2, 3)}});
-    doc.words["alpha"].push_back({at(1, 2, 7), 0, 0});
-    doc.words["alpha"].push_back({at(1, 24, 9), 0, 0});
-    const CIndexNoiseWords noise = {"the"};
-    ASSERT_TRUE(Store(doc, 1, 1, 1, &noise));
-    const std::string wheel = N(base + "wheel/1.idx");
-    const LineFile f = ReadLineFile(N(base + "wheel/" + indexfiles::WheelLines(1)));
-    struct stat st {};
-    ASSERT_EQ(::stat(wheel.c_str(), &st), 0);
-    EXPECT_EQ(f.magic, "QVWLINES");
-    EXPECT_EQ(f.version, 1u);
-    EXPECT_EQ(f.headerSize, 64u);
-    EXPECT_EQ(f.wheelSize, uint64_t(st.st_size));
-    EXPECT_EQ(f.wheelModifiedNs, int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
-    EXPECT_EQ(f.wheelInode, uint64_t(st.st_ino));
-    EXPECT_EQ(f.wheelDevice, uint64_t(st.st_dev));
-    EXPECT_EQ(f.count, 5u);
-    EXPECT_EQ(f.firstPage, 1u);
-    EXPECT_EQ(f.linesPerPage, 26u);  // lines 0 to 25
-    EXPECT_EQ(f.slotCount, 3u * 26u);
-    EXPECT_EQ(f.points, (std::vector<uint32_t>{at(1, 2, 7), at(1, 2, 7), at(1, 24, 9), at(3, 1, 0), at(3, 25, 255)}));
-}
-
-// No line file where the points have no table (image rows, counted by
-// their boxes; points spread too wide); a document stored again so loses
-// the one it had, in place and through a staged wheel.
-TEST_F(IndexWriterTest, LineFileGoesWhereTheWheelHasNoLines)
-{
-    const std::string lines = N(base + "wheel/" + indexfiles::WheelLines(1));
+    const std::string wheel = N(base + "wheel/");
     ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"other", 0x10300}}), 1, 1));
-    ASSERT_TRUE(qvtest::Exists(lines));
-    ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"other", 0x10300}}, 2), 1, 1, 2));  // an image's boxes
-    EXPECT_FALSE(qvtest::Exists(lines));
-    ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"other", 0x10300}}), 1, 1));
-    ASSERT_TRUE(qvtest::Exists(lines));
-    ASSERT_TRUE(Store(Words({{"word", 0x00010200}, {"other", 0xFFFF0300}}), 1, 1));  // pages far apart
-    EXPECT_FALSE(qvtest::Exists(lines));
+    ASSERT_TRUE(Store(Words({{"word", 0x10400}}), 2, 2));
+    EXPECT_EQ(qvtest::FolderNames(wheel), (std::vector<std::string>{"1.idx", "1.wrd", "2.idx", "2.wrd"}));
+    for (const char* old : {"1.lin", "2.lin", "7.lin"})
+        qvtest::WriteText(wheel + old, std::string(80, 'x'));
 
-    ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 1, 1));
-    ASSERT_TRUE(qvtest::Exists(lines));
     const std::string staging = base + "wheel.stage\\";
     ASSERT_EQ(::mkdir(N(staging).c_str(), 0700), 0);
     writer.SetWheelStaging(staging);
-    ASSERT_TRUE(Store(Words({{"word", 0x00010200}, {"other", 0xFFFF0300}}), 1, 1));
-    EXPECT_TRUE(qvtest::Exists(lines));  // the wheel in use is untouched until the commit
-    ASSERT_TRUE(writer.CommitStagedWheel());
-    EXPECT_FALSE(qvtest::Exists(lines));
-    EXPECT_TRUE(qvtest::Exists(N(base + "wheel/1.idx")));
-}
-
-// A line file that cannot be written fails nothing and loses nothing: the
-// store succeeds with the wheel pair written, no temporary stays, and the
-// line file of the wheel before is gone rather than left to name it.
-TEST_F(IndexWriterTest, FailedLineFileFailsNothing)
-{
-    const std::string lines = N(base + "wheel/" + indexfiles::WheelLines(1));
-    ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 1, 1));
-    ASSERT_TRUE(qvtest::Exists(lines));
-    for (const Op op : {Op::Create, Op::Write, Op::Rename}) {
-        {
-            FaultyFileSystem fs([&](const platform::fs::Call& c) {
-                return c.op == op && c.path.find("1.lin") != std::string::npos ? platform::fs::Fault::Error(ENOSPC)
-                                                                              : platform::fs::Fault::None();
-            });
-            ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"new", 0x10400}}), 1, 1)) << platform::fs::OpName(op);
-        }
-        EXPECT_FALSE(qvtest::Exists(lines)) << platform::fs::OpName(op);
-        EXPECT_EQ(Rows<SWordWheelRow>(N(base + "wheel/1.idx")).size(), 2u) << platform::fs::OpName(op);
-        EXPECT_EQ(qvtest::ReadText(N(base + "wheel/1.wrd")), std::string("new\0word\0\0\0", 11));
-        for (const std::string& name : qvtest::FolderNames(N(base + "wheel")))
-            EXPECT_EQ(name.find(".lin."), std::string::npos) << name;
-        ASSERT_TRUE(Store(Words({{"word", 0x10200}}), 1, 1));
-        ASSERT_TRUE(qvtest::Exists(lines));
-    }
-
-    // Staged: a line file that cannot be moved in is dropped, the pair is
-    // moved, the commit succeeds.
-    const std::string staging = base + "wheel.stage\\";
-    ASSERT_EQ(::mkdir(N(staging).c_str(), 0700), 0);
-    writer.SetWheelStaging(staging);
-    ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"new", 0x10400}}), 1, 1));
-    ASSERT_TRUE(qvtest::Exists(N(staging) + "1.lin"));
+    ASSERT_TRUE(Store(Words({{"word", 0x10200}, {"new", 0x10500}}), 1, 1));
+    EXPECT_EQ(qvtest::FolderNames(N(staging)), (std::vector<std::string>{"1.idx", "1.wrd"}));
     {
         FaultyFileSystem fs;
-        fs.FailNth(Op::Rename, 1, EIO, "1.lin");
+        fs.FailNth(Op::Remove, 1, EACCES, "2.lin");
         EXPECT_TRUE(writer.CommitStagedWheel());
     }
-    EXPECT_FALSE(qvtest::Exists(lines));
-    EXPECT_EQ(Rows<SWordWheelRow>(N(base + "wheel/1.idx")).size(), 2u);
-    EXPECT_THAT(qvtest::FolderNames(N(staging)), IsEmpty());
+    EXPECT_EQ(qvtest::FolderNames(wheel), (std::vector<std::string>{"1.idx", "1.wrd", "2.idx", "2.lin", "2.wrd"}));
+    EXPECT_EQ(Rows<SWordWheelRow>(wheel + "1.idx").size(), 2u);
+    EXPECT_EQ(qvtest::ReadText(wheel + "1.wrd"), std::string("new\0word\0\0\0", 11));
+
+    ASSERT_TRUE(writer.CommitStagedWheel());  // a build with nothing staged
+    EXPECT_EQ(qvtest::FolderNames(wheel), (std::vector<std::string>{"1.idx", "1.wrd", "2.idx", "2.wrd"}));
+}
+
+// The merge places each document by its wheel's rows alone: a document of
+// text is placed (each row's bounds among its wheel's points); one with
+// image rows (counted by their boxes), one whose wheel is gone and one
+// whose wheel is cut inside a row are left out of the block's table.
+TEST_F(IndexWriterTest, PlacesComeFromTheWheelRowsAlone)
+{
+    host.maxDoc = 4;
+    ASSERT_TRUE(Store(Words({{"w1", 0x10200}, {"w2", 0x10300}, {"w3", 0x10201}}), 1, 1));
+    ASSERT_TRUE(Store(Words({{"w1", 0x10200}, {"w2", 0x10300}}, 2), 2, 2));  // an image's boxes
+    ASSERT_TRUE(Store(Words({{"w1", 0x10200}}), 3, 3));
+    ASSERT_TRUE(Store(Words({{"w1", 0x10200}, {"w2", 0x10300}}), 4, 4));
+    ASSERT_EQ(std::remove(N(base + "wheel/3.idx").c_str()), 0);
+    {
+        const std::string rows = qvtest::ReadText(N(base + "wheel/4.idx"));
+        qvtest::WriteText(N(base + "wheel/4.idx"), rows.substr(0, rows.size() - 3));
+    }
+    ASSERT_EQ(Merge(), kWriterOk);
+    const std::string places = qvtest::ReadText(N(Build(0) + "1.wpl"));
+    const std::vector<SWordIndexRow> block = Rows<SWordIndexRow>(N(Build(0) + "1.wix"));
+    ASSERT_GE(places.size(), 128u);
+    uint32_t rows = 0, docs = 0;
+    std::memcpy(&rows, places.data() + 112, 4);
+    std::memcpy(&docs, places.data() + 116, 4);
+    ASSERT_EQ(rows, block.size());
+    ASSERT_EQ(docs, 1u);
+    ASSERT_EQ(places.size(), 128 + 8 * size_t(rows) + 48);
+    uint32_t doc = 0, wheelCount = 0;
+    std::memcpy(&doc, places.data() + 128 + 8 * size_t(rows), 4);
+    std::memcpy(&wheelCount, places.data() + 128 + 8 * size_t(rows) + 4, 4);
+    EXPECT_EQ(doc, 1u);
+    EXPECT_EQ(wheelCount, 3u);
+    // Document 1's points in order: 0x10200, 0x10201, 0x10300.
+    const std::map<uint32_t, uint32_t> lowerOf = {{0x10200, 0}, {0x10201, 1}, {0x10300, 2}};
+    size_t placed = 0;
+    for (size_t r = 0; r < block.size(); ++r) {
+        if (block[r].docNumber != 1)
+            continue;
+        uint32_t lower = 0, spanPassage = 0;
+        std::memcpy(&lower, places.data() + 128 + 8 * r, 4);
+        std::memcpy(&spanPassage, places.data() + 128 + 8 * r + 4, 4);
+        const uint32_t position = block[r].position;
+        EXPECT_EQ(lower, lowerOf.at(position)) << r;
+        EXPECT_EQ(spanPassage >> 24, 1u) << r;  // one word at each point
+        ++placed;
+    }
+    EXPECT_EQ(placed, 3u);
 }
 
 // A block's places file that cannot be written fails no merge and leaves

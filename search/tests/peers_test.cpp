@@ -393,7 +393,6 @@ TEST_F(PeerCheckTest, BuildFilesPassTheFormatReader)
     const std::optional<std::string> report = RunChecker(s->nativeBase, s->engine.GetActiveBuildID());
     ASSERT_TRUE(report);
     EXPECT_NE(report->find("documents 6 "), std::string::npos) << *report;
-    EXPECT_NE(report->find("line files 6"), std::string::npos) << *report;
     EXPECT_EQ(report->find("places files 0"), std::string::npos) << *report;
     EXPECT_NE(report->find("places files "), std::string::npos) << *report;
 }
@@ -449,11 +448,6 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
          [](std::string& b) { std::fill(b.end() - 4, b.end(), '\x7F'); }},
         {"a wheel word changed", native + "wheel/1.wrd", [](std::string& b) { b[0] = b[0] == 'q' ? 'x' : 'q'; }},
         {"a wheel row of another word", native + "wheel/2.idx", [](std::string& b) { b[0] = char(b[0] + 1); }},
-        // the wheel file untouched, so the line file still names it
-        {"a line file's columns out of order", native + "wheel/1.lin", [](std::string& b) {
-             std::reverse(b.end() - 8, b.end());
-         }},
-        {"a line file's table moved", native + "wheel/1.lin", [](std::string& b) { b[64 + 4] = char(b[64 + 4] + 1); }},
     };
     for (const auto& c : cases) {
         std::string bytes;
@@ -469,6 +463,10 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
         std::ofstream(c.file, std::ios::binary | std::ios::trunc) << bytes;
     }
     EXPECT_TRUE(RunChecker(native, build));
+    // A line file beside a wheel, which no build writes.
+    std::ofstream(native + "wheel/1.lin", std::ios::binary) << std::string(80, '\0');
+    EXPECT_FALSE(RunChecker(native, build));
+    ASSERT_EQ(std::remove((native + "wheel/1.lin").c_str()), 0);
 }
 
 }  // namespace

@@ -101,10 +101,6 @@ protected:
         delegate.AddBuild(0, 1);
         AddDocuments();
         Build();
-        if (!KeepLineFiles())
-            RemoveLineFiles();
-        else
-            EXPECT_FALSE(LineFiles().empty());  // the first proximity query maps them
         if (!KeepPlaceFiles()) {
             RemovePlaceFiles();
         } else if (!sorted) {
@@ -155,23 +151,6 @@ protected:
     bool sorted = false;  // rows stood by sort keys: no places files
     // The documents' sort keys of the build (none: document order).
     virtual TLookupTable<SSortWordIndexRow>* SortKeys() { return nullptr; }
-    // Whether the wheels' line files the build wrote stay (else the wheel
-    // rows are read and ordered by the first query of each document).
-    virtual bool KeepLineFiles() const { return true; }
-    // The line files in the wheel folder.
-    std::vector<std::string> LineFiles() const
-    {
-        std::vector<std::string> lines;
-        for (const std::string& name : qvtest::FolderNames(OnDisk(base + indexfiles::kWheelFolder)))
-            if (name.ends_with(".lin"))
-                lines.push_back(name);
-        return lines;
-    }
-    void RemoveLineFiles()
-    {
-        for (const std::string& name : LineFiles())
-            ASSERT_EQ(std::remove((OnDisk(base + indexfiles::kWheelFolder) + name).c_str()), 0) << name;
-    }
     // Whether the blocks' places files stay (else the first pairings read
     // the wheels).
     virtual bool KeepPlaceFiles() const { return true; }
@@ -443,13 +422,11 @@ TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
     RemovePlaceFiles();  // the wheels read, not the blocks' places
     AgedWheelFolderFileSystem fs;
     const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
-    const std::string lines = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelLines(1));
-    // The steps taken on the wheel file and its line file, and their reads
-    // (opens).
+    // The steps taken on the wheel file, and its reads (opens).
     auto fileSteps = [&](bool opensOnly) {
         const auto calls = fs.Calls();
         return std::count_if(calls.begin(), calls.end(), [&](const pfs::Call& c) {
-            return (c.path == wheel || c.path == lines) && (!opensOnly || c.op == pfs::Op::Open);
+            return c.path == wheel && (!opensOnly || c.op == pfs::Op::Open);
         });
     };
     std::vector<Hit> hits;
@@ -473,105 +450,7 @@ TEST_F(QueryTest, SettledWheelFolderSparesTheLookAtEachFile)
     fs.ClearCalls();
     ASSERT_EQ(Run("cat /3 mat", hits), ESCR_OK);
     EXPECT_TRUE(hits.empty());
-    // The line file names the wheel file it replaced: the rows are read.
-    EXPECT_EQ(fileSteps(true), 2);
-}
-
-// The wheel file replaced after its line file was written, with as many
-// rows but other points ("sat" moved off the line): the line file names the
-// file before it, and the first query reads the rows.
-TEST_F(QueryTest, StaleLineFileIsPassedOver)
-{
-    const std::string wheel = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelRows(1));
-    std::string bytes = qvtest::ReadText(wheel);
-    bool moved = false;
-    for (size_t at = 0; at + sizeof(SWordWheelRow) <= bytes.size(); at += sizeof(SWordWheelRow)) {
-        SWordWheelRow row;
-        std::memcpy(&row, bytes.data() + at, sizeof row);
-        if (row.position == Point(1, 1, 8)) {
-            row.position = Point(1, 3, 30);
-            std::memcpy(&bytes[at], &row, sizeof row);
-            moved = true;
-        }
-    }
-    ASSERT_TRUE(moved);
-    qvtest::WriteText(wheel + ".new", bytes);
-    ASSERT_EQ(std::rename((wheel + ".new").c_str(), wheel.c_str()), 0);
-    ASSERT_TRUE(qvtest::Exists(OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelLines(1))));
-    std::vector<Hit> hits;
-    ASSERT_EQ(Run("cat /2 mat", hits), ESCR_OK);  // only "the" between them now
-    EXPECT_EQ(hits, (std::vector<Hit>{kCat1, kMat}));
-}
-
-// A line file that does not hold together, or names another wheel file,
-// changes no result and is never read outside: each damage on a fresh copy,
-// read by the first queries after the tables open.
-TEST_F(QueryTest, DamagedLineFilesChangeNoResult)
-{
-    const char* const queries[] = {"cat /3 mat", "cat /2 mat", "\"the cat\"", "\"cat sat\"", "mat +6 cat",
-                                   "cat /s dog", "dog /1 cat"};
-    std::map<std::string, std::vector<Hit>> expected;
-    for (const char* q : queries)
-        ASSERT_EQ(Run(q, expected[q]), ESCR_OK) << q;
-    ASSERT_FALSE(expected["cat /3 mat"].empty());
-    const std::string path = OnDisk(base + indexfiles::kWheelFolder + indexfiles::WheelLines(1));
-    const std::string good = qvtest::ReadText(path);
-    ASSERT_GT(good.size(), 64u);
-    auto get = [](const std::string& b, size_t at) {
-        uint32_t v = 0;
-        std::memcpy(&v, b.data() + at, 4);
-        return v;
-    };
-    auto put = [](std::string& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
-    const uint32_t count = get(good, 48), slots = get(good, 52);
-    const size_t columns = 64 + 4 * (size_t(slots) + 1);
-    ASSERT_EQ(good.size(), columns + count);
-    // The first line of two points or more, on which two columns swap.
-    size_t line = 0;
-    while (line < slots && get(good, 64 + 4 * (line + 1)) - get(good, 64 + 4 * line) < 2)
-        ++line;
-    ASSERT_LT(line, slots);
-    const size_t first = columns + get(good, 64 + 4 * line);
-    const struct {
-        const char* what;
-        std::function<void(std::string&)> damage;
-    } cases[] = {
-        {"empty", [](std::string& b) { b.clear(); }},
-        {"the header cut", [](std::string& b) { b.resize(40); }},
-        {"the last byte cut", [](std::string& b) { b.pop_back(); }},
-        {"a byte more", [](std::string& b) { b.push_back('\0'); }},
-        {"another kind", [](std::string& b) { b[0] = 'X'; }},
-        {"another version", [&](std::string& b) { put(b, 8, 2); }},
-        {"another header size", [&](std::string& b) { put(b, 12, 60); }},
-        {"another wheel size", [&](std::string& b) { put(b, 16, get(b, 16) + 18); }},
-        {"another modification time", [&](std::string& b) { put(b, 24, get(b, 24) ^ 1); }},
-        {"another inode", [&](std::string& b) { put(b, 32, get(b, 32) ^ 1); }},
-        {"another device", [&](std::string& b) { put(b, 40, get(b, 40) ^ 1); }},
-        {"a point more", [&](std::string& b) { put(b, 48, count + 1); b.push_back('\0'); }},
-        {"no points", [&](std::string& b) { put(b, 48, 0); b.resize(columns); }},
-        {"slots past the file", [&](std::string& b) { put(b, 52, 0x40000000u); }},
-        {"slots of part of a page", [&](std::string& b) { put(b, 52, slots - 1); b.erase(64, 4); }},
-        {"no lines a page", [&](std::string& b) { put(b, 60, 0); }},
-        {"257 lines a page", [&](std::string& b) { put(b, 60, 257); }},
-        {"pages past 65535", [&](std::string& b) { put(b, 56, 0x10000u); }},
-        {"the first start not 0", [&](std::string& b) { put(b, 64, 1); }},
-        {"the last start short", [&](std::string& b) { put(b, columns - 4, count - 1); }},
-        {"a start past the points", [&](std::string& b) { put(b, 64 + 4 * (line + 1), 0xFFFFFFF0u); }},
-        {"a start going back", [&](std::string& b) { put(b, 64 + 4 * (line + 1), get(b, 64 + 4 * line) - 1); }},
-        {"columns out of order", [&](std::string& b) { std::swap(b[first], b[first + 1]); }},
-        {"a line's first column its last", [&](std::string& b) { b[first] = char(0xFF); }},
-    };
-    for (const auto& c : cases) {
-        std::string damaged = good;
-        c.damage(damaged);
-        engine.CloseSearch();
-        qvtest::WriteText(path, damaged);
-        for (const char* q : queries) {
-            std::vector<Hit> hits;
-            ASSERT_EQ(Run(q, hits), ESCR_OK) << c.what << ": " << q;
-            EXPECT_EQ(hits, expected[q]) << c.what << ": " << q;
-        }
-    }
+    EXPECT_EQ(fileSteps(true), 1);  // the new rows read
 }
 
 // Words of every length from 1 to 140 letters (the look-ups read a word's
@@ -1013,13 +892,11 @@ TEST_F(QueryTest, DamagedIndexRowsGiveNoHits)
 // Random transcripts: proximity and phrases as found by the sweep equal
 // every pair tried in turn (same or neighbouring line, order, fewer than n
 // indexed words between).
-// Which caches the build's files keep: none, the wheels' line files, or
-// those and the blocks' places files.
-enum class Caches { None, LineFiles, PlaceFiles };
+// Which caches the build's files keep: none, or the blocks' places files.
+enum class Caches { None, PlaceFiles };
 
 class QuerySweepTest : public QueryTest, public testing::WithParamInterface<Caches> {
 protected:
-    bool KeepLineFiles() const override { return GetParam() != Caches::None; }
     bool KeepPlaceFiles() const override { return GetParam() == Caches::PlaceFiles; }
 
     void AddDocuments() override
@@ -1178,7 +1055,6 @@ TEST_P(QueryLopsidedSweepTest, SweepFromEitherSideEqualsEveryPairTried)
 // across page ends, order, fewer than n indexed words between).
 class QueryPagesSweepTest : public QueryTest, public testing::WithParamInterface<Caches> {
 protected:
-    bool KeepLineFiles() const override { return GetParam() != Caches::None; }
     bool KeepPlaceFiles() const override { return GetParam() == Caches::PlaceFiles; }
 
     void AddDocuments() override
@@ -1524,7 +1400,6 @@ TEST_P(QueryPagesSortKeysTest, RowsOutOfDocumentOrderPairAlike)
 // dense transcripts, the file kept, the queries' pairs known.
 class QueryPlacesFileTest : public QueryDenseSweepTest {
 protected:
-    bool KeepLineFiles() const override { return true; }
     bool KeepPlaceFiles() const override { return true; }
 
     struct Case {
@@ -1615,7 +1490,7 @@ TEST_F(QueryPlacesFileTest, PlacesFileIsReadOnlyWhileItsFilesAreThere)
     ExpectCases(cases, "wheels rewritten");
 }
 
-// The first pairing of a session reads no wheel or line file where the
+// The first pairing of a session reads no wheel file where the
 // places files fit: it looks at each wheel file's stamp, and under a wheel
 // folder unchanged for long the engine's next query looks at none.
 TEST_F(QueryPlacesFileTest, FirstPairingReadsNoWheelFile)
@@ -1755,22 +1630,20 @@ TEST_F(QueryPlacesFileTest, DamagedPlacesFilesLeaveResultsAlone)
     }
 }
 
-// Each of the suites above without the caches, with the wheels' line
-// files, and with those and the blocks' places files.
-std::string LineFilesName(const testing::TestParamInfo<Caches>& info)
+// Each of the suites above without the caches and with the blocks' places
+// files.
+std::string CachesName(const testing::TestParamInfo<Caches>& info)
 {
-    return info.param == Caches::None ? "WithoutLineFiles"
-           : info.param == Caches::LineFiles ? "WithLineFiles"
-                                             : "WithPlaceFiles";
+    return info.param == Caches::None ? "WithoutPlaceFiles" : "WithPlaceFiles";
 }
-const auto kCaches = testing::Values(Caches::None, Caches::LineFiles, Caches::PlaceFiles);
-INSTANTIATE_TEST_SUITE_P(Wheel, QuerySweepTest, kCaches, LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryLopsidedSweepTest, kCaches, LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSweepTest, kCaches, LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryDenseSweepTest, kCaches, LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QuerySparsePairsSweepTest, kCaches, LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryKeptPlacesTest, kCaches, LineFilesName);
-INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSortKeysTest, kCaches, LineFilesName);
+const auto kCaches = testing::Values(Caches::None, Caches::PlaceFiles);
+INSTANTIATE_TEST_SUITE_P(Wheel, QuerySweepTest, kCaches, CachesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryLopsidedSweepTest, kCaches, CachesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSweepTest, kCaches, CachesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryDenseSweepTest, kCaches, CachesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QuerySparsePairsSweepTest, kCaches, CachesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryKeptPlacesTest, kCaches, CachesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSortKeysTest, kCaches, CachesName);
 
 // --- conflation ---
 
