@@ -1594,51 +1594,69 @@ private:
         m_placesHeld.push_back(file);
         return file.get();
     }
-    // Whether count places stand as a side's hits in position order do.
-    static bool PlacesHold(const wordplaces::SPlaceRow* rows, size_t count, const wordplaces::SDocEntry& entry,
-                           bool transcript)
+    // A run of a places file's rows decoded into ranks (firstRow on, one a
+    // hit at occ): the low bits and span code from the row, the high bits
+    // the count of the document's thresholds at or below the hit's
+    // position, walked forward as the positions rise. With check, whether
+    // they stand as hits in position order do (bounded by the wheel).
+    template <bool Check>
+    static bool DecodeRun(const wordplaces::CMappedPlaces& file, const wordplaces::SDocEntry& entry,
+                          const SWordIndexRow* occ, size_t firstRow, size_t count, SRank* out)
     {
-        uint32_t lower = 0, upper = 0;
+        const wordplaces::PlaceRow* rows = file.Rows() + firstRow;
+        const uint32_t* t = file.Thresholds(entry);
+        const uint32_t tn = entry.thresholdCount;
+        uint32_t ti = count == 0 ? 0 : uint32_t(std::upper_bound(t, t + tn, occ[0].position) - t);
+        uint32_t lower = 0;
+        uint64_t upper = 0;
         bool held = true;
         for (size_t j = 0; j < count; ++j) {
-            const wordplaces::SPlaceRow& r = rows[j];
-            const uint64_t up = uint64_t(r.lower) + (r.spanPassage >> 24);
-            const uint32_t passage = r.Passage();
-            held &= up <= entry.wheelCount && r.lower >= lower && up >= upper;
-            held &= !transcript || passage == wordplaces::kNone || passage < entry.speechCount;
-            lower = r.lower;
-            upper = uint32_t(up);
+            const uint32_t position = occ[j].position;
+            while (ti < tn && t[ti] <= position)
+                ++ti;
+            const uint32_t v = rows[j];
+            const uint32_t l = ti << wordplaces::kLowBits | (v & wordplaces::kLowMask);
+            const uint32_t code = v >> wordplaces::kLowBits;
+            const uint32_t span =
+                code == wordplaces::kSpanInExceptions ? file.ExceptionSpan(firstRow + j) : code;
+            const uint64_t u = uint64_t(l) + span;
+            if constexpr (Check)
+                held &= u <= entry.wheelCount && l >= lower && u >= upper;
+            lower = l;
+            upper = u;
+            out[j] = {l, uint32_t(u)};
         }
         return held;
     }
-    bool FilePlaces(uint32_t doc, const SBlockRows& rows, size_t count, bool transcript, size_t speechCount,
-                    std::vector<wordplaces::SPlaceRow>&, const wordplaces::SPlaceRow*& out)
+    bool FilePlaces(uint32_t doc, const SBlockRows& rows, size_t count, size_t speechCount, std::vector<SRank>& ranks)
     {
         wordplaces::SDocEntry entry{};
         const wordplaces::CMappedPlaces* file = PlacesFileOf(rows.wordId, doc, uint32_t(speechCount), entry);
         if (file == nullptr || uint64_t(rows.firstRow) + count > file->RowCount())
             return false;
-        out = file->Rows() + rows.firstRow;
-        // Looked at once: the file and the run stay as they were while the
+        ranks.resize(count);
+        // Checked once: the file and the run stay as they were while the
         // engine holds the file.
         const CSearchClient::SPlacesRun run{WordIndexBlockOf(rows.wordId), doc, rows.firstRow, uint32_t(count),
-                                            transcript};
-        if (m_engine.PlacesRunChecked(run))
+                                            false};
+        if (m_engine.PlacesRunChecked(run)) {
+            DecodeRun<false>(*file, entry, rows.rows, rows.firstRow, count, ranks.data());
             return true;
-        if (PlacesHold(out, count, entry, transcript)) {
+        }
+        if (DecodeRun<true>(*file, entry, rows.rows, rows.firstRow, count, ranks.data())) {
             m_engine.NotePlacesRunChecked(run);
             return true;
         }
         m_engine.RefusePlacesFile(rows.wordId);
         return false;
     }
-    bool FilePlaces(uint32_t doc, const SHitRefs& refs, size_t count, bool transcript, size_t speechCount,
-                    std::vector<wordplaces::SPlaceRow>& gathered, const wordplaces::SPlaceRow*& out)
+    bool FilePlaces(uint32_t doc, const SHitRefs& refs, size_t count, size_t speechCount, std::vector<SRank>& ranks)
     {
-        gathered.resize(count);
+        ranks.resize(count);
         const wordplaces::CMappedPlaces* file = nullptr;
         uint32_t block = 0;
         wordplaces::SDocEntry entry{}, first{};
+        uint32_t lower = 0, upper = 0;
         for (size_t j = 0; j < count; ++j) {
             const SQueryHit& h = *refs.hits[j];
             if (file == nullptr || WordIndexBlockOf(h.wordId) != block) {
@@ -1651,13 +1669,17 @@ private:
             }
             if (h.row >= file->RowCount())
                 return false;
-            gathered[j] = file->Rows()[h.row];
+            // Hits of several blocks: each its own search of its file's
+            // thresholds.
+            if (!DecodeRun<true>(*file, entry, &h.occ, h.row, 1, &ranks[j]) || ranks[j].lower < lower ||
+                ranks[j].upper < upper) {
+                m_engine.RefusePlacesFile(h.wordId);  // the query pairs by the sweep
+                return false;
+            }
+            lower = ranks[j].lower;
+            upper = ranks[j].upper;
         }
-        out = gathered.data();
-        if (count == 0 || PlacesHold(out, count, first, transcript))
-            return true;
-        m_engine.RefusePlacesFile(refs.hits[0]->wordId);  // one of them: the query pairs by the sweep
-        return false;
+        return true;
     }
 
     // A hit's passage, looked up once into its memo: kUnknown until then,
@@ -1678,23 +1700,65 @@ private:
     // from a drive hit are a window of its places that moves forward with
     // it; the order is read from the places too, and in a transcript the
     // passages, so that only the rows that pair are read.
-    // Places as PairByPlaces reads them: kept ones, or a places file's rows.
+    // Places as PairByPlaces reads them: kept ones (with their passages in
+    // a transcript), or ones decoded from the places files (passages looked
+    // up as the pairing needs them).
     struct SKeptPlaces {
         const CSearchClient::SWordPlaces& w;
         SRank Rank(size_t k) const { return w.places[k]; }
-        uint32_t Passage(size_t k) const { return w.passages[k]; }
     };
     struct SFilePlaces {
-        const wordplaces::SPlaceRow* rows;
-        SRank Rank(size_t k) const { return {rows[k].lower, rows[k].Upper()}; }
-        uint32_t Passage(size_t k) const { return rows[k].Passage(); }
+        const SRank* ranks;
+        SRank Rank(size_t k) const { return ranks[k]; }
     };
-    static_assert(CSearchClient::kNoPassage == wordplaces::kNone);
+    struct SKeptPassages {
+        const CSearchClient::SWordPlaces& d;
+        const CSearchClient::SWordPlaces& o;
+        uint32_t Drive(size_t k, uint32_t) { return d.passages[k]; }
+        uint32_t Other(size_t j, uint32_t, uint32_t, uint32_t) { return o.passages[j]; }
+    };
+    // A hit's passage as KeptPlaces finds it (the first ending at or after
+    // its line, when it starts at or before it), looked for forward from
+    // the last answer.
+    struct SPassageWalk {
+        const SSpeechIndexRow* speech;
+        size_t count;
+        size_t at = 0;
+        uint32_t soughtBefore = 0;
+        uint32_t Of(uint32_t position)
+        {
+            const uint32_t sought = position & ~0xFFu;
+            auto before = [sought](const SSpeechIndexRow& s) { return s.end < sought; };
+            if (sought < soughtBefore)
+                at = size_t(std::partition_point(speech, speech + std::min(count, at + 1), before) - speech);
+            soughtBefore = sought;
+            for (size_t step = 0; step < kSteppedPassages && at < count && before(speech[at]); ++step)
+                ++at;
+            at = GallopPartition(speech, at, count, before);
+            return at < count && speech[at].start <= sought ? uint32_t(at) : CSearchClient::kNoPassage;
+        }
+    };
+    // Passages looked up for a pairing by places files: a drive hit's when
+    // it has a partner in its window, another's when it stands on another
+    // line (on the same line: the same passage), once each (memo).
+    struct SLookedPassages {
+        SPassageWalk drive, other;
+        std::vector<int64_t>& memo;
+        uint32_t Drive(size_t, uint32_t position) { return drive.Of(position); }
+        uint32_t Other(size_t j, uint32_t position, uint32_t drivePosition, uint32_t drivePassage)
+        {
+            if (((position ^ drivePosition) & ~0xFFu) == 0)
+                return drivePassage;
+            if (memo[j] == kUnknown)
+                memo[j] = int64_t(other.Of(position));
+            return uint32_t(memo[j]);
+        }
+    };
 
-    template <class DrivePlaces, class OtherPlaces, class Drive, class Other>
-    void PairByPlaces(const DrivePlaces& d, const OtherPlaces& o, const Drive& drive, size_t driveCount,
-                      const Other& other, size_t otherCount, bool driveX, uint32_t n, uint32_t p, bool ordered,
-                      bool transcript, std::vector<SQueryHit>& out)
+    template <class DrivePlaces, class OtherPlaces, class Passages, class Drive, class Other>
+    void PairByPlaces(const DrivePlaces& d, const OtherPlaces& o, Passages& passages, const Drive& drive,
+                      size_t driveCount, const Other& other, size_t otherCount, bool driveX, uint32_t n, uint32_t p,
+                      bool ordered, bool transcript, std::vector<SQueryHit>& out)
     {
         if (!transcript)
             m_passages.assign(otherCount, kUnknown);
@@ -1720,9 +1784,10 @@ private:
                 continue;
             int64_t dPassage = kUnknown;
             if (transcript) {
-                if (d.Passage(k) == CSearchClient::kNoPassage)
+                const uint32_t passage = passages.Drive(k, drive.Occ(k).position);
+                if (passage == CSearchClient::kNoPassage)
                     continue;
-                dPassage = d.Passage(k);
+                dPassage = passage;
             }
             bool matched = false;
             for (size_t j = from; j < to; ++j) {
@@ -1736,8 +1801,10 @@ private:
                 }
                 int64_t oPassage = kNotFound;
                 if (transcript) {
-                    if (o.Passage(j) != CSearchClient::kNoPassage)
-                        oPassage = o.Passage(j);
+                    const uint32_t passage = passages.Other(j, other.Occ(j).position, drive.Occ(k).position,
+                                                            uint32_t(dPassage));
+                    if (passage != CSearchClient::kNoPassage)
+                        oPassage = passage;
                 } else {
                     if (dPassage == kUnknown && PassageOf(drive.Occ(k), dPassage) == kNotFound)
                         break;
@@ -1796,13 +1863,15 @@ private:
         // The blocks' places files, where both sides' fit, place every hit
         // with no wheel, line or passage row read.
         {
-            const wordplaces::SPlaceRow* fileD = nullptr;
-            const wordplaces::SPlaceRow* fileO = nullptr;
-            const bool filed = FilePlaces(doc, drive, driveCount, transcript, speechCount, m_filePlacesD, fileD) &&
-                               FilePlaces(doc, other, otherCount, transcript, speechCount, m_filePlacesO, fileO);
-            if (filed)
-                PairByPlaces(SFilePlaces{fileD}, SFilePlaces{fileO}, drive, driveCount, other, otherCount, driveX, n,
-                             p, ordered, transcript, out);
+            const bool filed = FilePlaces(doc, drive, driveCount, speechCount, m_filePlacesD) &&
+                               FilePlaces(doc, other, otherCount, speechCount, m_filePlacesO);
+            if (filed) {
+                if (transcript)
+                    m_passages.assign(otherCount, kUnknown);
+                SLookedPassages passages{{speech, speechCount}, {speech, speechCount}, m_passages};
+                PairByPlaces(SFilePlaces{m_filePlacesD.data()}, SFilePlaces{m_filePlacesO.data()}, passages, drive,
+                             driveCount, other, otherCount, driveX, n, p, ordered, transcript, out);
+            }
             m_placesHeld.clear();
             if (filed)
                 return;
@@ -1822,8 +1891,9 @@ private:
             m_keptD = KeptPlaces(doc, drive, driveCount, speech, speechCount);
             m_keptO = m_keptD ? KeptPlaces(doc, other, otherCount, speech, speechCount) : nullptr;
             if (m_keptD && m_keptO) {
-                PairByPlaces(SKeptPlaces{*m_keptD}, SKeptPlaces{*m_keptO}, drive, driveCount, other, otherCount,
-                             driveX, n, p, ordered, transcript, out);
+                SKeptPassages passages{*m_keptD, *m_keptO};
+                PairByPlaces(SKeptPlaces{*m_keptD}, SKeptPlaces{*m_keptO}, passages, drive, driveCount, other,
+                             otherCount, driveX, n, p, ordered, transcript, out);
                 m_keptD.reset();
                 m_keptO.reset();
                 return;
@@ -2204,7 +2274,7 @@ private:
     std::shared_ptr<const CSearchClient::SWordPlaces> m_keptD, m_keptO;
     // Places gathered from the places files for hits made, and the files a
     // pairing reads held until it is done.
-    std::vector<wordplaces::SPlaceRow> m_filePlacesD, m_filePlacesO;
+    std::vector<SRank> m_filePlacesD, m_filePlacesO;
     std::vector<std::shared_ptr<const wordplaces::CMappedPlaces>> m_placesHeld;
     std::vector<uint64_t> m_marks;
     std::vector<size_t> m_nearDrive;

@@ -1,32 +1,43 @@
 // A word block's places ("n.wpl" beside the block "n.wix" in a build
 // folder): for each row of the block its place among its document's wheel
-// words (the lower and upper bound of its position there) and, for a
-// transcript row, its passage (its index in the document's run of
-// "para.idx"). The merge writes it as each block's rows go out, so that the
-// first proximity or phrase query after an open pairs two words from their
-// rows alone, reading no wheel, line file or passage row of the documents
-// it pairs.
+// words (the lower and upper bound of its position there). The merge writes
+// it as each block's rows go out, so that the first proximity or phrase
+// query after an open pairs two words from their rows alone, reading no
+// wheel or line file of the documents it pairs. A transcript row's passage
+// is not kept: two rows of one line share one, and the query looks up the
+// few it needs in "para.idx" itself.
 //
 // It is a cache and never a source of truth. Its header names the block it
-// was made from and the "para.idx" / "lookpara.idx" its passages came from
-// (size, modification time in ns, inode, device); its table of documents
-// names each document's wheel rows file ("n.idx") the places came from. A
-// reader takes a document's places only while all of those are the files
-// there now and every count and offset holds together; a document
-// re-indexed later has a new wheel file, so its old places are never
-// taken. Other readers of the folder may ignore it.
+// was made from and the "para.idx" / "lookpara.idx" of the build (size,
+// modification time in ns, inode, device); its table of documents names
+// each document's wheel rows file ("n.idx") the places came from. A reader
+// takes a document's places only while all of those are the files there
+// now and every count and offset holds together; a document re-indexed
+// later has a new wheel file, so its old places are never taken. Other
+// readers of the folder may ignore it.
 //
-// Layout (little-endian): a 128-byte header (SHeader), rowCount rows of
-// 8 bytes (SPlaceRow, one a block row, in the block's order), then
-// docCount entries of 48 bytes (SDocEntry, by ascending document number).
+// Layout (little-endian), each part starting on 4 bytes:
+//   - a 128-byte header (SHeader);
+//   - rowCount rows of 2 bytes, one a block row in the block's order: the
+//     low 14 bits of the lower bound, and in the top 2 bits the span (upper
+//     less lower) 0, 1 or 2, or 3: the span is an exception's;
+//   - docCount entries of 56 bytes (SDocEntry, by ascending document);
+//   - thresholdCount positions (uint32): each document's run of them
+//     ascending, named by its entry. A row's lower bound is a non-decreasing
+//     function of its position within its document, so its bits above the
+//     low 14 are the count of its document's thresholds at or below the
+//     row's position (the block row's);
+//   - exceptionCount exceptions (SSpanException): a row whose span is 3 or
+//     more, by ascending row.
 // The file ends there. A row of a document not in the table means nothing
-// (all ones where the document was never placed).
+// (0 where the document was never placed).
 #pragma once
 
 #include "search/lookuptable.h"
 #include "util/pathfs.h"
 #include "search/wheellines.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -38,7 +49,7 @@
 namespace wordplaces {
 
 inline constexpr char kMagic[8] = {'Q', 'V', 'W', 'P', 'L', 'A', 'C', 'E'};
-inline constexpr uint32_t kVersion = 1;
+inline constexpr uint32_t kVersion = 2;
 inline constexpr uint32_t kNone = UINT32_MAX;
 
 // Which file a thing was made from.
@@ -61,36 +72,45 @@ struct SHeader {
     SFileStamp passageLook;  // "lookpara.idx"
     uint32_t rowCount;
     uint32_t docCount;
-    uint64_t docTableOffset;  // headerSize + rowCount * 8
+    uint32_t thresholdCount;
+    uint32_t exceptionCount;
 };
 static_assert(sizeof(SHeader) == 128);
 
-// The lower bound; the upper less the lower in the top 8 bits of the second
-// word, the passage in its low 24 (kNoPassage24: none, or not a transcript
-// row). A document whose bounds lie further apart, or with more passages,
-// is not placed.
-inline constexpr uint32_t kNoPassage24 = 0xFFFFFF;
-inline constexpr uint32_t kMaxSpan = 0xFF;
-struct SPlaceRow {
-    uint32_t lower;
-    uint32_t spanPassage;
-    uint32_t Upper() const { return lower + (spanPassage >> 24); }
-    uint32_t Passage() const
-    {
-        const uint32_t p = spanPassage & kNoPassage24;
-        return p == kNoPassage24 ? kNone : p;
-    }
-};
-static_assert(sizeof(SPlaceRow) == 8);
+// A row: the low bits of its lower bound and its span's code.
+inline constexpr unsigned kLowBits = 14;
+inline constexpr uint32_t kLowMask = (uint32_t(1) << kLowBits) - 1;
+inline constexpr uint32_t kSpanInExceptions = 3;
+// Spans at most this: a document with a wider one is not placed.
+inline constexpr uint32_t kMaxSpan = 0xFFFF;
+using PlaceRow = uint16_t;
+inline constexpr PlaceRow RowOf(uint32_t lower, uint32_t span)
+{
+    return PlaceRow((lower & kLowMask) | std::min(span, kSpanInExceptions) << kLowBits);
+}
 
 struct SDocEntry {
     uint32_t docNumber;
     uint32_t wheelCount;  // the wheel's words: every bound at most this
     SFileStamp wheel;     // its "n.idx"
-    uint32_t speechCount;  // its passages: every passage below this
-    uint32_t reserved;     // 0
+    uint32_t speechCount;  // its passages in "para.idx"
+    uint32_t firstThreshold;  // its thresholds in the file's
+    uint32_t thresholdCount;  // at most wheelCount >> kLowBits
+    uint32_t reserved;  // 0
 };
-static_assert(sizeof(SDocEntry) == 48);
+static_assert(sizeof(SDocEntry) == 56);
+
+struct SSpanException {
+    uint32_t row;
+    uint32_t span;
+};
+static_assert(sizeof(SSpanException) == 8);
+
+// Where each part of a file of these counts starts, and its length.
+struct SLayout {
+    uint64_t docs, thresholds, exceptions, length;
+};
+SLayout LayoutOf(const SHeader& header);
 
 // The places file beside a block ("n.wix" -> "n.wpl").
 std::string PlacesFileName(unsigned long block);
@@ -124,27 +144,30 @@ private:
     struct SDocument;
     struct SState;
     SDocument* Document(uint32_t docNumber);
-    // A row's place among its document's (usable) wheel words; fits left
-    // false when it does not fit a row.
-    static void Place(SDocument& d, const SWordIndexRow& row, SPlaceRow& out, bool& fits);
+    // A row's place among its document's (usable) wheel words.
+    static void Place(SDocument& d, const SWordIndexRow& row, uint32_t& lower, uint32_t& upper);
     std::unique_ptr<SState> m_state;
 };
 
-// A places file mapped for reading, its header and document table found
-// sound; unmapped when it goes. Rows are the reader's to check as it reads
-// them (bounds at most the document's wheel count, in order with the
-// rows' positions).
+// A places file mapped for reading, its header, document table,
+// thresholds and exceptions found sound; unmapped when it goes. Rows are
+// the reader's to check as it reads them (bounds at most the document's
+// wheel count, in order with the rows' positions).
 class CMappedPlaces {
 public:
     ~CMappedPlaces();
     CMappedPlaces(const CMappedPlaces&) = delete;
     CMappedPlaces& operator=(const CMappedPlaces&) = delete;
 
-    const SPlaceRow* Rows() const { return m_rows; }
+    const PlaceRow* Rows() const { return m_rows; }
     size_t RowCount() const { return m_rowCount; }
     // The entry of a document (copied out: entries lie 4 bytes apart from
     // their alignment); false when the file does not place it.
     bool Document(uint32_t docNumber, SDocEntry& entry) const;
+    // A document's thresholds (entry from Document).
+    const uint32_t* Thresholds(const SDocEntry& entry) const { return m_thresholds + entry.firstThreshold; }
+    // The span of a row coded kSpanInExceptions (0 when none is listed).
+    uint32_t ExceptionSpan(size_t row) const;
 
     // The file at path when it was made from the block of status block
     // (rows of SWordIndexRow) and the passage tables of the given statuses;
@@ -157,10 +180,13 @@ private:
     CMappedPlaces() = default;
     void* m_address = nullptr;
     size_t m_length = 0;
-    const SPlaceRow* m_rows = nullptr;
+    const PlaceRow* m_rows = nullptr;
     size_t m_rowCount = 0;
     const uint8_t* m_docs = nullptr;
     size_t m_docCount = 0;
+    const uint32_t* m_thresholds = nullptr;
+    const SSpanException* m_exceptions = nullptr;
+    size_t m_exceptionCount = 0;
 };
 
 // The lower and upper bound of a position among a line table's (starts of

@@ -436,9 +436,17 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
         std::function<void(std::string&)> damage;
     } cases[] = {
         // first, while the block and passage tables it names are untouched
+        // (2-byte rows from 128: the low bits of the lower bound, a span code
+        // in the top 2 bits of the second byte)
         {"a place moved", folder + "1.wpl", [](std::string& b) { b[128] = char(b[128] + 1); }},
-        {"a place widened", folder + "1.wpl", [](std::string& b) { b[128 + 7] = char(b[128 + 7] + 1); }},
-        {"a passage moved", folder + "1.wpl", [](std::string& b) { b[128 + 4] = char(b[128 + 4] ^ 1); }},
+        {"a place widened", folder + "1.wpl", [](std::string& b) { b[129] = char(b[129] ^ 0x40); }},
+        {"a span listed as an exception", folder + "1.wpl",
+         [](std::string& b) {
+             b[129] = char(b[129] | 0xC0);
+             const uint32_t row = 0, span = 3;
+             b.append(reinterpret_cast<const char*>(&row), 4).append(reinterpret_cast<const char*>(&span), 4);
+             b[124] = char(b[124] + 1);
+         }},
         {"a places file's rows miscounted", folder + "1.wpl", [](std::string& b) { b[112] = char(b[112] + 1); }},
         {"a partial row", folder + "lookdoc.idx", [](std::string& b) { b.push_back('\0'); }},
         {"word order", folder + "looktext.idx",
