@@ -1606,22 +1606,31 @@ private:
         const wordplaces::PlaceRow* rows = file.Rows() + firstRow;
         const uint32_t* t = file.Thresholds(entry);
         const uint32_t tn = entry.thresholdCount;
+        const uint64_t wheelCount = entry.wheelCount;
         uint32_t ti = count == 0 ? 0 : uint32_t(std::upper_bound(t, t + tn, occ[0].position) - t);
+        // The next threshold (none: past every position) and the high bits
+        // below it, held apart from out's stores.
+        uint64_t next = ti < tn ? t[ti] : uint64_t(UINT32_MAX) + 1;
+        uint32_t high = ti << wordplaces::kLowBits;
         uint32_t lower = 0;
         uint64_t upper = 0;
         bool held = true;
         for (size_t j = 0; j < count; ++j) {
             const uint32_t position = occ[j].position;
-            while (ti < tn && t[ti] <= position)
-                ++ti;
+            if (__builtin_expect(position >= next, 0)) {
+                while (ti < tn && t[ti] <= position)
+                    ++ti;
+                next = ti < tn ? t[ti] : uint64_t(UINT32_MAX) + 1;
+                high = ti << wordplaces::kLowBits;
+            }
             const uint32_t v = rows[j];
-            const uint32_t l = ti << wordplaces::kLowBits | (v & wordplaces::kLowMask);
-            const uint32_t code = v >> wordplaces::kLowBits;
-            const uint32_t span =
-                code == wordplaces::kSpanInExceptions ? file.ExceptionSpan(firstRow + j) : code;
+            const uint32_t l = high | (v & wordplaces::kLowMask);
+            uint32_t span = v >> wordplaces::kLowBits;
+            if (__builtin_expect(span == wordplaces::kSpanInExceptions, 0))
+                span = file.ExceptionSpan(firstRow + j);
             const uint64_t u = uint64_t(l) + span;
             if constexpr (Check)
-                held &= u <= entry.wheelCount && l >= lower && u >= upper;
+                held &= u <= wheelCount && l >= lower && u >= upper;
             lower = l;
             upper = u;
             out[j] = {l, uint32_t(u)};
@@ -1724,37 +1733,68 @@ private:
         const SSpeechIndexRow* speech;
         size_t count;
         size_t at = 0;
-        uint32_t soughtBefore = 0;
         uint32_t Of(uint32_t position)
         {
             const uint32_t sought = position & ~0xFFu;
             auto before = [sought](const SSpeechIndexRow& s) { return s.end < sought; };
-            if (sought < soughtBefore)
-                at = size_t(std::partition_point(speech, speech + std::min(count, at + 1), before) - speech);
-            soughtBefore = sought;
-            for (size_t step = 0; step < kSteppedPassages && at < count && before(speech[at]); ++step)
-                ++at;
-            at = GallopPartition(speech, at, count, before);
+            if (at < count && before(speech[at])) {
+                // Forward: a few steps, else a guess by the ends' spread
+                // (pages fill alike, so it lands near) and steps doubling
+                // from it either way.
+                const size_t last = count - 1;
+                for (size_t step = 0; step < 4 && at < count && before(speech[at]); ++step)
+                    ++at;
+                if (at < count && before(speech[at])) {
+                    if (before(speech[last])) {
+                        at = count;
+                    } else {
+                        const uint64_t span = speech[last].end - speech[at].end;  // > 0: last's end is past at's
+                        const size_t guess =
+                            at + 1 + size_t(uint64_t(sought - speech[at].end) * (last - at - 1) / span);
+                        at = before(speech[guess]) ? GallopPartition(speech, guess, count, before)
+                                                   : BackTo(guess, at, before);
+                    }
+                }
+            } else if (at > 0 && at <= count && !before(speech[at - 1])) {
+                at = BackTo(at - 1, 0, before);  // back: a line before the last one sought
+            }
             return at < count && speech[at].start <= sought ? uint32_t(at) : CSearchClient::kNoPassage;
+        }
+        // The first index in (floor, from] whose row fails before, where
+        // before fails at from and holds at floor (or floor is 0), found by
+        // steps doubling back from from.
+        template <class Pred>
+        size_t BackTo(size_t from, size_t floor, Pred before) const
+        {
+            size_t hi = from, step = 1;  // before fails at hi
+            while (hi > floor + step && !before(speech[hi - step])) {
+                hi -= step;
+                step *= 2;
+            }
+            const size_t lo = hi > floor + step ? hi - step : floor;
+            return size_t(std::partition_point(speech + lo, speech + hi, before) - speech);
         }
     };
     // Passages looked up for a pairing by places files: a drive hit's when
     // it has a partner in its window, another's when it stands on another
-    // line (on the same line: the same passage), once each (memo).
+    // line than the drive hit's (one line, one passage), the last such
+    // line's kept.
     struct SLookedPassages {
         SPassageWalk drive, other;
-        std::vector<int64_t>& memo;
+        uint32_t lastLine = UINT32_MAX, lastPassage = CSearchClient::kNoPassage;
         uint32_t Drive(size_t, uint32_t position) { return drive.Of(position); }
-        uint32_t Other(size_t j, uint32_t position, uint32_t drivePosition, uint32_t drivePassage)
+        uint32_t Other(size_t, uint32_t position, uint32_t drivePosition, uint32_t drivePassage)
         {
-            if (((position ^ drivePosition) & ~0xFFu) == 0)
+            const uint32_t line = position & ~0xFFu;
+            if (line == (drivePosition & ~0xFFu))
                 return drivePassage;
-            if (memo[j] == kUnknown)
-                memo[j] = int64_t(other.Of(position));
-            return uint32_t(memo[j]);
+            if (line != lastLine) {
+                lastLine = line;
+                lastPassage = other.Of(position);
+            }
+            return lastPassage;
         }
     };
-
     template <class DrivePlaces, class OtherPlaces, class Passages, class Drive, class Other>
     void PairByPlaces(const DrivePlaces& d, const OtherPlaces& o, Passages& passages, const Drive& drive,
                       size_t driveCount, const Other& other, size_t otherCount, bool driveX, uint32_t n, uint32_t p,
@@ -1783,12 +1823,6 @@ private:
             if (from == to)
                 continue;
             int64_t dPassage = kUnknown;
-            if (transcript) {
-                const uint32_t passage = passages.Drive(k, drive.Occ(k).position);
-                if (passage == CSearchClient::kNoPassage)
-                    continue;
-                dPassage = passage;
-            }
             bool matched = false;
             for (size_t j = from; j < to; ++j) {
                 if (ordered) {
@@ -1801,6 +1835,14 @@ private:
                 }
                 int64_t oPassage = kNotFound;
                 if (transcript) {
+                    // The drive hit's passage once a partner is in order: a
+                    // hit in none pairs with nothing.
+                    if (dPassage == kUnknown) {
+                        const uint32_t passage = passages.Drive(k, drive.Occ(k).position);
+                        if (passage == CSearchClient::kNoPassage)
+                            break;
+                        dPassage = passage;
+                    }
                     const uint32_t passage = passages.Other(j, other.Occ(j).position, drive.Occ(k).position,
                                                             uint32_t(dPassage));
                     if (passage != CSearchClient::kNoPassage)
@@ -1866,9 +1908,7 @@ private:
             const bool filed = FilePlaces(doc, drive, driveCount, speechCount, m_filePlacesD) &&
                                FilePlaces(doc, other, otherCount, speechCount, m_filePlacesO);
             if (filed) {
-                if (transcript)
-                    m_passages.assign(otherCount, kUnknown);
-                SLookedPassages passages{{speech, speechCount}, {speech, speechCount}, m_passages};
+                SLookedPassages passages{{speech, speechCount}, {speech, speechCount}};
                 PairByPlaces(SFilePlaces{m_filePlacesD.data()}, SFilePlaces{m_filePlacesO.data()}, passages, drive,
                              driveCount, other, otherCount, driveX, n, p, ordered, transcript, out);
             }
