@@ -1733,6 +1733,7 @@ private:
         const SSpeechIndexRow* speech;
         size_t count;
         size_t at = 0;
+        double perEnd = -1;  // passages a unit of their ends, once needed
         uint32_t Of(uint32_t position)
         {
             const uint32_t sought = position & ~0xFFu;
@@ -1741,19 +1742,21 @@ private:
                 // Forward: a few steps, else a guess by the ends' spread
                 // (pages fill alike, so it lands near) and steps doubling
                 // from it either way.
-                const size_t last = count - 1;
                 for (size_t step = 0; step < 4 && at < count && before(speech[at]); ++step)
                     ++at;
-                if (at < count && before(speech[at])) {
-                    if (before(speech[last])) {
-                        at = count;
-                    } else {
-                        const uint64_t span = speech[last].end - speech[at].end;  // > 0: last's end is past at's
-                        const size_t guess =
-                            at + 1 + size_t(uint64_t(sought - speech[at].end) * (last - at - 1) / span);
-                        at = before(speech[guess]) ? GallopPartition(speech, guess, count, before)
-                                                   : BackTo(guess, at, before);
+                const size_t last = count - 1;
+                if (at < count && before(speech[at]) && before(speech[last])) {
+                    at = count;
+                } else if (at < count && before(speech[at])) {
+                    // at before last, where before fails
+                    if (perEnd < 0) {
+                        const uint32_t span = speech[last].end - speech[0].end;
+                        perEnd = span == 0 ? 0 : double(last) / span;
                     }
+                    const double ahead = double(sought - speech[at].end) * perEnd;
+                    const size_t guess = at + 1 + size_t(std::min(ahead, double(last - at - 1)));
+                    at = before(speech[guess]) ? GallopPartition(speech, guess, count, before)
+                                               : BackTo(guess, at, before);
                 }
             } else if (at > 0 && at <= count && !before(speech[at - 1])) {
                 at = BackTo(at - 1, 0, before);  // back: a line before the last one sought
