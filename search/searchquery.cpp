@@ -1778,24 +1778,37 @@ private:
             return size_t(std::partition_point(speech + lo, speech + hi, before) - speech);
         }
     };
-    // Passages looked up for a pairing by places files: a drive hit's when
-    // it has a partner in its window, another's when it stands on another
-    // line than the drive hit's (one line, one passage), the last such
-    // line's kept.
+    // Passages looked up for a pairing by places files: a drive hit's once
+    // a partner is in order, a partner's when it stands on another line
+    // than the drive hit's (one line, one passage), stepped to from the
+    // drive hit's (partners are near), else looked for.
     struct SLookedPassages {
         SPassageWalk drive, other;
-        uint32_t lastLine = UINT32_MAX, lastPassage = CSearchClient::kNoPassage;
+        static constexpr size_t kNearSteps = 8;
         uint32_t Drive(size_t, uint32_t position) { return drive.Of(position); }
         uint32_t Other(size_t, uint32_t position, uint32_t drivePosition, uint32_t drivePassage)
         {
-            const uint32_t line = position & ~0xFFu;
-            if (line == (drivePosition & ~0xFFu))
+            const uint32_t sought = position & ~0xFFu;
+            if (sought == (drivePosition & ~0xFFu))
                 return drivePassage;
-            if (line != lastLine) {
-                lastLine = line;
-                lastPassage = other.Of(position);
+            // The first passage ending at or after sought: those before the
+            // drive hit's end before its line, the drive hit's ends at or
+            // after it.
+            const SSpeechIndexRow* speech = drive.speech;
+            const size_t count = drive.count;
+            size_t at = drivePassage, steps = 0;
+            if (sought > drivePosition) {
+                for (; at < count && speech[at].end < sought && steps < kNearSteps; ++steps)
+                    ++at;
+                if (at < count && speech[at].end < sought)
+                    return other.Of(position);
+            } else {
+                for (; at > 0 && speech[at - 1].end >= sought && steps < kNearSteps; ++steps)
+                    --at;
+                if (at > 0 && speech[at - 1].end >= sought)
+                    return other.Of(position);
             }
-            return lastPassage;
+            return at < count && speech[at].start <= sought ? uint32_t(at) : CSearchClient::kNoPassage;
         }
     };
     template <class DrivePlaces, class OtherPlaces, class Passages, class Drive, class Other>
