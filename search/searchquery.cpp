@@ -1607,7 +1607,8 @@ private:
         const uint32_t* t = file.Thresholds(entry);
         const uint32_t tn = entry.thresholdCount;
         const uint64_t wheelCount = entry.wheelCount;
-        uint32_t ti = count == 0 ? 0 : uint32_t(std::upper_bound(t, t + tn, occ[0].position) - t);
+        const uint32_t first = count == 0 ? 0 : occ[0].position;  // a copy: rows are packed
+        uint32_t ti = count == 0 ? 0 : uint32_t(std::upper_bound(t, t + tn, first) - t);
         // The next threshold (none: past every position) and the high bits
         // below it, held apart from out's stores.
         uint64_t next = ti < tn ? t[ti] : uint64_t(UINT32_MAX) + 1;
