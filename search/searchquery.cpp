@@ -1597,11 +1597,12 @@ private:
     // A run of a places file's rows decoded into ranks (firstRow on, one a
     // hit at occ): the low bits and span code from the row, the high bits
     // the count of the document's thresholds at or below the hit's
-    // position, walked forward as the positions rise. With check, whether
-    // they stand as hits in position order do (bounded by the wheel).
+    // position, walked forward as the positions rise; each row's passage
+    // marks to marks. With check, whether they stand as hits in position
+    // order do (bounded by the wheel).
     template <bool Check>
     static bool DecodeRun(const wordplaces::CMappedPlaces& file, const wordplaces::SDocEntry& entry,
-                          const SWordIndexRow* occ, size_t firstRow, size_t count, SRank* out)
+                          const SWordIndexRow* occ, size_t firstRow, size_t count, SRank* out, uint8_t* marks)
     {
         const wordplaces::PlaceRow* rows = file.Rows() + firstRow;
         const uint32_t* t = file.Thresholds(entry);
@@ -1616,6 +1617,11 @@ private:
         uint32_t lower = 0;
         uint64_t upper = 0;
         bool held = true;
+        // The run's exceptions, found at the first that is needed and
+        // stepped on from there.
+        const wordplaces::SSpanException* exceptions = file.Exceptions();
+        const size_t exceptionCount = file.ExceptionCount();
+        size_t exceptionAt = SIZE_MAX;
         for (size_t j = 0; j < count; ++j) {
             const uint32_t position = occ[j].position;
             if (__builtin_expect(position >= next, 0)) {
@@ -1626,9 +1632,17 @@ private:
             }
             const uint32_t v = rows[j];
             const uint32_t l = high | (v & wordplaces::kLowMask);
-            uint32_t span = v >> wordplaces::kLowBits;
-            if (__builtin_expect(span == wordplaces::kSpanInExceptions, 0))
-                span = file.ExceptionSpan(firstRow + j);
+            uint32_t span = 1;
+            if (__builtin_expect((v & wordplaces::kSpanInExceptions) != 0, 0)) {
+                const size_t row = firstRow + j;
+                if (exceptionAt == SIZE_MAX)
+                    exceptionAt = file.FirstExceptionFrom(row);
+                while (exceptionAt < exceptionCount && exceptions[exceptionAt].row < row)
+                    ++exceptionAt;
+                span = exceptionAt < exceptionCount && exceptions[exceptionAt].row == row ? exceptions[exceptionAt].span
+                                                                                          : 0;
+            }
+            marks[j] = uint8_t(wordplaces::MarksOf(wordplaces::PlaceRow(v)));
             const uint64_t u = uint64_t(l) + span;
             if constexpr (Check)
                 held &= u <= wheelCount && l >= lower && u >= upper;
@@ -1638,31 +1652,35 @@ private:
         }
         return held;
     }
-    bool FilePlaces(uint32_t doc, const SBlockRows& rows, size_t count, size_t speechCount, std::vector<SRank>& ranks)
+    bool FilePlaces(uint32_t doc, const SBlockRows& rows, size_t count, size_t speechCount, std::vector<SRank>& ranks,
+                    std::vector<uint8_t>& marks)
     {
         wordplaces::SDocEntry entry{};
         const wordplaces::CMappedPlaces* file = PlacesFileOf(rows.wordId, doc, uint32_t(speechCount), entry);
         if (file == nullptr || uint64_t(rows.firstRow) + count > file->RowCount())
             return false;
         ranks.resize(count);
+        marks.resize(count);
         // Checked once: the file and the run stay as they were while the
         // engine holds the file.
         const CSearchClient::SPlacesRun run{WordIndexBlockOf(rows.wordId), doc, rows.firstRow, uint32_t(count),
                                             false};
         if (m_engine.PlacesRunChecked(run)) {
-            DecodeRun<false>(*file, entry, rows.rows, rows.firstRow, count, ranks.data());
+            DecodeRun<false>(*file, entry, rows.rows, rows.firstRow, count, ranks.data(), marks.data());
             return true;
         }
-        if (DecodeRun<true>(*file, entry, rows.rows, rows.firstRow, count, ranks.data())) {
+        if (DecodeRun<true>(*file, entry, rows.rows, rows.firstRow, count, ranks.data(), marks.data())) {
             m_engine.NotePlacesRunChecked(run);
             return true;
         }
         m_engine.RefusePlacesFile(rows.wordId);
         return false;
     }
-    bool FilePlaces(uint32_t doc, const SHitRefs& refs, size_t count, size_t speechCount, std::vector<SRank>& ranks)
+    bool FilePlaces(uint32_t doc, const SHitRefs& refs, size_t count, size_t speechCount, std::vector<SRank>& ranks,
+                    std::vector<uint8_t>& marks)
     {
         ranks.resize(count);
+        marks.resize(count);
         const wordplaces::CMappedPlaces* file = nullptr;
         uint32_t block = 0;
         wordplaces::SDocEntry entry{}, first{};
@@ -1681,7 +1699,7 @@ private:
                 return false;
             // Hits of several blocks: each its own search of its file's
             // thresholds.
-            if (!DecodeRun<true>(*file, entry, &h.occ, h.row, 1, &ranks[j]) || ranks[j].lower < lower ||
+            if (!DecodeRun<true>(*file, entry, &h.occ, h.row, 1, &ranks[j], &marks[j]) || ranks[j].lower < lower ||
                 ranks[j].upper < upper) {
                 m_engine.RefusePlacesFile(h.wordId);  // the query pairs by the sweep
                 return false;
@@ -1721,11 +1739,17 @@ private:
         const SRank* ranks;
         SRank Rank(size_t k) const { return ranks[k]; }
     };
+    // A pairing's passages: whether drive hit k has one, and the gap from
+    // it to other hit j's (kNotFound: j has none).
     struct SKeptPassages {
         const CSearchClient::SWordPlaces& d;
         const CSearchClient::SWordPlaces& o;
-        uint32_t Drive(size_t k, uint32_t) { return d.passages[k]; }
-        uint32_t Other(size_t j, uint32_t, uint32_t, uint32_t) { return o.passages[j]; }
+        bool DriveIn(size_t k) const { return d.passages[k] != CSearchClient::kNoPassage; }
+        int64_t Gap(size_t k, size_t j, uint32_t, uint32_t) const
+        {
+            const uint32_t x = d.passages[k], y = o.passages[j];
+            return y == CSearchClient::kNoPassage ? kNotFound : x > y ? int64_t(x - y) : int64_t(y - x);
+        }
     };
     // A hit's passage as KeptPlaces finds it (the first ending at or after
     // its line, when it starts at or before it), looked for forward from
@@ -1779,19 +1803,49 @@ private:
             return size_t(std::partition_point(speech + lo, speech + hi, before) - speech);
         }
     };
-    // Passages looked up for a pairing by places files: a drive hit's once
-    // a partner is in order, a partner's when it stands on another line
-    // than the drive hit's (one line, one passage), stepped to from the
-    // drive hit's (partners are near), else looked for.
+    // Passages for a pairing by places files: whether a hit has one, and
+    // between adjacent lines of a page the later's step from the earlier's,
+    // from the rows' marks; otherwise looked up: a drive hit's once it needs
+    // it, a partner's stepped to from the drive hit's (partners are near),
+    // else looked for.
     struct SLookedPassages {
         SPassageWalk drive, other;
+        const uint8_t* dMarks;
+        const uint8_t* oMarks;
+        size_t lookedK = SIZE_MAX;
+        uint32_t dPassage = 0;
         static constexpr size_t kNearSteps = 8;
-        uint32_t Drive(size_t, uint32_t position) { return drive.Of(position); }
-        uint32_t Other(size_t, uint32_t position, uint32_t drivePosition, uint32_t drivePassage)
+        static constexpr uint32_t kLine = 0x100, kLineOfPage = 0xFF00;
+        bool DriveIn(size_t k) const { return (dMarks[k] & wordplaces::kNoPassage) == 0; }
+        int64_t Gap(size_t k, size_t j, uint32_t drivePosition, uint32_t position)
+        {
+            const uint32_t om = oMarks[j];
+            if ((om & wordplaces::kNoPassage) != 0)
+                return kNotFound;
+            const uint32_t dLine = drivePosition & ~0xFFu, oLine = position & ~0xFFu;
+            if (dLine == oLine)
+                return 0;  // one line, one passage
+            uint32_t step = wordplaces::kStepFar;
+            if (oLine == dLine + kLine && (oLine & kLineOfPage) != 0)
+                step = om >> wordplaces::kStepShift;
+            else if (dLine == oLine + kLine && (dLine & kLineOfPage) != 0)
+                step = uint32_t(dMarks[k]) >> wordplaces::kStepShift;
+            if (step < wordplaces::kStepFar)
+                return step;
+            if (lookedK != k) {
+                lookedK = k;
+                dPassage = drive.Of(drivePosition);
+            }
+            if (dPassage == CSearchClient::kNoPassage)
+                return kNotFound;
+            const uint32_t o = Other(position, drivePosition, dPassage);
+            if (o == CSearchClient::kNoPassage)
+                return kNotFound;
+            return o > dPassage ? int64_t(o - dPassage) : int64_t(dPassage - o);
+        }
+        uint32_t Other(uint32_t position, uint32_t drivePosition, uint32_t drivePassage)
         {
             const uint32_t sought = position & ~0xFFu;
-            if (sought == (drivePosition & ~0xFFu))
-                return drivePassage;
             // The first passage ending at or after sought: those before the
             // drive hit's end before its line, the drive hit's ends at or
             // after it.
@@ -1850,28 +1904,25 @@ private:
                     if (!inOrder)
                         continue;
                 }
-                int64_t oPassage = kNotFound;
+                int64_t gap = kNotFound;
                 if (transcript) {
-                    // The drive hit's passage once a partner is in order: a
-                    // hit in none pairs with nothing.
+                    // Whether the drive hit has a passage once a partner is
+                    // in order: a hit in none pairs with nothing.
                     if (dPassage == kUnknown) {
-                        const uint32_t passage = passages.Drive(k, drive.Occ(k).position);
-                        if (passage == CSearchClient::kNoPassage)
+                        if (!passages.DriveIn(k))
                             break;
-                        dPassage = passage;
+                        dPassage = 0;
                     }
-                    const uint32_t passage = passages.Other(j, other.Occ(j).position, drive.Occ(k).position,
-                                                            uint32_t(dPassage));
-                    if (passage != CSearchClient::kNoPassage)
-                        oPassage = passage;
+                    gap = passages.Gap(k, j, drive.Occ(k).position, other.Occ(j).position);
                 } else {
                     if (dPassage == kUnknown && PassageOf(drive.Occ(k), dPassage) == kNotFound)
                         break;
-                    oPassage = PassageOf(other.Occ(j), m_passages[j]);
+                    const int64_t oPassage = PassageOf(other.Occ(j), m_passages[j]);
+                    if (oPassage != kNotFound)
+                        gap = dPassage > oPassage ? dPassage - oPassage : oPassage - dPassage;
                 }
-                if (oPassage == kNotFound)
+                if (gap == kNotFound)
                     continue;
-                const int64_t gap = dPassage > oPassage ? dPassage - oPassage : oPassage - dPassage;
                 if (gap > int64_t(p))
                     continue;
                 matched = true;
@@ -1922,10 +1973,11 @@ private:
         // The blocks' places files, where both sides' fit, place every hit
         // with no wheel, line or passage row read.
         {
-            const bool filed = FilePlaces(doc, drive, driveCount, speechCount, m_filePlacesD) &&
-                               FilePlaces(doc, other, otherCount, speechCount, m_filePlacesO);
+            const bool filed = FilePlaces(doc, drive, driveCount, speechCount, m_filePlacesD, m_fileMarksD) &&
+                               FilePlaces(doc, other, otherCount, speechCount, m_filePlacesO, m_fileMarksO);
             if (filed) {
-                SLookedPassages passages{{speech, speechCount}, {speech, speechCount}};
+                SLookedPassages passages{
+                    {speech, speechCount}, {speech, speechCount}, m_fileMarksD.data(), m_fileMarksO.data()};
                 PairByPlaces(SFilePlaces{m_filePlacesD.data()}, SFilePlaces{m_filePlacesO.data()}, passages, drive,
                              driveCount, other, otherCount, driveX, n, p, ordered, transcript, out);
             }
@@ -2332,6 +2384,7 @@ private:
     // Places gathered from the places files for hits made, and the files a
     // pairing reads held until it is done.
     std::vector<SRank> m_filePlacesD, m_filePlacesO;
+    std::vector<uint8_t> m_fileMarksD, m_fileMarksO;
     std::vector<std::shared_ptr<const wordplaces::CMappedPlaces>> m_placesHeld;
     std::vector<uint64_t> m_marks;
     std::vector<size_t> m_nearDrive;

@@ -112,6 +112,26 @@ void SortByHighHalf(std::vector<uint64_t>& keys, std::vector<uint64_t>& other)
     }
 }
 
+// A line's passage among a document's, as the query finds it: the first
+// ending at or after the line, when it starts at or before it (kNone: none).
+uint32_t PassageOfLine(const SSpeechIndexRow* speech, uint32_t count, uint32_t line)
+{
+    const SSpeechIndexRow* at =
+        std::partition_point(speech, speech + count, [line](const SSpeechIndexRow& p) { return p.end < line; });
+    return at != speech + count && at->start <= line ? uint32_t(at - speech) : kNone;
+}
+
+// A row's passage marks (the row's line at line, its passage passage).
+uint32_t PassageMarks(const SSpeechIndexRow* speech, uint32_t count, uint32_t line, uint32_t passage)
+{
+    if (passage == kNone)
+        return kNoPassage;
+    if ((line & 0xFF00u) == 0)
+        return kStepFar << kStepShift;  // first on its page
+    const uint32_t before = PassageOfLine(speech, count, line - 0x100);
+    return (before == kNone ? kStepFar : std::min(passage - before, kStepFar)) << kStepShift;
+}
+
 }  // namespace
 
 struct CBlockPlacesWriter::SDocument {
@@ -303,10 +323,17 @@ void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
             thresholds.clear();
             docExceptions.clear();
             uint32_t high = 0;
+            // The passage marks of the line last seen (rows of one line share them).
+            uint32_t markedLine = kNone, marks = 0;
             for (size_t k = 0; k < keys.size() && fits; ++k) {
                 const uint32_t r = uint32_t(keys[k]);
                 uint32_t lower = 0, upper = 0;
                 Place(d, s.rows[r], lower, upper);
+                const uint32_t line = s.rows[r].position & ~0xFFu;
+                if (line != markedLine) {
+                    markedLine = line;
+                    marks = PassageMarks(d.speech, d.speechCount, line, PassageOfLine(d.speech, d.speechCount, line));
+                }
                 const uint32_t span = upper - lower;
                 const uint32_t rowHigh = lower >> kLowBits;
                 // Bounds rise with the position; a document whose do not
@@ -314,8 +341,8 @@ void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
                 fits = rowHigh >= high && span <= kMaxSpan;
                 for (; fits && high < rowHigh; ++high)
                     thresholds.push_back(s.rows[r].position);
-                out[r] = RowOf(lower, span);
-                if (span >= kSpanInExceptions)
+                out[r] = RowOf(lower, span, marks);
+                if (span != 1)
                     docExceptions.push_back({r, span});
             }
             if (fits) {
@@ -424,12 +451,11 @@ bool CMappedPlaces::Document(uint32_t docNumber, SDocEntry& entry) const
     return true;
 }
 
-uint32_t CMappedPlaces::ExceptionSpan(size_t row) const
+size_t CMappedPlaces::FirstExceptionFrom(size_t row) const
 {
-    const SSpanException* end = m_exceptions + m_exceptionCount;
-    const SSpanException* at =
-        std::partition_point(m_exceptions, end, [row](const SSpanException& e) { return e.row < row; });
-    return at != end && at->row == row ? at->span : 0;
+    return size_t(std::partition_point(m_exceptions, m_exceptions + m_exceptionCount,
+                                       [row](const SSpanException& e) { return e.row < row; }) -
+                  m_exceptions);
 }
 
 SLayout LayoutOf(const SHeader& h)
@@ -502,7 +528,7 @@ std::unique_ptr<const CMappedPlaces> CMappedPlaces::Open(const pathfs::FilePath&
     for (size_t k = 0; k < placed->m_exceptionCount && sound; ++k) {
         const SSpanException& e = placed->m_exceptions[k];
         sound = e.row < h.rowCount && (k == 0 || placed->m_exceptions[k - 1].row < e.row) &&
-                e.span >= kSpanInExceptions && e.span <= kMaxSpan;
+                e.span != 1 && e.span <= kMaxSpan;
     }
     if (!sound) {
         SDLogPPDebugF("CSearchClient - places file %s is out of order", path.c_str());

@@ -18,17 +18,24 @@
 //
 // Layout (little-endian), each part starting on 4 bytes:
 //   - a 128-byte header (SHeader);
-//   - rowCount rows of 2 bytes, one a block row in the block's order: the
-//     low 14 bits of the lower bound, and in the top 2 bits the span (upper
-//     less lower) 0, 1 or 2, or 3: the span is an exception's;
+//   - rowCount rows of 2 bytes, one a block row in the block's order:
+//       bits 0-11   the low 12 bits of the lower bound;
+//       bit 12      1: the span (upper less lower) is an exception's, else 1;
+//       bit 13      1: the row's line lies in no passage of its document;
+//       bits 14-15  its line's passage less that of the line before it on
+//                   its page: 0, 1, or 2 for 2 or more, for a line first on
+//                   its page or one after a line in no passage (0 when the
+//                   row's line lies in none). A line's passage is the first
+//                   of its document's in "para.idx" ending at or after the
+//                   line (position & ~0xFF), when it starts at or before it;
 //   - docCount entries of 56 bytes (SDocEntry, by ascending document);
 //   - thresholdCount positions (uint32): each document's run of them
 //     ascending, named by its entry. A row's lower bound is a non-decreasing
 //     function of its position within its document, so its bits above the
-//     low 14 are the count of its document's thresholds at or below the
+//     low 12 are the count of its document's thresholds at or below the
 //     row's position (the block row's);
-//   - exceptionCount exceptions (SSpanException): a row whose span is 3 or
-//     more, by ascending row.
+//   - exceptionCount exceptions (SSpanException): a row whose span is not
+//     1, by ascending row.
 // The file ends there. A row of a document not in the table means nothing
 // (0 where the document was never placed).
 #pragma once
@@ -77,17 +84,25 @@ struct SHeader {
 };
 static_assert(sizeof(SHeader) == 128);
 
-// A row: the low bits of its lower bound and its span's code.
-inline constexpr unsigned kLowBits = 14;
+// A row: the low bits of its lower bound, whether its span is an
+// exception's, and its line's passage as a step from the line before.
+inline constexpr unsigned kLowBits = 12;
 inline constexpr uint32_t kLowMask = (uint32_t(1) << kLowBits) - 1;
-inline constexpr uint32_t kSpanInExceptions = 3;
+inline constexpr uint32_t kSpanInExceptions = uint32_t(1) << kLowBits;
+// The bits above those: a row's passage marks (kNoPassage, the step).
+inline constexpr unsigned kMarkShift = kLowBits + 1;
+inline constexpr uint32_t kNoPassage = 1;
+inline constexpr unsigned kStepShift = 1;
+inline constexpr uint32_t kStepFar = 2;  // 2 or more, or not known from the line before
 // Spans at most this: a document with a wider one is not placed.
 inline constexpr uint32_t kMaxSpan = 0xFFFF;
 using PlaceRow = uint16_t;
-inline constexpr PlaceRow RowOf(uint32_t lower, uint32_t span)
+// A row of a lower bound and span, and marks kNoPassage or a step << kStepShift.
+inline constexpr PlaceRow RowOf(uint32_t lower, uint32_t span, uint32_t marks)
 {
-    return PlaceRow((lower & kLowMask) | std::min(span, kSpanInExceptions) << kLowBits);
+    return PlaceRow((lower & kLowMask) | (span != 1 ? kSpanInExceptions : 0) | marks << kMarkShift);
 }
+inline constexpr uint32_t MarksOf(PlaceRow row) { return uint32_t(row) >> kMarkShift; }
 
 struct SDocEntry {
     uint32_t docNumber;
@@ -166,8 +181,10 @@ public:
     bool Document(uint32_t docNumber, SDocEntry& entry) const;
     // A document's thresholds (entry from Document).
     const uint32_t* Thresholds(const SDocEntry& entry) const { return m_thresholds + entry.firstThreshold; }
-    // The span of a row coded kSpanInExceptions (0 when none is listed).
-    uint32_t ExceptionSpan(size_t row) const;
+    // The exceptions, by ascending row, and the first at or after a row.
+    const SSpanException* Exceptions() const { return m_exceptions; }
+    size_t ExceptionCount() const { return m_exceptionCount; }
+    size_t FirstExceptionFrom(size_t row) const;
 
     // The file at path when it was made from the block of status block
     // (rows of SWordIndexRow) and the passage tables of the given statuses;

@@ -14,7 +14,8 @@ rows' points (one that names another file is passed over: a cache made
 stale), and each block's places file ("n.wpl") that names its block and
 passage tables as they are now: every row of each document whose wheel it
 names as it is, against the bounds of the row's point among the wheel's
-points and the passage of the document holding its line. Prints a summary line and exits 0, or lists the faults on standard
+points, and its passage marks against the document's passages holding
+its line and the line before it on its page. Prints a summary line and exits 0, or lists the faults on standard
 error and exits 1.
 """
 import os
@@ -238,7 +239,7 @@ class Checker:
         previous = -1
         for k in range(exception_count):
             row, span = struct.unpack_from("<II", data, exceptions_at + 8 * k)
-            if row <= previous or row >= row_count or span < 3 or span > 0xFFFF:
+            if row <= previous or row >= row_count or span == 1 or span > 0xFFFF:
                 self.fault("%s: exception %d: row %d (after %d) span %d" % (name, k, row, previous, span))
             previous = row
             exceptions[row] = span
@@ -254,7 +255,7 @@ class Checker:
             previous = doc
             if reserved != 0:
                 self.fault("%s: document %d: reserved field %d" % (name, doc, reserved))
-            if first != next_threshold or first + count > threshold_count or count > wheel_count >> 14:
+            if first != next_threshold or first + count > threshold_count or count > wheel_count >> 12:
                 self.fault("%s: document %d: thresholds %d..%d of %d, %d wheel words" %
                            (name, doc, first, first + count, threshold_count, wheel_count))
                 continue
@@ -281,24 +282,50 @@ class Checker:
                 self.fault("%s: document %d: %d wheel words for %d, %d passages for %d" %
                            (name, doc, wheel_count, len(points), speech_count, speech))
                 continue
-            placed[doc] = (points, own)
+            placed[doc] = (points, own, para[first:last + 1] if speech else [])
         import bisect
+
+        ends_of = {}
+
+        def passage_of(doc, speech, line):
+            # The first passage ending at or after the line, when it starts at or before it.
+            if doc not in ends_of:
+                ends_of[doc] = [end for _start, end, _kind in speech]
+            k = bisect.bisect_left(ends_of[doc], line)
+            return k if k < len(speech) and speech[k][0] <= line else None
+
+        marks_of_line = {}
         for r, (doc, position, _pos2, _page) in enumerate(rows):
             code = struct.unpack_from("<H", data, 128 + 2 * r)[0]
-            if (code >> 14 == 3) != (r in exceptions) and (doc in entries or r in exceptions):
-                self.fault("%s: row %d: span code %d, %s" % (name, r, code >> 14,
-                                                            "listed" if r in exceptions else "not listed"))
+            listed = code >> 12 & 1
+            if listed != (r in exceptions) and (doc in entries or r in exceptions):
+                self.fault("%s: row %d: span bit %d, %s" % (name, r, listed,
+                                                           "listed" if r in exceptions else "not listed"))
             if doc not in placed:
                 continue  # not in its table (its rows mean nothing), or stale
-            # The low 14 bits of the lower bound, above them the count of the
-            # document's thresholds at or below the position; the span in
-            # the top 2 bits, 3: the exception's.
-            points, own = placed[doc]
-            lower = bisect.bisect_right(own, position) << 14 | (code & 0x3FFF)
-            span = exceptions.get(r, 0) if code >> 14 == 3 else code >> 14
+            # The low 12 bits of the lower bound, above them the count of the
+            # document's thresholds at or below the position; bit 12: the
+            # span listed, else 1.
+            points, own, speech = placed[doc]
+            lower = bisect.bisect_right(own, position) << 12 | (code & 0xFFF)
+            span = exceptions.get(r, 0) if listed else 1
             want = (bisect.bisect_left(points, position), bisect.bisect_right(points, position))
             if (lower, lower + span) != want:
                 self.fault("%s: row %d: places %d..%d, the wheel gives %d..%d" % (name, r, lower, lower + span, *want))
+            # Bit 13: the line in no passage; bits 14-15 its passage less
+            # the line before's on the page, 2 for more or not known so.
+            line = position & ~0xFF
+            key = (doc, line)
+            if key not in marks_of_line:
+                here = passage_of(doc, speech, line)
+                if here is None:
+                    marks_of_line[key] = (1, 0)
+                else:
+                    before = passage_of(doc, speech, line - 0x100) if line & 0xFF00 else None
+                    marks_of_line[key] = (0, 2 if before is None else min(here - before, 2))
+            if (code >> 13 & 1, code >> 14) != marks_of_line[key]:
+                self.fault("%s: row %d: passage marks %d, %d, the passages give %d, %d" %
+                           (name, r, code >> 13 & 1, code >> 14, *marks_of_line[key]))
         return 1
 
     def check_lines(self, doc, wheel, rows):

@@ -437,17 +437,20 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
         std::function<void(std::string&)> damage;
     } cases[] = {
         // first, while the block and passage tables it names are untouched
-        // (2-byte rows from 128: the low bits of the lower bound, a span code
-        // in the top 2 bits of the second byte)
+        // (2-byte rows from 128: the low 12 bits of the lower bound, then
+        // in the second byte's bit 4 a span listed, bit 5 no passage, bits
+        // 6-7 the passage's step from the line before)
         {"a place moved", folder + "1.wpl", [](std::string& b) { b[128] = char(b[128] + 1); }},
-        {"a place widened", folder + "1.wpl", [](std::string& b) { b[129] = char(b[129] ^ 0x40); }},
+        {"a span marked listed", folder + "1.wpl", [](std::string& b) { b[129] = char(b[129] ^ 0x10); }},
         {"a span listed as an exception", folder + "1.wpl",
          [](std::string& b) {
-             b[129] = char(b[129] | 0xC0);
+             b[129] = char(b[129] | 0x10);
              const uint32_t row = 0, span = 3;
              b.append(reinterpret_cast<const char*>(&row), 4).append(reinterpret_cast<const char*>(&span), 4);
              b[124] = char(b[124] + 1);
          }},
+        {"a row's passage lost", folder + "1.wpl", [](std::string& b) { b[129] = char(b[129] ^ 0x20); }},
+        {"a passage step changed", folder + "1.wpl", [](std::string& b) { b[129] = char(b[129] ^ 0x40); }},
         {"a places file's rows miscounted", folder + "1.wpl", [](std::string& b) { b[112] = char(b[112] + 1); }},
         {"a threshold moved", folder + "1.wpl",
          [](std::string& b) {

@@ -1485,8 +1485,9 @@ TEST_P(QueryPagesSortKeysTest, RowsOutOfDocumentOrderPairAlike)
 // 65,536 wheel words (the lower bounds' high bits step up at several
 // thresholds), two and four words at one point (spans of 2 and past a
 // row's code), a word the wheel lacks (spans of 0), and passages of one to
-// three lines with lines in none, so that the two words of a phrase on two
-// lines pair as their passages say, one passage or two.
+// three lines with lines in none and lines holding two, so that the two
+// words of a phrase on two lines pair as their passages say: one passage,
+// two, or three (none).
 class QueryLongPlacesTest : public QueryPagesSweepTest {
 protected:
     static constexpr uint32_t kPages = 70, kLines = 25, kWords = 40;
@@ -1518,6 +1519,12 @@ protected:
                 if (passageLeft == 0) {
                     if (next(8) == 0)
                         continue;  // a line in no passage
+                    if (line < kLines && next(6) == 0) {
+                        // two passages on one line: the next line's is two on
+                        doc.passages.push_back({Point(page, line, 0), Point(page, line, 0x7F), 8});
+                        doc.passages.push_back({Point(page, line, 0x80), Point(page, line, 0xFF), 8});
+                        continue;
+                    }
                     passageLeft = 1 + next(3);
                     doc.passages.push_back({Point(page, line, 0), 0, 8});
                 }
@@ -1653,7 +1660,7 @@ TEST_P(QueryLongPlacesTest, LongDocumentPairsAsItsWheelAndPassagesSay)
         std::memcpy(&thresholds, b.data() + 120, 4);
         std::memcpy(&exceptions, b.data() + 124, 4);
         EXPECT_EQ(docCount, 2u);
-        EXPECT_EQ(thresholds, 4u);  // 70,000 words less the strays
+        EXPECT_EQ(thresholds, 17u);  // 70,000 words less the strays, a threshold every 4096
         EXPECT_GT(exceptions, 0u);
     }
     const std::tuple<const char*, const char*, uint32_t, const char*> cases[] = {
@@ -1712,10 +1719,10 @@ protected:
         return v;
     }
     static void SetU32(std::string& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, sizeof v); }
-    // The parts of a places file: 2-byte rows from 128 (the low 14 bits of
-    // the lower bound, a span code in the top 2), then on 4 bytes the
-    // documents (56 bytes each), the thresholds (4 each), the span
-    // exceptions (8 each).
+    // The parts of a places file: 2-byte rows from 128 (the low 12 bits of
+    // the lower bound, bit 12 for a span listed, the passage marks in the
+    // top 3), then on 4 bytes the documents (56 bytes each), the thresholds
+    // (4 each), the span exceptions (8 each).
     static size_t DocTable(const std::string& b) { return (128 + 2 * size_t(U32(b, 112)) + 3) & ~size_t(3); }
     static size_t Thresholds(const std::string& b) { return DocTable(b) + 56 * size_t(U32(b, 116)); }
     static void SetRows(std::string& b, const std::function<uint16_t(size_t row)>& f)
@@ -1727,6 +1734,16 @@ protected:
         // No threshold at or below any position: every lower bound its low bits.
         for (size_t k = 0; k < U32(b, 120); ++k)
             SetU32(b, Thresholds(b) + 4 * k, UINT32_MAX);
+    }
+    // The span exceptions replaced by these (row, span).
+    static void SetExceptions(std::string& b, const std::vector<std::pair<uint32_t, uint32_t>>& exceptions)
+    {
+        b.resize(Thresholds(b) + 4 * size_t(U32(b, 120)));
+        for (const auto& [row, span] : exceptions) {
+            const uint32_t e[2] = {row, span};
+            b.append(reinterpret_cast<const char*>(e), sizeof e);
+        }
+        SetU32(b, 124, uint32_t(exceptions.size()));
     }
 };
 
@@ -1895,17 +1912,23 @@ TEST_F(QueryPlacesFileTest, DamagedPlacesFilesLeaveResultsAlone)
          }},
         {"places out of order", [](std::string& b) { SetRows(b, [](size_t row) { return uint16_t(row % 2 ? 3 : 9); }); }},
         {"upper bounds out of order",
-         [](std::string& b) { SetRows(b, [](size_t row) { return uint16_t((row % 2 ? 1u : 2u) << 14); }); }},
-        {"bounds past the wheel", [](std::string& b) { SetRows(b, [](size_t) { return uint16_t(0x3FFF); }); }},
+         [](std::string& b) {
+             // at 0 each, spans 2 and 1 in turn
+             SetRows(b, [](size_t row) { return uint16_t(row % 2 ? 0u : 1u << 12); });
+             std::vector<std::pair<uint32_t, uint32_t>> exceptions;
+             for (uint32_t r = 0; r < U32(b, 112); r += 2)
+                 exceptions.emplace_back(r, 2);
+             SetExceptions(b, exceptions);
+         }},
+        {"bounds past the wheel", [](std::string& b) { SetRows(b, [](size_t) { return uint16_t(0x0FFF); }); }},
         {"spans past the wheel",
          [](std::string& b) {
              // every row's span an exception's, each wider than the wheel
-             SetRows(b, [](size_t) { return uint16_t(3u << 14); });
-             for (uint32_t r = 0; r < U32(b, 112); ++r) {
-                 const uint32_t exception[2] = {r, 0xFFFF};
-                 b.append(reinterpret_cast<const char*>(exception), sizeof exception);
-             }
-             SetU32(b, 124, U32(b, 112));
+             SetRows(b, [](size_t) { return uint16_t(1u << 12); });
+             std::vector<std::pair<uint32_t, uint32_t>> exceptions;
+             for (uint32_t r = 0; r < U32(b, 112); ++r)
+                 exceptions.emplace_back(r, 0xFFFF);
+             SetExceptions(b, exceptions);
          }},
     };
     for (const auto& [why, damage] : damages) {
