@@ -4,8 +4,9 @@
 // it as each block's rows go out, so that the first proximity or phrase
 // query after an open pairs two words from their rows alone, reading no
 // wheel or line file of the documents it pairs. A transcript row's passage
-// is not kept: two rows of one line share one, and the query looks up the
-// few it needs in "para.idx" itself.
+// is kept only as marks: whether its line lies in one, and the step from
+// the line before's, which tell the passage gap of partners on one line or
+// adjacent lines; the query looks up the few others in "para.idx" itself.
 //
 // It is a cache and never a source of truth. Its header names the block it
 // was made from and the "para.idx" / "lookpara.idx" of the build (size,
