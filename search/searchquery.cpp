@@ -1632,51 +1632,97 @@ private:
         m_placesHeld.push_back(file);
         return file.get();
     }
-    // Whether count places stand as a side's hits in position order do.
-    static bool PlacesHold(const wordplaces::SPlaceRow* rows, size_t count, const wordplaces::SDocEntry& entry,
-                           bool transcript)
+    // A run of a places file's rows decoded into ranks (firstRow on, one a
+    // hit at occ): the low bits and span code from the row, the high bits
+    // the count of the document's thresholds at or below the hit's
+    // position, walked forward as the positions rise; each row's passage
+    // marks to marks. With check, whether they stand as hits in position
+    // order do (bounded by the wheel).
+    template <bool Check>
+    static bool DecodeRun(const wordplaces::CMappedPlaces& file, const wordplaces::SDocEntry& entry,
+                          const SWordIndexRow* occ, size_t firstRow, size_t count, SRank* out, uint8_t* marks)
     {
-        uint32_t lower = 0, upper = 0;
+        const wordplaces::PlaceRow* rows = file.Rows() + firstRow;
+        const uint32_t* t = file.Thresholds(entry);
+        const uint32_t tn = entry.thresholdCount;
+        const uint64_t wheelCount = entry.wheelCount;
+        const uint32_t first = count == 0 ? 0 : occ[0].position;  // a copy: rows are packed
+        uint32_t ti = count == 0 ? 0 : uint32_t(std::upper_bound(t, t + tn, first) - t);
+        // The next threshold (none: past every position) and the high bits
+        // below it, held apart from out's stores.
+        uint64_t next = ti < tn ? t[ti] : uint64_t(UINT32_MAX) + 1;
+        uint32_t high = ti << wordplaces::kLowBits;
+        uint32_t lower = 0;
+        uint64_t upper = 0;
         bool held = true;
+        // The run's exceptions, found at the first that is needed and
+        // stepped on from there.
+        const wordplaces::SSpanException* exceptions = file.Exceptions();
+        const size_t exceptionCount = file.ExceptionCount();
+        size_t exceptionAt = SIZE_MAX;
         for (size_t j = 0; j < count; ++j) {
-            const wordplaces::SPlaceRow& r = rows[j];
-            const uint64_t up = uint64_t(r.lower) + (r.spanPassage >> 24);
-            const uint32_t passage = r.Passage();
-            held &= up <= entry.wheelCount && r.lower >= lower && up >= upper;
-            held &= !transcript || passage == wordplaces::kNone || passage < entry.speechCount;
-            lower = r.lower;
-            upper = uint32_t(up);
+            const uint32_t position = occ[j].position;
+            if (__builtin_expect(position >= next, 0)) {
+                while (ti < tn && t[ti] <= position)
+                    ++ti;
+                next = ti < tn ? t[ti] : uint64_t(UINT32_MAX) + 1;
+                high = ti << wordplaces::kLowBits;
+            }
+            const uint32_t v = rows[j];
+            const uint32_t l = high | (v & wordplaces::kLowMask);
+            uint32_t span = 1;
+            if (__builtin_expect((v & wordplaces::kSpanInExceptions) != 0, 0)) {
+                const size_t row = firstRow + j;
+                if (exceptionAt == SIZE_MAX)
+                    exceptionAt = file.FirstExceptionFrom(row);
+                while (exceptionAt < exceptionCount && exceptions[exceptionAt].row < row)
+                    ++exceptionAt;
+                span = exceptionAt < exceptionCount && exceptions[exceptionAt].row == row ? exceptions[exceptionAt].span
+                                                                                          : 0;
+            }
+            marks[j] = uint8_t(wordplaces::MarksOf(wordplaces::PlaceRow(v)));
+            const uint64_t u = uint64_t(l) + span;
+            if constexpr (Check)
+                held &= u <= wheelCount && l >= lower && u >= upper;
+            lower = l;
+            upper = u;
+            out[j] = {l, uint32_t(u)};
         }
         return held;
     }
-    bool FilePlaces(uint32_t doc, const SBlockRows& rows, size_t count, bool transcript, size_t speechCount,
-                    std::vector<wordplaces::SPlaceRow>&, const wordplaces::SPlaceRow*& out)
+    bool FilePlaces(uint32_t doc, const SBlockRows& rows, size_t count, size_t speechCount, std::vector<SRank>& ranks,
+                    std::vector<uint8_t>& marks)
     {
         wordplaces::SDocEntry entry{};
         const wordplaces::CMappedPlaces* file = PlacesFileOf(rows.wordId, doc, uint32_t(speechCount), entry);
         if (file == nullptr || uint64_t(rows.firstRow) + count > file->RowCount())
             return false;
-        out = file->Rows() + rows.firstRow;
-        // Looked at once: the file and the run stay as they were while the
+        ranks.resize(count);
+        marks.resize(count);
+        // Checked once: the file and the run stay as they were while the
         // engine holds the file.
         const CSearchClient::SPlacesRun run{WordIndexBlockOf(rows.wordId), doc, rows.firstRow, uint32_t(count),
-                                            transcript};
-        if (m_engine.PlacesRunChecked(run))
+                                            false};
+        if (m_engine.PlacesRunChecked(run)) {
+            DecodeRun<false>(*file, entry, rows.rows, rows.firstRow, count, ranks.data(), marks.data());
             return true;
-        if (PlacesHold(out, count, entry, transcript)) {
+        }
+        if (DecodeRun<true>(*file, entry, rows.rows, rows.firstRow, count, ranks.data(), marks.data())) {
             m_engine.NotePlacesRunChecked(run);
             return true;
         }
         m_engine.RefusePlacesFile(rows.wordId);
         return false;
     }
-    bool FilePlaces(uint32_t doc, const SHitRefs& refs, size_t count, bool transcript, size_t speechCount,
-                    std::vector<wordplaces::SPlaceRow>& gathered, const wordplaces::SPlaceRow*& out)
+    bool FilePlaces(uint32_t doc, const SHitRefs& refs, size_t count, size_t speechCount, std::vector<SRank>& ranks,
+                    std::vector<uint8_t>& marks)
     {
-        gathered.resize(count);
+        ranks.resize(count);
+        marks.resize(count);
         const wordplaces::CMappedPlaces* file = nullptr;
         uint32_t block = 0;
         wordplaces::SDocEntry entry{}, first{};
+        uint32_t lower = 0, upper = 0;
         for (size_t j = 0; j < count; ++j) {
             const SQueryHit& h = *refs.hits[j];
             if (file == nullptr || WordIndexBlockOf(h.wordId) != block) {
@@ -1689,13 +1735,17 @@ private:
             }
             if (h.row >= file->RowCount())
                 return false;
-            gathered[j] = file->Rows()[h.row];
+            // Hits of several blocks: each its own search of its file's
+            // thresholds.
+            if (!DecodeRun<true>(*file, entry, &h.occ, h.row, 1, &ranks[j], &marks[j]) || ranks[j].lower < lower ||
+                ranks[j].upper < upper) {
+                m_engine.RefusePlacesFile(h.wordId);  // the query pairs by the sweep
+                return false;
+            }
+            lower = ranks[j].lower;
+            upper = ranks[j].upper;
         }
-        out = gathered.data();
-        if (count == 0 || PlacesHold(out, count, first, transcript))
-            return true;
-        m_engine.RefusePlacesFile(refs.hits[0]->wordId);  // one of them: the query pairs by the sweep
-        return false;
+        return true;
     }
 
     // A hit's passage, looked up once into its memo: kUnknown until then,
@@ -1716,23 +1766,148 @@ private:
     // from a drive hit are a window of its places that moves forward with
     // it; the order is read from the places too, and in a transcript the
     // passages, so that only the rows that pair are read.
-    // Places as PairByPlaces reads them: kept ones, or a places file's rows.
+    // Places as PairByPlaces reads them: kept ones (with their passages in
+    // a transcript), or ones decoded from the places files (passages looked
+    // up as the pairing needs them).
     struct SKeptPlaces {
         const CSearchClient::SWordPlaces& w;
         SRank Rank(size_t k) const { return w.places[k]; }
-        uint32_t Passage(size_t k) const { return w.passages[k]; }
     };
     struct SFilePlaces {
-        const wordplaces::SPlaceRow* rows;
-        SRank Rank(size_t k) const { return {rows[k].lower, rows[k].Upper()}; }
-        uint32_t Passage(size_t k) const { return rows[k].Passage(); }
+        const SRank* ranks;
+        SRank Rank(size_t k) const { return ranks[k]; }
     };
-    static_assert(CSearchClient::kNoPassage == wordplaces::kNone);
-
-    template <class DrivePlaces, class OtherPlaces, class Drive, class Other>
-    void PairByPlaces(const DrivePlaces& d, const OtherPlaces& o, const Drive& drive, size_t driveCount,
-                      const Other& other, size_t otherCount, bool driveX, uint32_t n, uint32_t p, bool ordered,
-                      bool transcript, std::vector<SQueryHit>& out)
+    // A pairing's passages: whether drive hit k has one, and the gap from
+    // it to other hit j's (kNotFound: j has none).
+    struct SKeptPassages {
+        const CSearchClient::SWordPlaces& d;
+        const CSearchClient::SWordPlaces& o;
+        bool DriveIn(size_t k) const { return d.passages[k] != CSearchClient::kNoPassage; }
+        int64_t Gap(size_t k, size_t j, uint32_t, uint32_t) const
+        {
+            const uint32_t x = d.passages[k], y = o.passages[j];
+            return y == CSearchClient::kNoPassage ? kNotFound : x > y ? int64_t(x - y) : int64_t(y - x);
+        }
+    };
+    // A hit's passage as KeptPlaces finds it (the first ending at or after
+    // its line, when it starts at or before it), looked for forward from
+    // the last answer.
+    struct SPassageWalk {
+        const SSpeechIndexRow* speech;
+        size_t count;
+        size_t at = 0;
+        double perEnd = -1;  // passages a unit of their ends, once needed
+        uint32_t Of(uint32_t position)
+        {
+            const uint32_t sought = position & ~0xFFu;
+            auto before = [sought](const SSpeechIndexRow& s) { return s.end < sought; };
+            if (at < count && before(speech[at])) {
+                // Forward: a few steps, else a guess by the ends' spread
+                // (pages fill alike, so it lands near) and steps doubling
+                // from it either way.
+                for (size_t step = 0; step < 4 && at < count && before(speech[at]); ++step)
+                    ++at;
+                const size_t last = count - 1;
+                if (at < count && before(speech[at]) && before(speech[last])) {
+                    at = count;
+                } else if (at < count && before(speech[at])) {
+                    // at before last, where before fails
+                    if (perEnd < 0) {
+                        const uint32_t span = speech[last].end - speech[0].end;
+                        perEnd = span == 0 ? 0 : double(last) / span;
+                    }
+                    const double ahead = double(sought - speech[at].end) * perEnd;
+                    const size_t guess = at + 1 + size_t(std::min(ahead, double(last - at - 1)));
+                    at = before(speech[guess]) ? GallopPartition(speech, guess, count, before)
+                                               : BackTo(guess, at, before);
+                }
+            } else if (at > 0 && at <= count && !before(speech[at - 1])) {
+                at = BackTo(at - 1, 0, before);  // back: a line before the last one sought
+            }
+            return at < count && speech[at].start <= sought ? uint32_t(at) : CSearchClient::kNoPassage;
+        }
+        // The first index in (floor, from] whose row fails before, where
+        // before fails at from and holds at floor (or floor is 0), found by
+        // steps doubling back from from.
+        template <class Pred>
+        size_t BackTo(size_t from, size_t floor, Pred before) const
+        {
+            size_t hi = from, step = 1;  // before fails at hi
+            while (hi > floor + step && !before(speech[hi - step])) {
+                hi -= step;
+                step *= 2;
+            }
+            const size_t lo = hi > floor + step ? hi - step : floor;
+            return size_t(std::partition_point(speech + lo, speech + hi, before) - speech);
+        }
+    };
+    // Passages for a pairing by places files: whether a hit has one, and
+    // between adjacent lines of a page the later's step from the earlier's,
+    // from the rows' marks; otherwise looked up: a drive hit's once it needs
+    // it, a partner's stepped to from the drive hit's (partners are near),
+    // else looked for.
+    struct SLookedPassages {
+        SPassageWalk drive, other;
+        const uint8_t* dMarks;
+        const uint8_t* oMarks;
+        size_t lookedK = SIZE_MAX;
+        uint32_t dPassage = 0;
+        static constexpr size_t kNearSteps = 8;
+        static constexpr uint32_t kLine = 0x100, kLineOfPage = 0xFF00;
+        bool DriveIn(size_t k) const { return (dMarks[k] & wordplaces::kNoPassage) == 0; }
+        int64_t Gap(size_t k, size_t j, uint32_t drivePosition, uint32_t position)
+        {
+            const uint32_t om = oMarks[j];
+            if ((om & wordplaces::kNoPassage) != 0)
+                return kNotFound;
+            const uint32_t dLine = drivePosition & ~0xFFu, oLine = position & ~0xFFu;
+            if (dLine == oLine)
+                return 0;  // one line, one passage
+            uint32_t step = wordplaces::kStepFar;
+            if (oLine == dLine + kLine && (oLine & kLineOfPage) != 0)
+                step = om >> wordplaces::kStepShift;
+            else if (dLine == oLine + kLine && (dLine & kLineOfPage) != 0)
+                step = uint32_t(dMarks[k]) >> wordplaces::kStepShift;
+            if (step < wordplaces::kStepFar)
+                return step;
+            if (lookedK != k) {
+                lookedK = k;
+                dPassage = drive.Of(drivePosition);
+            }
+            if (dPassage == CSearchClient::kNoPassage)
+                return kNotFound;
+            const uint32_t o = Other(position, drivePosition, dPassage);
+            if (o == CSearchClient::kNoPassage)
+                return kNotFound;
+            return o > dPassage ? int64_t(o - dPassage) : int64_t(dPassage - o);
+        }
+        uint32_t Other(uint32_t position, uint32_t drivePosition, uint32_t drivePassage)
+        {
+            const uint32_t sought = position & ~0xFFu;
+            // The first passage ending at or after sought: those before the
+            // drive hit's end before its line, the drive hit's ends at or
+            // after it.
+            const SSpeechIndexRow* speech = drive.speech;
+            const size_t count = drive.count;
+            size_t at = drivePassage, steps = 0;
+            if (sought > drivePosition) {
+                for (; at < count && speech[at].end < sought && steps < kNearSteps; ++steps)
+                    ++at;
+                if (at < count && speech[at].end < sought)
+                    return other.Of(position);
+            } else {
+                for (; at > 0 && speech[at - 1].end >= sought && steps < kNearSteps; ++steps)
+                    --at;
+                if (at > 0 && speech[at - 1].end >= sought)
+                    return other.Of(position);
+            }
+            return at < count && speech[at].start <= sought ? uint32_t(at) : CSearchClient::kNoPassage;
+        }
+    };
+    template <class DrivePlaces, class OtherPlaces, class Passages, class Drive, class Other>
+    void PairByPlaces(const DrivePlaces& d, const OtherPlaces& o, Passages& passages, const Drive& drive,
+                      size_t driveCount, const Other& other, size_t otherCount, bool driveX, uint32_t n, uint32_t p,
+                      bool ordered, bool transcript, std::vector<SQueryHit>& out)
     {
         if (!transcript)
             m_passages.assign(otherCount, kUnknown);
@@ -1757,11 +1932,6 @@ private:
             if (from == to)
                 continue;
             int64_t dPassage = kUnknown;
-            if (transcript) {
-                if (d.Passage(k) == CSearchClient::kNoPassage)
-                    continue;
-                dPassage = d.Passage(k);
-            }
             bool matched = false;
             for (size_t j = from; j < to; ++j) {
                 if (ordered) {
@@ -1772,18 +1942,25 @@ private:
                     if (!inOrder)
                         continue;
                 }
-                int64_t oPassage = kNotFound;
+                int64_t gap = kNotFound;
                 if (transcript) {
-                    if (o.Passage(j) != CSearchClient::kNoPassage)
-                        oPassage = o.Passage(j);
+                    // Whether the drive hit has a passage once a partner is
+                    // in order: a hit in none pairs with nothing.
+                    if (dPassage == kUnknown) {
+                        if (!passages.DriveIn(k))
+                            break;
+                        dPassage = 0;
+                    }
+                    gap = passages.Gap(k, j, drive.Occ(k).position, other.Occ(j).position);
                 } else {
                     if (dPassage == kUnknown && PassageOf(drive.Occ(k), dPassage) == kNotFound)
                         break;
-                    oPassage = PassageOf(other.Occ(j), m_passages[j]);
+                    const int64_t oPassage = PassageOf(other.Occ(j), m_passages[j]);
+                    if (oPassage != kNotFound)
+                        gap = dPassage > oPassage ? dPassage - oPassage : oPassage - dPassage;
                 }
-                if (oPassage == kNotFound)
+                if (gap == kNotFound)
                     continue;
-                const int64_t gap = dPassage > oPassage ? dPassage - oPassage : oPassage - dPassage;
                 if (gap > int64_t(p))
                     continue;
                 matched = true;
@@ -1834,13 +2011,14 @@ private:
         // The blocks' places files, where both sides' fit, place every hit
         // with no wheel, line or passage row read.
         {
-            const wordplaces::SPlaceRow* fileD = nullptr;
-            const wordplaces::SPlaceRow* fileO = nullptr;
-            const bool filed = FilePlaces(doc, drive, driveCount, transcript, speechCount, m_filePlacesD, fileD) &&
-                               FilePlaces(doc, other, otherCount, transcript, speechCount, m_filePlacesO, fileO);
-            if (filed)
-                PairByPlaces(SFilePlaces{fileD}, SFilePlaces{fileO}, drive, driveCount, other, otherCount, driveX, n,
-                             p, ordered, transcript, out);
+            const bool filed = FilePlaces(doc, drive, driveCount, speechCount, m_filePlacesD, m_fileMarksD) &&
+                               FilePlaces(doc, other, otherCount, speechCount, m_filePlacesO, m_fileMarksO);
+            if (filed) {
+                SLookedPassages passages{
+                    {speech, speechCount}, {speech, speechCount}, m_fileMarksD.data(), m_fileMarksO.data()};
+                PairByPlaces(SFilePlaces{m_filePlacesD.data()}, SFilePlaces{m_filePlacesO.data()}, passages, drive,
+                             driveCount, other, otherCount, driveX, n, p, ordered, transcript, out);
+            }
             m_placesHeld.clear();
             if (filed)
                 return;
@@ -1860,8 +2038,9 @@ private:
             m_keptD = KeptPlaces(doc, drive, driveCount, speech, speechCount);
             m_keptO = m_keptD ? KeptPlaces(doc, other, otherCount, speech, speechCount) : nullptr;
             if (m_keptD && m_keptO) {
-                PairByPlaces(SKeptPlaces{*m_keptD}, SKeptPlaces{*m_keptO}, drive, driveCount, other, otherCount,
-                             driveX, n, p, ordered, transcript, out);
+                SKeptPassages passages{*m_keptD, *m_keptO};
+                PairByPlaces(SKeptPlaces{*m_keptD}, SKeptPlaces{*m_keptO}, passages, drive, driveCount, other,
+                             otherCount, driveX, n, p, ordered, transcript, out);
                 m_keptD.reset();
                 m_keptO.reset();
                 return;
@@ -2242,7 +2421,8 @@ private:
     std::shared_ptr<const CSearchClient::SWordPlaces> m_keptD, m_keptO;
     // Places gathered from the places files for hits made, and the files a
     // pairing reads held until it is done.
-    std::vector<wordplaces::SPlaceRow> m_filePlacesD, m_filePlacesO;
+    std::vector<SRank> m_filePlacesD, m_filePlacesO;
+    std::vector<uint8_t> m_fileMarksD, m_fileMarksO;
     std::vector<std::shared_ptr<const wordplaces::CMappedPlaces>> m_placesHeld;
     std::vector<uint64_t> m_marks;
     std::vector<size_t> m_nearDrive;

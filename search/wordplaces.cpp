@@ -129,6 +129,25 @@ public:
 private:
     wheellines::SLines m_lines;
 };
+// A line's passage among a document's, as the query finds it: the first
+// ending at or after the line, when it starts at or before it (kNone: none).
+uint32_t PassageOfLine(const SSpeechIndexRow* speech, uint32_t count, uint32_t line)
+{
+    const SSpeechIndexRow* at =
+        std::partition_point(speech, speech + count, [line](const SSpeechIndexRow& p) { return p.end < line; });
+    return at != speech + count && at->start <= line ? uint32_t(at - speech) : kNone;
+}
+
+// A row's passage marks (the row's line at line, its passage passage).
+uint32_t PassageMarks(const SSpeechIndexRow* speech, uint32_t count, uint32_t line, uint32_t passage)
+{
+    if (passage == kNone)
+        return kNoPassage;
+    if ((line & 0xFF00u) == 0)
+        return kStepFar << kStepShift;  // first on its page
+    const uint32_t before = PassageOfLine(speech, count, line - 0x100);
+    return (before == kNone ? kStepFar : std::min(passage - before, kStepFar)) << kStepShift;
+}
 
 }  // namespace
 
@@ -138,9 +157,6 @@ struct CBlockPlacesWriter::SDocument {
     SFileStamp wheel;
     const SSpeechIndexRow* speech = nullptr;
     uint32_t speechCount = 0;
-    // The last passage found and the point it was found for.
-    size_t at = 0;
-    uint32_t soughtBefore = 0;
 };
 
 struct CBlockPlacesWriter::SState {
@@ -245,39 +261,10 @@ void CBlockPlacesWriter::Add(const SWordIndexRow& row)
     s.rows.push_back(row);
 }
 
-void CBlockPlacesWriter::Place(SDocument& d, const SWordIndexRow& row, SPlaceRow& out, bool& fits)
+void CBlockPlacesWriter::Place(SDocument& d, const SWordIndexRow& row, uint32_t& lower, uint32_t& upper)
 {
     const CLineTable& l = *d.lines;
-    uint32_t lower = 0, upper = 0, passage = kNone;
     BoundsInLines(l.Starts(), l.Slots(), l.Columns(), l.FirstPage(), l.LinesPerPage(), row.position, lower, upper);
-    if (row.page == 0 && d.speechCount != 0) {
-        // The first passage ending at or after the row's line, when it
-        // starts at or before it.
-        const uint32_t sought = row.position & ~0xFFu;
-        if (sought < d.soughtBefore)
-            d.at = 0;
-        d.soughtBefore = sought;
-        // Mostly a few passages on from the last: found by steps doubling
-        // from it.
-        auto before = [sought](const SSpeechIndexRow& r) { return r.end < sought; };
-        if (d.at < d.speechCount && before(d.speech[d.at])) {
-            size_t lo = d.at, step = 1;
-            while (lo + step < d.speechCount && before(d.speech[lo + step])) {
-                lo += step;
-                step *= 2;
-            }
-            const size_t hi = std::min<size_t>(d.speechCount, lo + step);
-            d.at = size_t(std::partition_point(d.speech + lo + 1, d.speech + hi, before) - d.speech);
-        }
-        if (d.at < d.speechCount && d.speech[d.at].start <= sought)
-            passage = uint32_t(d.at);
-    }
-    if (upper - lower > kMaxSpan || (passage != kNone && passage >= kNoPassage24)) {
-        fits = false;
-        return;
-    }
-    out.lower = lower;
-    out.spanPassage = (upper - lower) << 24 | (passage == kNone ? kNoPassage24 : passage);
 }
 
 void CBlockPlacesWriter::Abandon()
@@ -298,14 +285,17 @@ void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
     if (!s.replacement)
         return;
     const size_t n = s.rows.size();
-    std::vector<SPlaceRow> out;
+    std::vector<PlaceRow> out;
     std::vector<uint32_t> blockDocs;
+    // Each placed document's thresholds, in the order of blockDocs.
+    std::vector<std::vector<uint32_t>> docThresholds;
+    std::vector<SSpanException> exceptions;
     if (s.error == 0) {
         // The rows by document (each word's in turn), so that one
-        // document's line table and passages stay near while its rows are
-        // placed: in the block's order they would be sought in every
-        // document for each word.
-        out.assign(n, SPlaceRow{kNone, kNone});
+        // document's line table stays near while its rows are placed: in
+        // the block's order it would be sought in every document for each
+        // word.
+        out.assign(n, 0);
         std::unordered_map<uint32_t, uint32_t> bucketOf;
         std::vector<uint32_t> starts;
         std::vector<uint32_t> bucketRow(n);
@@ -335,36 +325,67 @@ void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
         for (size_t r = 0; r < n; ++r)
             order[next[bucketRow[r]]++] = uint32_t(r);
         std::vector<uint32_t>().swap(bucketRow);
-        std::vector<uint32_t> placedDocs;
+        std::vector<std::pair<uint32_t, std::vector<uint32_t>>> placedDocs;
         std::vector<uint64_t> keys, other;
+        std::vector<SSpanException> docExceptions;
+        std::vector<uint32_t> thresholds;
         for (size_t b = 0; b < blockDocs.size(); ++b) {
             SDocument& d = *Document(blockDocs[b]);
             if (!d.usable)
                 continue;
-            d.at = 0;
-            d.soughtBefore = 0;
             bool fits = true;
             const uint32_t end = b + 1 < starts.size() ? starts[b + 1] : uint32_t(n);
-            // In position order, so that the line table and the passages are
-            // walked forward once, not sought for each word's rows anew.
+            // In position order, so that the line table is walked forward
+            // once, and so that where the lower bounds' high bits step up
+            // is seen: the document's thresholds.
             keys.clear();
             for (uint32_t k = starts[b]; k < end; ++k)
                 keys.push_back(uint64_t(s.rows[order[k]].position) << 32 | order[k]);
             SortByHighHalf(keys, other);
+            thresholds.clear();
+            docExceptions.clear();
+            uint32_t high = 0;
+            // The passage marks of the line last seen (rows of one line share them).
+            uint32_t markedLine = kNone, marks = 0;
             for (size_t k = 0; k < keys.size() && fits; ++k) {
                 const uint32_t r = uint32_t(keys[k]);
-                Place(d, s.rows[r], out[r], fits);
+                uint32_t lower = 0, upper = 0;
+                Place(d, s.rows[r], lower, upper);
+                const uint32_t line = s.rows[r].position & ~0xFFu;
+                if (line != markedLine) {
+                    markedLine = line;
+                    marks = PassageMarks(d.speech, d.speechCount, line, PassageOfLine(d.speech, d.speechCount, line));
+                }
+                const uint32_t span = upper - lower;
+                const uint32_t rowHigh = lower >> kLowBits;
+                // Bounds rise with the position; a document whose do not
+                // (or with a span too wide) is left out.
+                fits = rowHigh >= high && span <= kMaxSpan;
+                for (; fits && high < rowHigh; ++high)
+                    thresholds.push_back(s.rows[r].position);
+                out[r] = RowOf(lower, span, marks);
+                if (span != 1)
+                    docExceptions.push_back({r, span});
             }
             if (fits) {
-                placedDocs.push_back(blockDocs[b]);
+                placedDocs.emplace_back(blockDocs[b], thresholds);
+                exceptions.insert(exceptions.end(), docExceptions.begin(), docExceptions.end());
             } else {
                 for (uint32_t k = starts[b]; k < end; ++k)
-                    out[order[k]] = SPlaceRow{kNone, kNone};
+                    out[order[k]] = 0;
             }
         }
-        blockDocs.swap(placedDocs);
-        std::sort(blockDocs.begin(), blockDocs.end());
-        s.error = fs::WriteAll(s.replacement->Descriptor(), out.data(), out.size() * sizeof(SPlaceRow));
+        std::sort(placedDocs.begin(), placedDocs.end());
+        std::sort(exceptions.begin(), exceptions.end(),
+                  [](const SSpanException& x, const SSpanException& y) { return x.row < y.row; });
+        blockDocs.clear();
+        for (auto& [doc, t] : placedDocs) {
+            blockDocs.push_back(doc);
+            docThresholds.push_back(std::move(t));
+        }
+        if (n % 2 != 0)
+            out.push_back(0);  // the document table on 4 bytes
+        s.error = fs::WriteAll(s.replacement->Descriptor(), out.data(), out.size() * sizeof(PlaceRow));
     }
     struct stat st {};
     if (s.error == 0 && pathfs::Stat(blockPath, &st) != 0)
@@ -373,12 +394,21 @@ void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
         s.error = EINVAL;
     std::vector<SDocEntry> entries;
     entries.reserve(blockDocs.size());
-    for (uint32_t doc : blockDocs) {
-        const SDocument& d = *s.documents.at(doc);
-        entries.push_back(SDocEntry{doc, uint32_t(d.lines->Count()), d.wheel, d.speechCount, 0});
+    std::vector<uint32_t> allThresholds;
+    for (size_t k = 0; k < blockDocs.size(); ++k) {
+        const SDocument& d = *s.documents.at(blockDocs[k]);
+        entries.push_back(SDocEntry{blockDocs[k], uint32_t(d.lines->Count()), d.wheel, d.speechCount,
+                                    uint32_t(allThresholds.size()), uint32_t(docThresholds[k].size()), 0});
+        allThresholds.insert(allThresholds.end(), docThresholds[k].begin(), docThresholds[k].end());
     }
     if (s.error == 0)
         s.error = fs::WriteAll(s.replacement->Descriptor(), entries.data(), entries.size() * sizeof(SDocEntry));
+    if (s.error == 0)
+        s.error = fs::WriteAll(s.replacement->Descriptor(), allThresholds.data(),
+                               allThresholds.size() * sizeof(uint32_t));
+    if (s.error == 0)
+        s.error = fs::WriteAll(s.replacement->Descriptor(), exceptions.data(),
+                               exceptions.size() * sizeof(SSpanException));
     SHeader header{};
     std::memcpy(header.magic, kMagic, sizeof kMagic);
     header.version = kVersion;
@@ -388,7 +418,8 @@ void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
     header.passageLook = s.speechLookStamp;
     header.rowCount = uint32_t(n);
     header.docCount = uint32_t(entries.size());
-    header.docTableOffset = sizeof header + uint64_t(n) * sizeof(SPlaceRow);
+    header.thresholdCount = uint32_t(allThresholds.size());
+    header.exceptionCount = uint32_t(exceptions.size());
     fs::FileSystem& files = fs::Current();
     if (s.error == 0 && files.Seek(s.replacement->Descriptor(), 0, SEEK_SET) != 0)
         s.error = errno;
@@ -442,6 +473,23 @@ bool CMappedPlaces::Document(uint32_t docNumber, SDocEntry& entry) const
     return true;
 }
 
+size_t CMappedPlaces::FirstExceptionFrom(size_t row) const
+{
+    return size_t(std::partition_point(m_exceptions, m_exceptions + m_exceptionCount,
+                                       [row](const SSpanException& e) { return e.row < row; }) -
+                  m_exceptions);
+}
+
+SLayout LayoutOf(const SHeader& h)
+{
+    SLayout l{};
+    l.docs = (sizeof(SHeader) + uint64_t(h.rowCount) * sizeof(PlaceRow) + 3) & ~uint64_t(3);
+    l.thresholds = l.docs + uint64_t(h.docCount) * sizeof(SDocEntry);
+    l.exceptions = l.thresholds + uint64_t(h.thresholdCount) * sizeof(uint32_t);
+    l.length = l.exceptions + uint64_t(h.exceptionCount) * sizeof(SSpanException);
+    return l;
+}
+
 std::unique_ptr<const CMappedPlaces> CMappedPlaces::Open(const pathfs::FilePath& path, const SFileStamp& block,
                                                          const SFileStamp& passages, const SFileStamp& passageLook)
 {
@@ -471,22 +519,43 @@ std::unique_ptr<const CMappedPlaces> CMappedPlaces::Open(const pathfs::FilePath&
     // Made from other files: those there now were written since.
     if (!(h.block == block) || !(h.passages == passages) || !(h.passageLook == passageLook))
         return nullptr;
-    const uint64_t rowsEnd = sizeof h + uint64_t(h.rowCount) * sizeof(SPlaceRow);
-    if (h.block.size != uint64_t(h.rowCount) * sizeof(SWordIndexRow) || h.docTableOffset != rowsEnd ||
-        placed->m_length != rowsEnd + uint64_t(h.docCount) * sizeof(SDocEntry)) {
+    const SLayout l = LayoutOf(h);
+    if (h.block.size != uint64_t(h.rowCount) * sizeof(SWordIndexRow) || placed->m_length != l.length) {
         SDLogPPDebugF("CSearchClient - places file %s does not hold together", path.c_str());
         return nullptr;
     }
     const auto* bytes = static_cast<const uint8_t*>(address);
-    placed->m_rows = reinterpret_cast<const SPlaceRow*>(bytes + sizeof h);
+    placed->m_rows = reinterpret_cast<const PlaceRow*>(bytes + sizeof h);
     placed->m_rowCount = h.rowCount;
-    placed->m_docs = bytes + rowsEnd;
+    placed->m_docs = bytes + l.docs;
     placed->m_docCount = h.docCount;
-    for (size_t k = 1; k < placed->m_docCount; ++k)
-        if (EntryDocument(placed->m_docs, k - 1) >= EntryDocument(placed->m_docs, k)) {
-            SDLogPPDebugF("CSearchClient - places file %s is out of order", path.c_str());
-            return nullptr;
-        }
+    placed->m_thresholds = reinterpret_cast<const uint32_t*>(bytes + l.thresholds);
+    placed->m_exceptions = reinterpret_cast<const SSpanException*>(bytes + l.exceptions);
+    placed->m_exceptionCount = h.exceptionCount;
+    // The table, each document's thresholds and the exceptions in order and
+    // within the file, so that a reader need check only the rows it reads.
+    bool sound = true;
+    uint64_t thresholdsEnd = 0;
+    for (size_t k = 0; k < placed->m_docCount && sound; ++k) {
+        SDocEntry e;
+        std::memcpy(&e, placed->m_docs + k * sizeof e, sizeof e);
+        sound = (k == 0 || EntryDocument(placed->m_docs, k - 1) < e.docNumber) && e.firstThreshold == thresholdsEnd &&
+                e.thresholdCount <= (e.wheelCount >> kLowBits);
+        thresholdsEnd += e.thresholdCount;
+        const uint32_t* t = placed->m_thresholds + e.firstThreshold;
+        for (uint32_t j = 1; j < e.thresholdCount && sound && thresholdsEnd <= h.thresholdCount; ++j)
+            sound = t[j - 1] <= t[j];
+    }
+    sound = sound && thresholdsEnd == h.thresholdCount;
+    for (size_t k = 0; k < placed->m_exceptionCount && sound; ++k) {
+        const SSpanException& e = placed->m_exceptions[k];
+        sound = e.row < h.rowCount && (k == 0 || placed->m_exceptions[k - 1].row < e.row) &&
+                e.span != 1 && e.span <= kMaxSpan;
+    }
+    if (!sound) {
+        SDLogPPDebugF("CSearchClient - places file %s is out of order", path.c_str());
+        return nullptr;
+    }
     return placed;
 }
 

@@ -12,7 +12,8 @@ in the wheel folder ("n.lin": a build writes none), and each block's places
 file ("n.wpl") that names its block and passage tables as they are now:
 every row of each document whose wheel it names as it is (a wheel without
 image rows), against the bounds of the row's point among the wheel's points
-and the passage of the document holding its line. Prints a summary line and
+and its passage marks against the document's passages holding its line
+and the line before it on its page. Prints a summary line and
 exits 0, or lists the faults on standard error and exits 1.
 """
 import os
@@ -198,7 +199,6 @@ class Checker:
 
     def check_places(self, name, wheel, para, lookpara):
         """1 when the places file names its block and passage tables as they are and was checked, else 0."""
-        NONE = 0xFFFFFFFF
         data = self.read(name)
         if len(data) < 128:
             self.fault("%s: %d bytes, shorter than its header" % (name, len(data)))
@@ -207,8 +207,8 @@ class Checker:
         block_stamp = struct.unpack_from("<QqQQ", data, 16)
         para_stamp = struct.unpack_from("<QqQQ", data, 48)
         look_stamp = struct.unpack_from("<QqQQ", data, 80)
-        row_count, doc_count, doc_table = struct.unpack_from("<IIQ", data, 112)
-        if magic != b"QVWPLACE" or version != 1 or header_size != 128:
+        row_count, doc_count, threshold_count, exception_count = struct.unpack_from("<IIII", data, 112)
+        if magic != b"QVWPLACE" or version != 2 or header_size != 128:
             self.fault("%s: header %r version %d size %d" % (name, magic, version, header_size))
             return 0
         block_name = name[:-4] + ".wix"
@@ -220,25 +220,52 @@ class Checker:
                 or look_stamp != self.stamp(os.path.join(self.folder, "lookpara.idx"))):
             return 0
         rows = self.rows(block_name, "<IIIH")
-        if row_count != len(rows) or doc_table != 128 + 8 * row_count or len(data) != doc_table + 48 * doc_count:
-            self.fault("%s: %d rows for a block of %d, table at %d, %d bytes for %d documents" %
-                       (name, row_count, len(rows), doc_table, len(data), doc_count))
+        # 2-byte rows, then on 4 bytes the documents (56 bytes each), the
+        # thresholds (4 each) and the span exceptions (8 each).
+        doc_table = (128 + 2 * row_count + 3) & ~3
+        thresholds_at = doc_table + 56 * doc_count
+        exceptions_at = thresholds_at + 4 * threshold_count
+        if row_count != len(rows) or len(data) != exceptions_at + 8 * exception_count:
+            self.fault("%s: %d rows for a block of %d, %d bytes for %d documents, %d thresholds, %d exceptions" %
+                       (name, row_count, len(rows), len(data), doc_count, threshold_count, exception_count))
             return 0
+        if any(data[128 + 2 * row_count:doc_table]):
+            self.fault("%s: the padding after the rows is not zero" % name)
+        thresholds = struct.unpack_from("<%dI" % threshold_count, data, thresholds_at)
+        exceptions = {}
+        previous = -1
+        for k in range(exception_count):
+            row, span = struct.unpack_from("<II", data, exceptions_at + 8 * k)
+            if row <= previous or row >= row_count or span == 1 or span > 0xFFFF:
+                self.fault("%s: exception %d: row %d (after %d) span %d" % (name, k, row, previous, span))
+            previous = row
+            exceptions[row] = span
         entries = {}
         previous = 0
+        next_threshold = 0
         for k in range(doc_count):
-            doc, wheel_count = struct.unpack_from("<II", data, doc_table + 48 * k)
-            wheel_stamp = struct.unpack_from("<QqQQ", data, doc_table + 48 * k + 8)
-            speech_count, reserved = struct.unpack_from("<II", data, doc_table + 48 * k + 40)
+            doc, wheel_count = struct.unpack_from("<II", data, doc_table + 56 * k)
+            wheel_stamp = struct.unpack_from("<QqQQ", data, doc_table + 56 * k + 8)
+            speech_count, first, count, reserved = struct.unpack_from("<IIII", data, doc_table + 56 * k + 40)
             if k and doc <= previous:
                 self.fault("%s: document %d after %d" % (name, doc, previous))
             previous = doc
             if reserved != 0:
                 self.fault("%s: document %d: reserved field %d" % (name, doc, reserved))
-            entries[doc] = (wheel_count, wheel_stamp, speech_count)
+            if first != next_threshold or first + count > threshold_count or count > wheel_count >> 12:
+                self.fault("%s: document %d: thresholds %d..%d of %d, %d wheel words" %
+                           (name, doc, first, first + count, threshold_count, wheel_count))
+                continue
+            next_threshold = first + count
+            own = thresholds[first:first + count]
+            if list(own) != sorted(own):
+                self.fault("%s: document %d: thresholds out of order" % (name, doc))
+            entries[doc] = (wheel_count, wheel_stamp, speech_count, own)
+        if next_threshold != threshold_count:
+            self.fault("%s: %d thresholds, the documents name %d" % (name, threshold_count, next_threshold))
         # Each document's wheel points in order and passages, as their own files give them.
         placed = {}
-        for doc, (wheel_count, wheel_stamp, speech_count) in entries.items():
+        for doc, (wheel_count, wheel_stamp, speech_count, own) in entries.items():
             path = os.path.join(wheel, "%d.idx" % doc)
             if not os.path.exists(path) or self.stamp(path) != wheel_stamp:
                 continue  # the document indexed again since: these places are stale, never read
@@ -247,40 +274,59 @@ class Checker:
                 self.fault("%s: document %d placed, its wheel has image rows" % (name, doc))
                 continue
             points = sorted(r[2] for r in wheel_rows)
-            speech = []
+            speech = 0
             if doc < len(lookpara):
                 first, last = lookpara[doc]
                 if (last + 1) & 0xFFFFFFFF != first and first <= last < len(para):
-                    speech = para[first:last + 1]
-            if wheel_count != len(points) or speech_count != len(speech):
+                    speech = last + 1 - first
+            if wheel_count != len(points) or speech_count != speech:
                 self.fault("%s: document %d: %d wheel words for %d, %d passages for %d" %
-                           (name, doc, wheel_count, len(points), speech_count, len(speech)))
+                           (name, doc, wheel_count, len(points), speech_count, speech))
                 continue
-            placed[doc] = (points, speech)
+            placed[doc] = (points, own, para[first:last + 1] if speech else [])
         import bisect
-        for r, (doc, position, _pos2, page) in enumerate(rows):
+
+        ends_of = {}
+
+        def passage_of(doc, speech, line):
+            # The first passage ending at or after the line, when it starts at or before it.
+            if doc not in ends_of:
+                ends_of[doc] = [end for _start, end, _kind in speech]
+            k = bisect.bisect_left(ends_of[doc], line)
+            return k if k < len(speech) and speech[k][0] <= line else None
+
+        marks_of_line = {}
+        for r, (doc, position, _pos2, _page) in enumerate(rows):
+            code = struct.unpack_from("<H", data, 128 + 2 * r)[0]
+            listed = code >> 12 & 1
+            if listed != (r in exceptions) and (doc in entries or r in exceptions):
+                self.fault("%s: row %d: span bit %d, %s" % (name, r, listed,
+                                                           "listed" if r in exceptions else "not listed"))
             if doc not in placed:
                 continue  # not in its table (its rows mean nothing), or stale
-            # The lower bound; the upper less the lower in the top byte, the
-            # passage in the low 24 bits (all ones: none).
-            lower, span_passage = struct.unpack_from("<II", data, 128 + 8 * r)
-            upper = lower + (span_passage >> 24)
-            passage = span_passage & 0xFFFFFF
-            passage = NONE if passage == 0xFFFFFF else passage
-            points, speech = placed[doc]
+            # The low 12 bits of the lower bound, above them the count of the
+            # document's thresholds at or below the position; bit 12: the
+            # span listed, else 1.
+            points, own, speech = placed[doc]
+            lower = bisect.bisect_right(own, position) << 12 | (code & 0xFFF)
+            span = exceptions.get(r, 0) if listed else 1
             want = (bisect.bisect_left(points, position), bisect.bisect_right(points, position))
-            if (lower, upper) != want:
-                self.fault("%s: row %d: places %d..%d, the wheel gives %d..%d" % (name, r, lower, upper, *want))
-            sought = position & ~0xFF
-            want_passage = NONE
-            if page == 0:
-                for k, (start, end, _kind) in enumerate(speech):
-                    if end >= sought:
-                        if start <= sought:
-                            want_passage = k
-                        break
-            if passage != want_passage:
-                self.fault("%s: row %d: passage %d, the passages give %d" % (name, r, passage, want_passage))
+            if (lower, lower + span) != want:
+                self.fault("%s: row %d: places %d..%d, the wheel gives %d..%d" % (name, r, lower, lower + span, *want))
+            # Bit 13: the line in no passage; bits 14-15 its passage less
+            # the line before's on the page, 2 for more or not known so.
+            line = position & ~0xFF
+            key = (doc, line)
+            if key not in marks_of_line:
+                here = passage_of(doc, speech, line)
+                if here is None:
+                    marks_of_line[key] = (1, 0)
+                else:
+                    before = passage_of(doc, speech, line - 0x100) if line & 0xFF00 else None
+                    marks_of_line[key] = (0, 2 if before is None else min(here - before, 2))
+            if (code >> 13 & 1, code >> 14) != marks_of_line[key]:
+                self.fault("%s: row %d: passage marks %d, %d, the passages give %d, %d" %
+                           (name, r, code >> 13 & 1, code >> 14, *marks_of_line[key]))
         return 1
 
 

@@ -692,24 +692,27 @@ TEST_F(IndexWriterTest, FailedPlacesFileFailsNothing)
     EXPECT_FALSE(qvtest::Exists(places));
 }
 
-// A document whose bounds lie too far apart for a places row (256 wheel
-// words at one point) is left out of its block's table; another is placed.
+// A document whose bounds lie too far apart for a places file (65,536
+// wheel words at one point) is left out of its block's table; another is
+// placed.
 TEST_F(IndexWriterTest, PlacesTooWideLeaveTheDocumentOut)
 {
     Doc crowded;
-    for (int k = 0; k < 300; ++k)
-        crowded.words["w" + std::to_string(k)].push_back({0x10200, 0, 0});
+    crowded.words["w0"].assign(65536, {0x10200, 0, 0});
+    crowded.words["w1"].push_back({0x10300, 0, 0});
     ASSERT_TRUE(Store(crowded, 1, 1));
     ASSERT_TRUE(Store(Words({{"w1", 0x10200}, {"w2", 0x10300}}), 2, 2));
     ASSERT_EQ(Merge(), kWriterOk);
     const std::string places = qvtest::ReadText(N(Build(0) + "1.wpl"));
     ASSERT_GE(places.size(), 128u);
-    uint32_t rows = 0, docs = 0, first = 0;
-    std::memcpy(&rows, places.data() + 112, 4);
-    std::memcpy(&docs, places.data() + 116, 4);
-    ASSERT_EQ(docs, 1u);
-    ASSERT_EQ(places.size(), 128 + 8 * size_t(rows) + 48);
-    std::memcpy(&first, places.data() + 128 + 8 * size_t(rows), 4);
+    uint32_t counts[4] = {}, first = 0;  // rows, documents, thresholds, exceptions
+    std::memcpy(counts, places.data() + 112, sizeof counts);
+    EXPECT_EQ(counts[1], 1u);
+    EXPECT_EQ(counts[2], 0u);
+    EXPECT_EQ(counts[3], 0u);  // none of the crowded document's
+    const size_t table = (128 + 2 * size_t(counts[0]) + 3) & ~size_t(3);
+    ASSERT_EQ(places.size(), table + 56);
+    std::memcpy(&first, places.data() + table, 4);
     EXPECT_EQ(first, 2u);
 }
 

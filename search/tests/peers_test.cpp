@@ -404,7 +404,8 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
     const std::string docs = dir.Path() + "/docs";
     ASSERT_EQ(::mkdir(docs.c_str(), 0700), 0);
     WriteTranscript(docs, "1.ptx", 5, 2, {}, {});
-    WriteTranscript(docs, "2.ptx", 6, 2, {}, {});
+    // long enough that its places' lower bounds pass 65,536 (thresholds)
+    WriteTranscript(docs, "2.ptx", 6, 800, {}, {});
     qvtest::CMemorySearchDelegate delegate;
     delegate.AddDocumentRow(1, 1, kDocStatusToIndex, "1.ptx");
     delegate.AddDocumentRow(2, 1, kDocStatusToIndex, "2.ptx");
@@ -435,10 +436,31 @@ TEST(IndexFileReaderTest, DamagedCopiesFail)
         std::function<void(std::string&)> damage;
     } cases[] = {
         // first, while the block and passage tables it names are untouched
+        // (2-byte rows from 128: the low 12 bits of the lower bound, then
+        // in the second byte's bit 4 a span listed, bit 5 no passage, bits
+        // 6-7 the passage's step from the line before)
         {"a place moved", folder + "1.wpl", [](std::string& b) { b[128] = char(b[128] + 1); }},
-        {"a place widened", folder + "1.wpl", [](std::string& b) { b[128 + 7] = char(b[128 + 7] + 1); }},
-        {"a passage moved", folder + "1.wpl", [](std::string& b) { b[128 + 4] = char(b[128 + 4] ^ 1); }},
+        {"a span marked listed", folder + "1.wpl", [](std::string& b) { b[129] = char(b[129] ^ 0x10); }},
+        {"a span listed as an exception", folder + "1.wpl",
+         [](std::string& b) {
+             b[129] = char(b[129] | 0x10);
+             const uint32_t row = 0, span = 3;
+             b.append(reinterpret_cast<const char*>(&row), 4).append(reinterpret_cast<const char*>(&span), 4);
+             b[124] = char(b[124] + 1);
+         }},
+        {"a row's passage lost", folder + "1.wpl", [](std::string& b) { b[129] = char(b[129] ^ 0x20); }},
+        {"a passage step changed", folder + "1.wpl", [](std::string& b) { b[129] = char(b[129] ^ 0x40); }},
         {"a places file's rows miscounted", folder + "1.wpl", [](std::string& b) { b[112] = char(b[112] + 1); }},
+        {"a threshold moved", folder + "1.wpl",
+         [](std::string& b) {
+             uint32_t rows = 0, docs = 0, thresholds = 0;
+             std::memcpy(&rows, b.data() + 112, 4);
+             std::memcpy(&docs, b.data() + 116, 4);
+             std::memcpy(&thresholds, b.data() + 120, 4);
+             ASSERT_GT(thresholds, 0u);
+             const size_t at = ((128 + 2 * size_t(rows) + 3) & ~size_t(3)) + 56 * size_t(docs);
+             std::memset(&b[at], 0, 4);  // the first, at or below every position
+         }},
         {"a partial row", folder + "lookdoc.idx", [](std::string& b) { b.push_back('\0'); }},
         {"word order", folder + "looktext.idx",
          [](std::string& b) { std::swap_ranges(b.begin() + 8, b.begin() + 16, b.begin() + 16); }},

@@ -8,6 +8,7 @@
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
 #include "search/queryparser.h"
+#include "search/wheellines.h"
 #include "search/wordchars.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
@@ -142,12 +143,15 @@ protected:
             // the build's own part: the document's look-up row
             ASSERT_TRUE(lookDocs.SetRow(n, SLookDocIdRow{localId, d.type}));
         }
+        BeforeMerge();
         TLookupTable<SLookWordRow> lookWord;
         ASSERT_TRUE(writer.ResizeWordLookup(lookWord));
         TLookupTable<SSortWordIndexRow>* keys = SortKeys();
         sorted = keys != nullptr;
         ASSERT_EQ(writer.MergeIndexFiles(lookWord, nullptr, true, keys), kWriterOk);
     }
+    // The documents stored, their words not yet merged.
+    virtual void BeforeMerge() {}
     bool sorted = false;  // rows stood by sort keys: no places files
     // The documents' sort keys of the build (none: document order).
     virtual TLookupTable<SSortWordIndexRow>* SortKeys() { return nullptr; }
@@ -1396,6 +1400,198 @@ TEST_P(QueryPagesSortKeysTest, RowsOutOfDocumentOrderPairAlike)
     ExpectEveryPairFound();
 }
 
+// A long transcript whose places need more than a row's low bits: over
+// 65,536 wheel words (the lower bounds' high bits step up at several
+// thresholds), two and four words at one point (spans of 2 and past a
+// row's code), a word the wheel lacks (spans of 0), and passages of one to
+// three lines with lines in none and lines holding two, so that the two
+// words of a phrase on two lines pair as their passages say: one passage,
+// two, or three (none).
+class QueryLongPlacesTest : public QueryPagesSweepTest {
+protected:
+    static constexpr uint32_t kPages = 70, kLines = 25, kWords = 40;
+    void AddDocuments() override
+    {
+        uint32_t seed = 2718;
+        auto next = [&](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        Doc doc;
+        uint32_t passageLeft = 0;
+        for (uint32_t page = 1; page <= kPages; ++page)
+            for (uint32_t line = 1; line <= kLines; ++line) {
+                for (uint32_t w = 0; w < kWords; ++w) {
+                    const uint32_t r = next(100);
+                    const char* word = r < 3 ? "ab" : r < 6 ? "cd" : r < 8 ? "gh" : "ef";
+                    doc.words[word].push_back({Point(page, line, 6 * w), 0, 0});
+                }
+                if (line % 5 == 0)  // four words at one point
+                    for (const char* word : {"ab", "cd", "gh", "ef"})
+                        doc.words[word].push_back({Point(page, line, 250), 0, 0});
+                if (line % 5 == 2)  // two
+                    for (const char* word : {"ab", "cd"})
+                        doc.words[word].push_back({Point(page, line, 250), 0, 0});
+                if (line % 3 == 1)  // in no wheel, last on its line and first on the next
+                    doc.words["zz"].push_back({Point(page, line, line % 2 ? 255 : 241), 0, 0});
+                doc.lines.push_back(Point(page, line, 0));
+                if (passageLeft == 0) {
+                    if (next(8) == 0)
+                        continue;  // a line in no passage
+                    if (line < kLines && next(6) == 0) {
+                        // two passages on one line: the next line's is two on
+                        doc.passages.push_back({Point(page, line, 0), Point(page, line, 0x7F), 8});
+                        doc.passages.push_back({Point(page, line, 0x80), Point(page, line, 0xFF), 8});
+                        continue;
+                    }
+                    passageLeft = 1 + next(3);
+                    doc.passages.push_back({Point(page, line, 0), 0, 8});
+                }
+                doc.passages.back().end = Point(page, line, 0xFF);
+                --passageLeft;
+                if (line == kLines)
+                    passageLeft = 0;  // a passage ends with its page
+            }
+        for (const auto& o : doc.words.at("zz"))
+            strayPoints.insert(o.position);
+        Add(300, std::move(doc));
+        AddSmall();
+    }
+    // A second, short document, so that the long one is not the block's only.
+    void AddSmall()
+    {
+        Doc doc;
+        for (uint32_t line = 1; line <= 3; ++line) {
+            for (uint32_t w = 0; w < 4; ++w)
+                doc.words[w % 2 ? "ab" : "cd"].push_back({Point(1, line, 10 * w), 0, 0});
+            doc.lines.push_back(Point(1, line, 0));
+            doc.passages.push_back({Point(1, line, 0), Point(1, line, 0xFF), 8});
+        }
+        Add(301, std::move(doc));
+    }
+    // "zz" taken out of the long document's wheel before the merge places
+    // its rows.
+    void BeforeMerge() override
+    {
+        std::string wheel;
+        for (const char* folder : {indexfiles::kWheelFolder, ""}) {
+            const std::string path = OnDisk(base + folder + indexfiles::WheelRows(1));
+            if (qvtest::Exists(path)) {
+                wheel = path;
+                break;
+            }
+        }
+        ASSERT_FALSE(wheel.empty());
+        const std::string bytes = qvtest::ReadText(wheel);
+        std::string kept;
+        for (size_t at = 0; at + sizeof(SWordWheelRow) <= bytes.size(); at += sizeof(SWordWheelRow)) {
+            SWordWheelRow row;
+            std::memcpy(&row, bytes.data() + at, sizeof row);
+            if (strayPoints.count(row.position))
+                continue;
+            kept.append(bytes, at, sizeof row);
+        }
+        ASSERT_LT(kept.size(), bytes.size());
+        qvtest::WriteText(wheel, kept);
+        notInWheel.insert({0, "zz"});
+    }
+
+    // The pairs as the passages and the wheel give them: both hits in a
+    // passage, at most one passage apart, fewer than n wheel words between.
+    std::vector<Hit> LongPairs(const std::string& a, const std::string& b, uint32_t n, bool ordered)
+    {
+        std::vector<std::tuple<uint32_t, uint32_t, int>> pairing;
+        for (size_t d = 0; d < docs.size(); ++d) {
+            const auto& words = docs[d].words;
+            if (!words.count(a) || !words.count(b))
+                continue;
+            std::vector<uint32_t> wheel;
+            for (const auto& [word, at] : words)
+                if (!notInWheel.count({d, word}))
+                    for (const auto& o : at)
+                        wheel.push_back(o.position);
+            std::sort(wheel.begin(), wheel.end());
+            const auto& passages = docs[d].passages;
+            auto passageOf = [&](uint32_t position) -> int64_t {
+                const uint32_t sought = position & ~0xFFu;
+                for (size_t k = 0; k < passages.size(); ++k)
+                    if (passages[k].end >= sought)
+                        return passages[k].start <= sought ? int64_t(k) : -1;
+                return -1;
+            };
+            std::map<uint32_t, int64_t> passageAt;
+            auto passage = [&](uint32_t position) {
+                auto it = passageAt.find(position & ~0xFFu);
+                if (it == passageAt.end())
+                    it = passageAt.emplace(position & ~0xFFu, passageOf(position)).first;
+                return it->second;
+            };
+            for (const auto& x : words.at(a))
+                for (const auto& y : words.at(b)) {
+                    const uint32_t lo = std::min(x.position, y.position), hi = std::max(x.position, y.position);
+                    auto line = [](uint32_t position) { return (position >> 16) * kLines + ((position >> 8) & 0xFF); };
+                    if (line(hi) - line(lo) > 8 || (ordered && x.position >= y.position))
+                        continue;  // lines too far apart for passages at most one apart
+                    const int64_t px = passage(x.position), py = passage(y.position);
+                    if (px < 0 || py < 0 || std::abs(px - py) > 1)
+                        continue;
+                    const auto between = std::lower_bound(wheel.begin(), wheel.end(), hi) -
+                                         std::upper_bound(wheel.begin(), wheel.end(), lo);
+                    if (between >= ptrdiff_t(n))
+                        continue;
+                    pairing.emplace_back(300 + uint32_t(d), x.position, 0);
+                    pairing.emplace_back(300 + uint32_t(d), y.position, 1);
+                }
+        }
+        std::sort(pairing.begin(), pairing.end());
+        pairing.erase(std::unique(pairing.begin(), pairing.end()), pairing.end());
+        std::vector<Hit> hits;
+        for (const auto& [localId, position, side] : pairing)
+            hits.emplace_back(localId, position);
+        std::sort(hits.begin(), hits.end());
+        return hits;
+    }
+    std::set<uint32_t> strayPoints;
+};
+
+TEST_P(QueryLongPlacesTest, LongDocumentPairsAsItsWheelAndPassagesSay)
+{
+    if (GetParam() == Caches::PlaceFiles) {
+        // The places file holds what the case is for: thresholds and spans
+        // past a row's code.
+        const std::vector<std::string> names = PlaceFiles();
+        ASSERT_EQ(names.size(), 1u);
+        const std::string b = qvtest::ReadText(OnDisk(base + "0\\") + names[0]);
+        ASSERT_GE(b.size(), 128u);
+        uint32_t docCount = 0, thresholds = 0, exceptions = 0;
+        std::memcpy(&docCount, b.data() + 116, 4);
+        std::memcpy(&thresholds, b.data() + 120, 4);
+        std::memcpy(&exceptions, b.data() + 124, 4);
+        EXPECT_EQ(docCount, 2u);
+        EXPECT_EQ(thresholds, 17u);  // 70,000 words less the strays, a threshold every 4096
+        EXPECT_GT(exceptions, 0u);
+    }
+    const std::tuple<const char*, const char*, uint32_t, const char*> cases[] = {
+        {"ab", "cd", 1, "\"ab cd\""},    {"cd", "ab", 1, "\"cd ab\""},    {"ab", "gh", 2, "ab /2 gh"},
+        {"gh", "ab", 5, "gh +5 ab"},     {"ab", "zz", 1, "\"ab zz\""},    {"zz", "cd", 3, "zz /3 cd"},
+        {"zz", "ab", 2, "zz +2 ab"},     {"ef", "zz", 1, "\"ef zz\""},
+    };
+    size_t found = 0;
+    for (const auto& [a, b, n, query] : cases) {
+        const std::string q = query;
+        const bool ordered = q.find('/') == std::string::npos;
+        const std::vector<Hit> expected = LongPairs(a, b, n, ordered);
+        found += expected.size();
+        engine.CloseSearch();
+        for (int ask = 0; ask < 2; ++ask) {
+            std::vector<Hit> hits;
+            ASSERT_EQ(Run(q, hits), ESCR_OK) << q;
+            EXPECT_EQ(hits, expected) << q << " ask " << ask;
+        }
+    }
+    EXPECT_GT(found, 0u);
+}
+
 // The blocks' places files as the first pairings of a session read them:
 // dense transcripts, the file kept, the queries' pairs known.
 class QueryPlacesFileTest : public QueryDenseSweepTest {
@@ -1430,17 +1626,32 @@ protected:
         return v;
     }
     static void SetU32(std::string& b, size_t at, uint32_t v) { std::memcpy(&b[at], &v, sizeof v); }
-    // Each row of a document the file places, by index: its lower bound at
-    // at, the upper less the lower in the top byte of the next word, the
-    // passage in its low 24 bits.
-    static void EachPlacedRow(std::string& b, const std::function<void(std::string&, size_t row, size_t at)>& f)
+    // The parts of a places file: 2-byte rows from 128 (the low 12 bits of
+    // the lower bound, bit 12 for a span listed, the passage marks in the
+    // top 3), then on 4 bytes the documents (56 bytes each), the thresholds
+    // (4 each), the span exceptions (8 each).
+    static size_t DocTable(const std::string& b) { return (128 + 2 * size_t(U32(b, 112)) + 3) & ~size_t(3); }
+    static size_t Thresholds(const std::string& b) { return DocTable(b) + 56 * size_t(U32(b, 116)); }
+    static void SetRows(std::string& b, const std::function<uint16_t(size_t row)>& f)
     {
-        const uint32_t rows = U32(b, 112);
-        for (size_t r = 0; r < rows; ++r)
-            if (U32(b, 128 + 8 * r) != UINT32_MAX)
-                f(b, r, 128 + 8 * r);
+        for (size_t r = 0; r < U32(b, 112); ++r) {
+            const uint16_t v = f(r);
+            std::memcpy(&b[128 + 2 * r], &v, 2);
+        }
+        // No threshold at or below any position: every lower bound its low bits.
+        for (size_t k = 0; k < U32(b, 120); ++k)
+            SetU32(b, Thresholds(b) + 4 * k, UINT32_MAX);
     }
-    static size_t DocTable(const std::string& b) { return 128 + 8 * size_t(U32(b, 112)); }
+    // The span exceptions replaced by these (row, span).
+    static void SetExceptions(std::string& b, const std::vector<std::pair<uint32_t, uint32_t>>& exceptions)
+    {
+        b.resize(Thresholds(b) + 4 * size_t(U32(b, 120)));
+        for (const auto& [row, span] : exceptions) {
+            const uint32_t e[2] = {row, span};
+            b.append(reinterpret_cast<const char*>(e), sizeof e);
+        }
+        SetU32(b, 124, uint32_t(exceptions.size()));
+    }
 };
 
 // A places file is read while its block, passage tables and wheel files are
@@ -1456,10 +1667,7 @@ TEST_F(QueryPlacesFileTest, PlacesFileIsReadOnlyWhileItsFilesAreThere)
     auto forge = [&] {
         for (const std::string& name : names) {
             std::string b = qvtest::ReadText(Folder() + name);
-            EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) {
-                SetU32(bytes, at, 0);
-                SetU32(bytes, at + 4, U32(bytes, at + 4) & 0xFFFFFF);  // no span
-            });
+            SetRows(b, [](size_t) { return uint16_t(0); });  // all at 0, no span
             qvtest::WriteText(Folder() + name, b);
         }
     };
@@ -1564,7 +1772,7 @@ TEST_F(QueryPlacesFileTest, DamagedPlacesFilesLeaveResultsAlone)
         built[name] = qvtest::ReadText(Folder() + name);
     const std::pair<const char*, std::function<void(std::string&)>> damages[] = {
         {"magic", [](std::string& b) { b[0] = 'X'; }},
-        {"version", [](std::string& b) { SetU32(b, 8, 2); }},
+        {"version", [](std::string& b) { SetU32(b, 8, 1); }},
         {"cut by a byte", [](std::string& b) { b.pop_back(); }},
         {"cut to the header", [](std::string& b) { b.resize(128); }},
         {"a byte more", [](std::string& b) { b.push_back('\0'); }},
@@ -1573,51 +1781,61 @@ TEST_F(QueryPlacesFileTest, DamagedPlacesFilesLeaveResultsAlone)
         {"block inode", [](std::string& b) { SetU32(b, 32, U32(b, 32) ^ 1); }},
         {"passage table time", [](std::string& b) { SetU32(b, 56, U32(b, 56) + 1); }},
         {"passage look-up device", [](std::string& b) { SetU32(b, 104, U32(b, 104) ^ 1); }},
-        {"row count", [](std::string& b) { SetU32(b, 112, U32(b, 112) + 1); }},
+        {"row count", [](std::string& b) { SetU32(b, 112, U32(b, 112) + 2); }},
         {"document count", [](std::string& b) { SetU32(b, 116, U32(b, 116) + 1); }},
-        {"document table offset", [](std::string& b) { SetU32(b, 120, U32(b, 120) - 12); }},
+        {"threshold count", [](std::string& b) { SetU32(b, 120, U32(b, 120) + 1); }},
+        {"exception count", [](std::string& b) { SetU32(b, 124, U32(b, 124) + 1); }},
         {"documents out of order",
          [](std::string& b) {
              const size_t t = DocTable(b);
              if (U32(b, 116) >= 2)
-                 std::swap_ranges(b.begin() + ptrdiff_t(t), b.begin() + ptrdiff_t(t + 48), b.begin() + ptrdiff_t(t + 48));
+                 std::swap_ranges(b.begin() + ptrdiff_t(t), b.begin() + ptrdiff_t(t + 56), b.begin() + ptrdiff_t(t + 56));
          }},
         {"a wheel's stamp",
          [](std::string& b) {
              for (size_t k = 0, t = DocTable(b); k < U32(b, 116); ++k)
-                 SetU32(b, t + 48 * k + 24, U32(b, t + 48 * k + 24) ^ 1);
+                 SetU32(b, t + 56 * k + 24, U32(b, t + 56 * k + 24) ^ 1);
          }},
         {"passage counts",
          [](std::string& b) {
              for (size_t k = 0, t = DocTable(b); k < U32(b, 116); ++k)
-                 SetU32(b, t + 48 * k + 40, U32(b, t + 48 * k + 40) + 1);
+                 SetU32(b, t + 56 * k + 40, U32(b, t + 56 * k + 40) + 1);
          }},
         {"wheel counts short",
          [](std::string& b) {
              for (size_t k = 0, t = DocTable(b); k < U32(b, 116); ++k)
-                 SetU32(b, t + 48 * k + 4, 1);
+                 SetU32(b, t + 56 * k + 4, 1);
          }},
-        {"places out of order",
+        {"a threshold past the file's",
          [](std::string& b) {
-             EachPlacedRow(b, [](std::string& bytes, size_t row, size_t at) { SetU32(bytes, at, row % 2 ? 3 : 9); });
+             // the first document's thresholds one more, past those written
+             SetU32(b, DocTable(b) + 48, U32(b, DocTable(b) + 48) + 1);
          }},
+        {"an exception past the block",
+         [](std::string& b) {
+             const uint32_t exception[2] = {U32(b, 112), 5};
+             b.append(reinterpret_cast<const char*>(exception), sizeof exception);
+             SetU32(b, 124, U32(b, 124) + 1);
+         }},
+        {"places out of order", [](std::string& b) { SetRows(b, [](size_t row) { return uint16_t(row % 2 ? 3 : 9); }); }},
         {"upper bounds out of order",
          [](std::string& b) {
-             EachPlacedRow(b, [](std::string& bytes, size_t row, size_t at) {
-                 SetU32(bytes, at, 0);
-                 SetU32(bytes, at + 4, (U32(bytes, at + 4) & 0xFFFFFF) | (row % 2 ? 1u : 9u) << 24);
-             });
+             // at 0 each, spans 2 and 1 in turn
+             SetRows(b, [](size_t row) { return uint16_t(row % 2 ? 0u : 1u << 12); });
+             std::vector<std::pair<uint32_t, uint32_t>> exceptions;
+             for (uint32_t r = 0; r < U32(b, 112); r += 2)
+                 exceptions.emplace_back(r, 2);
+             SetExceptions(b, exceptions);
          }},
-        {"bounds past the wheel",
+        {"bounds past the wheel", [](std::string& b) { SetRows(b, [](size_t) { return uint16_t(0x0FFF); }); }},
+        {"spans past the wheel",
          [](std::string& b) {
-             EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) { SetU32(bytes, at, 0xFFFFFFF0u); });
-         }},
-        {"passages past the document's",
-         [](std::string& b) {
-             EachPlacedRow(b, [](std::string& bytes, size_t, size_t at) {
-                 if ((U32(bytes, at + 4) & 0xFFFFFF) != 0xFFFFFF)
-                     SetU32(bytes, at + 4, (U32(bytes, at + 4) & 0xFF000000u) | 1000000);
-             });
+             // every row's span an exception's, each wider than the wheel
+             SetRows(b, [](size_t) { return uint16_t(1u << 12); });
+             std::vector<std::pair<uint32_t, uint32_t>> exceptions;
+             for (uint32_t r = 0; r < U32(b, 112); ++r)
+                 exceptions.emplace_back(r, 0xFFFF);
+             SetExceptions(b, exceptions);
          }},
     };
     for (const auto& [why, damage] : damages) {
@@ -1644,6 +1862,7 @@ INSTANTIATE_TEST_SUITE_P(Wheel, QueryDenseSweepTest, kCaches, CachesName);
 INSTANTIATE_TEST_SUITE_P(Wheel, QuerySparsePairsSweepTest, kCaches, CachesName);
 INSTANTIATE_TEST_SUITE_P(Wheel, QueryKeptPlacesTest, kCaches, CachesName);
 INSTANTIATE_TEST_SUITE_P(Wheel, QueryPagesSortKeysTest, kCaches, CachesName);
+INSTANTIATE_TEST_SUITE_P(Wheel, QueryLongPlacesTest, kCaches, CachesName);
 
 // --- conflation ---
 
