@@ -8,7 +8,6 @@
 #include "search/indexfolder.h"
 #include "search/indexwriter.h"
 #include "search/queryparser.h"
-#include "search/wheellines.h"
 #include "search/wordchars.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
