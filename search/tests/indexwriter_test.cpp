@@ -633,10 +633,13 @@ TEST_F(IndexWriterTest, PlacesComeFromTheWheelRowsAlone)
     std::memcpy(&docs, places.data() + 116, 4);
     ASSERT_EQ(rows, block.size());
     ASSERT_EQ(docs, 1u);
-    ASSERT_EQ(places.size(), 128 + 8 * size_t(rows) + 48);
+    // Rows of 2 bytes, then (from 4 bytes on) one entry of 56, no
+    // thresholds and no exceptions.
+    const size_t docsAt = 128 + (2 * size_t(rows) + 3) / 4 * 4;
+    ASSERT_EQ(places.size(), docsAt + 56);
     uint32_t doc = 0, wheelCount = 0;
-    std::memcpy(&doc, places.data() + 128 + 8 * size_t(rows), 4);
-    std::memcpy(&wheelCount, places.data() + 128 + 8 * size_t(rows) + 4, 4);
+    std::memcpy(&doc, places.data() + docsAt, 4);
+    std::memcpy(&wheelCount, places.data() + docsAt + 4, 4);
     EXPECT_EQ(doc, 1u);
     EXPECT_EQ(wheelCount, 3u);
     // Document 1's points in order: 0x10200, 0x10201, 0x10300.
@@ -645,12 +648,11 @@ TEST_F(IndexWriterTest, PlacesComeFromTheWheelRowsAlone)
     for (size_t r = 0; r < block.size(); ++r) {
         if (block[r].docNumber != 1)
             continue;
-        uint32_t lower = 0, spanPassage = 0;
-        std::memcpy(&lower, places.data() + 128 + 8 * r, 4);
-        std::memcpy(&spanPassage, places.data() + 128 + 8 * r + 4, 4);
+        uint16_t code = 0;
+        std::memcpy(&code, places.data() + 128 + 2 * r, 2);
         const uint32_t position = block[r].position;
-        EXPECT_EQ(lower, lowerOf.at(position)) << r;
-        EXPECT_EQ(spanPassage >> 24, 1u) << r;  // one word at each point
+        EXPECT_EQ(code & 0xFFFu, lowerOf.at(position)) << r;
+        EXPECT_EQ(code >> 12 & 1u, 0u) << r;  // one word at each point: no exception
         ++placed;
     }
     EXPECT_EQ(placed, 3u);
