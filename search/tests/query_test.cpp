@@ -93,6 +93,19 @@ public:
 
 using Hit = std::tuple<uint32_t, uint32_t>;  // local id, position
 
+// The hits of a brute-force pairing (local id, position, side), each once,
+// in order: two words at one point are two hits.
+std::vector<Hit> HitsOfPairs(std::vector<std::tuple<uint32_t, uint32_t, int>> pairing)
+{
+    std::sort(pairing.begin(), pairing.end());
+    pairing.erase(std::unique(pairing.begin(), pairing.end()), pairing.end());
+    std::vector<Hit> hits;
+    for (const auto& [localId, position, side] : pairing)
+        hits.emplace_back(localId, position);
+    std::sort(hits.begin(), hits.end());
+    return hits;
+}
+
 class QueryTest : public testing::Test {
 protected:
     void SetUp() override
@@ -1117,13 +1130,7 @@ protected:
                     pairing.emplace_back(300 + uint32_t(d), y.position, 1);
                 }
         }
-        std::sort(pairing.begin(), pairing.end());
-        pairing.erase(std::unique(pairing.begin(), pairing.end()), pairing.end());
-        std::vector<Hit> hits;
-        for (const auto& [localId, position, side] : pairing)
-            hits.emplace_back(localId, position);
-        std::sort(hits.begin(), hits.end());
-        return hits;
+        return HitsOfPairs(std::move(pairing));
     }
 
     void ExpectEveryPairFound()
@@ -1542,13 +1549,7 @@ protected:
                     pairing.emplace_back(300 + uint32_t(d), y.position, 1);
                 }
         }
-        std::sort(pairing.begin(), pairing.end());
-        pairing.erase(std::unique(pairing.begin(), pairing.end()), pairing.end());
-        std::vector<Hit> hits;
-        for (const auto& [localId, position, side] : pairing)
-            hits.emplace_back(localId, position);
-        std::sort(hits.begin(), hits.end());
-        return hits;
+        return HitsOfPairs(std::move(pairing));
     }
     std::set<uint32_t> strayPoints;
 };
