@@ -1133,6 +1133,26 @@ protected:
         return HitsOfPairs(std::move(pairing));
     }
 
+    // A word ("zz", in the wheel only) just after each "ab" of the first
+    // document, its wheel file (at wheel) put in place whole.
+    void PutAWordAfterEachAbOfTheFirstDocument(const std::string& wheel)
+    {
+        std::string bytes = qvtest::ReadText(wheel);
+        auto& added = docs[0].words["zz"];
+        for (const auto& o : docs[0].words.at("ab")) {
+            if (uint8_t(o.position) == 0xFF)
+                continue;
+            SWordWheelRow extra{};
+            extra.wordId = 1;
+            extra.localId = 300;
+            extra.position = o.position + 1;
+            bytes.append(reinterpret_cast<const char*>(&extra), sizeof extra);
+            added.push_back({extra.position, 0, 0});
+        }
+        qvtest::WriteText(wheel + ".new", bytes);
+        ASSERT_EQ(std::rename((wheel + ".new").c_str(), wheel.c_str()), 0);
+    }
+
     void ExpectEveryPairFound()
     {
         size_t found = 0;
@@ -1337,20 +1357,7 @@ TEST_P(QueryKeptPlacesTest, KeptPlacesFollowTheWheelFile)
         ASSERT_EQ(Run("\"ab cd\"", hits), ESCR_OK);
         ASSERT_EQ(hits, before);
     }
-    std::string bytes = qvtest::ReadText(wheel);
-    auto& added = docs[0].words["zz"];  // in the wheel only
-    for (const auto& o : docs[0].words.at("ab")) {
-        if (uint8_t(o.position) == 0xFF)
-            continue;
-        SWordWheelRow extra{};
-        extra.wordId = 1;
-        extra.localId = 300;
-        extra.position = o.position + 1;
-        bytes.append(reinterpret_cast<const char*>(&extra), sizeof extra);
-        added.push_back({extra.position, 0, 0});
-    }
-    qvtest::WriteText(wheel + ".new", bytes);
-    ASSERT_EQ(std::rename((wheel + ".new").c_str(), wheel.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(PutAWordAfterEachAbOfTheFirstDocument(wheel));
     const std::vector<Hit> after = Pairs("ab", "cd", 1, true);
     ASSERT_LT(after.size(), before.size());
     ASSERT_EQ(Run("\"ab cd\"", hits), ESCR_OK);
@@ -1740,21 +1747,7 @@ TEST_F(QueryPlacesFileTest, WheelFilePutInPlaceIsLookedAtAgain)
         ASSERT_EQ(Run("\"ab cd\"", hits), ESCR_OK);
         ASSERT_EQ(hits, before);
     }
-    // A word just after each "ab" of the first document, in its wheel only.
-    std::string bytes = qvtest::ReadText(wheel);
-    auto& added = docs[0].words["zz"];
-    for (const auto& o : docs[0].words.at("ab")) {
-        if (uint8_t(o.position) == 0xFF)
-            continue;
-        SWordWheelRow extra{};
-        extra.wordId = 1;
-        extra.localId = 300;
-        extra.position = o.position + 1;
-        bytes.append(reinterpret_cast<const char*>(&extra), sizeof extra);
-        added.push_back({extra.position, 0, 0});
-    }
-    qvtest::WriteText(wheel + ".new", bytes);
-    ASSERT_EQ(std::rename((wheel + ".new").c_str(), wheel.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(PutAWordAfterEachAbOfTheFirstDocument(wheel));
     const std::vector<Hit> after = Pairs("ab", "cd", 1, true);
     ASSERT_LT(after.size(), before.size());
     ASSERT_EQ(Run("\"ab cd\"", hits), ESCR_OK);
