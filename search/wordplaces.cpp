@@ -361,8 +361,10 @@ void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
                 // Bounds rise with the position; a document whose do not
                 // (or with a span too wide) is left out.
                 fits = rowHigh >= high && span <= kMaxSpan;
+                // Copied out: push_back would bind a reference to the packed field.
+                const uint32_t position = s.rows[r].position;
                 for (; fits && high < rowHigh; ++high)
-                    thresholds.push_back(s.rows[r].position);
+                    thresholds.push_back(position);
                 out[r] = RowOf(lower, span, marks);
                 if (span != 1)
                     docExceptions.push_back({r, span});
