@@ -49,6 +49,9 @@ inline constexpr uint32_t SPEECH_CARRIED = 0x4000;         // kept from the prev
 // no page, and is read as a missing page, as a lump without a record is.
 inline constexpr uint32_t kMinPageRecordLength = 2;
 
+// The longest text a line keeps: its record gives the length 15 bits.
+inline constexpr size_t kTXMaxLineText = 32767;
+
 // Page flags (dwPageFlags).
 inline constexpr uint32_t TXPAGE_NO_PAGE_NUMBER = 0x0001;   // the page carries no page number
 inline constexpr uint32_t TXPAGE_NO_LINE_NUMBERS = 0x0002;  // its lines carry no line numbers
@@ -104,7 +107,7 @@ public:
                   CNumberedLine* previous);
     // A line built in memory. An empty second text means none (as in the
     // record, where length 0 means none). For a record, text must stay
-    // within 32767 bytes and text2 within 255.
+    // within kTXMaxLineText bytes and text2 within 255.
     CNumberedLine(uint8_t lineNumber, std::string_view text, std::string_view text2 = {},
                   CNumberedLine* previous = nullptr);
     CNumberedLine(const CNumberedLine&) = delete;

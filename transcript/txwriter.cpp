@@ -37,7 +37,6 @@ constexpr uint32_t kCopyPiece = 8192;
 // The widest page index a reader takes.
 constexpr uint32_t kMaxLumps = 65535;
 constexpr uint32_t kMaxLineCount = 32767;
-constexpr size_t kMaxLineText = 32767;
 constexpr size_t kMaxText2 = 255;
 constexpr size_t kMaxPageText = 65535;
 
@@ -136,8 +135,8 @@ bool SerializePage(const CTranscriptPage& page, std::vector<uint8_t>& record)
         for (const CNumberedLine* line = page.GetFirstLine(); line != nullptr; line = line->GetNext()) {
             QVFC::AppendLE16(record, line->bLineNumber);
             std::string_view text = line->GetTextView();
-            if (text.size() > kMaxLineText)
-                text = text.substr(0, kMaxLineText);
+            if (text.size() > kTXMaxLineText)
+                text = text.substr(0, kTXMaxLineText);
             QVFC::AppendLE16(record, static_cast<uint16_t>(text.size()));
             record.insert(record.end(), text.begin(), text.end());
             std::string_view text2 = line->GetText2View();

@@ -282,8 +282,11 @@ int SPtfReadState::ParseTranscriptInfo()
             int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
             (void)std::sscanf(value.c_str(), "%d %d %d %d %d %d", &y, &mo, &d, &h, &mi, &s);
             if (aux != nullptr) {
-                aux->TxDate = CTXDate::FromU32(static_cast<uint32_t>((y * 256 + mo) * 256 + d));
-                aux->TxTime = static_cast<uint16_t>(h * 256 + mi);
+                // Packed in unsigned arithmetic: the same bits as the signed
+                // packing wherever that does not overflow, a value past it
+                // wraps instead.
+                aux->TxDate = CTXDate::FromU32((uint32_t(y) * 256u + uint32_t(mo)) * 256u + uint32_t(d));
+                aux->TxTime = static_cast<uint16_t>(uint32_t(h) * 256u + uint32_t(mi));
             }
             break;
         }

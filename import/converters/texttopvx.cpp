@@ -265,7 +265,7 @@ bool CTextToPvxConverter::AddLine(const std::string& text, const std::string& ti
         }
     }
     if (lineNumber != 0) {
-        const std::string_view body(text.data(), std::min<size_t>(text.size(), 32767));
+        const std::string_view body(text.data(), std::min(text.size(), kTXMaxLineText));
         const std::string_view second(timeStamp.data(), std::min<size_t>(timeStamp.size(), 255));
         if (m_page->AddLine(static_cast<uint8_t>(lineNumber), body, second) == nullptr) {
             XErrReport("XERR_OUTOFMEMORY");

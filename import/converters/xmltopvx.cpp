@@ -12,6 +12,8 @@
 #include "transcript/txpage.h"
 #include "util/guid.h"
 #include "util/messagebox.h"
+#include "util/nativepath.h"
+#include "util/pathfs.h"
 #include "util/xerr.h"
 
 #include <libxml/entities.h>
@@ -22,9 +24,13 @@
 #include <cstring>
 #include <ctime>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr unsigned kMessageBoxIconExclamation = 0x30;
+// A span's text is in the source once and a row's markup outweighs its indent: 4 is room to spare.
+constexpr uint64_t kMaxConvertedPerSourceByte = 4;
 
 
 struct TypeRow {
@@ -121,8 +127,11 @@ private:
     }
     bool ReadBody();
     bool ReadPage(XMLNodePtr page, int32_t index);
+    // Counts a line's bytes against the budget; false (refused) past it.
+    bool ChargeLine(const std::string& text, size_t text2);
     bool ReadHead();
-    std::string SpanText(XMLNodePtr span) const;
+    // False when the span's text is too long for a line.
+    bool SpanText(XMLNodePtr span, std::string& text) const;
     bool ReadStructureEntries();
     void ReadStructureLevel(XMLNodePtr element, int32_t level);
     bool ParseIssues();
@@ -141,6 +150,10 @@ private:
     int32_t m_currentLine = 0;
     std::string m_lineText;
     std::string m_begin;
+    // What the lines written may come to: the source's size times
+    // kMaxConvertedPerSourceByte, and what they have come to so far.
+    uint64_t m_budget = 0;
+    uint64_t m_converted = 0;
 };
 
 bool CBinderXmlRun::Run()
@@ -152,6 +165,13 @@ bool CBinderXmlRun::Run()
             Refuse("The XML file %s could not be read.", m.source);
         return false;
     }
+    struct stat st {};
+    if (pathfs::Stat(StoredPath(m.source), &st) != 0) {
+        Refuse("The XML file %s could not be read.", m.source);
+        return false;
+    }
+    m_budget = static_cast<uint64_t>(st.st_size) * kMaxConvertedPerSourceByte;
+    m_converted = 0;
     if (!OpenOutput())
         return false;
     m_pagesWritten = 0;
@@ -250,14 +270,25 @@ bool CBinderXmlRun::ReadPage(XMLNodePtr pageNode, int32_t index)
             // writer puts it there only): later segments keep it.
             if (isFirst && !previousContinued)
                 m_begin = GetAttributeValue(span, "Begin");
-            if (indentCount > 0)
-                m_lineText.append(static_cast<size_t>(indentCount), ' ');
-            m_lineText += SpanText(span);
+            std::string text;
+            // Checked before anything is appended: the indent is any
+            // number the file gives, and it comes before every span.
+            const size_t indent = indentCount > 0 ? static_cast<size_t>(indentCount) : 0;
+            if (!SpanText(span, text) || indent > kTXMaxLineText || text.size() > kTXMaxLineText - indent ||
+                m_lineText.size() > kTXMaxLineText - indent - text.size()) {
+                Refuse("Line %s on page %s is longer than a transcript line can be.", std::to_string(m_currentLine),
+                       std::to_string(pageNumber));
+                return false;
+            }
+            m_lineText.append(indent, ' ');
+            m_lineText += text;
         }
+        const std::string_view begin = std::string_view(m_begin).substr(0, 255);
         if (continued) {
             m_lineText += '\n';
-        } else if (page.AddLine(static_cast<uint8_t>(m_currentLine), m_lineText,
-                                std::string_view(m_begin).substr(0, 255)) == nullptr) {
+        } else if (!ChargeLine(m_lineText, begin.size())) {
+            return false;
+        } else if (page.AddLine(static_cast<uint8_t>(m_currentLine), m_lineText, begin) == nullptr) {
             Refuse("Page %s of %s holds too many lines.", std::to_string(pageNumber), m.source);
             return false;
         }
@@ -269,15 +300,30 @@ bool CBinderXmlRun::ReadPage(XMLNodePtr pageNode, int32_t index)
     return WritePage(page);
 }
 
+bool CBinderXmlRun::ChargeLine(const std::string& text, size_t text2)
+{
+    m_converted += text.size() + text2;
+    if (m_converted <= m_budget)
+        return true;
+    Refuse("The XML file %s converts to more than %s times its own size.", m.source,
+           std::to_string(kMaxConvertedPerSourceByte));
+    return false;
+}
+
 // The span's text children, entity references by their text (one blank
 // when they have none), trimmed at both ends. "&nbsp;" is how the writer
 // keeps the second and later blanks of a run: it reads as the blank it
-// stands for, and is never trimmed away.
-std::string CBinderXmlRun::SpanText(XMLNodePtr span) const
+// stands for, and is never trimmed away. Every reference to an entity
+// brings its whole text again, so the text is given up once it is longer
+// than a line's characters could be in UTF-8.
+bool CBinderXmlRun::SpanText(XMLNodePtr span, std::string& text) const
 {
     constexpr char kKeptBlank = '\x01';  // no XML text can hold it
+    constexpr size_t kMaxUtf8Bytes = 4 * kTXMaxLineText;  // four: UTF-8's longest character
     std::string utf8;
     for (XMLNodePtr child = span->children; child != nullptr; child = child->next) {
+        if (utf8.size() > kMaxUtf8Bytes)
+            return false;
         if (child->type == XML_TEXT_NODE) {
             if (child->content != nullptr)
                 utf8 += reinterpret_cast<const char*>(child->content);
@@ -302,11 +348,13 @@ std::string CBinderXmlRun::SpanText(XMLNodePtr span) const
         ++first;
     while (last > first && std::isspace(static_cast<unsigned char>(utf8[last - 1])))
         --last;
-    std::string text = codepage::FromUtf8(codepage::CodePage::Ansi1252, std::string_view(utf8).substr(first, last - first));
+    if (utf8.size() > kMaxUtf8Bytes)
+        return false;
+    text = codepage::FromUtf8(codepage::CodePage::Ansi1252, std::string_view(utf8).substr(first, last - first));
     for (char& c : text)
         if (c == kKeptBlank)
             c = ' ';
-    return text;
+    return true;
 }
 
 bool CBinderXmlRun::ReadHead()

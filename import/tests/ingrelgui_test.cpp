@@ -313,4 +313,40 @@ TEST(IngrelRealWizards, AFailedOutputHandsTheHostNoTranscript)
     }
 }
 
+// A hostile transcript XML as a user is handed it (an Indent of two
+// billion blanks before each of four spans, which once threw bad_alloc out
+// of the import): the real library's converter refuses it, the wizard shows
+// why, the host is handed no transcript, and no temporary file stays.
+TEST(IngrelRealWizards, AHostileXmlTranscriptIsRefused)
+{
+    qvtest::TempDir dir{"ingrelxml-"};
+    const std::string tmp = dir.Path() + "/tmp";
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+    qvtest::ScopedEnv tmpdir{"TMPDIR", tmp.c_str()};
+    const std::string source = dir.Path() + "/depo.xml";
+    qvtest::WriteText(source,
+                      "<?xml version=\"1.0\"?>\n<!DOCTYPE Devido>\n<Transcript><Body><Layout><Page Number=\"1\">"
+                      "<Line ID=\"Line000\" Number=\"1\" Indent=\"2000000000\"><SpanRef IDREF=\"s\"/>"
+                      "<SpanRef IDREF=\"s\"/><SpanRef IDREF=\"s\"/><SpanRef IDREF=\"s\"/></Line></Page></Layout>"
+                      "<Text><Span ID=\"s\">x</Span></Text></Body></Transcript>\n");
+    const std::vector<uint8_t> before = qvtest::ReadBytes(source);
+
+    CIngrelHost host(INGREL_LIBRARY);
+    ASSERT_TRUE(host.Loaded()) << host.Error();
+    ASSERT_NE(host.StartPub(false), 0u);
+    qvtest::CIngrelWizardDriver driver;
+    EXPECT_TRUE(driver.Drive(source, [&] { return !host.handed.empty(); }));
+
+    EXPECT_TRUE(host.handed.empty());
+    // The wizard stays on its page: the driver's every Next meets the refusal.
+    ASSERT_FALSE(driver.dialogs.empty());
+    EXPECT_TRUE(std::any_of(driver.dialogs.begin(), driver.dialogs.end(), [](const std::string& dialog) {
+        return dialog == "report | Line 1 on page 1 is longer than a transcript line can be.";
+    }));
+    EXPECT_EQ(host.wizard, 0u);
+    for (const std::string& name : qvtest::FolderNames(tmp))
+        EXPECT_NE(name.rfind("~tx", 0), 0u) << name;
+    EXPECT_EQ(qvtest::ReadBytes(source), before);
+}
+
 }  // namespace

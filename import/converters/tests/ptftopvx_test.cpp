@@ -296,6 +296,34 @@ TEST(PtfToPvx, TitleAndCommentsAreCut)
     }
 }
 
+// The date packs as (year * 256 + month) * 256 + day and the time as
+// hour * 256 + minute, the bits stored files carry: a month past 255
+// carries into the year as it always did, and numbers so large that the
+// packing passes 32 bits wrap (under the sanitizers they stopped the
+// conversion as signed overflow).
+TEST(PtfToPvx, DateAndTimePackToTheStoredBits)
+{
+    struct Row {
+        const char* datetime;
+        uint32_t date;
+        uint16_t time;
+    };
+    const Row rows[] = {
+        {"2010 5 21 3 7 9", 2010u << 16 | 5u << 8 | 21u, 3 * 256 + 7},
+        {"2010 300 21 23 300 0", 2010u * 65536u + 300u * 256u + 21u, 23 * 256 + 300},
+        {"2147483647 255 255 2147483647 255 0", 0xFFFFFFFFu, 0xFFFF},
+        {"-2147483648 0 0 -2147483648 0 0", 0, 0},
+        {"65536 -1 0 -1 -1 0", 0xFFFFFF00u, 0xFEFF},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.datetime);
+        PtfRun run(Crlf({"begin=TranscriptInfo", std::string("datetime=") + row.datetime, "end=TranscriptInfo"}));
+        ASSERT_TRUE(run.Convert()) << XErrGetCode();
+        EXPECT_EQ(row.date, run.aux.TxDate.ToU32());
+        EXPECT_EQ(row.time, run.aux.TxTime);
+    }
+}
+
 // Cancel at any Text line ends the conversion with false and no message.
 TEST(PtfToPvx, CancelEndsWithoutMessage)
 {

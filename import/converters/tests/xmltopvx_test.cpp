@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -323,6 +324,107 @@ TEST_F(XmlConverterTest, LineNumberAbove255Fails)
             EXPECT_EQ(255, Pages().at(0).lines.at(0).number);
         }
     }
+}
+
+// A line is no longer than a stored line can be: the check comes before
+// the indent is appended (any 32-bit number, repeated before every span
+// of the line), so a hostile Indent is refused, not allocated. The rows
+// go through the wizard's factory; a refused source leaves no output.
+TEST_F(XmlConverterTest, LineLongerThanATranscriptLineIsRefused)
+{
+    const std::string limit(kTXMaxLineText, 'a');
+    // The shape of the reported file: no definitions, one span referred
+    // to by every SpanRef of one line.
+    const auto spans = [](const char* indent, int refs) {
+        std::string line = "<Line ID=\"Line000\" Number=\"1\" Indent=\"" + std::string(indent) + "\">";
+        for (int i = 0; i < refs; ++i)
+            line += "<SpanRef IDREF=\"s\"/>";
+        return "<?xml version=\"1.0\"?>\n<Transcript><Body><Layout><Page Number=\"1\">" + line +
+               "</Line></Page></Layout><Text><Span ID=\"s\">x</Span></Text></Body></Transcript>\n";
+    };
+    // A span of references to one entity of a thousand characters: each
+    // brings the whole text again.
+    const auto entities = [](int refs) {
+        std::string text;
+        for (int i = 0; i < refs; ++i)
+            text += "&e;";
+        return "<?xml version=\"1.0\"?>\n<!DOCTYPE Transcript [<!ENTITY e \"" + std::string(1000, 'e') +
+               "\">]>\n<Transcript><Body><Layout><Page Number=\"1\"><Line Number=\"1\"><SpanRef IDREF=\"s\"/>"
+               "</Line></Page></Layout><Text><Span ID=\"s\">" +
+               text + "</Span></Text></Body></Transcript>\n";
+    };
+    struct Row {
+        const char* name;
+        std::string source;
+        size_t stored;  // the line's length when it converts, else 0
+    };
+    const std::vector<Row> rows = {
+        {"an indent of 2000000000 before four spans", spans("2000000000", 4), 0},
+        {"an indent of 2000000000 before one span", spans("2000000000", 1), 0},
+        {"the largest indent before one span", spans("2147483647", 1), 0},
+        {"a span as long as a line", TranscriptDoc({{"1", {{"1", limit}}}}), kTXMaxLineText},
+        {"a span one longer", TranscriptDoc({{"1", {{"1", limit + "a"}}}}), 0},
+        {"an indent and a span as long as a line", TranscriptDoc({{"1", {{"1", limit.substr(1), 1}}}}),
+         kTXMaxLineText},
+        {"an indent and a span one longer", TranscriptDoc({{"1", {{"1", limit.substr(1), 2}}}}), 0},
+        {"segments joined past a line", TranscriptDoc({{"1", {{"1", limit.substr(2)}, {"", "bb"}}}}), 0},
+        {"a few entity references", entities(3), 3000},
+        {"entity references far past a line", entities(100000), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        XErrClear();
+        std::filesystem::remove(Output());
+        std::unique_ptr<CXMLToPvxConverter> converter = GetConverterFactory().MakeXmlConverter(&aux, &notes);
+        const bool converted = Convert(*converter, Write("long.xml", row.source));
+        EXPECT_EQ(row.stored != 0, converted) << XErrGetHandler()->GetMessage();
+        if (converted) {
+            const std::vector<xmlfix::Page> read = Pages();
+            ASSERT_EQ(1u, read.size());
+            ASSERT_EQ(1u, read[0].lines.size());
+            EXPECT_EQ(row.stored, read[0].lines[0].text.size());
+            continue;
+        }
+        EXPECT_EQ(kXmlParseErrorCode, XErrGetCode());
+        EXPECT_EQ("Line 1 on page 1 is longer than a transcript line can be.", XErrGetHandler()->GetMessage());
+        EXPECT_FALSE(qvtest::Exists(Output()));
+    }
+}
+
+// What the lines come to is bounded by the source's size: many lines that
+// all refer to one long span (a few bytes of markup each for a thousand
+// characters) are refused once they pass it, and nothing is kept; the same
+// text, each line with a span of its own, converts.
+TEST_F(XmlConverterTest, ConversionFarLargerThanItsSourceIsRefused)
+{
+    const std::string text(1000, 'w');
+    std::string layout;
+    for (int p = 0; p < 80; ++p) {
+        layout += "<Page Number=\"" + std::to_string(p + 1) + "\">";
+        for (int l = 1; l <= 25; ++l)
+            layout += "<Line Number=\"" + std::to_string(l) + "\"><SpanRef IDREF=\"s\"/></Line>";
+        layout += "</Page>\n";
+    }
+    const std::string shared = "<?xml version=\"1.0\"?>\n<Transcript><Body><Layout>" + layout +
+                               "</Layout><Text><Span ID=\"s\">" + text + "</Span></Text></Body></Transcript>\n";
+    std::unique_ptr<CXMLToPvxConverter> converter = GetConverterFactory().MakeXmlConverter(&aux, &notes);
+    XErrClear();
+    const std::string source = Write("shared.xml", shared);
+    EXPECT_FALSE(Convert(*converter, source));
+    EXPECT_EQ(kXmlParseErrorCode, XErrGetCode());
+    EXPECT_EQ("The XML file " + source + " converts to more than 4 times its own size.",
+              XErrGetHandler()->GetMessage());
+    EXPECT_FALSE(qvtest::Exists(Output()));
+
+    std::vector<XPage> pages(80);
+    for (int p = 0; p < 80; ++p) {
+        pages[p].number = std::to_string(p + 1);
+        for (int l = 1; l <= 25; ++l)
+            pages[p].rows.push_back({std::to_string(l), text});
+    }
+    converter = GetConverterFactory().MakeXmlConverter(&aux, &notes);
+    ASSERT_TRUE(Convert(*converter, Write("own.xml", TranscriptDoc(pages)))) << XErrGetHandler()->GetMessage();
+    EXPECT_EQ(80, converter->GetPageCount());
 }
 
 // A page of more than 100 line elements: "Line<page>-<row>" from row 100
