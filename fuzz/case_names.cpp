@@ -5,6 +5,7 @@
 // it fits.
 #include "binderdb/contentfiles.h"
 #include "util/db/sandoriandbcreator.h"
+#include "util/nativepath.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +19,8 @@ void Check(bool condition)
         std::abort();
 }
 
-// path is empty, or root + "/" + folder + "/" + one name holding no "/".
+// path is empty, or root + "/" + folder + "/" + one name: no separator,
+// not ".." (dots inside, as in "x..ptx", are the name's own).
 void CheckInside(const std::string& path, const std::string& root)
 {
     if (path.empty())
@@ -28,7 +30,8 @@ void CheckInside(const std::string& path, const std::string& root)
     const size_t slash = rest.find('/');
     Check(slash != std::string::npos && rest.find('/', slash + 1) == std::string::npos);
     const std::string name = rest.substr(slash + 1);
-    Check(!name.empty() && name.find("..") == std::string::npos && name.find('\0') == std::string::npos);
+    Check(!name.empty() && !HasParentComponent(name) && name.find('\\') == std::string::npos &&
+          name.find('\0') == std::string::npos);
 }
 
 }  // namespace
