@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (text.size() > CSandorianDBCreator::kMaxCatalogBytes) {
         const size_t head = catalog.size() - 17;
         Check(text.compare(0, head, catalog, 0, head) == 0);
-        Check(head == text.size() || (static_cast<unsigned char>(text[head]) & 0xC0) != 0x80);
+        // The start is a boundary too: a name that opens with stray UTF-8
+        // continuation bytes (Windows-1252 text) keeps none of them.
+        Check(head == 0 || head == text.size() || (static_cast<unsigned char>(text[head]) & 0xC0) != 0x80);
     }
     return 0;
 }
