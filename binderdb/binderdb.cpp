@@ -9,6 +9,7 @@
 #include "binderdb/contentfiles.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/masterdb.h"
+#include "binderdb/schemaddl.h"
 #include "binderdb/versionupgrade.h"
 #include "platform/fs/fs.h"
 #include "transcript/casexml.h"
@@ -50,9 +51,25 @@ std::string CBinderDB::CreateNewGuidString() {
 }
 
 bool CBinderDBRaw::Connect(IDBConnParamsInterface* params, std::string* error) {
-    const bool ok = CBinderSchemaDB::Connect(params, error);
+    bool ok = CBinderSchemaDB::Connect(params, error);
+    if (ok && params && params->GetDBType() == 1)
+        ok = RefuseForeignTables(params->GetParam("Data Source"), error);
     m_nConnected = ok ? 1 : 0;
     return ok;
+}
+
+bool CBinderDBRaw::RefuseForeignTables(const std::string& path, std::string* error) {
+    std::string reason;
+    if (bndSchema::CaseTablesArePlain(*this, &reason))
+        return true;
+    const std::string text = "The case file '" + path + "' was not opened: " + reason + ".";
+    SDLogPPError(text);
+    if (error)
+        *error = text;
+    // The refusal is the answer; a failed close of a connection that ran
+    // only the check leaves nothing to tell.
+    (void)CBinderSchemaDB::Close();
+    return false;
 }
 
 bool CBinderDBRaw::ConnectString(const std::string& connectionString, std::string* error) {

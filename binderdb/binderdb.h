@@ -41,6 +41,9 @@ class IVersionUpgradeCallback;
 // The connection with its connected flag (1 while open).
 class BINDERDB_EXPORT CBinderDBRaw : public CBinderSchemaDB {
 public:
+    // A database file (the Jet form of the parameters) is refused, and left
+    // closed, when a table of the case schema in it is not a plain table
+    // (bndSchema::CaseTablesArePlain): the reason is logged and in *error.
     bool Connect(IDBConnParamsInterface* params, std::string* error = nullptr) override;
     [[nodiscard]] bool Close() override;
     // Opens a connection string (the engines' forms, platform/ado).
@@ -51,6 +54,9 @@ public:
 protected:
     int32_t m_nConnected = 0;
     bool m_bAttached = false;
+
+private:
+    bool RefuseForeignTables(const std::string& path, std::string* error);
 };
 
 // The colours a case's user chose (COLORREF, 0x00BBGGRR).

@@ -3,6 +3,7 @@
 
 #include "base/sdlogger.h"
 #include "platform/fs/fs.h"
+#include "util/nativepath.h"
 #include "util/xfilesys.h"
 
 #include <cerrno>
@@ -84,9 +85,9 @@ std::string CBinderContentFiles::ContentRootOf(const std::string& projectPath) {
 }
 
 bool CBinderContentFiles::IsSafeContentName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos &&
-           name.find("..") == std::string::npos;
+    // Dots inside a name ("a..b", "x." and its "x..ptx") are the name's own.
+    return !name.empty() && name != "." && !HasParentComponent(name) && name.find('/') == std::string::npos &&
+           name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
 std::string CBinderContentFiles::SubFolder(const char* name) const {

@@ -34,7 +34,8 @@ public:
     static std::string ContentRootOf(const std::string& projectPath);
     // The path with its extension replaced by ext (".mdf", ".dir").
     static std::string ReplaceExtension(const std::string& path, const std::string& ext);
-    // A name that may be one file name in a case folder.
+    // A name that may be one file name in a case folder: not empty, ".",
+    // or "..", and holding no "/", "\" or NUL (dots inside are allowed).
     static bool IsSafeContentName(const std::string& name);
 
     // The content root, without a trailing separator.

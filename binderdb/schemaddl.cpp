@@ -4,6 +4,7 @@
 #include "binderdb/binderschema.h"
 #include "base/sdlogger.h"
 #include "binderdb/foreignkeyappender.h"
+#include "foundation/lascii.h"
 
 #include <algorithm>
 
@@ -208,6 +209,37 @@ bool CreateCaseSchema(CSandorianDB& db, std::string* error, bool withVersion2Key
         return false;
     }
     return true;
+}
+
+}  // namespace bndSchema
+
+namespace bndSchema {
+
+bool CaseTablesArePlain(CSandorianDB& db, std::string* error) {
+    const ado::ConnectionPtr connection = db.GetConnection();
+    if (!connection || connection->GetState() != ado::adStateOpen || connection->GetEngine() != ado::Engine::Sqlite)
+        return true;
+    const ado::Dialect& d = connection->GetDialect();
+    std::string names;
+    for (int table = 0; table < kTableCount; ++table)
+        names += (names.empty() ? "" : ", ") + d.QuoteLiteral(QVFC::ToAsciiLower(GetTableName(table)));
+    // table_list's type is what the engine made of each definition; the type
+    // column of sqlite_master is only what the file says of it.
+    const std::string sql = "SELECT name, type FROM pragma_table_list WHERE schema = 'main' AND type <> 'table' AND "
+                            "lower(name) IN (" + names + ") LIMIT 1";
+    std::string reason;
+    try {
+        const ado::RecordsetPtr rs = connection->Execute(sql);
+        if (rs->IsEOF())
+            return true;
+        reason = "its table " + rs->GetValue(0).AsString() + " is a " + rs->GetValue(1).AsString() +
+                 ", not a table";
+    } catch (const ado::ComError& e) {
+        reason = "its tables could not be listed: " + e.Description();
+    }
+    if (error)
+        *error = reason;
+    return false;
 }
 
 }  // namespace bndSchema

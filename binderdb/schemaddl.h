@@ -49,6 +49,15 @@ std::vector<std::string> CaseSchemaIndexStatements(const ado::Dialect& dialect);
 // nothing is left half made.
 bool CreateCaseSchema(CSandorianDB& db, std::string* error, bool withVersion2Keys = true);
 
+// Whether every permanent table of the case schema that a SQLite database
+// holds is a plain table: a view, a virtual table or a shadow table under a
+// schema table's name would run what the file says on every read of it (a
+// view over a recursive query never ends). Names are matched as SQLite
+// matches them (ASCII case ignored); tables the file lacks are left to the
+// version check. True for other engines; false with the reason (the first
+// such name and its kind, or that the tables could not be listed).
+bool CaseTablesArePlain(CSandorianDB& db, std::string* error);
+
 // The current schema version.
 inline constexpr int kCurrentVersion = 17;
 inline constexpr int kCurrentMinorVersion = 6;

@@ -4,7 +4,10 @@
 // issues, annotations, key facts with their links and display pane XML,
 // characters, the case row and its status flags) from first row to last.
 // Seeds: corpus/case_file (a new case's schema made by sqlite3 with small
-// pages, and one with rows, NULLs and dangling links).
+// pages, and one with rows, NULLs and dangling links; endless_views.sqlite,
+// a case whose every table is a view over an endless recursive query, made
+// as binderdb/tests/hostilecase_test.cpp's WriteEndlessViewCase makes it,
+// which the open refuses).
 #include "binderdb/annotationsets.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/casequeryset.h"

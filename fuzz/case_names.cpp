@@ -5,6 +5,7 @@
 // it fits.
 #include "binderdb/contentfiles.h"
 #include "util/db/sandoriandbcreator.h"
+#include "util/nativepath.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +19,8 @@ void Check(bool condition)
         std::abort();
 }
 
-// path is empty, or root + "/" + folder + "/" + one name holding no "/".
+// path is empty, or root + "/" + folder + "/" + one name: no separator,
+// not ".." (dots inside, as in "x..ptx", are the name's own).
 void CheckInside(const std::string& path, const std::string& root)
 {
     if (path.empty())
@@ -28,7 +30,8 @@ void CheckInside(const std::string& path, const std::string& root)
     const size_t slash = rest.find('/');
     Check(slash != std::string::npos && rest.find('/', slash + 1) == std::string::npos);
     const std::string name = rest.substr(slash + 1);
-    Check(!name.empty() && name.find("..") == std::string::npos && name.find('\0') == std::string::npos);
+    Check(!name.empty() && !HasParentComponent(name) && name.find('\\') == std::string::npos &&
+          name.find('\0') == std::string::npos);
 }
 
 }  // namespace
@@ -53,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (text.size() > CSandorianDBCreator::kMaxCatalogBytes) {
         const size_t head = catalog.size() - 17;
         Check(text.compare(0, head, catalog, 0, head) == 0);
-        Check(head == text.size() || (static_cast<unsigned char>(text[head]) & 0xC0) != 0x80);
+        // The start is a boundary too: a name that opens with stray UTF-8
+        // continuation bytes (Windows-1252 text) keeps none of them.
+        Check(head == 0 || head == text.size() || (static_cast<unsigned char>(text[head]) & 0xC0) != 0x80);
     }
     return 0;
 }

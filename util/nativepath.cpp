@@ -336,3 +336,18 @@ std::string StoredPathJoin(std::string_view folder, std::string_view name) {
     out += name;
     return out;
 }
+
+bool HasParentComponent(std::string_view path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string_view::npos) {
+            end = path.size();
+        }
+        if (path.substr(start, end - start) == "..") {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}

@@ -95,3 +95,8 @@ private:
     bool m_madeEmpty;
     std::unique_ptr<Listings> m_listings;
 };
+
+// Whether a path names a parent folder: a component that is exactly "..",
+// with "/" and "\" both taken as separators (stored paths keep backslashes).
+// Names that merely hold dots ("x.", "a..b", "...") are names, not parents.
+bool HasParentComponent(std::string_view path);

@@ -64,7 +64,7 @@ TEST(BinderContentFiles, IdsThatAreNotOneFileNameGiveNoPath) {
     const std::string source = dir.Path() + "/source.pex";
     qvtest::WriteText(source, "new");
     const std::string unsafe[] = {"", ".", "..", "../x", "a/b", "/etc/passwd", "a\\b", std::string("a\0b", 3),
-                                  "..\\..\\x"};
+                                  "..\\..\\x", "a\\..\\b", "a/../b"};
     for (const std::string& id : unsafe) {
         for (int type : {0, 12, 19, 20, 23, 25, 30, 31})
             EXPECT_EQ(files.GetContentPath(type, id), "") << type;
@@ -76,6 +76,24 @@ TEST(BinderContentFiles, IdsThatAreNotOneFileNameGiveNoPath) {
     EXPECT_FALSE(qvtest::Exists(dir.Path() + "/case.dir/x.pex"));
     EXPECT_FALSE(qvtest::Exists(dir.Path() + "/x.pex"));
     EXPECT_TRUE(qvtest::Exists(source));
+}
+
+// Dots inside an id are part of its name: "x." was refused once, as its
+// transcript "x..ptx" held "..", and so was "a..b".
+TEST(BinderContentFiles, IdsWithDotsInsideAreFileNames) {
+    qvtest::TempDir dir("qvcontent-");
+    const std::string project = dir.Path() + "/case.xyz";
+    CBinderContentFiles::CreateContentFolders(project);
+    CBinderContentFiles files(project);
+    const std::string source = dir.Path() + "/source.pex";
+    qvtest::WriteText(source, "new");
+    for (const char* id : {"x.", "a..b", "...", "..x", "x.."}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(files.GetTranscriptPath(id, false), dir.Path() + "/case.dir/Transcripts/" + id + ".ptx");
+        EXPECT_EQ(files.GetResultsXMLPath(id), dir.Path() + "/case.dir/Results/" + id + ".xml");
+        EXPECT_TRUE(files.PutFile(12, source, id));
+        EXPECT_TRUE(qvtest::Exists(dir.Path() + "/case.dir/Exhibits/" + id + ".pex"));
+    }
 }
 
 class ContentFilesTest : public ::testing::Test {

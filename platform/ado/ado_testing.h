@@ -4,6 +4,8 @@
 
 #include "platform/ado/comerror.h"
 
+#include <cstdint>
+
 namespace ado::testing {
 
 // The next Connection::Close of an open connection fails with code (and
@@ -21,5 +23,14 @@ void FailStatementAfter(int run, HRESULT code = E_FAIL);
 int StatementsRun();
 // True while an injected statement failure is still pending.
 bool StatementFailurePending();
+
+// The most steps of the engine one SQLite statement took (to its end or its
+// failure) since the last reset, on any connection: how far a workload
+// stays below kSqliteStatementStepLimit.
+int64_t LargestStatementSteps();
+void ResetLargestStatementSteps();
+// Statements begun from now on run under `steps` in place of
+// kSqliteStatementStepLimit (0: the limit again).
+void SetStatementStepLimit(int64_t steps);
 
 }  // namespace ado::testing

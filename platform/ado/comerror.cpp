@@ -38,6 +38,8 @@ std::string DescriptionOf(HRESULT code) {
         return "Overflow.";
     case DB_E_READONLY:
         return "Cannot update. Database or object is read-only.";
+    case DB_E_ABORTLIMITREACHED:
+        return "Execution stopped because a resource limit was reached. No results were returned.";
     case E_POINTER:
         return "Invalid pointer";
     case E_INVALIDARG:

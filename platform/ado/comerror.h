@@ -33,6 +33,7 @@ inline constexpr HRESULT DB_E_NOTABLE = HR(0x80040E37);
 inline constexpr HRESULT DB_E_DATAOVERFLOW = HR(0x80040E57);
 inline constexpr HRESULT DB_SEC_E_AUTH_FAILED = HR(0x80040E4D);  // login failed
 inline constexpr HRESULT DB_E_READONLY = HR(0x80040E53);  // Jet files are read-only here
+inline constexpr HRESULT DB_E_ABORTLIMITREACHED = HR(0x80040E31);  // a statement stopped at its bound
 // ADO's own codes.
 inline constexpr HRESULT adErrItemNotFound = HR(0x800A0CC1);  // no field of that name or index
 inline constexpr HRESULT adErrNoCurrentRecord = HR(0x800A0BCD);  // BOF or EOF, or a deleted row

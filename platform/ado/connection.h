@@ -19,6 +19,11 @@
 // Entry names are compared without regard to case; "Uid"/"Pwd" and
 // "Database"/"Server" are accepted as synonyms.
 //
+// Statements on SQLite (a case file the user was handed, a Jet file's copy)
+// run under a bound of kSqliteStatementStepLimit engine steps each; past it
+// the statement fails with DB_E_ABORTLIMITREACHED and the connection stays
+// usable.
+//
 // Errors: every failing call throws ComError and first appends an ErrorItem
 // to Errors(). Threads: one connection and its recordsets belong to one
 // thread. Ownership: ConnectionPtr is a counted reference; recordsets opened
@@ -64,6 +69,16 @@ inline constexpr int32_t adCmdUnspecified = -1;
 inline constexpr int32_t adOptionUnspecified = -1;
 inline constexpr int32_t adExecuteNoRecords = 0x80;
 inline constexpr int32_t adConnectUnspecified = -1;
+
+// The most steps of SQLite's virtual machine one statement may take, counted
+// from its first step (triggers it fires included): a file can hold a query
+// that never ends (a view over a recursive query), while a legitimate case's
+// largest statement takes a small part of this (4 million steps for reading
+// the 100,000 annotations of a large case; a few seconds of the engine's
+// work in all). Steps rather than time, so that a wait for another
+// connection's lock never counts against it and the bound is the same on
+// every machine.
+inline constexpr int64_t kSqliteStatementStepLimit = 250'000'000;
 
 class Recordset;
 using RecordsetPtr = std::shared_ptr<Recordset>;

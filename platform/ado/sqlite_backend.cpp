@@ -1,17 +1,45 @@
 // The SQLite engine (and the in-memory copy of a Jet file).
 #include "platform/ado/backend.h"
 
+#include "platform/ado/ado_testing.h"
+
 #include "foundation/lascii.h"
 #include "platform/codepage/codepage.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <string>
+
+namespace ado {
+
+namespace {
+std::atomic<int64_t> g_largestStatementSteps{0};
+std::atomic<int64_t> g_statementStepLimit{kSqliteStatementStepLimit};
+}  // namespace
+
+int64_t testing::LargestStatementSteps() { return g_largestStatementSteps; }
+void testing::ResetLargestStatementSteps() { g_largestStatementSteps = 0; }
+void testing::SetStatementStepLimit(int64_t steps) {
+    g_statementStepLimit = steps > 0 ? steps : kSqliteStatementStepLimit;
+}
+
+}  // namespace ado
 
 namespace ado::detail {
 
 namespace {
+
+// Keeps the largest step count of a finished statement for the tests.
+void NoteStatementSteps(sqlite3_stmt* st) {
+    const int64_t steps = sqlite3_stmt_status(st, SQLITE_STMTSTATUS_VM_STEP, 0);
+    int64_t largest = g_largestStatementSteps.load();
+    while (steps > largest && !g_largestStatementSteps.compare_exchange_weak(largest, steps)) {
+    }
+}
 
 enum class Kind { Any, Int, Bool, Date, Real, Text, Blob };
 
@@ -154,7 +182,9 @@ HRESULT CodeOf(int rc) {
 class SqliteBackend : public Backend {
 public:
     SqliteBackend(Connection& owner, sqlite3* db, std::string name, bool jet, bool utf8Text = false)
-        : Backend(owner), m_db(db), m_name(std::move(name)), m_jet(jet), m_utf8Text(utf8Text) {}
+        : Backend(owner), m_db(db), m_name(std::move(name)), m_jet(jet), m_utf8Text(utf8Text) {
+        BoundStatements();
+    }
     ~SqliteBackend() override { sqlite3_close_v2(m_db); }
 
     Engine GetEngine() const override { return Engine::Sqlite; }
@@ -164,6 +194,7 @@ public:
     // A Jet copy stays read-only whatever is asked.
     void SetReadOnly(bool readOnly) override {
         const bool on = readOnly || m_jet;
+        StartStatementBudget();
         const int rc = sqlite3_exec(m_db, on ? "PRAGMA query_only = 1" : "PRAGMA query_only = 0", nullptr, nullptr,
                                     nullptr);
         if (rc != SQLITE_OK)
@@ -197,7 +228,31 @@ public:
     }
 
 private:
+    // The statement bound (kSqliteStatementStepLimit): the engine calls
+    // back every kStepsPerCheck steps of a statement, and the call that
+    // finds the budget spent stops it (SQLITE_INTERRUPT).
+    static constexpr int kStepsPerCheck = 1000;
+    void BoundStatements() { sqlite3_progress_handler(m_db, kStepsPerCheck, &SqliteBackend::OnSteps, this); }
+    void StartStatementBudget() {
+        m_stepLimit = g_statementStepLimit;
+        m_checksLeft = std::max<int64_t>(m_stepLimit / kStepsPerCheck, 1);
+        m_stopped = false;
+    }
+    static int OnSteps(void* self) {
+        auto* backend = static_cast<SqliteBackend*>(self);
+        if (--backend->m_checksLeft > 0)
+            return 0;
+        backend->m_stopped = true;
+        return 1;
+    }
+
     [[noreturn]] void Fail(int rc) {
+        if ((rc & 0xff) == SQLITE_INTERRUPT && m_stopped)
+            m_owner.Fail(DB_E_ABORTLIMITREACHED,
+                         "The statement was stopped after " + std::to_string(m_stepLimit) +
+                             " steps of the database engine, the most one may take on '" + m_name +
+                             "': the file makes it run without end or too long.",
+                         {}, sqlite3_extended_errcode(m_db));
         const int ext = sqlite3_extended_errcode(m_db);
         m_owner.Fail(CodeOf(rc), sqlite3_errmsg(m_db), {}, ext);
     }
@@ -249,6 +304,7 @@ private:
     }
 
     void RunOne(sqlite3_stmt* st, const std::vector<Variant>& params, QueryResult* out) {
+        StartStatementBudget();
         Bind(st, params);
         const int ncols = sqlite3_column_count(st);
         std::vector<Kind> kinds(static_cast<size_t>(ncols));
@@ -273,6 +329,7 @@ private:
             if (rc == SQLITE_DONE)
                 break;
             if (rc != SQLITE_ROW) {
+                NoteStatementSteps(st);
                 sqlite3_finalize(st);
                 Fail(rc);
             }
@@ -300,6 +357,7 @@ private:
             // triggers and foreign-key actions changed besides (but keeps
             // the previous statement's count after one that changes none).
             out->affected = ncols > 0 ? -1 : sqlite3_total_changes(m_db) == changesBefore ? 0 : sqlite3_changes(m_db);
+        NoteStatementSteps(st);
         sqlite3_finalize(st);
     }
 
@@ -308,6 +366,11 @@ private:
     bool m_jet;
     // Texts are UTF-8 in the file and the system's form outside it.
     bool m_utf8Text;
+    // The running statement's budget, in checks left; m_stopped when the
+    // bound, not the caller, interrupted it.
+    int64_t m_stepLimit = kSqliteStatementStepLimit;
+    int64_t m_checksLeft = kSqliteStatementStepLimit / kStepsPerCheck;
+    bool m_stopped = false;
 };
 
 }  // namespace

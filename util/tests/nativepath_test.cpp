@@ -170,3 +170,23 @@ TEST(NativePathTest, Utf8Validity) {
 }
 
 }  // namespace
+
+// ".." is a parent only as a whole component, under either separator; a
+// name with dots in it (the "x." whose content file is "x..ptx") is a name.
+TEST(NativePathTest, ParentComponentIsAWholeComponentOnly) {
+    struct Row {
+        const char* path;
+        bool parent;
+    };
+    const Row rows[] = {
+        {"", false},         {".", false},         {"x.", false},       {"x..ptx", false},
+        {"a..b", false},     {"...", false},       {"..a", false},      {"a..", false},
+        {"a/b", false},      {"a\\...\\b", false}, {"..", true},        {"../x", true},
+        {"x/..", true},      {"a/../b", true},     {"a\\..\\b", true},  {"..\\x", true},
+        {"a\\b/..", true},   {"/..", true},        {"a//..//b", true},  {"C:\\..\\x", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(HasParentComponent(row.path), row.parent);
+    }
+}
