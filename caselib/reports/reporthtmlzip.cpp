@@ -2,10 +2,12 @@
 
 #include "base/sdlogger.h"
 #include "bundle/zipengine.h"
+#include "util/nativepath.h"
 #include "util/pathfs.h"
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <new>
 #include <vector>
 
@@ -54,6 +56,205 @@ CReportHtmlZipBase::CReportHtmlZipBase(const std::string& zipPath)
 
 CReportHtmlZipBase::~CReportHtmlZipBase() = default;
 
+namespace {
+
+std::string MiB(uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+// One extraction's files: written beside their targets and put in place
+// together at the end, so that a report refused halfway changes nothing.
+class Extraction {
+public:
+    Extraction(ZlibEngineEx& engine, ZipArchive* archive, const std::string& folder, const std::string& page)
+        : m_engine(engine), m_archive(archive), m_folder(folder), m_page(page)
+    {
+    }
+    ~Extraction()
+    {
+        if (!m_done) {
+            m_files.Abandon();
+            // Folders made for files never put in place go again, deepest
+            // first (a folder someone filled meanwhile stays).
+            for (auto it = m_madeFolders.rbegin(); it != m_madeFolders.rend(); ++it)
+                (void)platform::fs::Current().RemoveFolder(it->c_str());  // best effort: only empty ones go
+        }
+        (void)m_engine.CloseArchive(m_archive);  // the archive was only read
+    }
+
+    // The declared sizes against the bounds, before anything is inflated.
+    bool WithinBounds(int32_t count)
+    {
+        if (count > CReportHtmlUnZipper::kMaxMembers) {
+            SDLOG_WARN("Error Extracting Zipped Html File: the report holds " + std::to_string(count) +
+                       " files, more than the " + std::to_string(CReportHtmlUnZipper::kMaxMembers) + " a report may");
+            return false;
+        }
+        uint64_t total = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t size = m_engine.GetEntrySize(m_archive, i);
+            if (size > CReportHtmlUnZipper::kMaxMemberBytes) {
+                SDLOG_WARN(std::string("Error Extracting Zipped Html File: ") + Name(i) + " holds " + MiB(size) +
+                           ", more than the " + MiB(CReportHtmlUnZipper::kMaxMemberBytes) + " a file of a report may");
+                return false;
+            }
+            total += size;
+        }
+        if (total > CReportHtmlUnZipper::kMaxTotalBytes) {
+            SDLOG_WARN("Error Extracting Zipped Html File: the report holds " + MiB(total) + ", more than the " +
+                       MiB(CReportHtmlUnZipper::kMaxTotalBytes) + " a report may");
+            return false;
+        }
+        return true;
+    }
+
+    // The folder the files go below, made when missing.
+    bool MakeFolder()
+    {
+        struct stat st;
+        if (platform::fs::Current().Stat(m_folder.c_str(), &st) == 0)
+            return true;
+        if (const int made = pathfs::MakeFolders(NativePath::FromNative(m_folder)); made != 0) {
+            SDLOG_WARN("Unable to create directory " + m_folder + ". Error from XDirectory: " + std::strerror(made) +
+                       ". ");
+            return false;
+        }
+        m_madeFolders.push_back(m_folder);
+        return true;
+    }
+
+    enum class Outcome { Written, PassedOver, Skipped, Failed };
+
+    // Writes member index beside its target. PassedOver: a member that does
+    // not open, left out without changing the answer; Skipped (the answer
+    // becomes false, the rest go on): a name that leaves the folder or a
+    // damaged member; Failed (stop, nothing is put in place): a file that
+    // cannot be made or written, or bytes past the bounds.
+    Outcome Member(int32_t index)
+    {
+        const std::string name = Name(index);
+        const bool page = EndsWithHtml(name);
+        if (!page && !IsConfinedName(name)) {
+            SDLOG_WARN("Error Extracting Zipped Html File: member name leaves the folder: " + name);
+            return Outcome::Skipped;
+        }
+        if (m_engine.OpenEntry(m_archive, index) == nullptr) {
+            SDLOG_WARN("Error Extracting Zipped Html File");
+            return Outcome::PassedOver;
+        }
+        std::string target = m_page;
+        if (!page) {
+            if (!MakeFoldersOf(name)) {
+                (void)m_engine.CloseEntry(m_archive);  // the member was only read
+                return Outcome::Failed;
+            }
+            target = Listing().Resolve(name);
+        }
+        if (const int error = m_files.Begin(target); error != 0) {
+            SDLOG_WARN("Unable to create file " + target + ". Error from XFile: " + std::strerror(error) + ". ");
+            (void)m_engine.CloseEntry(m_archive);  // the member was only read
+            return Outcome::Failed;
+        }
+        uint64_t total = 0;
+        for (;;) {
+            const uint32_t n = m_engine.ReadEntry(m_block, kBlock, m_archive);
+            if (n == 0)
+                break;
+            total += n;
+            m_written += n;
+            // The engine gives no more than the declared sizes checked
+            // above; counted all the same, as the bytes reach the disk.
+            if (total > CReportHtmlUnZipper::kMaxMemberBytes || m_written > CReportHtmlUnZipper::kMaxTotalBytes) {
+                SDLOG_WARN("Error Extracting Zipped Html File: " + name + " inflates past the bounds of a report");
+                (void)m_engine.CloseEntry(m_archive);  // the member was only read
+                return Outcome::Failed;
+            }
+            if (const int error = platform::fs::WriteAll(m_files.Descriptor(), m_block, n); error != 0) {
+                SDLOG_WARN("Unable to create file " + target + ". Error from XFile: " + std::strerror(error) + ". ");
+                (void)m_engine.CloseEntry(m_archive);  // the member was only read
+                return Outcome::Failed;
+            }
+        }
+        if (total != m_engine.GetEntrySize(m_archive, index))
+            SDLOG_ERROR(std::string("Assert Failed. File: ReportHtmlZipUtil Line: ") + std::to_string(__LINE__) +
+                        " Date: " + __DATE__ + " Time: " + __TIME__);
+        // A damaged member is not passed off as the report.
+        if (m_engine.CloseEntry(m_archive) != kZipOk) {
+            m_files.Drop();
+            SDLOG_WARN("Error Extracting Zipped Html File: " + name);
+            return Outcome::Skipped;
+        }
+        if (const int error = m_files.End(); error != 0) {
+            SDLOG_WARN("Unable to create file " + target + ". Error from XFile: " + std::strerror(error) + ". ");
+            return Outcome::Failed;
+        }
+        if (!page)
+            Listing().NoteAdded(target);  // a later name differing in case writes the same file
+        return Outcome::Written;
+    }
+
+    // Puts every file written in place.
+    bool Commit()
+    {
+        if (const int error = m_files.Commit(); error != 0) {
+            SDLOG_WARN("Unable to create file " + m_page + ". Error from XFile: " + std::strerror(error) + ". ");
+            return false;
+        }
+        m_done = true;
+        return true;
+    }
+
+private:
+    std::string Name(int32_t index) const
+    {
+        const char* raw = m_engine.GetEntryName(m_archive, index);
+        return raw != nullptr ? raw : "";
+    }
+
+    // The names of the folder, read once and kept up to date with what this
+    // extraction makes, so that each member costs no reading of the folder.
+    NativePathListingCache& Listing()
+    {
+        if (!m_listing)
+            m_listing = std::make_unique<NativePathListingCache>(NativePath::FromNative(m_folder), false);
+        return *m_listing;
+    }
+
+    // Each folder inside a member name, made when the folder holds no name
+    // that matches it.
+    bool MakeFoldersOf(const std::string& name)
+    {
+        for (size_t sep = name.find_first_of("/\\"); sep != std::string::npos; sep = name.find_first_of("/\\", sep + 1)) {
+            bool known = false;
+            const std::string folder = Listing().Resolve(std::string_view(name).substr(0, sep), &known);
+            if (known)
+                continue;
+            if (platform::fs::Current().MakeFolder(folder.c_str(), 0777) == 0) {
+                Listing().NoteAdded(folder, true);
+                m_madeFolders.push_back(folder);
+            } else if (errno == EEXIST) {
+                Listing().NoteAdded(folder);  // made by another meanwhile: read when needed
+            } else {
+                SDLOG_WARN("Unable to create directory " + folder + ". Error from XDirectory: " + std::strerror(errno) +
+                           ". ");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    ZlibEngineEx& m_engine;
+    ZipArchive* m_archive;
+    const std::string m_folder;
+    const std::string m_page;
+    std::unique_ptr<NativePathListingCache> m_listing;
+    platform::fs::FileReplacementSet m_files;
+    std::vector<std::string> m_madeFolders;
+    uint64_t m_written = 0;
+    bool m_done = false;
+    uint8_t m_block[kBlock];
+};
+
+}  // namespace
+
 bool CReportHtmlUnZipper::ExtractZipToClientHTMLPath(const std::string& htmlPath)
 {
     if (!m_strExtractFolder.empty())
@@ -65,78 +266,30 @@ bool CReportHtmlUnZipper::ExtractZipToClientHTMLPath(const std::string& htmlPath
     if (archive == nullptr)
         return false;
     const int32_t count = m_engine->GetEntryCount(archive);
-    bool answer = count > 0;
-    const NativePath folder = NativePath::FromNative(m_strExtractFolder);
-    std::vector<uint8_t> block(kBlock);
+    auto job = std::make_unique<Extraction>(*m_engine, archive, m_strExtractFolder, m_strHtmlPath);
+    if (count <= 0 || !job->WithinBounds(count) || !job->MakeFolder())
+        return false;
 
-    for (int32_t i = 0; i < count; ++i) {
-        const char* rawName = m_engine->GetEntryName(archive, i);
-        const std::string name = rawName != nullptr ? rawName : "";
-        const bool page = EndsWithHtml(name);
-        if (!page && !IsConfinedName(name)) {
-            SDLOG_WARN("Error Extracting Zipped Html File: member name leaves the folder: " + name);
-            answer = false;
-            continue;
+    // The page goes in place last, so that a report that fails to go in
+    // place whole keeps the page the user had.
+    std::vector<int32_t> order;
+    order.reserve(size_t(count));
+    for (int pass = 0; pass < 2; ++pass)
+        for (int32_t i = 0; i < count; ++i) {
+            const char* name = m_engine->GetEntryName(archive, i);
+            if (EndsWithHtml(name != nullptr ? name : "") == (pass == 1))
+                order.push_back(i);
         }
-        if (m_engine->OpenEntry(archive, i) == nullptr) {
-            SDLOG_WARN("Error Extracting Zipped Html File");
-            continue;
-        }
-        const NativePath target = page ? NativePath::FromNative(m_strHtmlPath) : folder.Below(name);
-
-        platform::fs::FileReplacement file;
-        int error = file.Begin(target.native());
-        if (error == ENOENT) {
-            const std::string targetFolder = FolderOf(target.native());
-            if (const int made = pathfs::MakeFolders(NativePath::FromNative(targetFolder)); made != 0) {
-                SDLOG_WARN("Unable to create directory " + targetFolder +
-                           ". Error from XDirectory: " + std::strerror(made) + ". ");
-                (void)m_engine->CloseEntry(archive);
-                (void)m_engine->CloseArchive(archive);
-                return false;
-            }
-            error = file.Begin(target.native());
-        }
-        if (error != 0) {
-            SDLOG_WARN("Unable to create file " + target.native() + ". Error from XFile: " + std::strerror(error) +
-                       ". ");
-            (void)m_engine->CloseEntry(archive);
-            (void)m_engine->CloseArchive(archive);
-            return false;
-        }
-
-        uint64_t total = 0;
-        bool written = true;
-        for (;;) {
-            const uint32_t n = m_engine->ReadEntry(block.data(), kBlock, archive);
-            if (n == 0)
-                break;
-            if (platform::fs::WriteAll(file.Descriptor(), block.data(), n) != 0) {
-                written = false;
-                break;
-            }
-            total += n;
-        }
-        if (total != m_engine->GetEntrySize(archive, i))
-            SDLOG_ERROR(std::string("Assert Failed. File: ReportHtmlZipUtil Line: ") + std::to_string(__LINE__) +
-                        " Date: " + __DATE__ + " Time: " + __TIME__);
-        // A damaged member is not passed off as the report.
-        const bool intact = m_engine->CloseEntry(archive) == kZipOk;
-        if (!written || !intact) {
-            file.Abandon();
-            SDLOG_WARN("Error Extracting Zipped Html File: " + name);
-            answer = false;
-            continue;
-        }
-        if (const int committed = file.Commit(); committed != 0) {
-            SDLOG_WARN("Unable to create file " + target.native() + ". Error from XFile: " +
-                       std::strerror(committed) + ". ");
-            (void)m_engine->CloseArchive(archive);
-            return false;
+    bool answer = true;
+    for (const int32_t i : order) {
+        switch (job->Member(i)) {
+        case Extraction::Outcome::Written:
+        case Extraction::Outcome::PassedOver: break;
+        case Extraction::Outcome::Skipped: answer = false; break;
+        case Extraction::Outcome::Failed: return false;
         }
     }
-    (void)m_engine->CloseArchive(archive);
-    return answer;
+    return job->Commit() && answer;
 }
 
 std::unique_ptr<CReportHtmlUnZipper> CreateReportHtmlUnZipper(const std::string& zipPath)

@@ -34,6 +34,8 @@ public:
 
     void Reset(std::size_t columns);
     std::size_t Columns() const { return m_columns; }
+    // The memory one value takes, besides its text.
+    static constexpr std::size_t CellBytes() { return sizeof(Cell); }
     int64_t Rows() const { return m_rows; }
 
     // Appending: the values of one row, then EndRow.

@@ -153,6 +153,13 @@ int FaultyFileSystem::Flush(int fd)
     return FileSystem::Flush(fd);
 }
 
+int FaultyFileSystem::FlushFileSystem(int fd)
+{
+    if (Ask(Op::Flush, PathOf(fd)).error != 0)
+        return -1;
+    return FileSystem::FlushFileSystem(fd);
+}
+
 int FaultyFileSystem::Close(int fd)
 {
     const std::string path = PathOf(fd);

@@ -71,6 +71,7 @@ public:
     off_t Seek(int fd, off_t offset, int whence) override;
     int SetLength(int fd, off_t length) override;
     [[nodiscard]] int Flush(int fd) override;
+    [[nodiscard]] int FlushFileSystem(int fd) override;
     [[nodiscard]] int Close(int fd) override;
     int Rename(const char* from, const char* to) override;
     int RenameNoReplace(const char* from, const char* to) override;

@@ -1,5 +1,6 @@
 #include "platform/fs/fs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -57,6 +58,7 @@ ssize_t FileSystem::Write(int fd, const void* data, size_t count) { return ::wri
 off_t FileSystem::Seek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 int FileSystem::SetLength(int fd, off_t length) { return ::ftruncate(fd, length); }
 int FileSystem::Flush(int fd) { return ::fsync(fd); }
+int FileSystem::FlushFileSystem(int fd) { return ::syncfs(fd); }
 int FileSystem::Close(int fd) { return ::close(fd); }
 int FileSystem::Rename(const char* from, const char* to) { return ::rename(from, to); }
 int FileSystem::RenameNoReplace(const char* from, const char* to)
@@ -367,6 +369,109 @@ void FileReplacement::Abandon()
         (void)fs.Remove(m_temp.c_str());
         m_temp.clear();
     }
+}
+
+// ---- FileReplacementSet ----
+
+FileReplacementSet::~FileReplacementSet() { Abandon(); }
+
+int FileReplacementSet::Begin(const std::string& target, const FileReplacement::Options& options)
+{
+    m_current.Abandon();
+    if (options.exclusive || options.scratch || options.inPlace)
+        return EINVAL;
+    return m_current.Begin(target, options);
+}
+
+int FileReplacementSet::End()
+{
+    if (m_current.m_fd < 0)
+        return EBADF;
+    FileSystem& fs = Current();
+    struct stat st;
+    int e = fs.FileStat(m_current.m_fd, &st) != 0 ? errno : 0;
+    const int fd = m_current.m_fd;
+    m_current.m_fd = -1;
+    if (fs.Close(fd) != 0 && e == 0)
+        e = errno;
+    if (e != 0) {
+        m_current.Abandon();
+        return e;
+    }
+    m_staged.push_back(Staged{std::move(m_current.m_temp), m_current.m_target, st.st_dev});
+    m_current.m_temp.clear();
+    return 0;
+}
+
+int FileReplacementSet::Commit()
+{
+    m_current.Abandon();
+    FileSystem& fs = Current();
+    // The bytes reach the disk before any name changes, so that a crash
+    // never leaves a target renamed over an empty file.
+    int e = 0;
+    if (m_staged.size() <= kFlushEachUpTo) {
+        for (size_t i = 0; i < m_staged.size() && e == 0; ++i) {
+            const int fd = fs.Open(m_staged[i].temp.c_str(), O_RDONLY, 0);
+            if (fd < 0) {
+                e = errno;
+                break;
+            }
+            if (fs.Flush(fd) != 0)
+                e = errno;
+            if (fs.Close(fd) != 0 && e == 0)
+                e = errno;
+        }
+    } else {
+        std::vector<dev_t> flushed;
+        for (size_t i = 0; i < m_staged.size() && e == 0; ++i) {
+            const Staged& s = m_staged[i];
+            if (std::find(flushed.begin(), flushed.end(), s.device) != flushed.end())
+                continue;
+            const int fd = fs.Open(s.temp.c_str(), O_RDONLY, 0);
+            if (fd < 0) {
+                e = errno;
+                break;
+            }
+            if (fs.FlushFileSystem(fd) != 0)
+                e = errno;
+            if (fs.Close(fd) != 0 && e == 0)
+                e = errno;
+            flushed.push_back(s.device);
+        }
+    }
+    if (e != 0) {
+        Abandon();
+        return e;
+    }
+    std::vector<std::string> folders;
+    size_t renamed = 0;
+    for (; renamed < m_staged.size(); ++renamed) {
+        const Staged& s = m_staged[renamed];
+        if (fs.Rename(s.temp.c_str(), s.target.c_str()) != 0) {
+            e = errno;
+            break;
+        }
+        std::string folder = FolderOf(s.target);
+        if (folders.empty() || folders.back() != folder)
+            folders.push_back(std::move(folder));
+    }
+    m_staged.erase(m_staged.begin(), m_staged.begin() + static_cast<std::ptrdiff_t>(renamed));
+    Abandon();
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& folder : folders)
+        FlushFolderOf(folder + "/");
+    return e;
+}
+
+void FileReplacementSet::Abandon()
+{
+    m_current.Abandon();
+    FileSystem& fs = Current();
+    for (const Staged& s : m_staged)
+        (void)fs.Remove(s.temp.c_str());  // a temporary of ours; the target never changed
+    m_staged.clear();
 }
 
 int ReplaceFileContents(const std::string& path, const void* data, size_t size)

@@ -66,6 +66,9 @@ public:
     virtual off_t Seek(int fd, off_t offset, int whence);
     virtual int SetLength(int fd, off_t length);
     [[nodiscard]] virtual int Flush(int fd);
+    // syncfs(2): every written file of the file system that holds fd
+    // reaches the disk, at the cost of one flush.
+    [[nodiscard]] virtual int FlushFileSystem(int fd);
     [[nodiscard]] virtual int Close(int fd);
     virtual int Rename(const char* from, const char* to);
     // A rename that fails with EEXIST instead of replacing an existing name.
@@ -192,6 +195,8 @@ public:
     void Abandon();
 
 private:
+    friend class FileReplacementSet;
+
     int m_fd = -1;
     std::string m_temp;
     std::string m_target;
@@ -201,6 +206,63 @@ private:
     bool m_haveOwner = false;
     uid_t m_owner = 0;
     gid_t m_group = 0;
+};
+
+// Several files given new contents as one (a report page and the files it
+// names): each is written to a temporary beside its target as a
+// FileReplacement writes one, then closed, so one descriptor is open at a
+// time however many files there are. Until Commit every target is as it
+// was; Abandon, or the end of the set, removes every temporary.
+//
+// Commit flushes the temporaries to the disk, one by one when there are
+// few (kFlushEachUpTo) and otherwise with one flush of each file system
+// they are on (an fsync costs milliseconds, so thousands of them would take
+// minutes), then renames each over its target in the order they were
+// begun (a later one for the same target wins) and flushes each folder
+// once. A rename that fails leaves the files renamed before it in place,
+// removes the rest and answers its errno.
+//
+//   FileReplacementSet set;
+//   for (...) { if (int e = set.Begin(path)) ...; write set.Descriptor(); if (int e = set.End()) ...; }
+//   if (int e = set.Commit()) ...;
+class FileReplacementSet {
+public:
+    // Up to this many files are flushed one by one.
+    static constexpr size_t kFlushEachUpTo = 8;
+
+    FileReplacementSet() = default;
+    ~FileReplacementSet();
+    FileReplacementSet(const FileReplacementSet&) = delete;
+    FileReplacementSet& operator=(const FileReplacementSet&) = delete;
+
+    // Begins the next file (a file still open is dropped): its temporary,
+    // mode and owner as FileReplacement::Begin makes them. The options
+    // exclusive, scratch and inPlace are not taken (EINVAL). 0 or an errno.
+    [[nodiscard]] int Begin(const std::string& target, const FileReplacement::Options& options = {});
+    // The open temporary of the file begun; -1 when none is open.
+    int Descriptor() const { return m_current.Descriptor(); }
+    // The file begun is complete: its temporary is closed and kept for
+    // Commit. 0, or an errno (then that file is dropped).
+    [[nodiscard]] int End();
+    // Drops the file begun; the files ended stay.
+    void Drop() { m_current.Abandon(); }
+    // Files ended and waiting for Commit.
+    size_t Count() const { return m_staged.size(); }
+
+    // Puts every file ended in place (a file still open is dropped first).
+    // 0, or the errno of the step that failed; the set is empty after it.
+    [[nodiscard]] int Commit();
+    // Removes every temporary; no target changes.
+    void Abandon();
+
+private:
+    struct Staged {
+        std::string temp;
+        std::string target;
+        dev_t device;
+    };
+    FileReplacement m_current;
+    std::vector<Staged> m_staged;
 };
 
 // Gives the file at path exactly these bytes through a FileReplacement.

@@ -256,8 +256,10 @@ public:
     [[nodiscard]] bool Write(const uint8_t* data, size_t length);
     size_t GetSize() const { return m_bytes.size(); }
     const std::vector<uint8_t>& GetBytes() const { return m_bytes; }
-    // The stream's limit: a larger result set fails to arrive.
-    static constexpr size_t kMaxBytes = size_t(1) << 30;
+    // The stream's limit: a larger result set fails to arrive. Held in
+    // memory whole while it is decoded, beside the result set it becomes
+    // (kMaxRASResultSetBytes, rasclient.h).
+    static constexpr size_t kMaxBytes = size_t(256) << 20;
 
 private:
     std::vector<uint8_t> m_bytes;

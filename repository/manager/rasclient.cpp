@@ -233,10 +233,17 @@ public:
             reason = "The result set's rows are cut short.";
             return false;
         }
+        // The cells' slots are known from the header; texts add to them as
+        // they come.
+        m_cost = uint64_t(rows) * fieldCount * ado::RowStore::CellBytes();
+        if (m_cost > kMaxRASResultSetBytes)
+            return TooLarge(reason);
         ado::RowStore store(fieldCount);
         for (uint32_t r = 0; r < rows; ++r) {
             for (uint32_t c = 0; c < fieldCount; ++c)
                 if (!Cell(store)) {
+                    if (m_cost > kMaxRASResultSetBytes)
+                        return TooLarge(reason);
                     reason = "The result set's rows are cut short.";
                     return false;
                 }
@@ -247,6 +254,12 @@ public:
     }
 
 private:
+    bool TooLarge(std::string& reason)
+    {
+        reason = "The result set is too large: it would take more than " +
+                 std::to_string(kMaxRASResultSetBytes >> 20) + " MiB of memory.";
+        return false;
+    }
     size_t Left() const { return m_bytes.size() - m_at; }
     bool Take(size_t n)
     {
@@ -316,10 +329,14 @@ private:
         case 6:
         case 7: {
             uint32_t n = 0;
-            std::string text;
-            if (!U32(n) || !Text(n, text))
+            if (!U32(n) || n > Left())
                 return false;
-            store.AppendText(text.data(), text.size(), tag == 6 ? ado::VT_BSTR : ado::VT_ARRAY_UI1);
+            m_cost += n;
+            if (m_cost > kMaxRASResultSetBytes)
+                return false;
+            store.AppendText(reinterpret_cast<const char*>(m_bytes.data() + m_at), n,
+                             tag == 6 ? ado::VT_BSTR : ado::VT_ARRAY_UI1);
+            m_at += n;
             return true;
         }
         default: return false;
@@ -328,6 +345,7 @@ private:
 
     const std::vector<uint8_t>& m_bytes;
     size_t m_at = 0;
+    uint64_t m_cost = 0;  // what the decoded cells take, counted against kMaxRASResultSetBytes
 };
 
 }  // namespace

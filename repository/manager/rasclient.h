@@ -45,8 +45,19 @@
 
 class XMLDoc;
 
+// What one decoded result set may take in memory. Every cell takes a
+// slot of the row store (ado::RowStore::CellBytes(), 16 bytes) whatever
+// its size in the stream, where a NULL takes one byte, and a text or bytes
+// value its length besides: 16 Mi cells of a 256 MiB reply would take
+// 4 GiB. The bound holds sixteen times the cells of a case of 100,000
+// annotations, and with the reply itself (CWebBinaryStream::kMaxBytes)
+// keeps a result set within 512 MiB.
+inline constexpr size_t kMaxRASResultSetBytes = size_t(256) << 20;
+
 // Reads a binary result-set stream (the format above) into a recordset;
-// false, with the reason, for anything else.
+// false, with the reason, for anything else. A stream whose cells would
+// take more than kMaxRASResultSetBytes is refused: from its header before
+// a cell is decoded, and as its texts are decoded.
 bool ReadRASRecordset(const std::vector<uint8_t>& bytes, ado::RecordsetPtr& rs, std::string& reason);
 
 // The process-wide handler of network errors that the case-open wizard

@@ -346,3 +346,124 @@ TEST_F(FsTest, ContentsFromAFileKeepTheTargetsModeAndLink)
 }
 
 }  // namespace
+
+namespace {
+
+using platform::fs::FileReplacementSet;
+
+// Writes name -> text into the set, each file ended before the next.
+int Stage(FileReplacementSet& set, const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    for (const auto& [name, text] : files) {
+        if (int e = set.Begin(folder + "/" + name))
+            return e;
+        if (int e = platform::fs::WriteAll(set.Descriptor(), text.data(), text.size()))
+            return e;
+        if (int e = set.End())
+            return e;
+    }
+    return 0;
+}
+
+// A set changes no target before Commit, then puts them all in place: an
+// existing file keeps its mode, a link stays a link, a later file for the
+// same target wins. Few files are flushed one by one, many with one flush
+// of the file system; each folder is flushed once.
+TEST_F(FsTest, ASetPutsItsFilesInPlaceOnlyAtCommit)
+{
+    for (const size_t count : {size_t(3), FileReplacementSet::kFlushEachUpTo + 12}) {
+        SCOPED_TRACE(count);
+        const std::string dir = Path("set" + std::to_string(count));
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        qvtest::WriteText(dir + "/old", "old");
+        ASSERT_EQ(::chmod((dir + "/old").c_str(), 0640), 0);
+        qvtest::WriteText(dir + "/real", "real");
+        ASSERT_EQ(::symlink("real", (dir + "/link").c_str()), 0);
+        std::vector<std::pair<std::string, std::string>> files = {{"old", "new"}, {"link", "through"}, {"old", "newer"}};
+        for (size_t i = files.size(); i < count; ++i)
+            files.push_back({"f" + std::to_string(i), std::to_string(i)});
+
+        FaultyFileSystem fs([](const Call&) { return Fault::None(); });
+        FileReplacementSet set;
+        ASSERT_EQ(Stage(set, dir, files), 0);
+        EXPECT_EQ(set.Count(), count);
+        EXPECT_EQ(qvtest::ReadText(dir + "/old"), "old");
+        EXPECT_EQ(qvtest::ReadText(dir + "/real"), "real");
+        EXPECT_EQ(qvtest::FolderNames(dir).size(), 3 + count);  // the three, and a temporary each
+        fs.ClearCalls();
+        ASSERT_EQ(set.Commit(), 0);
+        EXPECT_EQ(set.Count(), 0u);
+
+        EXPECT_EQ(qvtest::ReadText(dir + "/old"), "newer");
+        EXPECT_EQ(ModeOf(dir + "/old"), 0640u);
+        EXPECT_TRUE(IsLink(dir + "/link"));
+        EXPECT_EQ(qvtest::ReadText(dir + "/real"), "through");
+        for (size_t i = 3; i < count; ++i)
+            EXPECT_EQ(qvtest::ReadText(dir + "/f" + std::to_string(i)), std::to_string(i));
+        EXPECT_EQ(qvtest::FolderNames(dir).size(), 3 + (count - 3));
+
+        int fileFlushes = 0;
+        int folderFlushes = 0;
+        for (const Call& c : fs.Calls()) {
+            if (c.op != Op::Flush)
+                continue;
+            (c.path == dir ? folderFlushes : fileFlushes)++;
+        }
+        EXPECT_EQ(fileFlushes, count <= FileReplacementSet::kFlushEachUpTo ? int(count) : 1);
+        EXPECT_EQ(folderFlushes, 1);
+    }
+}
+
+// A failed step before the renames changes no target and leaves no
+// temporary; a failed rename leaves the files renamed before it and removes
+// the rest. A set dropped without Commit changes nothing.
+TEST_F(FsTest, ASetThatFailsLeavesTheTargetsAsTheyWere)
+{
+    const std::vector<std::pair<std::string, std::string>> files = {{"a", "A2"}, {"b", "B2"}, {"c", "C2"}};
+    const auto reset = [&] {
+        for (const char* name : {"a", "b", "c"})
+            qvtest::WriteText(Path(name), std::string(1, char(name[0] - 32)) + "1");
+    };
+    for (const Op op : {Op::Create, Op::Write, Op::Close, Op::Flush}) {
+        SCOPED_TRACE(platform::fs::OpName(op));
+        reset();
+        int answered = 0;
+        {
+            FaultyFileSystem fs;
+            fs.FailNth(op, 2, ENOSPC, m_dir.Path());
+            FileReplacementSet set;
+            answered = Stage(set, m_dir.Path(), files);
+            if (answered == 0)
+                answered = set.Commit();
+        }
+        EXPECT_EQ(answered, ENOSPC);
+        EXPECT_EQ(qvtest::ReadText(Path("a")), "A1");
+        EXPECT_EQ(qvtest::ReadText(Path("b")), "B1");
+        EXPECT_EQ(qvtest::FolderNames(m_dir.Path()), (std::vector<std::string>{"a", "b", "c"}));
+    }
+    {
+        reset();
+        FaultyFileSystem fs;
+        fs.FailNth(Op::Rename, 2, EIO, m_dir.Path());
+        FileReplacementSet set;
+        ASSERT_EQ(Stage(set, m_dir.Path(), files), 0);
+        EXPECT_EQ(set.Commit(), EIO);
+        EXPECT_EQ(qvtest::ReadText(Path("a")), "A2");
+        EXPECT_EQ(qvtest::ReadText(Path("b")), "B1");
+        EXPECT_EQ(qvtest::ReadText(Path("c")), "C1");
+        EXPECT_EQ(qvtest::FolderNames(m_dir.Path()), (std::vector<std::string>{"a", "b", "c"}));
+    }
+    {
+        reset();
+        FileReplacementSet set;
+        ASSERT_EQ(Stage(set, m_dir.Path(), files), 0);
+    }
+    EXPECT_EQ(qvtest::ReadText(Path("a")), "A1");
+    EXPECT_EQ(qvtest::FolderNames(m_dir.Path()), (std::vector<std::string>{"a", "b", "c"}));
+    FileReplacement::Options scratch;
+    scratch.scratch = true;
+    FileReplacementSet set;
+    EXPECT_EQ(set.Begin(Path("x"), scratch), EINVAL);
+}
+
+}  // namespace

@@ -442,6 +442,71 @@ TEST_F(RASClientTest, HostileResultSetsAreRefused)
     EXPECT_EQ(rs->GetValue(0).AsLong(), 5);
 }
 
+// One field "V", `nulls` NULL rows (a byte each), then a row of a text of
+// `text` bytes when text is not 0.
+std::string NullsAndAText(uint32_t nulls, uint32_t text)
+{
+    std::string s = "QVRS" + Le32(1) + Le32(1) + std::string("\1\0", 2) + "V" + std::string("\x08\0", 2) + Le32(0) +
+                    Le32(nulls + (text != 0 ? 1 : 0));
+    s.append(nulls, '\0');
+    if (text != 0)
+        s += "\6" + Le32(text) + std::string(text, 't');
+    return s;
+}
+
+// A result set's memory is bounded whatever its reply holds: each cell
+// takes a 16-byte slot (a NULL one byte of the reply), a text its length
+// besides. At the bound it decodes; one byte of text more is refused as it
+// is decoded, one cell more from the header, before a cell is.
+TEST(RASResultSetBoundTest, AResultSetPastItsMemoryBoundIsRefused)
+{
+    const size_t cell = ado::RowStore::CellBytes();
+    const auto most = uint32_t(kMaxRASResultSetBytes / cell);  // the cells the bound holds
+    const struct {
+        const char* name;
+        uint32_t nulls;
+        uint32_t text;
+        bool decodes;
+    } rows[] = {
+        {"every cell but one, and a text that fills the bound", most - 2, uint32_t(cell), true},
+        {"the same text one byte longer", most - 2, uint32_t(cell) + 1, false},
+        {"one cell more than the bound holds", most + 1, 0, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string text = NullsAndAText(row.nulls, row.text);
+        ado::RecordsetPtr rs;
+        std::string reason;
+        const bool decoded = ReadRASRecordset(std::vector<uint8_t>(text.begin(), text.end()), rs, reason);
+        ASSERT_EQ(decoded, row.decodes) << reason;
+        if (!row.decodes) {
+            EXPECT_FALSE(rs);
+            EXPECT_EQ(reason, "The result set is too large: it would take more than 256 MiB of memory.");
+            continue;
+        }
+        ASSERT_TRUE(rs);
+        EXPECT_EQ(rs->GetRecordCount(), int64_t(most - 1));
+        EXPECT_TRUE(rs->GetValue(0).IsNull());
+        rs->MoveLast();
+        EXPECT_EQ(rs->GetValue(0).AsString(), std::string(row.text, 't'));
+    }
+}
+
+// Through a request: the client answers the reply with its result-set
+// error and no result set.
+TEST_F(RASClientTest, AReplyPastTheResultSetBoundIsARecordsetError)
+{
+    const auto most = uint32_t(kMaxRASResultSetBytes / ado::RowStore::CellBytes());
+    rastest::Script(m_ns, {Reply{"SqlCmd.aspx", 200, {{"Content-Type", "application/octet-stream"}},
+                                 NullsAndAText(most + 1, 0), {}}});
+    TestClient client = Client();
+    ado::RecordsetPtr rs;
+    EXPECT_TRUE(client.SqlCmd("select V from T", rs, true));
+    EXPECT_FALSE(rs);
+    EXPECT_EQ(client.m_nError, int32_t(RASError::Recordset));
+    EXPECT_EQ(client.m_strError, "The result set is too large: it would take more than 256 MiB of memory.");
+}
+
 TEST_F(RASClientTest, OnlyPlainHostsAreContacted)
 {
     for (const char* host : {"file:///etc/passwd", "ftp://x", "http://h", "a/b", "user@h"}) {
