@@ -1273,18 +1273,9 @@ bool CRASClient::StartGetReportFile(const std::string& reportGuid, int32_t repor
             m_strError = "The file type specified is not supported";
             return false;
         }
-        if (saveFileType == 1) {
-            struct stat st {};
-            if (::lstat(destination.c_str(), &st) == 0) {
-                ::chmod(destination.c_str(), S_IRUSR | S_IWUSR);
-                if (std::remove(destination.c_str()) != 0) {
-                    m_strError = "Unable to delete destination file: " + destination;
-                    m_nError = int32_t(RASError::LocalFile);
-                    return false;
-                }
-            }
-        }
-        // A report that was not written is a failure, not a success.
+        // The page is not deleted first: the extraction puts the new page
+        // in place whole, so one that fails keeps the old page. A report
+        // that was not written is a failure, not a success.
         const bool written = saveFileType == 1 ? files->ExtractZipToClientHTMLPath(temp.GetFileName(), destination)
                                                : files->SaveCSVReport(destination, temp.GetFileName());
         if (!written) {

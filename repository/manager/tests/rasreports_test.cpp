@@ -334,10 +334,13 @@ TEST_F(RASReportsTest, ReportFiles)
         ASSERT_TRUE(m_client->StartGetReportFile("{F}", 2, &m_db, 3, CReportOptionsEx(), dir + "/r.csv", nullptr,
                                                  false, true, false));
         EXPECT_EQ(ReportFiles::ReadAll(dir + "/r.csv"), "csv:a,b");
+        // A page that cannot be extracted leaves the old one where it was.
+        std::ofstream(dir + "/html") << "old page";
         files.unzipOk = false;
         EXPECT_FALSE(m_client->StartGetReportFile("{F}", 2, &m_db, 1, CReportOptionsEx(), dir + "/html", nullptr,
                                                   false, false, false));
         EXPECT_EQ(m_client->m_nError, 5);
+        EXPECT_EQ(ReportFiles::ReadAll(dir + "/html"), "old page");
     }
     // Without the reports library a zipped HTML report cannot be placed.
     EXPECT_FALSE(m_client->StartGetReportFile("{F}", 2, &m_db, 1, CReportOptionsEx(), dir + "/html", nullptr, false,
