@@ -12,6 +12,7 @@
 #include "util/xerr.h"
 #include "util/xmlcatalog.h"
 
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
@@ -19,6 +20,7 @@
 #include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -28,6 +30,7 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -165,6 +168,125 @@ int ParseOptions(bool preserveWhiteSpace)
     if (!preserveWhiteSpace)
         options |= XML_PARSE_NOBLANKS;
     return options;
+}
+
+// ---------------------------------------------------------------- entities
+
+// Entity references stay references in the tree, and every read of a
+// node's text expands each one in full: a few bytes of reference can stand
+// for a long text, and libxml2 2.9 bounds only what it substitutes itself.
+// So a document's references may stand for this many bytes a byte of its
+// source: the program's own (&nbsp; and the like) bring less than they take.
+constexpr uint64_t kMaxEntityTextPerSourceByte = 4;
+// And for this many whatever the source's size: boilerplate entities in a small file.
+constexpr uint64_t kMinEntityTextBound = uint64_t{1} << 20;
+
+// The text the entity references of a document stand for, counted as a
+// node's text brings it (references within entities included), each
+// entity's once; the count stops just past the bound.
+class EntityTextCounter {
+public:
+    EntityTextCounter(xmlDocPtr doc, uint64_t bound) : m_doc(doc), m_cap(bound + 1) {}
+
+    // The element whose text or attribute holds the reference at which the
+    // references below root pass the bound, or null when they stay within it.
+    xmlNodePtr FirstPastBound(xmlNodePtr root)
+    {
+        uint64_t total = 0;
+        for (xmlNodePtr node = root; node;) {
+            if (node->type == XML_ELEMENT_NODE) {
+                for (xmlAttrPtr attr = node->properties; attr; attr = attr->next)
+                    for (xmlNodePtr part = attr->children; part; part = part->next)
+                        if (part->type == XML_ENTITY_REF_NODE && (total = Add(total, ReferenceText(part))) >= m_cap)
+                            return node;
+            } else if (node->type == XML_ENTITY_REF_NODE) {
+                if ((total = Add(total, ReferenceText(node))) >= m_cap)
+                    return node->parent;
+            }
+            // Depth first through elements only: a reference's children
+            // are its entity's declaration.
+            if (node->children && node->type == XML_ELEMENT_NODE) {
+                node = node->children;
+                continue;
+            }
+            while (node != root && !node->next)
+                node = node->parent;
+            node = node == root ? nullptr : node->next;
+        }
+        return nullptr;
+    }
+
+private:
+    uint64_t Add(uint64_t a, uint64_t b) const { return b >= m_cap - a ? m_cap : a + b; }
+
+    uint64_t ReferenceText(xmlNodePtr reference)
+    {
+        xmlEntityPtr entity = xmlGetDocEntity(m_doc, reference->name);
+        if (!entity)
+            return 0;
+        const auto [it, added] = m_sizes.try_emplace(entity, m_cap);
+        if (!added)
+            return it->second;  // counted, or (a loop) still being counted: past the bound
+        const uint64_t size =
+            entity->children ? ListText(entity->children)
+                             : (entity->content ? static_cast<uint64_t>(xmlStrlen(entity->content)) : 0);
+        m_sizes[entity] = size;
+        return size;
+    }
+
+    // Text, CDATA and references of the nodes from first on and below them.
+    uint64_t ListText(xmlNodePtr first)
+    {
+        uint64_t size = 0;
+        for (xmlNodePtr node = first; node && size < m_cap; node = node->next) {
+            switch (node->type) {
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                if (node->content)
+                    size = Add(size, static_cast<uint64_t>(xmlStrlen(node->content)));
+                break;
+            case XML_ENTITY_REF_NODE:
+                size = Add(size, ReferenceText(node));
+                break;
+            case XML_ELEMENT_NODE:
+                for (xmlAttrPtr attr = node->properties; attr; attr = attr->next)
+                    size = Add(size, ListText(attr->children));
+                size = Add(size, ListText(node->children));
+                break;
+            default:
+                break;
+            }
+        }
+        return size;
+    }
+
+    xmlDocPtr m_doc;
+    uint64_t m_cap;
+    std::unordered_map<xmlEntityPtr, uint64_t> m_sizes;
+};
+
+// Refuses a parsed document whose references stand for more text than the
+// bound for its source size allows: the error, at the line of the element
+// holding the reference that passes it (a reference has no line of its own).
+bool EntityTextWithinBound(xmlDocPtr doc, uint64_t sourceSize, ErrorCollector& errors)
+{
+    const uint64_t perByte = sourceSize > (UINT64_MAX - 1) / kMaxEntityTextPerSourceByte
+                                 ? UINT64_MAX - 1
+                                 : sourceSize * kMaxEntityTextPerSourceByte;
+    const uint64_t bound = std::max(kMinEntityTextBound, perByte);
+    EntityTextCounter counter(doc, bound);
+    xmlNodePtr past = counter.FirstPastBound(xmlDocGetRootElement(doc));
+    if (!past)
+        return true;
+    errors.have = true;
+    errors.fatal = true;
+    errors.code = XML_ERR_ENTITY_LOOP;  // what libxml2 reports for its own amplification bound
+    errors.line = static_cast<int>(std::clamp<long>(xmlGetLineNo(past), 0, INT_MAX));
+    errors.column = 0;
+    errors.file.clear();
+    errors.message = "The entity references expand to more than " + std::to_string(bound) +
+                     " bytes, the most a document of " + std::to_string(sourceSize) + " bytes may bring.";
+    return false;
 }
 
 // ---------------------------------------------------------------- names
@@ -370,6 +492,7 @@ void XMLDoc::Parse(Source source, const std::string& pathOrText, bool preserveWh
     bool wellFormed = false;
     std::string nativePath;
     ReadSource input{-1};
+    uint64_t sourceSize = 0;
     {
         ScopedErrors scope(&errors, ErrorCollector::Collect);
         xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
@@ -382,6 +505,7 @@ void XMLDoc::Parse(Source source, const std::string& pathOrText, bool preserveWh
                 errors.code = XML_ERR_NO_MEMORY;
                 errors.message = "The text is too large";
             } else {
+                sourceSize = utf8.size();
                 parsed = xmlCtxtReadMemory(ctxt, utf8.data(), static_cast<int>(utf8.size()), nullptr,
                                            "UTF-8", ParseOptions(true) | XML_PARSE_IGNORE_ENC);
             }
@@ -398,11 +522,16 @@ void XMLDoc::Parse(Source source, const std::string& pathOrText, bool preserveWh
                 errors.message = "failed to load \"" + ToUtf8(pathOrText) + "\": " + std::strerror(error);
             } else {
                 input.fd = fd;
+                sourceSize = static_cast<uint64_t>(st.st_size);
                 parsed = xmlCtxtReadIO(ctxt, ReadFd, CloseFd, &input, nativePath.c_str(), nullptr,
                                        ParseOptions(preserveWhiteSpace));
             }
         }
         wellFormed = parsed && ctxt->wellFormed && ctxt->nsWellFormed;
+        // Checked once here: every later read of a text expands the
+        // references again.
+        if (wellFormed)
+            wellFormed = EntityTextWithinBound(parsed, sourceSize, errors);
         // Frees the input too (after a failed parse it is still open).
         xmlFreeParserCtxt(ctxt);
         CloseFd(&input);  // nothing when libxml2 closed it already

@@ -19,7 +19,11 @@
 // loaded only through the catalog of util/xmlcatalog.h (the program's and
 // the user's "xml" folders), so DTD-declared IDs and default attributes work
 // and nothing else is fetched; libxml2's size limits stay on (no
-// XML_PARSE_HUGE: a single text node above 10 MB does not parse).
+// XML_PARSE_HUGE: a single text node above 10 MB does not parse). A document
+// whose entity references stand for more text than 4 bytes a byte of its
+// source, or 1 MiB when that is more, is refused as a parse error (libxml2's
+// code for an entity loop, at the line of the element holding the reference
+// that passes the bound).
 //
 // Nodes: XMLNodePtr is a plain pointer into the document, owned by it, valid
 // until the node is removed, the document is loaded again or the XMLDoc is

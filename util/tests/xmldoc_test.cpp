@@ -15,8 +15,12 @@
 #include <gtest/gtest.h>
 
 #include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <malloc.h>
 
 #include <cerrno>
+#include <chrono>
 #include <dirent.h>
 #include <fstream>
 #include <iterator>
@@ -521,6 +525,125 @@ TEST_F(XMLDocTest, EntityExpansionIsBounded)
     XMLDoc doc;
     (void)doc.LoadXML(text);  // refused or kept as a reference; never 10^10 bytes
     EXPECT_LT(doc.GetNodeText(doc.GetRootElement()).size(), 100u * 1000 * 1000);
+}
+
+// The most memory the process has held since ResetPeak, in bytes; -1
+// where the system does not tell.
+int64_t PeakResident()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return -1;
+}
+
+bool ResetPeak()
+{
+    malloc_trim(0);
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return bool(clear.flush());
+}
+
+// A document whose references to one entity stand for refs times its text,
+// all of them in an element on line 3 (in its text, or in an attribute).
+std::string Repeated(size_t entityLength, size_t refs, bool inAttribute = false)
+{
+    std::string many;
+    for (size_t i = 0; i < refs; ++i)
+        many += "&e;";
+    std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"" + std::string(entityLength, 'e') +
+                       "\">]>\n<r>";
+    text += inAttribute ? "<s a=\"" + many + "\"/>" : "<s>" + many + "</s>";
+    return text + "</r>\n";
+}
+
+// The reported file: 80 KB whose element is tens of thousands of references
+// to one entity of 20,000 characters. Nothing bounded them: each read of the
+// element's text was 400 MB. Refused at load, from a text and from a file,
+// quickly and within a few megabytes, at the line of their element.
+TEST_F(XMLDocTest, ManyReferencesToALongEntityAreRefused)
+{
+    const std::string hostile = Repeated(20000, 20000);
+    ASSERT_LT(hostile.size(), 90u * 1000);
+    WriteAll(PathOf("hostile.xml"), hostile);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "LoadXML" : "Load");
+        const bool measured = ResetPeak();
+        const int64_t before = PeakResident();
+        const auto start = std::chrono::steady_clock::now();
+        RecordingDoc doc;
+        const bool loaded = pass == 0 ? doc.LoadXML(hostile) : doc.Load(PathOf("hostile.xml"));
+        const std::string text = doc.GetNodeText(doc.GetRootElement());
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(doc.GetRootElement(), nullptr);
+        ASSERT_EQ(doc.reports.size(), 1u);
+        EXPECT_EQ(doc.reports[0].errorCode, -XML_ERR_ENTITY_LOOP);
+        EXPECT_EQ(doc.reports[0].line, 3);
+        EXPECT_EQ(doc.reports[0].url, pass == 0 ? "" : PathOf("hostile.xml"));
+        EXPECT_EQ(doc.GetLastParseReason(),
+                  "The entity references expand to more than 1048576 bytes, the most a document of " +
+                      std::to_string(hostile.size()) + " bytes may bring.");
+        EXPECT_LT(elapsed, std::chrono::seconds(3));
+        if (measured && before > 0) {
+            EXPECT_LT(PeakResident() - before, int64_t{32} << 20);
+        }
+    }
+}
+
+// The bound: 4 bytes of entity text a byte of the source, or 1 MiB when
+// that is more; references within entities count as often as they are
+// reached, and references in attribute values count too. Within it a
+// document loads and reads its entities in full.
+TEST_F(XMLDocTest, EntityTextIsBoundedByTheSourceSize)
+{
+    std::string nested = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"" + std::string(1000, 'a') +
+                         "\"><!ENTITY b \"";
+    for (int i = 0; i < 10; ++i)
+        nested += "&a;";
+    nested += "\">]>\n<r>";
+    std::string within = nested;
+    for (int i = 0; i < 104; ++i)
+        within += "&b;";
+    within += "</r>";
+    for (int i = 0; i < 105; ++i)
+        nested += "&b;";
+    nested += "</r>";
+    struct Row {
+        const char* name;
+        std::string text;
+        size_t expanded;  // the root's text when it loads, else 0
+    };
+    const std::vector<Row> rows = {
+        {"within the 1 MiB floor", Repeated(1000, 1048), 1048000},
+        {"past the floor", Repeated(1000, 1049), 0},
+        {"past the floor in an attribute", Repeated(1000, 1049, true), 0},
+        {"nested references within the floor", within, 1040000},
+        {"nested references past the floor", nested, 0},
+        // 10 bytes for every 3 of reference: more than the floor, within 4 times.
+        {"a large source within 4 times its size", Repeated(10, 200000), 2000000},
+        {"a large source past 4 times its size", Repeated(14, 200000), 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingDoc doc;
+        const bool loaded = doc.LoadXML(row.text);
+        EXPECT_EQ(loaded, row.expanded != 0);
+        if (loaded) {
+            EXPECT_EQ(doc.GetNodeText(doc.GetRootElement()).size(), row.expanded);
+            EXPECT_TRUE(doc.reports.empty());
+        } else {
+            ASSERT_EQ(doc.reports.size(), 1u);
+            EXPECT_EQ(doc.reports[0].errorCode, -XML_ERR_ENTITY_LOOP);
+            EXPECT_EQ(doc.reports[0].line, 3);
+        }
+    }
+    // The attribute's references are read in full when they load.
+    RecordingDoc doc;
+    ASSERT_TRUE(doc.LoadXML(Repeated(1000, 3, true)));
+    EXPECT_EQ(doc.GetAttributeValue(doc.FindChildElement(doc.GetRootElement(), "s"), "a"), std::string(3000, 'e'));
 }
 
 // ---------------------------------------------------------------- saving

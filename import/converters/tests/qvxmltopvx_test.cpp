@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <memory>
 
 namespace {
 
@@ -218,6 +220,49 @@ TEST_F(EditionTest, Failures)
         EXPECT_FALSE(converter.WasCancelled());
         EXPECT_LT(converter.GetPageCount(), 4);
     }
+}
+
+// The reported edition: 80 KB whose Line is tens of thousands of references
+// to one entity of 20,000 characters, which read as 400 MB of text (1.18 GB
+// and 17.7 s to a "converted" line). Refused as its document loads, quickly
+// and within a few megabytes, with no output; a line of a few references,
+// &nbsp; among them, still converts to their text. Through the wizard's
+// factory.
+TEST_F(EditionTest, EntityReferencesPastTheDocumentBoundAreRefused)
+{
+    const auto withEntities = [](const std::string& lines) {
+        const std::string edition = Edition("", lines + "<pbreak Number=\"1\"/>");
+        const size_t root = edition.find("<Transcript");
+        return edition.substr(0, root) + "<!DOCTYPE Transcript [<!ENTITY nbsp \"&#160;\"><!ENTITY e \"" +
+               std::string(20000, 'e') + "\">]>\n" + edition.substr(root);
+    };
+    std::string refs;
+    for (int i = 0; i < 20000; ++i)
+        refs += "&e;";
+    const std::string hostile = Write("hostile.xml", withEntities("<Line Number=\"1\">" + refs + "</Line>"));
+    XErrClear();
+    const bool measured = xmlfix::ResetPeak();
+    const int64_t before = xmlfix::PeakResident();
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<CQvXMLToPvxConverter> converter = GetConverterFactory().MakeQvXmlConverter(&aux, &notes);
+    EXPECT_FALSE(Convert(*converter, hostile));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    if (measured && before > 0) {
+        EXPECT_LT(xmlfix::PeakResident() - before, int64_t{32} << 20);
+    }
+    EXPECT_EQ(kXmlParseErrorCode, XErrGetCode());
+    EXPECT_EQ("The XML file " + hostile + " could not be read.", XErrGetHandler()->GetMessage());
+    EXPECT_EQ(0, converter->GetPageCount());
+    EXPECT_FALSE(qvtest::Exists(Output()));
+
+    XErrClear();
+    converter = GetConverterFactory().MakeQvXmlConverter(&aux, &notes);
+    const std::string ordinary = Write("ordinary.xml", withEntities("<Line Number=\"1\">A&nbsp;&nbsp;B &e;</Line>"));
+    ASSERT_TRUE(Convert(*converter, ordinary)) << XErrGetHandler()->GetMessage();
+    const std::vector<xmlfix::Page> pages = Pages();
+    ASSERT_EQ(1u, pages.size());
+    const std::vector<xmlfix::Line> lines = {{1, "A\xA0\xA0" "B " + std::string(20000, 'e'), ""}};
+    EXPECT_EQ(lines, pages[0].lines);
 }
 
 // A copy reformatted by xmllint converts to the same pages and line map.

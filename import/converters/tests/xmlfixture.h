@@ -11,7 +11,10 @@
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 
+#include <malloc.h>
+
 #include <cstdint>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -81,6 +84,27 @@ inline bool WriteTranscript(const std::string& path, const std::vector<std::vect
     const bool written = WriteFinalFile(lumps, path, false, 1, aux, 0, "", true);
     (void)std::remove(lumps.c_str());
     return written;
+}
+
+// The most memory the process has held since ResetPeak, in bytes; -1
+// where the system does not tell.
+inline int64_t PeakResident()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stoll(line.substr(6)) * 1024;
+    return -1;
+}
+
+// Gives freed memory back first, so that the peak after it counts what
+// comes next; false where the peak cannot be reset.
+inline bool ResetPeak()
+{
+    malloc_trim(0);
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return bool(clear.flush());
 }
 
 }  // namespace xmlfix

@@ -369,7 +369,8 @@ TEST_F(XmlConverterTest, LineLongerThanATranscriptLineIsRefused)
         {"an indent and a span one longer", TranscriptDoc({{"1", {{"1", limit.substr(1), 2}}}}), 0},
         {"segments joined past a line", TranscriptDoc({{"1", {{"1", limit.substr(2)}, {"", "bb"}}}}), 0},
         {"a few entity references", entities(3), 3000},
-        {"entity references far past a line", entities(100000), 0},
+        // Within what a document's entities may bring (1 MiB here), past a line.
+        {"entity references far past a line", entities(200), 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -389,6 +390,40 @@ TEST_F(XmlConverterTest, LineLongerThanATranscriptLineIsRefused)
         EXPECT_EQ("Line 1 on page 1 is longer than a transcript line can be.", XErrGetHandler()->GetMessage());
         EXPECT_FALSE(qvtest::Exists(Output()));
     }
+}
+
+// A span of references to one long entity that passes what a document's
+// entities may bring (100 MB from 300 KB) is refused as the document loads,
+// before any span is read; the writer's runs of blanks, &nbsp; from the
+// definitions in xml/, read as blanks in a line as long as a stored line.
+TEST_F(XmlConverterTest, EntityReferencesPastTheDocumentBoundAreRefused)
+{
+    std::string refs;
+    for (int i = 0; i < 100000; ++i)
+        refs += "&e;";
+    const std::string hostile =
+        Write("entities.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE Transcript [<!ENTITY e \"" + std::string(1000, 'e') +
+                                  "\">]>\n<Transcript><Body><Layout><Page Number=\"1\"><Line Number=\"1\">"
+                                  "<SpanRef IDREF=\"s\"/></Line></Page></Layout><Text><Span ID=\"s\">" +
+                                  refs + "</Span></Text></Body></Transcript>\n");
+    XErrClear();
+    std::unique_ptr<CXMLToPvxConverter> converter = GetConverterFactory().MakeXmlConverter(&aux, &notes);
+    EXPECT_FALSE(Convert(*converter, hostile));
+    EXPECT_EQ(kXmlParseErrorCode, XErrGetCode());
+    EXPECT_EQ("The XML file " + hostile + " could not be read.", XErrGetHandler()->GetMessage());
+    EXPECT_FALSE(qvtest::Exists(Output()));
+
+    std::string blanks;
+    for (size_t i = 0; i + 2 < kTXMaxLineText; ++i)
+        blanks += "&nbsp;";
+    std::string own = TranscriptDoc({{"1", {{"1", "a@b"}}}});
+    own.replace(own.find('@'), 1, blanks);
+    converter = GetConverterFactory().MakeXmlConverter(&aux, &notes);
+    ASSERT_TRUE(Convert(*converter, Write("blanks.xml", own))) << XErrGetHandler()->GetMessage();
+    const std::vector<xmlfix::Page> read = Pages();
+    ASSERT_EQ(1u, read.size());
+    ASSERT_EQ(1u, read[0].lines.size());
+    EXPECT_EQ("a" + std::string(kTXMaxLineText - 2, ' ') + "b", read[0].lines[0].text);
 }
 
 // What the lines come to is bounded by the source's size: many lines that
