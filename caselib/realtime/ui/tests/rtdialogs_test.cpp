@@ -20,6 +20,7 @@
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "testsupport/loopback.h"
+#include "testsupport/dialoguser.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -50,7 +51,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // How long the tests wait for a dialog or a state, also under the sanitizers.
-constexpr std::chrono::seconds kBound{30};
+constexpr std::chrono::seconds kBound = qvtest::kDialogBound;
 
 // Runs the user-interface thread until done() holds; false after kBound.
 bool PumpUntil(const std::function<bool()>& done)
@@ -64,57 +65,6 @@ bool PumpUntil(const std::function<bool()>& done)
     }
     return true;
 }
-
-// The window is on the screen: shown and exposed. A window that is only
-// shown does not get input yet (a click on it is lost), and on a slow run the
-// user may look before the platform has exposed it.
-bool OnScreen(const QWidget* widget)
-{
-    return widget && widget->isVisible() && widget->windowHandle() && widget->windowHandle()->isExposed();
-}
-
-// The user at a dialog: act(dialog) once find() gives one on the screen.
-// One that does not come within kBound fails the test, and the user then
-// rejects every dialog still shown, which ends a modal loop or an attempt
-// that waits for its Cancel, so that the test ends.
-class DialogUser {
-public:
-    DialogUser(std::function<QDialog*()> find, std::function<void(QDialog&)> act)
-        : m_find(std::move(find)), m_act(std::move(act)), m_deadline(Clock::now() + kBound)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Look(); });
-        m_timer.start(20);
-    }
-    bool Acted() const { return m_acted; }
-
-private:
-    void Look()
-    {
-        QDialog* dialog = m_find();
-        if (OnScreen(dialog)) {
-            m_timer.stop();
-            m_acted = true;
-            m_act(*dialog);
-            return;
-        }
-        if (Clock::now() < m_deadline)
-            return;
-        m_timer.stop();
-        ADD_FAILURE() << "no dialog for the user came on the screen within " << kBound.count() << " s";
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* shown = qobject_cast<QDialog*>(widget); shown && shown->isVisible())
-                shown->reject();
-    }
-
-    std::function<QDialog*()> m_find;
-    std::function<void(QDialog&)> m_act;
-    Clock::time_point m_deadline;
-    QTimer m_timer;
-    bool m_acted = false;
-};
-
-// The application's modal dialog.
-QDialog* ModalDialog() { return qobject_cast<QDialog*>(QApplication::activeModalWidget()); }
 
 // The main window's part: what is posted to it.
 class MainWindowStandIn : public IRtWindow {
@@ -193,7 +143,7 @@ std::vector<CGenericProgress*> ShownProgress()
 {
     std::vector<CGenericProgress*> found;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = dynamic_cast<CGenericProgress*>(w); p && OnScreen(p) && !dynamic_cast<CQVProgress*>(w))
+        if (auto* p = dynamic_cast<CGenericProgress*>(w); p && qvtest::OnScreen(p) && !dynamic_cast<CQVProgress*>(w))
             found.push_back(p);
     return found;
 }
@@ -298,7 +248,7 @@ TEST_F(RtDialogsTest, TheDisconnectQuestionDefaultsAsAsked)
         QString text;
         QString defaultText;
         QWidget* parent = nullptr;
-        DialogUser user([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+        qvtest::DialogUser user([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
                         [&](QDialog& dialog) {
                             auto& box = static_cast<QMessageBox&>(dialog);
                             text = box.text();
@@ -374,7 +324,7 @@ TEST_F(RtDialogsTest, TheInternetFeedShowsTheControllersStatusDialogUntilCancell
     // it waits for; the feed tries again until then.
     std::string seen;
     QWidget* parent = nullptr;
-    DialogUser user([this] { return dynamic_cast<CQVProgress*>(m_ctlr->GetStatusDialog()); },
+    qvtest::DialogUser user([this] { return dynamic_cast<CQVProgress*>(m_ctlr->GetStatusDialog()); },
                     [&](QDialog& dialog) {
                         auto& status = static_cast<CQVProgress&>(dialog);
                         seen = status.MessageLine()->text().toStdString();
@@ -402,7 +352,7 @@ TEST_F(RtDialogsTest, TheInternetFeedShowsTheControllersStatusDialogUntilCancell
 class PromptUser {
 public:
     explicit PromptUser(std::function<void(QDialog&)> act)
-        : m_user(&ModalDialog, [this, act = std::move(act)](QDialog& dialog) {
+        : m_user(&qvtest::ModalDialog, [this, act = std::move(act)](QDialog& dialog) {
               title = dialog.windowTitle();
               parent = dialog.parentWidget();
               act(dialog);
@@ -413,7 +363,7 @@ public:
     QWidget* parent = nullptr;
 
 private:
-    DialogUser m_user;
+    qvtest::DialogUser m_user;
 };
 
 void Press(QDialog& dialog, QDialogButtonBox::StandardButton which)
