@@ -28,12 +28,15 @@ build: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
+# The per-test bound ends a hang, not a slow test: the slowest cases under the
+# sanitizers take about 140 s alone (a search build failed step by step, the
+# case database's server suite), so 400 s leaves room for a loaded machine.
 asan: deps
 	cmake -S . -B build-asan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp:print_suppressions=0 \
-		ctest --output-on-failure -j $(JOBS) --timeout 900
+		ctest --output-on-failure -j $(JOBS) --timeout 400
 
 # A finding stops its target at once (UB included: the targets are built
 # without sanitizer recovery), keeps its input under build-fuzz/findings/<name>/

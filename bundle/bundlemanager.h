@@ -20,9 +20,9 @@
 // The instance is made by the program (InstallBundleLibraryDefaults,
 // bundle/bundledefaults.h), never by the lower parts of this library.
 //
-// Threads: the user-interface thread only; nothing is locked. Debug builds
-// assert that GetInstance is always called from the thread of its first
-// call. Failures are results; nothing throws but std::bad_alloc.
+// Threads: the user-interface thread only; nothing is locked. Every build
+// stops the program when GetInstance is called from another thread than its
+// first call's. Failures are results; nothing throws but std::bad_alloc.
 #pragma once
 
 #include "bundle/bundleevents.h"

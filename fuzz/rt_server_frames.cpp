@@ -12,12 +12,14 @@
 #include "caselib/realtime/rtmsgmgr.h"
 #include "caselib/realtime/rtserver.h"
 #include "platform/qvsvrint/qvsvrint.h"
+#include "testsupport/loopback.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -116,6 +118,8 @@ void SendAll(int fd, const uint8_t* data, size_t size)
     size_t sent = 0;
     while (sent < size) {
         const ssize_t w = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR)
+            continue;
         if (w <= 0)
             return;  // the interface refused a frame and closed
         sent += static_cast<size_t>(w);
@@ -172,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         address.headers = {{headerName, headerValue}};
     }
     server->Connect(address, &callback);
-    const int peer = ::accept4(listener.fd, nullptr, nullptr, SOCK_CLOEXEC);
+    const int peer = qvtest::AcceptOne(listener.fd);
     if (peer < 0)
         std::abort();
     if (proxy) {
@@ -180,8 +184,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         // part could end the header early or start another.
         std::string request;
         char c = 0;
-        while (request.find("\r\n\r\n") == std::string::npos && ::recv(peer, &c, 1, 0) == 1)
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t r = ::recv(peer, &c, 1, 0);
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r != 1)
+                break;
             request.push_back(c);
+        }
         std::string expected = "CONNECT realtime.example:1960 HTTP/1.1\r\nHost: realtime.example:1960\r\n";
         const bool safe = !headerName.empty() && headerName.find_first_of("\r\n: ") == std::string::npos &&
                           headerValue.find_first_of("\r\n") == std::string::npos;

@@ -12,12 +12,14 @@
 #include "caselib/realtime/rtsessmgr.h"
 #include "caselib/realtime/rttranscript.h"
 #include "caselib/realtime/tests/roadfeed.h"
+#include "testsupport/loopback.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -99,6 +101,8 @@ void SendAll(int fd, const uint8_t* data, size_t size)
     size_t sent = 0;
     while (sent < size) {
         const ssize_t w = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
+        if (w < 0 && errno == EINTR)
+            continue;
         if (w <= 0)
             return;
         sent += static_cast<size_t>(w);
@@ -128,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     profile.audioAutoConnect = true;
 
     if (server->Connect(false)) {
-        const int peer = ::accept4(road.listen, nullptr, nullptr, SOCK_CLOEXEC);
+        const int peer = qvtest::AcceptOne(road.listen);
         if (peer < 0)
             std::abort();
         SendAll(peer, data, size);

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 namespace qvtest {
@@ -34,6 +35,17 @@ inline LoopbackListener ListenOnLoopback(int backlog)
     l.fd = fd;
     l.port = ntohs(a.sin_port);
     return l;
+}
+
+// The next connection on a listening socket (close-on-exec), or -1. A
+// signal that interrupts the wait (a fuzzer's timer) does not end it.
+inline int AcceptOne(int listen)
+{
+    int fd = -1;
+    do
+        fd = ::accept4(listen, nullptr, nullptr, SOCK_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 }  // namespace qvtest

@@ -4,9 +4,9 @@
 // ones at start-up; until then the library sees an empty bundle and no
 // progress window, and tests install doubles.
 //
-// Threads: the user-interface thread; nothing is locked. Debug builds
-// assert that CTXBundleServices::GetInstance is always called from the
-// thread of its first call. Nothing throws
+// Threads: the user-interface thread; nothing is locked. Every build
+// stops the program when CTXBundleServices::GetInstance is called from
+// another thread than its first call's. Nothing throws
 // except std::bad_alloc.
 #pragma once
 

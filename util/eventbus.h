@@ -30,9 +30,9 @@
 // The case library exports its bus's classes (QVUTIL_EXPORT), so that a
 // host linked to it alone sends and hears on that library's bus.
 //
-// Threads: single-threaded, the user-interface thread only; no lock. Debug
-// builds assert that Instance is always called from the thread of its first
-// call.
+// Threads: single-threaded, the user-interface thread only; no lock. Every
+// build stops the program when Instance is called from another thread than
+// its first call's.
 // Failures: nothing fails visibly; an exception thrown by a receiver's
 // Consume or handler passes through the bus to the sender.
 //

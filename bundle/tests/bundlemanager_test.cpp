@@ -668,17 +668,13 @@ TEST_F(BundleManagerTest, ClosingIsAnnouncedWhenAnotherProducerRegisteredIt)
     EXPECT_EQ(recorder.codes, (std::vector<int32_t>{BundleEvent::kBundleClosing}));
 }
 
-// Debug builds: the manager is the user-interface thread's (the fixture
+// The manager is the user-interface thread's (the fixture
 // asked for it on this one); asking for it from a second thread stops the
-// program. Release builds check nothing.
-TEST_F(BundleManagerTest, GetInstanceFromASecondThreadAssertsInDebugBuilds)
+// program.
+TEST_F(BundleManagerTest, GetInstanceFromASecondThreadStopsTheProgram)
 {
-#ifdef NDEBUG
-    GTEST_SKIP() << "the check is compiled into debug builds only";
-#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(std::thread([] { CBundleManager::GetInstance(); }).join(), "second thread");
-#endif
 }
 
 }  // namespace

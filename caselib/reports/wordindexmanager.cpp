@@ -120,7 +120,7 @@ std::string ReasonText(const char* reason)
 
 CWordIndexManager::CWordIndexManager(CBinderDB* db, IWordIndexManagerDelegate* delegate, CBuildProgress* background,
                                      CBuildProgress* shown)
-    : CWIBuildHost(background, shown), m_shell(db), m_pOwner(delegate)
+    : CWIBuildHost(background, shown), m_shell(db), m_pOwner(delegate), m_ownerThread(std::this_thread::get_id())
 {
     ReloadOptions();
     for (int32_t code : {10, 11, 8, 9, 12, 13})
@@ -140,6 +140,14 @@ CWordIndexManager::CWordIndexManager(CBinderDB* db, IWordIndexManagerDelegate* d
 
 CWordIndexManager::~CWordIndexManager()
 {
+    // Events of a build nobody waited for: their listeners may be gone with
+    // the case, and this manager is half destroyed.
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        if (!m_kept.empty())
+            SDLogPPDebugF("The word index manager drops %zu undelivered events.", m_kept.size());
+        m_kept.clear();
+    }
     UnsubscribeAll();
     UnregisterAll();
     m_pSearchSD.reset();
@@ -197,10 +205,51 @@ void CWordIndexManager::WaitPumping(CWIEvent& event)
 {
     IWordIndexWindow* window = GetParentWindow();
     if (!window) {
-        event.Wait();
+        WaitFiring([&event] { return event.IsSet(); });
         return;
     }
     window->PumpUntil([&event] { return event.IsSet(); });
+}
+
+void CWordIndexManager::FireKeptEvents()
+{
+    for (;;) {
+        std::unique_ptr<CWordIndexEvent> event;
+        {
+            std::lock_guard<std::mutex> lock(m_keptMutex);
+            if (m_kept.empty())
+                return;
+            event = std::move(m_kept.front());
+            m_kept.pop_front();
+        }
+        Fire(event.get());
+    }
+}
+
+void CWordIndexManager::WakeKeptEvents()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        m_bKeptWoken = true;
+    }
+    m_keptChanged.notify_all();
+}
+
+void CWordIndexManager::WaitFiring(const std::function<bool()>& done)
+{
+    for (;;) {
+        // Asked before the events are fired: the build thread keeps a job's
+        // last event before it says the job is done.
+        const bool finished = done();
+        FireKeptEvents();
+        if (finished)
+            return;
+        // Woken by a kept event or a waited job's end; what else done looks
+        // at (the queue going idle) is looked at again every few ms.
+        std::unique_lock<std::mutex> lock(m_keptMutex);
+        m_keptChanged.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_bKeptWoken; });
+        m_bKeptWoken = false;
+    }
 }
 
 void CWordIndexManager::ActOnResult(ESCResult result)
@@ -252,6 +301,8 @@ bool CWordIndexManager::UpdateIndex(bool rebuild, bool compareKnownFiles, bool w
         event = std::make_unique<CWIEvent>();
         if (IWordIndexWindow* window = GetParentWindow())
             event->SetNotify([window] { window->Wake(); });
+        else
+            event->SetNotify([this] { WakeKeptEvents(); });
     }
     if (!m_pQueue->Queue(rebuild, compareKnownFiles, event.get(), wait ? &result : nullptr, modalProgress))
         ThrowSDExceptionFn(kWordIndexUserError, "Failed adding the job to the queue", nullptr, "WordIndexManager", __LINE__);
@@ -291,18 +342,19 @@ bool CWordIndexManager::WaitForBuild(uint32_t timeoutMs, bool showProgress)
         if (window)
             window->PumpUntil(idle);
         else
-            while (!idle())
-                std::this_thread::yield();
+            WaitFiring(idle);
         return true;
     }
     if (window)
         return window->PumpUntilFor(idle, timeoutMs);
-    while (!idle()) {
-        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(timeoutMs))
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
+    bool ended = true;
+    WaitFiring([&] {
+        if (idle())
+            return true;
+        ended = std::chrono::steady_clock::now() - start <= std::chrono::milliseconds(timeoutMs);
+        return !ended;
+    });
+    return ended;
 }
 
 // ---- the build host ---------------------------------------------------------
@@ -319,14 +371,26 @@ IWordIndexWindow* CWordIndexManager::GetParentWindow()
 void CWordIndexManager::PostOrFireEvent(std::unique_ptr<CWordIndexEvent> event, const std::string&)
 {
     IWordIndexWindow* window = GetWindow();
-    if (!window || m_bDirectEvents) {
+    const bool ownThread = std::this_thread::get_id() == m_ownerThread;
+    if (ownThread && (!window || m_bDirectEvents)) {
         Fire(event.get());
         return;
     }
-    SWordIndexMessage message;
-    message.message = SWordIndexMessage::kFireEvent;
-    message.event = std::move(event);
-    window->PostWordIndexMessage(std::move(message));
+    if (window) {
+        SWordIndexMessage message;
+        message.message = SWordIndexMessage::kFireEvent;
+        message.event = std::move(event);
+        window->PostWordIndexMessage(std::move(message));
+        return;
+    }
+    // The bus belongs to the manager's thread, which fires the event when it
+    // next waits for a build.
+    {
+        std::lock_guard<std::mutex> lock(m_keptMutex);
+        m_kept.push_back(std::move(event));
+        m_bKeptWoken = true;
+    }
+    m_keptChanged.notify_all();
 }
 
 void CWordIndexManager::ReportError(CSDException* exception, bool flag)
@@ -749,6 +813,7 @@ void CWordIndexManager::CloseSequence(bool skipClose)
         m_pThread->Stop();
         m_pThread->WaitForEnd();
     }
+    FireKeptEvents();
 }
 
 // ---- events -----------------------------------------------------------------

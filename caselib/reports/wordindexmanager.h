@@ -10,10 +10,13 @@
 // IWordIndexManager is what the object registry holds; CWordIndexManager
 // is the abstract manager the local and remote managers derive from.
 //
-// Threads: the user-interface thread, but for the build host operations,
-// which the build thread calls. Events from the build thread reach the
-// user-interface thread through the parent window (message 1142) unless
-// direct delivery is on or there is no window.
+// Threads: the user-interface thread (the one that made the manager), but
+// for the build host operations, which the build thread calls. Events from
+// the build thread reach the user-interface thread through the parent
+// window (message 1142); without a window the manager keeps them and fires
+// them on its own thread while that waits for a build (UpdateIndex with
+// wait, WaitForBuild, the close sequence), since the bus is that thread's.
+// Direct delivery fires at once only an event raised on that thread.
 // Failures: UpdateIndex raises (application and search exceptions); the
 // event handler and UpdateIndexFor never do: they log.
 #pragma once
@@ -28,10 +31,14 @@
 #include "util/eventbus.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CAnnotEvent;
@@ -168,6 +175,14 @@ protected:
     // fails, or straight (its failure reaches the event handler).
     void UpdatePer(bool option, const char* reason);
     void UpdateDirectlyPer(bool option);
+    // On the manager's thread: fires the events the build thread left for
+    // it, oldest first.
+    void FireKeptEvents();
+    // Any thread: a wait of the manager's thread looks again.
+    void WakeKeptEvents();
+    // On the manager's thread, without a window: waits until done answers
+    // true, firing kept events meanwhile and once more after.
+    void WaitFiring(const std::function<bool()>& done);
 
     CBinderDBShell m_shell;
     std::atomic<bool> m_bDirectEvents{false};
@@ -183,6 +198,13 @@ protected:
     bool m_bUpdateHeld = false;
     bool m_bRebuildHeld = false;
     std::atomic<bool> m_bClosing{false};
+    // The thread the bus and the case's managers belong to.
+    const std::thread::id m_ownerThread;
+    // Events raised on the build thread with no window to post them to.
+    std::mutex m_keptMutex;
+    std::condition_variable m_keptChanged;
+    std::deque<std::unique_ptr<CWordIndexEvent>> m_kept;
+    bool m_bKeptWoken = false;
 };
 
 }  // namespace bnd

@@ -5,6 +5,7 @@
 #include "caselib/realtime/rtserver.h"
 #include "platform/qvsvrint/tests/tlsstandin.h"
 
+#include "testsupport/dialoguser.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 
@@ -17,7 +18,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -27,9 +27,12 @@
 
 namespace {
 
+constexpr std::chrono::seconds kBound = qvtest::kDialogBound;
+
+// Runs the user-interface thread until done() holds; false after kBound.
 bool PumpUntil(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -39,12 +42,12 @@ bool PumpUntil(const std::function<bool()>& done)
     return true;
 }
 
-// The visible connection-lost dialogs, as a user sees them.
+// The connection-lost dialogs on the screen, as a user sees them.
 std::vector<QWidget*> ConnectionLostDialogs()
 {
     std::vector<QWidget*> found;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowTitle() == "Server connection lost...")
+        if (qvtest::OnScreen(w) && w->windowTitle() == "Server connection lost...")
             found.push_back(w);
     return found;
 }
@@ -151,7 +154,8 @@ TEST_F(DosselRealtime, ARefusedCertificateBringsUpTheConnectionLostDialogOverThe
     profile.address.port = server.Port();  // no CA file: the test CA is not trusted
     ASSERT_TRUE(road->Connect(false));
 
-    ASSERT_TRUE(PumpUntil([] { return ConnectionLostDialogs().size() == 1; }));
+    ASSERT_TRUE(PumpUntil([] { return ConnectionLostDialogs().size() == 1; }))
+        << "no connection-lost dialog on the screen within " << kBound.count() << " s";
     QWidget* dialog = ConnectionLostDialogs().front();
     EXPECT_EQ(dialog->parentWidget(), &m_main);
     EXPECT_EQ(road->GetState(), LServerMgr::ecConnectPending);
@@ -161,7 +165,8 @@ TEST_F(DosselRealtime, ARefusedCertificateBringsUpTheConnectionLostDialogOverThe
     QPushButton* cancel = CancelButtonOf(dialog);
     ASSERT_NE(cancel, nullptr);
     QTest::mouseClick(cancel, Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return road->GetServerInterface() == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return road->GetServerInterface() == nullptr; }))
+        << "Cancel did not end the connection within " << kBound.count() << " s";
     EXPECT_TRUE(ConnectionLostDialogs().empty());
     EXPECT_EQ(road->GetState(), LServerMgr::ecDisconnected);
     EXPECT_FALSE(open);  // the session ended with it
@@ -187,19 +192,15 @@ TEST_F(DosselRealtime, TheLogonPromptOverTheHostsWindowCarriesTheAccountToTheSer
 
     // The user completes the logon the prompt asks for.
     QWidget* parent = nullptr;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        user.stop();
-        parent = dialog->parentWidget();
-        dialog->findChild<QLineEdit*>("password")->setText("pw");
-        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    qvtest::DialogUser user(&qvtest::ModalDialog, [&](QDialog& dialog) {
+        parent = dialog.parentWidget();
+        dialog.findChild<QLineEdit*>("password")->setText("pw");
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     });
-    user.start(20);
     ASSERT_TRUE(road->Connect(false));
-    ASSERT_TRUE(PumpUntil([&] { return road->GetState() == LServerMgr::ecUapLogon; }));
+    ASSERT_TRUE(PumpUntil([&] { return road->GetState() == LServerMgr::ecUapLogon; }))
+        << "the road did not reach the logon within " << kBound.count() << " s";
+    EXPECT_TRUE(user.Acted());
     EXPECT_EQ(parent, &m_main);
     EXPECT_EQ(server.Seen(), std::vector<std::string>{"logon jane/pw"});
     road->Disconnect(true);
@@ -213,19 +214,25 @@ TEST_F(DosselRealtime, TheControllersQuestionsAndMessagesAreBoxesOverTheHostsWin
         QMessageBox::Icon icon = QMessageBox::NoIcon;
     };
     std::vector<Seen> seen;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        seen.push_back({box->text(), box->parentWidget(), box->icon()});
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    user.start(20);
-    EXPECT_TRUE(m_ctlr->Ask("Reconnect to the server?", true, IRealtimeUserInterface::Icon::kQuestion));
-    EXPECT_FALSE(m_ctlr->DisconnectQuery(true, false));  // Return takes the default, No
-    m_ctlr->Tell("The server closed the session.", IRealtimeUserInterface::Icon::kWarning);
-    user.stop();
+    // The user answers each box with Return.
+    auto box = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+    auto answer = [&](QDialog& dialog) {
+        auto& shown = static_cast<QMessageBox&>(dialog);
+        seen.push_back({shown.text(), shown.parentWidget(), shown.icon()});
+        QTest::keyClick(&shown, Qt::Key_Return);
+    };
+    {
+        qvtest::DialogUser user(box, answer);
+        EXPECT_TRUE(m_ctlr->Ask("Reconnect to the server?", true, IRealtimeUserInterface::Icon::kQuestion));
+    }
+    {
+        qvtest::DialogUser user(box, answer);
+        EXPECT_FALSE(m_ctlr->DisconnectQuery(true, false));  // Return takes the default, No
+    }
+    {
+        qvtest::DialogUser user(box, answer);
+        m_ctlr->Tell("The server closed the session.", IRealtimeUserInterface::Icon::kWarning);
+    }
 
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].text, "Reconnect to the server?");
@@ -254,7 +261,8 @@ TEST_F(DosselRealtime, TheHostsOwnPiecesAreKept)
 
     // The road's poll answer reaches the host's window.
     m_ctlr->GetServerMgr()->OnSvrPoll();
-    ASSERT_TRUE(PumpUntil([&] { return !window.messages.empty(); }));
+    ASSERT_TRUE(PumpUntil([&] { return !window.messages.empty(); }))
+        << "no poll answer reached the host's window within " << kBound.count() << " s";
     EXPECT_EQ(window.messages, std::vector<uint32_t>{static_cast<uint32_t>(LServerMgr::kPollAnswer)});
 
     // Taken back, the library's own are there again.
@@ -283,7 +291,8 @@ TEST_F(DosselRealtime, TheLibrarysMainWindowHandsTheServerEventsToTheRoadOnTheUs
     other.join();
     EXPECT_EQ(answer, 0);
     EXPECT_FALSE(road->IsReconnectProgressShown());
-    ASSERT_TRUE(PumpUntil([&] { return road->IsReconnectProgressShown(); }));
+    ASSERT_TRUE(PumpUntil([&] { return road->IsReconnectProgressShown(); }))
+        << "the connection-lost dialog did not come within " << kBound.count() << " s";
     ASSERT_EQ(ConnectionLostDialogs().size(), 1u);
     EXPECT_EQ(ConnectionLostDialogs().front()->parentWidget(), &m_main);
 

@@ -472,13 +472,10 @@ TEST_F(VideoExport, Outcomes)
     EXPECT_EQ(good, qvtest::ReadText(InfoPath()));
 }
 
-// Debug builds: the look-ups are the user-interface thread's; asking for
-// them from a second thread stops the program. Release builds check nothing.
-TEST(BundleServices, GetInstanceFromASecondThreadAssertsInDebugBuilds)
+// The look-ups are the user-interface thread's; asking for
+// them from a second thread stops the program.
+TEST(BundleServices, GetInstanceFromASecondThreadStopsTheProgram)
 {
-#ifdef NDEBUG
-    GTEST_SKIP() << "the check is compiled into debug builds only";
-#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -486,7 +483,6 @@ TEST(BundleServices, GetInstanceFromASecondThreadAssertsInDebugBuilds)
             std::thread([] { CTXBundleServices::GetInstance(); }).join();
         },
         "second thread");
-#endif
 }
 
 }  // namespace

@@ -17,8 +17,8 @@
 // them (see RegisterTheme). Working copies (CloneTheme) belong to the
 // caller until ReleaseClone. Records of transcripts hold borrowed pointers.
 //
-// Threads: the user-interface thread only; no lock. Debug builds assert that
-// GetInstance is always called from the thread of its first call. Failures: nothing is
+// Threads: the user-interface thread only; no lock. Every build stops the
+// program when GetInstance is called from another thread than its first call's. Failures: nothing is
 // shown; missing registry values keep defaults; a theme that cannot be
 // found falls back on "[No Theme]".
 #pragma once

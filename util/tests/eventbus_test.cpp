@@ -430,13 +430,10 @@ TEST_F(EventBusTest, ReceiverExceptionPassesToSender)
     EXPECT_EQ(journal, (Journal{"a"}));
 }
 
-// Debug builds: the bus is the user-interface thread's; asking for it from
-// a second thread stops the program. Release builds check nothing.
-TEST_F(EventBusTest, InstanceFromASecondThreadAssertsInDebugBuilds)
+// The bus is the user-interface thread's; asking for it from
+// a second thread stops the program.
+TEST_F(EventBusTest, InstanceFromASecondThreadStopsTheProgram)
 {
-#ifdef NDEBUG
-    GTEST_SKIP() << "the check is compiled into debug builds only";
-#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -445,7 +442,6 @@ TEST_F(EventBusTest, InstanceFromASecondThreadAssertsInDebugBuilds)
             std::thread([] { CEventBus::Instance(); }).join();
         },
         "second thread");
-#endif
 }
 
 // --- typed subscriptions ---

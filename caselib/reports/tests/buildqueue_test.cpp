@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -53,9 +54,10 @@ public:
                                "test", 1, false);
         return true;
     }
-    void WaitAttempts(int n) {
+    // False when fewer attempts came within 30 s.
+    [[nodiscard]] bool WaitAttempts(int n) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait(lock, [&] { return attempts >= n; });
+        return m_cv.wait_for(lock, std::chrono::seconds(30), [&] { return attempts >= n; });
     }
     ESCResult answer = ESCR_OK;
     int attempts = 0;
@@ -79,7 +81,7 @@ TEST(BuildQueueTest, AJobHeldByAnotherUserIsRetriedUntilTheThreadStops) {
     ESCResult first = ESCR_OK, second = ESCR_OK;
     CWIEvent firstDone, secondDone;
     ASSERT_TRUE(rig.queue.Queue(false, false, &firstDone, &first, false));
-    rig.thread.WaitAttempts(2);  // retried
+    ASSERT_TRUE(rig.thread.WaitAttempts(2)) << "the locked build was not retried within 30 s";
     ASSERT_TRUE(rig.queue.Queue(false, false, &secondDone, &second, false));
     rig.thread.Stop();
     firstDone.Wait();

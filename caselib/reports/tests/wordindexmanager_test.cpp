@@ -27,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +42,10 @@ namespace {
 
 using bnd::CQVWordIndexManager;
 using bnd::SWordIndexMessage;
+
+// How long a test waits for the build thread.
+constexpr std::chrono::seconds kPumpBound{60};
+constexpr std::chrono::seconds kHoldBound{30};
 
 // The user-interface thread's message queue.
 class TestWindow : public bnd::IWordIndexWindow {
@@ -53,7 +60,16 @@ public:
         m_bWoken = true;
         m_cv.notify_all();
     }
-    void PumpUntil(const std::function<bool()>& done) override { PumpUntilDeadline(done, {}); }
+    // The manager's waits have no end of their own; a test's ends the program
+    // with a message after kPumpBound rather than hanging (the manager's
+    // waiter cannot be let go while the build thread may still signal it).
+    void PumpUntil(const std::function<bool()>& done) override {
+        if (!PumpUntilDeadline(done, std::chrono::steady_clock::now() + kPumpBound)) {
+            std::fprintf(stderr, "a wait of the word index manager did not end within %lld s\n",
+                         static_cast<long long>(kPumpBound.count()));
+            std::abort();
+        }
+    }
     bool PumpUntilFor(const std::function<bool()>& done, uint32_t timeoutMs) override {
         return PumpUntilDeadline(done, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs));
     }
@@ -132,7 +148,11 @@ public:
         if (m_bHold) {
             m_bHeld = true;
             m_cv.notify_all();
-            m_cv.wait(lock, [this] { return !m_bHold; });
+            // A test that fails before it lets the build go does not hang.
+            if (!m_cv.wait_for(lock, kHoldBound, [this] { return !m_bHold; })) {
+                ADD_FAILURE() << "the build was held for " << kHoldBound.count() << " s and let go";
+                m_bHold = false;
+            }
         }
         if (m_bCancel && cancel) {
             *cancel = 1;
@@ -144,9 +164,10 @@ public:
         m_bHold = true;
         m_bHeld = false;
     }
-    void WaitHeld() {
+    // False when the build did not reach the hold within kHoldBound.
+    [[nodiscard]] bool WaitHeld() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_bHeld; });
+        return m_cv.wait_for(lock, kHoldBound, [this] { return m_bHeld; });
     }
     void Release(bool cancel) {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -416,7 +437,8 @@ TEST_F(WordIndexManagerTest, RequestsMergeIntoTheWaitingJob) {
     ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));  // the index exists
     background.HoldNext();
     ASSERT_TRUE(m_manager->UpdateIndex(true, false, false, false));
-    background.WaitHeld();  // the first job runs and is out of the queue
+    // The first job runs and is out of the queue.
+    ASSERT_TRUE(background.WaitHeld()) << "the build did not reach its first position within 30 s";
     ASSERT_TRUE(m_manager->UpdateIndex(false, true, false, false));
     ASSERT_TRUE(m_manager->UpdateIndex(true, false, false, false));
     ASSERT_TRUE(m_manager->UpdateIndex(false, true, false, false));
@@ -467,7 +489,11 @@ TEST_F(WordIndexManagerTest, ACancelledBuildLeavesThePreviousIndexUsable) {
     ESCResult queuedResult = ESCR_OK;
     bnd::CWIEvent queuedDone;
     helper = std::thread([&] {
-        shown.WaitHeld();
+        if (!shown.WaitHeld()) {
+            ADD_FAILURE() << "the build did not reach its first position within 30 s";
+            queuedDone.Set();  // nothing was queued: the test goes on to fail
+            return;
+        }
         // Queued behind the running job, which the user stops.
         m_manager->GetBuildQueue()->Queue(false, false, &queuedDone, &queuedResult, false);
         shown.Release(true);
@@ -522,7 +548,7 @@ TEST_F(WordIndexManagerTest, ClosingWhileABuildRunsStopsItAndEndsTheThread) {
     ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
     background.HoldNext();
     ASSERT_TRUE(m_manager->UpdateIndex(true, false, false, false));
-    background.WaitHeld();
+    ASSERT_TRUE(background.WaitHeld()) << "the build did not reach its first position within 30 s";
     ESCResult queued = ESCR_OK;
     bnd::CWIEvent queuedDone;
     ASSERT_TRUE(m_manager->GetBuildQueue()->Queue(false, false, &queuedDone, &queued, false));
@@ -556,7 +582,7 @@ TEST_F(WordIndexManagerTest, DestroyingTheManagerWhileABuildRunsStopsIt) {
     MakeManager(&background, nullptr);
     background.HoldNext();
     ASSERT_TRUE(m_manager->UpdateIndex(true, false, false, false));
-    background.WaitHeld();
+    ASSERT_TRUE(background.WaitHeld()) << "the build did not reach its first position within 30 s";
     // The unique pointer is empty while the manager is destroyed.
     CQVWordIndexManager* manager = m_manager.get();
     std::atomic<bool> closing{false};
@@ -1002,7 +1028,7 @@ TEST_F(WordIndexManagerTest, WaitingForTheBuildWithATimeLimitGivesUp) {
     MakeManager(&background, nullptr);
     background.HoldNext();
     ASSERT_TRUE(m_manager->UpdateIndex(true, false, false, false));
-    background.WaitHeld();
+    ASSERT_TRUE(background.WaitHeld()) << "the build did not reach its first position within 30 s";
     EXPECT_FALSE(m_manager->WaitForBuild(20, false));  // the build is held: no message comes
     background.Release(false);
     EXPECT_TRUE(m_manager->WaitForBuild(bnd::CWordIndexManager::kNoTimeLimit, false));

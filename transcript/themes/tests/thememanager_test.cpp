@@ -503,13 +503,10 @@ TEST_F(MultiThemeTest, AddThemeCopyWritesFilesAndKey)
               DataFolder() + "Cover Pages/Green.rtf");
 }
 
-// Debug builds: the manager is the user-interface thread's; asking for it
-// from a second thread stops the program. Release builds check nothing.
-TEST_F(SingleThemeTest, GetInstanceFromASecondThreadAssertsInDebugBuilds)
+// The manager is the user-interface thread's; asking for it
+// from a second thread stops the program.
+TEST_F(SingleThemeTest, GetInstanceFromASecondThreadStopsTheProgram)
 {
-#ifdef NDEBUG
-    GTEST_SKIP() << "the check is compiled into debug builds only";
-#else
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -517,7 +514,6 @@ TEST_F(SingleThemeTest, GetInstanceFromASecondThreadAssertsInDebugBuilds)
             std::thread([] { CThemeManager::GetInstance(false); }).join();
         },
         "second thread");
-#endif
 }
 
 }  // namespace

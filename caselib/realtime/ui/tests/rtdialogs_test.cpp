@@ -20,6 +20,7 @@
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "testsupport/loopback.h"
+#include "testsupport/dialoguser.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -49,10 +50,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Runs the user-interface thread until done() holds.
+// How long the tests wait for a dialog or a state, also under the sanitizers.
+constexpr std::chrono::seconds kBound = qvtest::kDialogBound;
+
+// Runs the user-interface thread until done() holds; false after kBound.
 bool PumpUntil(const std::function<bool()>& done)
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    const auto deadline = Clock::now() + kBound;
     while (!done()) {
         if (Clock::now() > deadline)
             return false;
@@ -134,12 +138,12 @@ public:
     bool open = true;
 };
 
-// The visible connection-lost dialogs.
+// The connection-lost dialogs on the screen.
 std::vector<CGenericProgress*> ShownProgress()
 {
     std::vector<CGenericProgress*> found;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* p = dynamic_cast<CGenericProgress*>(w); p && p->isVisible() && !dynamic_cast<CQVProgress*>(w))
+        if (auto* p = dynamic_cast<CGenericProgress*>(w); p && qvtest::OnScreen(p) && !dynamic_cast<CQVProgress*>(w))
             found.push_back(p);
     return found;
 }
@@ -192,19 +196,22 @@ TEST_F(RtDialogsTest, CancelOnTheConnectionLostDialogEndsTheConnection)
 
     // The handshake fails: the dialog comes up over the main window while
     // the interface tries again, and the main window is polled meanwhile.
-    ASSERT_TRUE(PumpUntil([&] { return ShownProgress().size() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return ShownProgress().size() == 1; }))
+        << "no connection-lost dialog on the screen within " << kBound.count() << " s";
     CGenericProgress* dialog = ShownProgress().front();
     EXPECT_EQ(dialog->parentWidget(), &m_main);
     EXPECT_EQ(dialog->windowTitle(), "Server connection lost...");
     EXPECT_EQ(dialog->MessageLine()->text(), "Attempting to reconnect...");
     EXPECT_TRUE(dialog->IsMarquee());
     EXPECT_TRUE(road->IsReconnectProgressShown());
-    ASSERT_TRUE(PumpUntil([&] { return m_window.pollAnswers >= 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_window.pollAnswers >= 2; }))
+        << "the main window was not polled twice within " << kBound.count() << " s";
     EXPECT_EQ(m_window.others, 0);
     EXPECT_EQ(road->GetState(), LServerMgr::ecConnectPending);
 
     QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return road->GetServerInterface() == nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return road->GetServerInterface() == nullptr; }))
+        << "Cancel did not end the connection within " << kBound.count() << " s";
     EXPECT_TRUE(ShownProgress().empty());
     EXPECT_FALSE(road->IsReconnectProgressShown());
     EXPECT_EQ(road->GetState(), LServerMgr::ecDisconnected);
@@ -241,21 +248,18 @@ TEST_F(RtDialogsTest, TheDisconnectQuestionDefaultsAsAsked)
         QString text;
         QString defaultText;
         QWidget* parent = nullptr;
-        QTimer user;
-        QObject::connect(&user, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            user.stop();
-            text = box->text();
-            parent = box->parentWidget();
-            if (box->defaultButton())
-                defaultText = box->defaultButton()->text();
-            QTest::keyClick(box, Qt::Key_Return);
-        });
-        user.start(20);
-        EXPECT_EQ(m_ctlr->DisconnectQuery(true, defaultYes), defaultYes);
-        user.stop();
+        qvtest::DialogUser user([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+                        [&](QDialog& dialog) {
+                            auto& box = static_cast<QMessageBox&>(dialog);
+                            text = box.text();
+                            parent = box.parentWidget();
+                            if (box.defaultButton())
+                                defaultText = box.defaultButton()->text();
+                            QTest::keyClick(&box, Qt::Key_Return);
+                        });
+        const bool answer = m_ctlr->DisconnectQuery(true, defaultYes);
+        ASSERT_TRUE(user.Acted());
+        EXPECT_EQ(answer, defaultYes);
         EXPECT_EQ(text, "Disconnect from realtime?");
         EXPECT_EQ(parent, &m_main);
         EXPECT_EQ(defaultText, defaultYes ? "&Yes" : "&No");
@@ -316,22 +320,19 @@ TEST_F(RtDialogsTest, TheInternetFeedShowsTheControllersStatusDialogUntilCancell
     auto* feed = dynamic_cast<InternetCatSystemClass*>(manager.GetCurrent());
     ASSERT_NE(feed, nullptr);
 
-    // The user presses Cancel once the dialog says what it waits for.
+    // The user presses Cancel once the dialog is on the screen and says what
+    // it waits for; the feed tries again until then.
     std::string seen;
     QWidget* parent = nullptr;
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, [&] {
-        auto* dialog = dynamic_cast<CQVProgress*>(m_ctlr->GetStatusDialog());
-        if (!dialog || !dialog->isVisible())
-            return;
-        seen = dialog->MessageLine()->text().toStdString();
-        parent = dialog->parentWidget();
-        QTest::mouseClick(dialog->CancelButton(), Qt::LeftButton);
-        user.stop();
-    });
-    user.start(20);
+    qvtest::DialogUser user([this] { return dynamic_cast<CQVProgress*>(m_ctlr->GetStatusDialog()); },
+                    [&](QDialog& dialog) {
+                        auto& status = static_cast<CQVProgress&>(dialog);
+                        seen = status.MessageLine()->text().toStdString();
+                        parent = status.parentWidget();
+                        QTest::mouseClick(status.CancelButton(), Qt::LeftButton);
+                    });
     EXPECT_FALSE(feed->ConnectUDP(&profiles.GetNetProfile()));
-    user.stop();
+    ASSERT_TRUE(user.Acted());
     EXPECT_EQ(seen, "Connecting to server (127.0.0.1) ...");
     EXPECT_EQ(parent, &m_main);
     auto* dialog = dynamic_cast<CQVProgress*>(m_ctlr->GetStatusDialog());
@@ -346,28 +347,23 @@ TEST_F(RtDialogsTest, TheInternetFeedShowsTheControllersStatusDialogUntilCancell
     SetInternetFeedKey("");
 }
 
-// The user at an open prompt: act(dialog) once it is the modal window.
+// The user at an open prompt: act(dialog) once it is the modal window,
+// noting its title and parent.
 class PromptUser {
 public:
-    explicit PromptUser(std::function<void(QDialog&)> act) : m_act(std::move(act))
+    explicit PromptUser(std::function<void(QDialog&)> act)
+        : m_user(&qvtest::ModalDialog, [this, act = std::move(act)](QDialog& dialog) {
+              title = dialog.windowTitle();
+              parent = dialog.parentWidget();
+              act(dialog);
+          })
     {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            m_timer.stop();
-            title = dialog->windowTitle();
-            parent = dialog->parentWidget();
-            m_act(*dialog);
-        });
-        m_timer.start(20);
     }
     QString title;
     QWidget* parent = nullptr;
 
 private:
-    std::function<void(QDialog&)> m_act;
-    QTimer m_timer;
+    qvtest::DialogUser m_user;
 };
 
 void Press(QDialog& dialog, QDialogButtonBox::StandardButton which)
