@@ -318,7 +318,11 @@ bool CBinderProjectManager::DeleteQuovellaProject(const std::string& databasePat
             return false;
         }
         // Each file by its own attempt; a failure is only recorded.
-        const std::string files[] = {WithExtension(databasePath, ".lck"), WithExtension(databasePath, ".mdf"),
+        // The case file's write-ahead log and its index go with it (left by
+        // a program that ended with the case open): a new case of the same
+        // name would otherwise take the old log's pages at its first open.
+        const std::string caseFile = WithExtension(databasePath, ".mdf");
+        const std::string files[] = {WithExtension(databasePath, ".lck"), caseFile, caseFile + "-wal", caseFile + "-shm",
                                      databasePath.size() >= 4 ? databasePath.substr(0, databasePath.size() - 4) +
                                                                     "_log.ldf"
                                                               : std::string(),
