@@ -84,7 +84,7 @@ bool CLocalBinderDB::AttachLocalMDF(const std::string& /*catalog*/, const std::s
     // Asked without opening the file: closing a descriptor of it would drop
     // the locks of every connection this process has open on it, and
     // another process could then take the case for unused (write over a
-    // reader, or fold and remove the log a writer is still writing).
+    // reader or over a writer's transaction).
     if (fs::Current().Access(mdfPath.c_str(), R_OK | W_OK) == 0)
         return true;
     const int error = errno;

@@ -19,12 +19,8 @@ int main(int argc, char** argv) {
     bool ok = false;
     {
         CSandorianDB db;
-        // The template is installed with the program and read where it
-        // lies, maybe on a read-only folder: it keeps a rollback journal,
-        // not the write-ahead log every opened case is switched to.
         ok = db.OpenGeneric(("Provider=SQLite;Data Source=" + path + ";Create=True").c_str(), &error) &&
-             bndSchema::CreateCaseSchema(db, &error) && db.RunStatement("PRAGMA journal_mode=DELETE", &error) &&
-             db.Close();
+             bndSchema::CreateCaseSchema(db, &error) && db.Close();
     }
     if (!ok) {
         ::unlink(path.c_str());

@@ -1,8 +1,8 @@
 // Sixteen writers of 200 annotations each on one local case, as threads of
 // one process (each with its own case connection) and as processes, each
 // opening the case as the program does: every annotation lands, the case
-// stays sound, and once the last writer has closed it the case is one file
-// again. The sqlite3 tool reads the result.
+// stays sound and keeps its rollback journal, and no journal is left beside
+// it. The sqlite3 tool reads the result.
 #include "binderdb/annotationsets.h"
 #include "binderdb/localbinderdb.h"
 
@@ -81,10 +81,10 @@ protected:
 
     void ExpectEveryAnnotationLanded() const {
         EXPECT_EQ(Tool("SELECT count(*), count(DISTINCT AnnotationId), count(DISTINCT RawLocation1) FROM "
-                       "Annotation; PRAGMA integrity_check; PRAGMA foreign_key_check;"),
-                  "3200|3200|3200\nok\n");
-        EXPECT_FALSE(std::filesystem::exists(m_case + "-wal"));
-        EXPECT_FALSE(std::filesystem::exists(m_case + "-shm"));
+                       "Annotation; PRAGMA integrity_check; PRAGMA foreign_key_check; PRAGMA journal_mode;"),
+                  "3200|3200|3200\nok\ndelete\n");
+        for (const char* beside : {"-journal", "-wal", "-shm"})
+            EXPECT_FALSE(std::filesystem::exists(m_case + beside)) << beside;
     }
 
     qvtest::TempDir m_dir{"qvwriters-"};

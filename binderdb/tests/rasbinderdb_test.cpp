@@ -120,10 +120,7 @@ TEST_F(RASBinderDBTest, RefusedOpens) {
         EXPECT_EQ(db.GetConnected(), 22);
         EXPECT_FALSE(db.IsOpen());
         EXPECT_EQ(qvtest::FolderNames(m_project), std::vector<std::string>{"keep.txt"});
-        // Beside the project only the stand-in server's open database,
-        // with its write-ahead log.
-        EXPECT_EQ(qvtest::FolderNames(m_dir.Path()), (std::vector<std::string>{"files", "project", "server.mdf",
-                                                                               "server.mdf-shm", "server.mdf-wal"}));
+        EXPECT_EQ(qvtest::FolderNames(m_dir.Path()), (std::vector<std::string>{"files", "project", "server.mdf"}));
     }
 }
 

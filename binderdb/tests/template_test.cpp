@@ -22,9 +22,6 @@ TEST(CaseTemplate, IsASoundCaseOfTheCurrentVersion) {
         qvtest::RunToolText({"sqlite3", "-batch", path, "SELECT Version, MinorVersion FROM CaseInfo;"});
     ASSERT_TRUE(version);
     EXPECT_EQ(*version, "17|6\n");
-    // Installed with the program, maybe where no one may write: read there,
-    // a file in write-ahead-log mode would need a file made beside it.
-    EXPECT_EQ(qvtest::RunToolText({"sqlite3", "-batch", path, "PRAGMA journal_mode;"}).value_or("failed"), "delete\n");
     const auto schema = qvtest::RunToolText({"sqlite3", "-batch", path, ".schema"});
     ASSERT_TRUE(schema);
     const std::regex table(R"re(CREATE TABLE (IF NOT EXISTS )?"[A-Za-z]+")re");

@@ -145,8 +145,8 @@ namespace {
 // layer. Opening and closing the file directly would drop every POSIX lock
 // this process holds on it, those of its open connections included (the
 // locks are the process's, not the descriptor's): another process could
-// then take the database for unused, write over a reader, or fold and
-// remove the write-ahead log a writer is still writing to. SQLite keeps
+// then take the database for unused, write over a reader or a writer's
+// transaction, or roll back the journal of a commit under way. SQLite keeps
 // such a descriptor open until its connections' locks are gone.
 size_t ReadHead(const std::string& path, unsigned char* head, size_t size) {
     sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);

@@ -11,13 +11,9 @@
 //       and are lost at Close.
 //       A missing file fails, unless "Create=True" is given (a new SQLite
 //       file). ":memory:" gives a private in-memory database.
-//       A SQLite file opened for writing is put in write-ahead-log mode (kept
-//       in the file): readers never wait for a writer, and the log beside
-//       the file is folded back and removed when its last connection
-//       closes. A statement waits up to kSqliteLockWaitMs for another
-//       connection's lock before it fails ("database is locked"). A file in
-//       that mode that cannot be written, nor its folder (read-only media),
-//       is read as it stands when no log is beside it.
+//       A SQLite file keeps its journal mode. A statement (the open's first
+//       read too) waits up to kSqliteLockWaitMs for another connection's
+//       lock before it fails ("database is locked").
 //   Provider=SQLOLEDB (or SQLNCLI*, MSOLEDBSQL, PostgreSQL): PostgreSQL.
 //       "Data Source" is the host (a path: a Unix socket folder; "host,port"
 //       or "host:port" gives the port; a "Port" entry too), "Initial Catalog"

@@ -171,14 +171,7 @@ public:
                 SDLogPPError("Backup to " + path + " failed: " + (error ? *error : std::string()));
                 return false;
             }
-            bool ok = CopySqlite(db, to, error);
-            // The copy takes the case's write-ahead-log mode with its pages;
-            // a backup is a file of its own, to be moved and read anywhere
-            // (read-only media too), so it keeps a rollback journal.
-            if (ok && sqlite3_exec(to, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-                SetError(error, sqlite3_errmsg(to));
-                ok = false;
-            }
+            const bool ok = CopySqlite(db, to, error);
             sqlite3_close_v2(to);
             if (!ok)
                 SDLogPPError("Backup to " + path + " failed: " + (error ? *error : std::string()));

@@ -1,19 +1,17 @@
 // The SQLite engine (and the in-memory copy of a Jet file).
 #include "platform/ado/backend.h"
 
-#include "base/sdlogger.h"
 #include "foundation/lascii.h"
 #include "platform/ado/ado_testing.h"
 #include "platform/codepage/codepage.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 namespace ado::detail {
 
@@ -334,7 +332,11 @@ thread_local LockClock::time_point t_waitingSince;
 // SQLite's own timeout handler backs off to 100 ms sleeps: among many
 // writers a waiter then seldom looks while the lock is free, and others
 // pass it until its time is up. Short sleeps keep every waiter looking, so
-// that writers take turns; the whole wait is still bounded.
+// that writers take turns; the whole wait is still bounded. SQLite asks it
+// for a writer's begin and commit and for a reader meeting a writer's
+// pending or exclusive lock; not where waiting could deadlock (a
+// transaction that has read asking for the write lock another holds),
+// which fails at once.
 int OnLocked(void* /*unused*/, int count) {
     const LockClock::time_point now = LockClock::now();
     if (count == 0)
@@ -345,114 +347,29 @@ int OnLocked(void* /*unused*/, int count) {
     return 1;
 }
 
-// A name SQLite takes as a URI: "file:" and the path, every byte but the
-// plain ones escaped.
-std::string FileUri(const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string uri = "file:";
-    for (const char c : path) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '/' || c == '.' || c == '-' || c == '_' || c == '~';
-        if (plain) {
-            uri += c;
-        } else {
-            uri += '%';
-            uri += kHex[u >> 4];
-            uri += kHex[u & 15];
-        }
-    }
-    return uri;
-}
-
-// Opens `name` with the connection settings every file gets; SQLITE_OK or
-// the failure, with its text in *error (and *db null).
-int OpenConnection(const std::string& name, int flags, sqlite3** db, std::string* error) {
-    *db = nullptr;
-    int rc = sqlite3_open_v2(name.c_str(), db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        *error = *db ? sqlite3_errmsg(*db) : "out of memory";
-        sqlite3_close_v2(*db);
-        *db = nullptr;
-        return rc;
-    }
-    sqlite3_busy_handler(*db, OnLocked, nullptr);
-    sqlite3_exec(*db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-    // A file that is not a database fails here rather than at the first statement.
-    char* message = nullptr;
-    rc = sqlite3_exec(*db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message);
-    if (rc != SQLITE_OK) {
-        *error = message ? message : "not a database";
-        rc = sqlite3_extended_errcode(*db);
-        sqlite3_free(message);
-    }
-    return rc;
-}
-
-// A file in write-ahead-log mode is read through the shared-memory file
-// beside it, which a reader must be able to make: on read-only media, or in
-// a folder the user may not write, it cannot. With no log beside the file
-// there is nothing to replay, and the file is read as it stands (SQLite
-// told that nothing changes it).
-bool ReadAsItStands(sqlite3* db, int rc, const std::string& path) {
-    const bool noSharedMemory = rc == SQLITE_READONLY_CANTINIT || rc == SQLITE_READONLY_DIRECTORY ||
-                                (rc & 0xff) == SQLITE_CANTOPEN;
-    return noSharedMemory && sqlite3_db_readonly(db, "main") == 1 && ::access((path + "-wal").c_str(), F_OK) != 0;
-}
-
-// A file opened for writing goes into write-ahead-log mode, which the file
-// keeps, so that every later connection (ours, the sqlite3 tool's) uses it:
-// readers and a writer never wait on each other, and a commit syncs one
-// file, so writers take their turns quickly. The log is folded back into
-// the file and removed when its last connection closes. A file that cannot
-// take it (read-only, or on a file system without shared memory) keeps its
-// rollback journal. Connections switching one file at once can meet
-// SQLite's deadlock guard, which answers SQLITE_BUSY without asking the busy
-// handler: the switch is tried again within the lock wait.
-void UseWriteAheadLog(sqlite3* db, const std::string& path) {
-    if (sqlite3_db_readonly(db, "main") != 0)
-        return;
-    const LockClock::time_point start = LockClock::now();
-    for (;;) {
-        sqlite3_stmt* st = nullptr;
-        std::string mode;
-        int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
-        if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
-            if (const unsigned char* text = sqlite3_column_text(st, 0))
-                mode = reinterpret_cast<const char*>(text);
-            rc = SQLITE_OK;
-        }
-        sqlite3_finalize(st);
-        if (rc == SQLITE_BUSY && LockClock::now() - start < LockWait()) {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            continue;
-        }
-        if (mode != "wal")
-            SDLogPPWarn("The database '" + path + "' keeps its rollback journal: " +
-                        (rc == SQLITE_OK ? "journal mode " + mode : std::string(sqlite3_errstr(rc))));
-        return;
-    }
-}
-
 }  // namespace
 
 std::unique_ptr<Backend> OpenSqlite(Connection& owner, const std::string& path, bool create, bool utf8Text) {
-    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
-    std::string error;
-    int rc = OpenConnection(path, flags, &db, &error);
-    const bool file = path != ":memory:";
-    if (rc != SQLITE_OK && db && file && ReadAsItStands(db, rc, path)) {
-        sqlite3_close_v2(db);
-        rc = OpenConnection(FileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                            &db, &error);
-    }
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
+        std::string text = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close_v2(db);
-        owner.Fail(E_FAIL, "Could not open the database '" + path + "': " + error);
+        owner.Fail(E_FAIL, "Could not open the database '" + path + "': " + text);
     }
-    if (file)
-        UseWriteAheadLog(db, path);
+    // Before the first statement that reads the file, so that an open meeting
+    // a writer's lock waits for it as every later statement does.
+    sqlite3_busy_handler(db, OnLocked, nullptr);
+    sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    // A file that is not a database fails here rather than at the first statement.
+    char* message = nullptr;
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message ? message : "not a database";
+        sqlite3_free(message);
+        sqlite3_close_v2(db);
+        owner.Fail(E_FAIL, "Could not open the database '" + path + "': " + text);
+    }
     return std::make_unique<SqliteBackend>(owner, db, path, false, utf8Text);
 }
 
