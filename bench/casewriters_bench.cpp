@@ -7,9 +7,10 @@
 // 200 annotations (BEGIN IMMEDIATE, the look-up of an annotation at the
 // place, the INSERT, the new id, COMMIT), with `.timeout` set so that it
 // waits for the other writers' locks as ours do. The same case file (a
-// fresh copy each pass, not timed), the same journal mode and synchronous
-// setting (the file's and the library's, printed); every pass checks that
-// all 3,200 annotations landed.
+// fresh copy each pass, not timed), the same journal mode (the rollback
+// journal the case is made with) and synchronous setting (the library's
+// default on both sides, printed); every pass checks that all 3,200
+// annotations landed.
 #include "bench/bench_report.h"
 
 #include "binderdb/annotationsets.h"
@@ -55,7 +56,7 @@ std::string Ask(const std::string& path, const char* sql) {
 }
 
 // A current case with one user and one transcript, made through our
-// connection (so in the mode every case the program opens is in).
+// connection; false unless it has the rollback journal cases are made with.
 bool MakeCase() {
     CBinderDB db;
     std::string error;
@@ -69,6 +70,11 @@ bool MakeCase() {
                         &error);
     if (!db.Close() || !ok) {
         std::fprintf(stderr, "the case could not be made: %s\n", error.c_str());
+        return false;
+    }
+    const std::string journal = Ask(Master(), "PRAGMA journal_mode");
+    if (journal != "delete") {
+        std::fprintf(stderr, "the case has journal mode %s, not delete\n", journal.c_str());
         return false;
     }
     return true;
