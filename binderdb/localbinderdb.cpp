@@ -81,11 +81,12 @@ bool CLocalBinderDB::IsLocalServer(const std::string& server) { return EqualIgno
 bool CLocalBinderDB::AttachLocalMDF(const std::string& /*catalog*/, const std::string& /*server*/,
                                     const std::string& /*user*/, const std::string& /*password*/,
                                     const std::string& mdfPath) {
-    const int fd = fs::Current().Open(mdfPath.c_str(), O_RDWR, 0);
-    if (fd >= 0) {
-        (void)fs::Current().Close(fd);
+    // Asked without opening the file: closing a descriptor of it would drop
+    // the locks of every connection this process has open on it, and
+    // another process could then take the case for unused (write over a
+    // reader or over a writer's transaction).
+    if (fs::Current().Access(mdfPath.c_str(), R_OK | W_OK) == 0)
         return true;
-    }
     const int error = errno;
     if (error != EACCES && error != EPERM) {
         SDLogPPInfoF("The case file %s could not be opened: %s", mdfPath.c_str(), std::strerror(error));

@@ -318,7 +318,12 @@ bool CBinderProjectManager::DeleteQuovellaProject(const std::string& databasePat
             return false;
         }
         // Each file by its own attempt; a failure is only recorded.
-        const std::string files[] = {WithExtension(databasePath, ".lck"), WithExtension(databasePath, ".mdf"),
+        // A write-ahead log and its index beside the case file go with it
+        // (left by another tool that put the file in that mode and ended
+        // with it open): a new case of the same name would otherwise take
+        // the old log's pages at its first open.
+        const std::string caseFile = WithExtension(databasePath, ".mdf");
+        const std::string files[] = {WithExtension(databasePath, ".lck"), caseFile, caseFile + "-wal", caseFile + "-shm",
                                      databasePath.size() >= 4 ? databasePath.substr(0, databasePath.size() - 4) +
                                                                     "_log.ldf"
                                                               : std::string(),

@@ -13,6 +13,9 @@ namespace ado::testing {
 void FailNextClose(HRESULT code);
 // The next Connection::BeginTrans fails with code (no transaction is begun).
 void FailNextBeginTrans(HRESULT code);
+// SQLite connections wait this long for a lock (from their next wait on);
+// a negative value restores Connection::kSqliteLockWaitMs.
+void SetSqliteLockWait(int milliseconds);
 
 // After `run` more statements (Connection::Execute/ExecuteParams and
 // recordset loads, on any connection) the next one fails with code without

@@ -7,10 +7,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 namespace ado {
 
@@ -137,13 +139,47 @@ std::string MaskConnectionString(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// The first bytes of a file (up to size), read through SQLite's own file
+// layer. Opening and closing the file directly would drop every POSIX lock
+// this process holds on it, those of its open connections included (the
+// locks are the process's, not the descriptor's): another process could
+// then take the database for unused, write over a reader or a writer's
+// transaction, or roll back the journal of a commit under way. SQLite keeps
+// such a descriptor open until its connections' locks are gone.
+size_t ReadHead(const std::string& path, unsigned char* head, size_t size) {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (!vfs)
+        return 0;
+    std::vector<char> name(static_cast<size_t>(vfs->mxPathname) + 1);
+    if (vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, name.data()) != SQLITE_OK)
+        return 0;
+    auto* file = static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile));
+    if (!file)
+        return 0;
+    std::memset(file, 0, static_cast<size_t>(vfs->szOsFile));
+    size_t n = 0;
+    int flags = 0;
+    if (vfs->xOpen(vfs, name.data(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, &flags) == SQLITE_OK) {
+        sqlite3_int64 length = 0;
+        if (file->pMethods->xFileSize(file, &length) == SQLITE_OK && length > 0) {
+            n = std::min(size, static_cast<size_t>(length));
+            if (file->pMethods->xRead(file, head, static_cast<int>(n), 0) != SQLITE_OK)
+                n = 0;
+        }
+    }
+    if (file->pMethods)
+        file->pMethods->xClose(file);
+    sqlite3_free(file);
+    return n;
+}
+
+}  // namespace
+
 std::string DetectFileFormat(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return {};
     unsigned char head[32] = {};
-    const size_t n = std::fread(head, 1, sizeof head, f);
-    std::fclose(f);
+    const size_t n = ReadHead(path, head, sizeof head);
     if (n >= 16 && std::memcmp(head, "SQLite format 3", 16) == 0)
         return "SQLite";
     if (n >= 21 && std::memcmp(head + 4, "Standard Jet DB", 15) == 0)

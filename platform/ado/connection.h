@@ -11,6 +11,9 @@
 //       and are lost at Close.
 //       A missing file fails, unless "Create=True" is given (a new SQLite
 //       file). ":memory:" gives a private in-memory database.
+//       A SQLite file keeps its journal mode. A statement (the open's first
+//       read too) waits up to kSqliteLockWaitMs for another connection's
+//       lock before it fails ("database is locked").
 //   Provider=SQLOLEDB (or SQLNCLI*, MSOLEDBSQL, PostgreSQL): PostgreSQL.
 //       "Data Source" is the host (a path: a Unix socket folder; "host,port"
 //       or "host:port" gives the port; a "Port" entry too), "Initial Catalog"
@@ -126,6 +129,12 @@ public:
     // stands for params[n-1].
     RecordsetPtr ExecuteParams(const std::string& commandText, const std::vector<Variant>& params,
                                int32_t* recordsAffected = nullptr, int32_t options = adCmdText);
+
+    // How long a SQLite statement waits for another connection's lock (an
+    // immediate begin for another writer's transaction) before it fails:
+    // writers of one case take turns, and a user would sooner wait this
+    // long for a save than lose it.
+    static constexpr int kSqliteLockWaitMs = 30000;
 
     // Transactions (not nested: ADO's level 1 only). BeginTrans returns the
     // level (1); adErrIllegalOperation when one is open. CommitTrans and

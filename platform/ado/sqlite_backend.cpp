@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 
 namespace ado {
 
@@ -375,6 +377,39 @@ private:
 
 }  // namespace
 
+namespace {
+
+using LockClock = std::chrono::steady_clock;
+
+std::atomic<int> g_lockWaitMs{Connection::kSqliteLockWaitMs};
+
+std::chrono::milliseconds LockWait() { return std::chrono::milliseconds(g_lockWaitMs.load()); }
+
+// The start of the lock wait the calling thread is in: the busy handler runs
+// on the thread of the statement that waits, which runs nothing else
+// meanwhile.
+thread_local LockClock::time_point t_waitingSince;
+
+// SQLite's own timeout handler backs off to 100 ms sleeps: among many
+// writers a waiter then seldom looks while the lock is free, and others
+// pass it until its time is up. Short sleeps keep every waiter looking, so
+// that writers take turns; the whole wait is still bounded. SQLite asks it
+// for a writer's begin and commit and for a reader meeting a writer's
+// pending or exclusive lock; not where waiting could deadlock (a
+// transaction that has read asking for the write lock another holds),
+// which fails at once.
+int OnLocked(void* /*unused*/, int count) {
+    const LockClock::time_point now = LockClock::now();
+    if (count == 0)
+        t_waitingSince = now;
+    else if (now - t_waitingSince >= LockWait())
+        return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(count < 20 ? 100 : 1000));
+    return 1;
+}
+
+}  // namespace
+
 std::unique_ptr<Backend> OpenSqlite(Connection& owner, const std::string& path, bool create, bool utf8Text) {
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
@@ -384,7 +419,9 @@ std::unique_ptr<Backend> OpenSqlite(Connection& owner, const std::string& path, 
         sqlite3_close_v2(db);
         owner.Fail(E_FAIL, "Could not open the database '" + path + "': " + text);
     }
-    sqlite3_busy_timeout(db, 5000);
+    // Before the first statement that reads the file, so that an open meeting
+    // a writer's lock waits for it as every later statement does.
+    sqlite3_busy_handler(db, OnLocked, nullptr);
     sqlite3_exec(db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
     // A file that is not a database fails here rather than at the first statement.
     char* message = nullptr;
@@ -419,3 +456,7 @@ std::unique_ptr<Backend> OpenJet(Connection& owner, const std::string& path) {
 }
 
 }  // namespace ado::detail
+
+void ado::testing::SetSqliteLockWait(int milliseconds) {
+    detail::g_lockWaitMs = milliseconds < 0 ? Connection::kSqliteLockWaitMs : milliseconds;
+}

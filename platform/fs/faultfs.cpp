@@ -91,6 +91,13 @@ int FaultyFileSystem::Open(const char* path, int flags, mode_t mode)
     return fd;
 }
 
+int FaultyFileSystem::Access(const char* path, int mode)
+{
+    if (Ask(Op::Open, path).error != 0)
+        return -1;
+    return FileSystem::Access(path, mode);
+}
+
 int FaultyFileSystem::MakeTemp(std::string& pathTemplate, int suffixLength)
 {
     if (Ask(Op::Create, pathTemplate).error != 0)

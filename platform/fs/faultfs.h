@@ -64,6 +64,8 @@ public:
     void ClearCalls();
 
     int Open(const char* path, int flags, mode_t mode) override;
+    // Asks as an open (Op::Open) would: the check stands for one.
+    int Access(const char* path, int mode) override;
     int MakeTemp(std::string& pathTemplate, int suffixLength = 0) override;
     ssize_t Read(int fd, void* buffer, size_t count) override;
     ssize_t ReadAt(int fd, void* buffer, size_t count, off_t offset) override;

@@ -45,6 +45,7 @@ const char* OpName(Op op)
 // ---- the real file system ----
 
 int FileSystem::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags | O_CLOEXEC, mode); }
+int FileSystem::Access(const char* path, int mode) { return ::faccessat(AT_FDCWD, path, mode, AT_EACCESS); }
 int FileSystem::MakeTemp(std::string& pathTemplate, int suffixLength)
 {
     return ::mkostemps(pathTemplate.data(), suffixLength, O_CLOEXEC);

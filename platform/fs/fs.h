@@ -57,6 +57,11 @@ public:
 
     // open(2); O_CLOEXEC is always added.
     virtual int Open(const char* path, int flags, mode_t mode);
+    // Whether the file could be opened for `mode` (R_OK, W_OK, ...) by this
+    // process's effective user, without opening it: faccessat(2) with
+    // AT_EACCESS. For a file another part of the process may hold POSIX
+    // locks on (a database): closing any descriptor of a file drops them all.
+    virtual int Access(const char* path, int mode);
     // mkostemps(3): the six X's before the last suffixLength characters of
     // the template are replaced in place; the file is made 0600.
     virtual int MakeTemp(std::string& pathTemplate, int suffixLength = 0);

@@ -456,7 +456,8 @@ TEST_F(ProjectManagerTest, DeletingAProjectRemovesItsFilesAndFolder)
 {
     const std::string folder = m_dir.Path() + "/cases";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    for (const char* name : {"Smith.mdf", "Smith.lck", "Smith_log.ldf", "Other.mdf"})
+    for (const char* name : {"Smith.mdf", "Smith.mdf-wal", "Smith.mdf-shm", "Smith.lck", "Smith_log.ldf", "Other.mdf",
+                             "Other.mdf-wal"})
         std::ofstream(folder + "/" + name) << "x";
     ASSERT_EQ(mkdir((folder + "/Smith.dir").c_str(), 0700), 0);
     ASSERT_EQ(mkdir((folder + "/Smith.dir/Results").c_str(), 0700), 0);
@@ -465,9 +466,10 @@ TEST_F(ProjectManagerTest, DeletingAProjectRemovesItsFilesAndFolder)
     qvtest::LogWatch log(0);
     EXPECT_TRUE(m_manager->DeleteQuovellaProject(folder + "/Smith.mdf"));
     struct stat status {};
-    for (const char* name : {"Smith.mdf", "Smith.lck", "Smith_log.ldf", "Smith.dir"})
+    for (const char* name : {"Smith.mdf", "Smith.mdf-wal", "Smith.mdf-shm", "Smith.lck", "Smith_log.ldf", "Smith.dir"})
         EXPECT_NE(stat((folder + "/" + name).c_str(), &status), 0) << name;
     EXPECT_EQ(stat((folder + "/Other.mdf").c_str(), &status), 0);
+    EXPECT_EQ(stat((folder + "/Other.mdf-wal").c_str(), &status), 0);
     EXPECT_NE(log.Text().find("Detach database failed as unable to read project file"), std::string::npos);
 }
 
