@@ -95,6 +95,11 @@ function(qv_test_setup name)
   endif()
 endfunction()
 
+# Every server fixture's start, stop and exec go through this wrapper: it
+# gives each ctest run a record folder of its own, so that two runs in one
+# build tree each have their own server.
+set(QV_FIXTURE_RUN ${PROJECT_SOURCE_DIR}/testsupport/fixture_run.sh)
+
 # qv_test(name LIBS lib... SOURCES file... [LABELS label...]): one GoogleTest
 # executable per library, registered with CTest case by case.
 function(qv_test name)
