@@ -95,10 +95,28 @@ function(qv_test_setup name)
   endif()
 endfunction()
 
-# qv_test(name LIBS lib... SOURCES file... [LABELS label...]): one GoogleTest
-# executable per library, registered with CTest case by case.
+# Every server fixture's start, stop and exec go through this wrapper: it
+# gives each ctest run a record folder of its own, so that two runs in one
+# build tree each have their own server.
+set(QV_FIXTURE_RUN ${PROJECT_SOURCE_DIR}/testsupport/fixture_run.sh)
+
+# The leak checker's settings for a suite that reaches libraries whose own
+# allocations fuzz/lsan.supp names by module (sanitizer builds only), as a
+# test's ENVIRONMENT_MODIFICATION: the full unwinder, so that a leak's stack
+# shows those libraries' frames (the fast one stops at the first frame built
+# without frame pointers). It sets the LSAN_OPTIONS that `make asan`
+# exports, so it names the suppressions as well.
+set(QV_TEST_FULL_UNWIND "")
+if(QV_SANITIZE)
+  set(QV_TEST_FULL_UNWIND
+      "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/fuzz/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0")
+endif()
+
+# qv_test(name LIBS lib... SOURCES file... [LABELS label...] [FULL_UNWIND]): one
+# GoogleTest executable per library, registered with CTest case by case;
+# FULL_UNWIND for a suite whose libraries leak what fuzz/lsan.supp names.
 function(qv_test name)
-  cmake_parse_arguments(T "" "" "LIBS;SOURCES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "FULL_UNWIND" "" "LIBS;SOURCES;LABELS" ${ARGN})
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
@@ -108,12 +126,17 @@ function(qv_test name)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  set(unwind "")
+  if(T_FULL_UNWIND AND QV_TEST_FULL_UNWIND)
+    set(unwind ENVIRONMENT_MODIFICATION "${QV_TEST_FULL_UNWIND}")
+  endif()
   # The cases are listed when ctest runs, not after every link.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
     PROPERTIES LABELS "${T_LABELS}"
       # Tests never write into the user's own log or settings.
       ENVIRONMENT "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-home/state;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data"
+      ${unwind}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
 endfunction()

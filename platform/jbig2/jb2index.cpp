@@ -231,7 +231,7 @@ bool SegmentIndex::Build(const ReadFn& read) {
 
     // Pages in file order; a page information segment of association 0
     // still opens a page of its own, as decoders that follow the file's
-    // order show it.
+    // order show it, once that page is finished (below).
     std::map<uint32_t, size_t> pageOf;
     std::vector<size_t> pageAt(m_segments.size(), SIZE_MAX);
     for (size_t i = 0; i < m_segments.size(); ++i) {
@@ -261,12 +261,19 @@ bool SegmentIndex::Build(const ReadFn& read) {
     // Filed as global, such a segment would end every page before its
     // information segment. Inside a page of association 0 its regions
     // are its own; the rest of association 0 is global.
+    // A page of association 0 ends only with an end of page, or with the
+    // file: another page's information before that leaves it unfinished,
+    // and decoders show no unfinished page (a page of its own association
+    // ends there instead). It goes, and the regions drawn on it with it.
     size_t openPage = m_pages.size();
+    std::vector<bool> unfinished(m_pages.size(), false);
     for (size_t i = 0; i < m_segments.size(); ++i) {
         const Segment& s = m_segments[i];
         if (s.type == kEndOfFile)
             continue;
         if (s.type == kPageInformation) {
+            if (openPage < m_pages.size() && m_pages[openPage].association == 0)
+                unfinished[openPage] = true;
             openPage = pageAt[i];
             m_pages[openPage].segments.push_back(i);
             continue;
@@ -290,6 +297,15 @@ bool SegmentIndex::Build(const ReadFn& read) {
             continue;  // belongs to no page we know; no decoder would place it
         m_pages[it->second].segments.push_back(i);
     }
+    size_t kept = 0;
+    for (size_t k = 0; k < m_pages.size(); ++k) {
+        if (unfinished[k])
+            continue;
+        if (kept != k)
+            m_pages[kept] = std::move(m_pages[k]);
+        ++kept;
+    }
+    m_pages.resize(kept);
     for (PageInfo& p : m_pages) {
         if (p.height != 0xffffffff)
             continue;

@@ -1,7 +1,9 @@
 // The segment index of a JBIG2 file: where each segment's header and data
 // lie, which segments are global (page association 0) and which belong to
 // each page (a page information segment of association 0 opens a page too,
-// holding the regions of association 0 up to its end), and each page's size and resolution from its page information
+// holding the regions of association 0 up to its end, once an end of page
+// or the file ends it: another page's information first leaves it no
+// page), and each page's size and resolution from its page information
 // segment. Both file organisations are read: sequential (header, data,
 // header, data ...) and random-access (every header, then every data part).
 // An immediate generic region whose data length is unknown (0xffffffff) is

@@ -249,8 +249,9 @@ TEST(Jb2Index, PagesOfEitherOrganisationDecodeAlone) {
 // A sequential file of three pages with segments put in after page 1's end
 // of page, each of association 0: decoders read in file order, so these
 // reach the pages after them only, and a page information segment of
-// association 0 is a page of its own. Every page jbig2dec shows from the
-// whole file decodes alone to the same pixels.
+// association 0 is a page of its own once an end of page or the file ends
+// it (another page's information first leaves it unshown). Every page
+// jbig2dec shows from the whole file decodes alone to the same pixels.
 TEST(Jb2Index, GlobalSegmentsAfterAPageReachOnlyThePagesAfterIt) {
     struct Seg {
         uint8_t type;
@@ -302,9 +303,14 @@ TEST(Jb2Index, GlobalSegmentsAfterAPageReachOnlyThePagesAfterIt) {
     empty.data[12] = empty.data[13] = 0;
     Seg info0 = segs[3];  // page 2's information, as a page of association 0
     info0.page = 0;
+    Seg region0 = segs[4];  // page 2's region, drawn on a page of association 0
+    region0.page = 0;
     std::vector<Seg> page2As0 = segs;
     for (size_t i = 3; i < 6; ++i)
         page2As0[i].page = 0;
+    // Page 3 as a last page of association 0, ended by the file alone.
+    std::vector<Seg> lastAs0(segs.begin(), segs.begin() + 8);
+    lastAs0[6].page = lastAs0[7].page = 0;
     struct Case {
         const char* what;
         Bytes file;
@@ -322,6 +328,12 @@ TEST(Jb2Index, GlobalSegmentsAfterAPageReachOnlyThePagesAfterIt) {
         {"an empty page of association 0", afterPage1({info0, Seg{49, 0, {}}}),
          {&sources[0], &blank, &sources[1], &sources[2]}},
         {"page 2 all of association 0", join(page2As0), {&sources[0], &sources[1], &sources[2]}},
+        // Unfinished when page 2's information comes: no page at all.
+        {"an unfinished page of association 0", afterPage1({info0}), {&sources[0], &sources[1], &sources[2]}},
+        {"a region on an unfinished page of association 0", afterPage1({info0, region0}),
+         {&sources[0], &sources[1], &sources[2]}},
+        {"a last page of association 0 without an end of page", join(lastAs0),
+         {&sources[0], &sources[1], &sources[2]}},
     };
     const bool haveTool = qvtest::ToolOrSkip("jbig2dec");
     for (const Case& c : cases) {

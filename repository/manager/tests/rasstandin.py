@@ -6,6 +6,9 @@
                                    <folder>/pid, returns once it listens
     rasstandin.py stop <folder>    stops it
     rasstandin.py serve <folder>   runs it in the foreground
+    rasstandin.py exec <folder> <command> [argument...]
+                                   runs the command with QV_TEST_RAS_DIR
+                                   naming <folder>
 
 Every page answers from the request and reply layouts of the protocol: the
 body's root element must be the page's request element, and the reply is
@@ -390,6 +393,9 @@ def stop(folder):
 
 
 def main():
+    if len(sys.argv) > 3 and sys.argv[1] == "exec":
+        os.environ["QV_TEST_RAS_DIR"] = sys.argv[2]
+        os.execvp(sys.argv[3], sys.argv[3:])
     if len(sys.argv) != 3 or sys.argv[1] not in ("start", "stop", "serve"):
         sys.stderr.write(__doc__)
         return 2

@@ -605,7 +605,15 @@ TEST_F(ReposNetworkTest, UsersOfOnlineAndOfflineCases)
     EXPECT_FALSE(m_repository->Online().User("Default")) << "two sessions: the default names none";
     EXPECT_NE(log.Text().find("mutiple session"), std::string::npos);
     EXPECT_FALSE(m_repository->Online().AddUserInfo("S1", m_session, m_user)) << "a session id is kept once";
-    EXPECT_THROW(m_repository->Online().AddUserInfo("S4", nullptr, m_user), CSDException*);
+    // Thrown by pointer: the catch owns the exception and frees it.
+    bool thrown = false;
+    try {
+        m_repository->Online().AddUserInfo("S4", nullptr, m_user);
+    } catch (CSDException* e) {
+        thrown = true;
+        e->Delete();
+    }
+    EXPECT_TRUE(thrown) << "a session without its manager is refused with an exception";
 }
 
 TEST_F(ReposNetworkTest, OpeningACaseRegistersItWithTheBackgroundThread)
