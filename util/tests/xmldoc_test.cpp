@@ -559,6 +559,16 @@ std::string Repeated(size_t entityLength, size_t refs, bool inAttribute = false)
     return text + "</r>\n";
 }
 
+// The same with a comment of `padding` bytes before the element: a large
+// source whose references are few (libxml2 grows a node's text a little at a
+// time, which the sanitizers' allocator makes quadratic in the references).
+std::string PaddedRepeated(size_t entityLength, size_t refs, size_t padding)
+{
+    std::string text = Repeated(entityLength, refs);
+    text.insert(text.find("<r>") + 3, "<!--" + std::string(padding, 'x') + "-->");
+    return text;
+}
+
 // The reported file: 80 KB whose element is tens of thousands of references
 // to one entity of 20,000 characters. Nothing bounded them: each read of the
 // element's text was 400 MB. Refused at load, from a text and from a file,
@@ -622,9 +632,10 @@ TEST_F(XMLDocTest, EntityTextIsBoundedByTheSourceSize)
         {"past the floor in an attribute", Repeated(1000, 1049, true), 0},
         {"nested references within the floor", within, 1040000},
         {"nested references past the floor", nested, 0},
-        // 10 bytes for every 3 of reference: more than the floor, within 4 times.
-        {"a large source within 4 times its size", Repeated(10, 200000), 2000000},
-        {"a large source past 4 times its size", Repeated(14, 200000), 0},
+        // Some 404,600 bytes of source: 1.5 MB is past the floor and within
+        // 4 times the source, 1.7 MB past both.
+        {"a large source within 4 times its size", PaddedRepeated(1500, 1000, 400000), 1500000},
+        {"a large source past 4 times its size", PaddedRepeated(1700, 1000, 400000), 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
