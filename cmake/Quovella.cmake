@@ -112,11 +112,14 @@ if(QV_SANITIZE)
       "LSAN_OPTIONS=set:suppressions=${PROJECT_SOURCE_DIR}/fuzz/lsan.supp:print_suppressions=0:fast_unwind_on_malloc=0")
 endif()
 
-# qv_test(name LIBS lib... SOURCES file... [LABELS label...] [FULL_UNWIND]): one
-# GoogleTest executable per library, registered with CTest case by case;
-# FULL_UNWIND for a suite whose libraries leak what fuzz/lsan.supp names.
+# qv_test(name LIBS lib... SOURCES file... [LABELS label...] [FULL_UNWIND]
+#         [LSAN_SUPPRESSIONS file]): one GoogleTest executable per library,
+# registered with CTest case by case; FULL_UNWIND for a suite whose
+# libraries leak what fuzz/lsan.supp names. LSAN_SUPPRESSIONS (with
+# FULL_UNWIND) adds the suite's own entries to those of fuzz/lsan.supp, for
+# a leak that can only be named too broadly to hold for every suite.
 function(qv_test name)
-  cmake_parse_arguments(T "FULL_UNWIND" "" "LIBS;SOURCES;LABELS" ${ARGN})
+  cmake_parse_arguments(T "FULL_UNWIND" "LSAN_SUPPRESSIONS" "LIBS;SOURCES;LABELS" ${ARGN})
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
@@ -129,13 +132,31 @@ function(qv_test name)
   set(unwind "")
   if(T_FULL_UNWIND AND QV_TEST_FULL_UNWIND)
     set(unwind ENVIRONMENT_MODIFICATION "${QV_TEST_FULL_UNWIND}")
+    if(T_LSAN_SUPPRESSIONS)
+      # The sanitizer's options name one file: the common entries and the suite's.
+      set(common ${PROJECT_SOURCE_DIR}/fuzz/lsan.supp)
+      set(own ${CMAKE_CURRENT_SOURCE_DIR}/${T_LSAN_SUPPRESSIONS})
+      set(joined ${CMAKE_CURRENT_BINARY_DIR}/${name}_lsan.supp)
+      file(READ ${common} common_text)
+      file(READ ${own} own_text)
+      file(WRITE ${joined} "${common_text}${own_text}")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${common} ${own})
+      string(REPLACE "${common}" "${joined}" full_unwind "${QV_TEST_FULL_UNWIND}")
+      set(unwind ENVIRONMENT_MODIFICATION "${full_unwind}")
+    endif()
   endif()
+  # Tests never write into the user's own log, settings or data. The
+  # folders come in through `env` before the suite, where the cases are
+  # listed and where each runs: gtest_discover_tests keeps only the first
+  # entry of a property's list, so an ENVIRONMENT of three would set one.
+  set_property(TARGET ${name} PROPERTY CROSSCOMPILING_EMULATOR env
+    XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-home/state
+    XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config
+    XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data)
   # The cases are listed when ctest runs, not after every link.
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
     PROPERTIES LABELS "${T_LABELS}"
-      # Tests never write into the user's own log or settings.
-      ENVIRONMENT "XDG_STATE_HOME=${CMAKE_BINARY_DIR}/test-home/state;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-home/config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-home/data"
       ${unwind}
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
