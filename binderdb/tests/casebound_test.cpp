@@ -12,6 +12,7 @@
 #include "binderdb/issuesets.h"
 #include "binderdb/keyfactsets.h"
 #include "binderdb/keyfactxmlstream.h"
+#include "binderdb/tests/rawsqlite.h"
 #include "binderdb/transcriptsets.h"
 
 #include "platform/ado/ado_testing.h"
@@ -30,19 +31,8 @@
 
 namespace casebound {
 
-// Runs SQL on a file through SQLite itself, never through the code under test.
-void Exec(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-    const std::string text = message ? message : "";
-    sqlite3_free(message);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << text;
-}
-
-const char* const kEndless = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)";
+using rawsqlite::Exec;
+using rawsqlite::kEndless;
 
 constexpr int kAnnotations = 100000;
 constexpr int kKeyFacts = 20000;

@@ -6,6 +6,7 @@
 #include "binderdb/binderdb.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/localbinderdb.h"
+#include "binderdb/tests/rawsqlite.h"
 
 #include "platform/fs/fs.h"
 #include "testsupport/logwatch.h"
@@ -21,19 +22,8 @@
 
 namespace hostilecase {
 
-// Runs SQL on a file through SQLite itself, never through the code under test.
-void Exec(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* message = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
-    const std::string text = message ? message : "";
-    sqlite3_free(message);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << text;
-}
-
-const char* const kEndless = "WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r)";
+using rawsqlite::Exec;
+using rawsqlite::kEndless;
 
 // The case as a hostile file holds it: every table of the schema a view of
 // the schema's columns over an endless recursive query, so that any read

@@ -50,6 +50,35 @@ ConnectionPtr OpenFile(const std::string& path, bool create = false) {
 
 int32_t Count(Connection& c) { return c.Execute("SELECT count(*) FROM T")->GetValue(0).GetI4(); }
 
+// With `other` holding a lock: `act` fails with the engine's "locked", and
+// only after a wait of 300 ms; with the whole wait, it goes through once
+// `release` runs on `other` a second later.
+void ExpectWaitsForTheLockWithinTheBound(sqlite3* other, const char* release, const std::function<void()>& act) {
+    ado::testing::SetSqliteLockWait(300);
+    Clock::time_point start = Clock::now();
+    try {
+        act();
+        ADD_FAILURE() << "it did not wait for the lock";
+    } catch (const ComError& e) {
+        EXPECT_NE(e.Description().find("locked"), std::string::npos) << e.Description();
+    }
+    const auto refusedAfter = Clock::now() - start;
+    EXPECT_GE(refusedAfter, std::chrono::milliseconds(300));
+    EXPECT_LT(refusedAfter, std::chrono::seconds(10));
+
+    ado::testing::SetSqliteLockWait(-1);
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        sqlite3_exec(other, release, nullptr, nullptr, nullptr);
+    });
+    start = Clock::now();
+    EXPECT_NO_THROW(act());
+    const auto waited = Clock::now() - start;
+    releaser.join();
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
+    EXPECT_LT(waited, std::chrono::seconds(10));
+}
+
 class SqliteSharingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -115,30 +144,9 @@ TEST_F(SqliteSharingTest, ABeginWaitsForTheLockWithinABound) {
     ASSERT_EQ(sqlite3_open(m_path.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-    ado::testing::SetSqliteLockWait(300);
-    Clock::time_point start = Clock::now();
-    try {
-        m_conn->BeginTrans(Connection::Begin::Immediate);
-        ADD_FAILURE() << "the begin did not wait for the other writer";
-        m_conn->RollbackTrans();
-    } catch (const ComError& e) {
-        EXPECT_NE(e.Description().find("locked"), std::string::npos) << e.Description();
-    }
-    const auto refusedAfter = Clock::now() - start;
-    EXPECT_GE(refusedAfter, std::chrono::milliseconds(300));
-    EXPECT_LT(refusedAfter, std::chrono::seconds(10));
-
-    ado::testing::SetSqliteLockWait(-1);
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        sqlite3_exec(other, "INSERT INTO T (name) VALUES ('other'); COMMIT", nullptr, nullptr, nullptr);
-    });
-    start = Clock::now();
-    EXPECT_NO_THROW(m_conn->BeginTrans(Connection::Begin::Immediate));
-    const auto waited = Clock::now() - start;
-    release.join();
+    ExpectWaitsForTheLockWithinTheBound(other, "INSERT INTO T (name) VALUES ('other'); COMMIT",
+                                        [&] { m_conn->BeginTrans(Connection::Begin::Immediate); });
     sqlite3_close(other);
-    EXPECT_GE(waited, std::chrono::milliseconds(900));
     m_conn->Execute("INSERT INTO T (name) VALUES ('ours')", nullptr, adExecuteNoRecords);
     m_conn->CommitTrans();
     EXPECT_EQ(Count(*m_conn), 102);
@@ -173,29 +181,7 @@ TEST_F(SqliteSharingTest, ReadsAndOpensWaitForTheLockWithinABound) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-        ado::testing::SetSqliteLockWait(300);
-        Clock::time_point start = Clock::now();
-        try {
-            c.read();
-            ADD_FAILURE() << "the read did not wait for the writer";
-        } catch (const ComError& e) {
-            EXPECT_NE(e.Description().find("locked"), std::string::npos) << e.Description();
-        }
-        const auto refusedAfter = Clock::now() - start;
-        EXPECT_GE(refusedAfter, std::chrono::milliseconds(300));
-        EXPECT_LT(refusedAfter, std::chrono::seconds(10));
-
-        ado::testing::SetSqliteLockWait(-1);
-        std::thread release([&] {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
-        });
-        start = Clock::now();
-        EXPECT_NO_THROW(c.read());
-        const auto waited = Clock::now() - start;
-        release.join();
-        EXPECT_GE(waited, std::chrono::milliseconds(900));
-        EXPECT_LT(waited, std::chrono::seconds(10));
+        ExpectWaitsForTheLockWithinTheBound(other, "COMMIT", c.read);
     }
     sqlite3_close(other);
 }
