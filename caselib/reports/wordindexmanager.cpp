@@ -7,6 +7,7 @@
 #include "caselib/framework/annotevent.h"
 #include "caselib/framework/bndctrlevent.h"
 #include "caselib/framework/keyfactctlr.h"
+#include "caselib/framework/optionscontroller.h"
 #include "caselib/framework/replicationevents.h"
 #include "binderdb/wordindexdelegate.h"
 
@@ -20,12 +21,9 @@ namespace bnd {
 
 namespace {
 
-
 // Binder data types of the content the index holds.
 enum : int32_t { kDataTranscript = 0, kDataDocument = 12, kDataPleading = 19, kDataResearch = 20 };
 
-std::mutex g_loaderMutex;
-std::function<SWordIndexOptions()> g_optionsLoader;
 
 // One content table as the index sees it.
 struct SContentTable {
@@ -153,17 +151,7 @@ CWordIndexManager::~CWordIndexManager()
     m_pSearchSD.reset();
 }
 
-void CWordIndexManager::SetOptionsLoader(std::function<SWordIndexOptions()> loader)
-{
-    std::lock_guard<std::mutex> lock(g_loaderMutex);
-    g_optionsLoader = std::move(loader);
-}
-
-void CWordIndexManager::ReloadOptions()
-{
-    std::lock_guard<std::mutex> lock(g_loaderMutex);
-    m_options = g_optionsLoader ? g_optionsLoader() : SWordIndexOptions();
-}
+void CWordIndexManager::ReloadOptions() { m_options.Load(); }
 
 std::shared_ptr<CSearchSD> CWordIndexManager::GetSearchClient(NDocumentsTbl::EDocType, const char*, const char*,
                                                               const char*)
@@ -1046,8 +1034,10 @@ void CWordIndexManager::Consume(CDrxEvent* event)
             // An OCR run ended (the OCR front end's event, read by its
             // source and code alone).
             UpdatePer(m_options.UpdateIndexAfterImportingFiles, "eOCRUIManager:eUpdate");
-        } else if (type == 9400 && code == 37) {
-            ReloadOptions();
+        } else if (auto* options = dynamic_cast<COptionsControllerEvent*>(event);
+                   options && type == COptionsControllerEvent::kType) {
+            if (options->m_nKind == EOptionKind::kSearch)
+                ReloadOptions();
         } else if (type == 10100 && code == 19) {
             if (m_options.UpdateIndexBeforeFullTextSearch)
                 UpdateIndexFor("eFullTextSearchEvent:eBegin", false, false, true, false);

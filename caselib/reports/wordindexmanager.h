@@ -25,6 +25,7 @@
 #include "binderdb/binderdbmanager.h"
 #include "caselib/dossel_export.h"
 #include "caselib/framework/caseinterfaces.h"
+#include "caselib/framework/options.h"
 #include "caselib/reports/buildqueue.h"
 #include "caselib/reports/searchexception.h"
 #include "caselib/reports/wordindexevent.h"
@@ -46,16 +47,6 @@ class CBinderDataUtilityEvent;
 class CBinderDB;
 class CGroupEvent;
 class CQVWordIndexDBDelegate;
-
-// The search options the manager reads, with their defaults.
-struct DOSSEL_EXPORT SWordIndexOptions {
-    bool UpdateIndexAfterImportingFiles = true;
-    bool UpdateIndexAfterUpdatingFiles = true;
-    bool UpdateIndexAfterRealtimeDisconnect = true;
-    bool UpdateIndexBeforeFullTextSearch = false;
-    bool UpdateIndexBeforeClosingCase = false;
-    bool UpdateIndexDuringRealtime = true;
-};
 
 // IWordIndexManager, the interface the registry holds, is the framework's
 // (caselib/framework/caseinterfaces.h), as is the manager's owner,
@@ -130,11 +121,10 @@ public:
     // The close sequence (project closing); skipClose skips the waits.
     void CloseSequence(bool skipClose);
 
-    SWordIndexOptions& GetOptions() { return m_options; }
-    // Reads the options again (the options-changed event); the installed
-    // loader or the defaults.
+    // The user's search options, read from the settings at construction and
+    // again when the options controller says the search options changed.
+    CSearchOptionsCore& GetOptions() { return m_options; }
     void ReloadOptions();
-    static void SetOptionsLoader(std::function<SWordIndexOptions()> loader);
 
     CBinderDB* GetBinderDB() { return m_shell.GetBinderDB(0); }
     CQVWordIndexDBDelegate* GetDBDelegate() { return m_pDBDelegate.get(); }
@@ -190,7 +180,7 @@ protected:
     std::unique_ptr<CQVWordIndexDBDelegate> m_pDBDelegate;
     bool m_bResultFileOpen = false;
     std::string m_strResultFile;
-    SWordIndexOptions m_options;
+    CSearchOptionsCore m_options;
     std::shared_ptr<CSearchSD> m_pSearchSD;
     CBuildQueue* m_pQueue = nullptr;
     CBuildThread* m_pThread = nullptr;

@@ -9,8 +9,10 @@
 #include "binderdb/contentfiles.h"
 #include "binderdb/datagroup.h"
 #include "caselib/framework/annotevent.h"
+#include "caselib/framework/appmanager.h"
 #include "caselib/framework/bndctrlevent.h"
 #include "caselib/framework/keyfactctlr.h"
+#include "caselib/framework/optionscontroller.h"
 #include "caselib/framework/replicationevents.h"
 #include "binderdb/wordindexdelegate.h"
 #include "caselib/realtime/rtcontroller.h"
@@ -20,10 +22,12 @@
 #include "caselib/reports/searchresultsetfromdb.h"
 #include "caselib/reports/tests/reportfixture.h"
 #include "platform/fs/faultfs.h"
+#include "platform/registry/registry.h"
 #include "search/searchclient.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "transcript/tests/ptxfixture.h"
+#include "util/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -1215,6 +1219,47 @@ TEST_F(WordIndexControllerEventsTest, UpdatesAfterControllerEventsFollowTheOptio
     m_owner.window.PumpUntil([this] { return std::count(m_listener.codes.begin(), m_listener.codes.end(), 13) == 1; });
     EXPECT_EQ(Hits("zebracorn"), 1u);
     EXPECT_EQ(Hits("quagga"), 1u);
+}
+
+// The user's search options come from the settings: read when the manager is
+// made, and again only when the options controller says the search options
+// changed.
+TEST_F(WordIndexControllerEventsTest, TheUsersSearchOptionsAreReadFromTheSettings) {
+    // The case library's settings root, in this test's own registry folder.
+    struct Root {
+        Root() : old(SettingsRootKeyPath()) {
+            platform::registry::CloseStores();
+            SetSettingsRootKeyPath(std::string(bnd::kCaseLibrarySettingsRoot));
+        }
+        ~Root() {
+            SetSettingsRootKeyPath(old);
+            platform::registry::CloseStores();
+        }
+        std::optional<std::string> old;
+    } root;
+    const auto write = [](bool importing) {
+        CSearchOptions options;
+        options.Load();
+        options.UpdateIndexAfterImportingFiles = importing;
+        ASSERT_TRUE(options.SaveAndNotify(false));
+    };
+    write(false);
+    m_manager.reset();
+    MakeManager();
+    EXPECT_FALSE(m_manager->GetOptions().UpdateIndexAfterImportingFiles);
+    m_manager->Freeze();
+    SendItemEvent(8100, 11, 1);
+    m_manager->Unfreeze();
+    EXPECT_EQ(m_manager->GetBuildQueue()->GetJobCount(), 0u);
+    EXPECT_FALSE(m_manager->IsBuilding());
+
+    write(true);
+    COptionsControllerEvent general(EOptionKind::kGeneral, 0);
+    CEventBus::Instance()->Dispatch(&general);
+    EXPECT_FALSE(m_manager->GetOptions().UpdateIndexAfterImportingFiles) << "another option set changed";
+    COptionsControllerEvent search(EOptionKind::kSearch, 0);
+    CEventBus::Instance()->Dispatch(&search);
+    EXPECT_TRUE(m_manager->GetOptions().UpdateIndexAfterImportingFiles);
 }
 
 }  // namespace
