@@ -39,8 +39,8 @@ public:
     bool GetFileTxExhibitNav(int32_t, const std::string&, XMLDoc&) override { return Fail(); }
     bool GetReportNavPane(const SRASReportNavRequest&, XMLDoc&) override { return Fail(); }
     bool GetContentExcerpt(SRASContentExcerpt&) override { return Fail(); }
-    bool UpdateSearchIndex(const std::string&) override { return Fail(); }
-    bool ReadTaskProgress(const std::string&, int32_t, int32_t&, std::string&) override { return Fail(); }
+    bool UpdateSearchIndex(const std::string&, std::string&) override { return Fail(); }
+    bool ReadTaskProgress(const std::string&, int32_t&, std::string&) override { return Fail(); }
     int32_t GetLastErrorNumber() const override { return -1; }
     std::string GetLastErrorText() const override { return kRASNotAvailable; }
     std::string GetSessionId() const override { return {}; }
@@ -597,14 +597,13 @@ bool CRASBinderDB::GetReportNavDocXML(const std::string& report, int32_t navType
     return ReportNav(r, document);
 }
 
-bool CRASBinderDB::UpdateRemoteSearchIndex(const std::string& argument, std::string& error) {
+bool CRASBinderDB::UpdateRemoteSearchIndex(const std::string& argument, std::string& taskId, std::string& error) {
     std::unique_ptr<IRASClient> client = Client();
-    const bool ok = client->UpdateSearchIndex(argument);
+    const bool ok = client->UpdateSearchIndex(argument, taskId);
     error = client->GetLastErrorText();
     return ok;
 }
 
-bool CRASBinderDB::ReadRemoteTaskProgress(const std::string& task, int32_t number, int32_t& percent,
-                                          std::string& text) {
-    return Client()->ReadTaskProgress(task, number, percent, text);
+bool CRASBinderDB::ReadRemoteTaskProgress(const std::string& taskId, int32_t& percent, std::string& text) {
+    return Client()->ReadTaskProgress(taskId, percent, text);
 }

@@ -137,8 +137,9 @@ public:
                             XMLDoc& document, int32_t conflate) override;
 
     void GetRASConnectionInfo(CRASConnectionInfo& info) const { info = m_info; }
-    bool UpdateRemoteSearchIndex(const std::string& argument, std::string& error);
-    bool ReadRemoteTaskProgress(const std::string& task, int32_t number, int32_t& percent, std::string& text);
+    // The server's index task: started (its id out), then its progress.
+    bool UpdateRemoteSearchIndex(const std::string& argument, std::string& taskId, std::string& error);
+    bool ReadRemoteTaskProgress(const std::string& taskId, int32_t& percent, std::string& text);
 
     using CBinderContentFiles::GetProjectFolder;
     // The cache folder (empty until the case information was read).

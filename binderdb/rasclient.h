@@ -79,8 +79,11 @@ public:
     virtual bool GetFileTxExhibitNav(int32_t dataType, const std::string& contentId, XMLDoc& document) = 0;
     virtual bool GetReportNavPane(const SRASReportNavRequest& request, XMLDoc& document) = 0;
     virtual bool GetContentExcerpt(SRASContentExcerpt& request) = 0;
-    virtual bool UpdateSearchIndex(const std::string& argument) = 0;
-    virtual bool ReadTaskProgress(const std::string& task, int32_t number, int32_t& percent, std::string& text) = 0;
+    // Starts the server's index task (argument: "UpdateSearchIndex" or
+    // "BuildSearchIndex"); the server's task id comes back for the progress
+    // requests.
+    virtual bool UpdateSearchIndex(const std::string& argument, std::string& taskId) = 0;
+    virtual bool ReadTaskProgress(const std::string& taskId, int32_t& percent, std::string& text) = 0;
 
     // The server's error number of the last failed request (519: the case
     // must be upgraded first) and its text.

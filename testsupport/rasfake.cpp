@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace qvtest {
 namespace rasfake_detail {
 
@@ -88,14 +90,17 @@ public:
         request.strExcerpt = "excerpt of " + request.strContentId;
         return true;
     }
-    bool UpdateSearchIndex(const std::string& argument) override {
+    bool UpdateSearchIndex(const std::string& argument, std::string& taskId) override {
         m_server.Record("UpdateSearchIndex " + argument);
-        return Fail(7, "indexing is busy");
+        taskId = m_server.IndexTask();
+        return !taskId.empty() || Fail(7, "indexing is busy");
     }
-    bool ReadTaskProgress(const std::string& task, int32_t number, int32_t& percent, std::string& text) override {
-        m_server.Record("ReadTaskProgress " + task + " " + std::to_string(number));
-        percent = 50;
-        text = "half way";
+    bool ReadTaskProgress(const std::string& taskId, int32_t& percent, std::string& text) override {
+        m_server.Record("ReadTaskProgress " + taskId);
+        percent = m_server.NextPercent(taskId);
+        if (percent < 0)
+            return Fail(8, "no such task");
+        text = std::to_string(percent) + "% indexed";
         return true;
     }
     int32_t GetLastErrorNumber() const override { return m_errorNumber; }
@@ -152,6 +157,27 @@ std::vector<std::string> CFakeRASServer::Requests() const {
 void CFakeRASServer::ClearRequests() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.clear();
+}
+
+void CFakeRASServer::SetIndexTask(std::string taskId, std::vector<int32_t> percents) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_indexTask = std::move(taskId);
+    m_percents = std::move(percents);
+    m_nextPercent = 0;
+}
+
+std::string CFakeRASServer::IndexTask() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_indexTask;
+}
+
+int32_t CFakeRASServer::NextPercent(const std::string& taskId) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (taskId.empty() || taskId != m_indexTask || m_percents.empty())
+        return -1;
+    const int32_t percent = m_percents[std::min(m_nextPercent, m_percents.size() - 1)];
+    ++m_nextPercent;
+    return percent;
 }
 
 size_t CFakeRASServer::CountRequests(const std::string& prefix) const {

@@ -31,6 +31,10 @@ public:
     void SetUpgradeCase(int32_t caseId) { m_upgradeCaseId = caseId; }
     // The XML every navigation and key-fact request answers.
     void SetReplyXml(std::string xml) { m_replyXml = std::move(xml); }
+    // The index task a start-index request begins and the percents its
+    // progress requests answer in turn (the last one repeats); with no task
+    // the start is refused.
+    void SetIndexTask(std::string taskId, std::vector<int32_t> percents);
 
     std::vector<std::string> Requests() const;
     void ClearRequests();
@@ -47,6 +51,9 @@ public:
     int32_t CaseId() const { return m_caseId; }
     int32_t UpgradeCaseId() const { return m_upgradeCaseId; }
     const std::string& ReplyXml() const { return m_replyXml; }
+    std::string IndexTask() const;
+    // The next percent of the task's progress; -1 for an unknown task.
+    int32_t NextPercent(const std::string& taskId);
     std::mutex& DatabaseMutex() { return m_dbMutex; }
 
 private:
@@ -60,6 +67,9 @@ private:
     std::mutex m_dbMutex;
     std::vector<std::string> m_requests;
     SRASReportNavRequest m_lastNav;
+    std::string m_indexTask;
+    std::vector<int32_t> m_percents;
+    size_t m_nextPercent = 0;
 };
 
 }  // namespace qvtest

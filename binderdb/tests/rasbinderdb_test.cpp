@@ -283,7 +283,8 @@ TEST_F(RASBinderDBTest, ReportNavigationRequestsCarryTheirFields) {
     EXPECT_TRUE(db->GetTxExhibitLinksXML("tx1", doc, nullptr));
     EXPECT_EQ(m_server->CountRequests("GetFileTxExhibitNav 0 tx1"), 1u);
     std::string error;
-    EXPECT_FALSE(db->UpdateRemoteSearchIndex("all", error));
+    std::string task;
+    EXPECT_FALSE(db->UpdateRemoteSearchIndex("all", task, error));
     EXPECT_EQ(error, "indexing is busy");
     ASSERT_TRUE(db->Close());
 }

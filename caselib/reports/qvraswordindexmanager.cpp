@@ -30,8 +30,8 @@ bool CQVRASBuildThread::Build(SBuildQueueItem& job, ESCResult& result)
     if (!remote)
         return false;
     const std::string request = job.bRebuild ? "BuildSearchIndex" : "UpdateSearchIndex";
-    std::string error;
-    if (!remote->UpdateRemoteSearchIndex(request, error)) {
+    std::string task, error;
+    if (!remote->UpdateRemoteSearchIndex(request, task, error)) {
         SDLogPPErrorF("The server could not start the word index task: %s", error.c_str());
         result = ESCR_FILE_ERROR;
         return false;
@@ -41,7 +41,7 @@ bool CQVRASBuildThread::Build(SBuildQueueItem& job, ESCResult& result)
     for (;;) {
         int32_t percent = 0;
         std::string text;
-        if (!remote->ReadRemoteTaskProgress(request, 0, percent, text) || cancel != 0 || percent >= 100)
+        if (!remote->ReadRemoteTaskProgress(task, percent, text) || cancel != 0 || percent >= 100)
             break;
         m_pManager->SetPosition(percent, percent, &cancel);
         m_pManager->SetStatusText(text);

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -106,6 +108,43 @@ TEST_F(RASWordIndexManagerTest, ABackgroundBuildsEventsReachTheBusWhenTheBuildIs
     EXPECT_TRUE(manager.WaitForBuild(30000, false)) << "the build did not end within 30 s";
     EXPECT_EQ(listener.codes, (std::vector<int32_t>{CWordIndexEvent::eBuildStarting, CWordIndexEvent::eBuildFinished}));
     EXPECT_EQ(listener.threads, std::vector<std::thread::id>(listener.codes.size(), std::this_thread::get_id()));
+}
+
+// What the build shows of the server's task.
+class ProgressRecord : public CBuildProgress {
+public:
+    void SetPosition(int32_t, int32_t overall, int32_t*) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        shown.push_back("at " + std::to_string(overall));
+    }
+    void SetStatusText(const std::string& text) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        shown.push_back(text);
+    }
+    void Complete() override {
+        std::lock_guard<std::mutex> lock(mutex);
+        shown.push_back("complete");
+    }
+
+    std::mutex mutex;
+    std::vector<std::string> shown;
+};
+
+// The build follows the task the server started, by its id, until the server
+// says it is done.
+TEST_F(RASWordIndexManagerTest, TheBuildFollowsTheServersTaskUntilItIsDone) {
+    m_server->SetIndexTask("task-42", {10, 40, 70, 100});
+    ProgressRecord progress;
+    bnd::CQVRASWordIndexManager manager(m_db.get(), &m_owner, nullptr, &progress, &progress);
+    m_server->ClearRequests();
+    ASSERT_TRUE(manager.UpdateIndex(true, false, true, false));
+    EXPECT_FALSE(manager.IsBuilding());
+    EXPECT_EQ(m_server->CountRequests("UpdateSearchIndex BuildSearchIndex"), 1u);
+    EXPECT_EQ(m_server->CountRequests("ReadTaskProgress task-42"), 4u);
+    EXPECT_EQ(m_server->CountRequests("ReadTaskProgress"), 4u);
+    std::lock_guard<std::mutex> lock(progress.mutex);
+    EXPECT_EQ(progress.shown, (std::vector<std::string>{"at 10", "10% indexed", "at 40", "40% indexed", "at 70",
+                                                        "70% indexed", "complete"}));
 }
 
 }  // namespace
