@@ -1,7 +1,7 @@
-// The online case's report controller against the remote access server
-// stand-in (rasstandin.py, fixture ras_standin): the requests it sends,
-// their answers, and that a case that is not online asks nothing. The
-// online case database itself is served by the tests' fake server.
+// The online case's report controller and index build against the remote
+// access server stand-in (rasstandin.py, fixture ras_standin): the requests
+// they send, their answers, and that a case that is not online asks nothing.
+// The online case database itself is served by the tests' fake server.
 #include "caselib/reports/qvrasreportctlr.h"
 
 #include "binderdb/binderdbmanager.h"
@@ -11,6 +11,8 @@
 #include "caselib/framework/appmanager.h"
 #include "caselib/reports/reportengineex.h"
 #include "caselib/reports/reportevent.h"
+#include "caselib/reports/qvraswordindexmanager.h"
+#include "repository/manager/rasclient.h"
 #include "platform/registry/registry_testing.h"
 #include "repository/firebird/sconnect.h"
 #include "repository/manager/tests/rastest.h"
@@ -334,6 +336,79 @@ TEST_F(RASReportCtlrTest, StaleReportsRefreshEveryFifteenSeconds)
     EXPECT_EQ(seen[0].path, "/" + m_ns + "/GenerateReport.aspx");
     m_ctlr->UnregisterReportView(&view);
     bnd::CReportCtlr::SetClock(nullptr);
+}
+
+// The online case's index requests carried by the remote access client to
+// the stand-in; the rest of the case stays with the fake server, which the
+// build does not ask.
+class IndexRequestsOverHttp : public IRASClient {
+public:
+    explicit IndexRequestsOverHttp(const CRASConnectionInfo& info) : m_client(bnd::RASClientSettingsOf(info)) {}
+    bool UpdateSearchIndex(const std::string& argument, std::string& taskId) override
+    {
+        if (!m_client.UpdateSearchIndex(argument == "BuildSearchIndex"))
+            return false;
+        taskId = m_client.GetIndexUpdateText();
+        return true;
+    }
+    bool ReadTaskProgress(const std::string& taskId, int32_t& percent, std::string& text) override
+    {
+        return m_client.ReadTaskProgress(taskId, percent, text);
+    }
+    bool OpenCase(int32_t) override { return false; }
+    bool CloseCase() override { return false; }
+    bool SqlCmd(const std::string&, ado::RecordsetPtr&) override { return false; }
+    bool GetFile(int32_t, const std::string&, const std::string&) override { return false; }
+    bool PutFile(int32_t, const std::string&, const std::string&, const std::string&) override { return false; }
+    bool RemoveFile(int32_t, const std::string&) override { return false; }
+    bool FileExists(int32_t, const std::string&) override { return false; }
+    bool GetKeyFacts(int32_t, XMLDoc&) override { return false; }
+    bool GetFileAnnotationNav(int32_t, const std::string&, XMLDoc&) override { return false; }
+    bool GetFileTxExhibitNav(int32_t, const std::string&, XMLDoc&) override { return false; }
+    bool GetReportNavPane(const SRASReportNavRequest&, XMLDoc&) override { return false; }
+    bool GetContentExcerpt(SRASContentExcerpt&) override { return false; }
+    int32_t GetLastErrorNumber() const override { return 0; }
+    std::string GetLastErrorText() const override { return {}; }
+    std::string GetSessionId() const override { return {}; }
+
+private:
+    CRASClient m_client;
+};
+
+class NoParentWindow : public bnd::IWordIndexManagerDelegate {
+public:
+    bnd::IWordIndexWindow* GetParentWindow() override { return nullptr; }
+};
+
+// The index build goes on while the server's task reports less than 100,
+// and asks for the task the start request named.
+TEST_F(RASReportCtlrTest, TheIndexBuildFollowsTheServersTaskById)
+{
+    std::vector<rastest::Reply> replies{Xml("UpdateSearchIndex.aspx", "<UpdateSearchIndexOK>T-7</UpdateSearchIndexOK>")};
+    for (const char* percent : {"5", "50", "95", "100"})
+        replies.push_back(Xml("CheckQvWebTaskProgress.aspx", std::string("<TaskProgressOK><ProgressPercent>") + percent +
+                                                                 "</ProgressPercent><ProgressString>indexing"
+                                                                 "</ProgressString></TaskProgressOK>"));
+    rastest::Script(m_ns, replies);
+    SetRASClientFactory([](const CRASConnectionInfo& info) -> std::unique_ptr<IRASClient> {
+        return std::make_unique<IndexRequestsOverHttp>(info);
+    });
+    NoParentWindow owner;
+    {
+        bnd::CQVRASWordIndexManager manager(m_online.get(), &owner, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(manager.UpdateIndex(false, false, true, false));
+        EXPECT_FALSE(manager.IsBuilding());
+    }
+    m_server->Install();
+    const auto seen = Seen();
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0].path, "/" + m_ns + "/UpdateSearchIndex.aspx");
+    for (size_t n = 1; n < seen.size(); ++n) {
+        EXPECT_EQ(seen[n].path, "/" + m_ns + "/CheckQvWebTaskProgress.aspx") << n;
+        EXPECT_EQ(seen[n].body, "<UpdateTaskProgress><SessionID>SID-1</SessionID><TaskID>T-7</TaskID>"
+                                "</UpdateTaskProgress>")
+            << n;
+    }
 }
 
 }  // namespace
