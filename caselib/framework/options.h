@@ -16,6 +16,7 @@
 #pragma once
 
 #include "base/objectregistry.h"
+#include "caselib/dossel_export.h"
 #include "caselib/framework/optionfields.h"
 
 #include <cstdint>
@@ -95,7 +96,8 @@ public:
 
 // ---- search -----------------------------------------------------------------
 
-class CSearchOptionsCore : public COptionSettings {
+// Exported: a host reads and sets the word-index manager's copy.
+class DOSSEL_EXPORT CSearchOptionsCore : public COptionSettings {
 public:
     explicit CSearchOptionsCore(IOptionsControllerCallback* callback = nullptr);
     bool Load(const char* location = nullptr) override;
