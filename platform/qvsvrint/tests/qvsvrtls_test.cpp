@@ -193,6 +193,9 @@ TEST_F(QvSvrTlsTest, RetriesGoOnUntilTheCertificateIsGood)
                                                 qvsvr::IQvServerIntCb::ecReconnect,
                                                 qvsvr::IQvServerIntCb::ecConnectOk}));
     EXPECT_GE(cb.polls, 1);
+    // The stand-in counts its handshake once its own side is done, which can
+    // be after the client has already said it is connected.
+    ASSERT_TRUE(WaitForTls([&] { return server.handshakes >= 1; }));
     EXPECT_EQ(server.handshakes, 1);
     svr->Disconnect(true);
 }
