@@ -411,7 +411,8 @@ TEST_F(ContentPageTest, FailedLinkFileWriteIsNotRecorded)
 {
     Seed();
     platform::fs::FaultyFileSystem fs([](const platform::fs::Call& call) {
-        return call.op == platform::fs::Op::Write && call.path.find("T1") != std::string::npos
+        // By the file's own name: the test's temporary folder may hold "T1" too.
+        return call.op == platform::fs::Op::Write && call.path.find("{T1}") != std::string::npos
                    ? platform::fs::Fault::Error(ENOSPC)
                    : platform::fs::Fault::None();
     });
