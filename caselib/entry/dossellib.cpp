@@ -7,6 +7,7 @@
 #include "caselib/framework/defaultsorter.h"
 #include "caselib/framework/replicationmonitor.h"
 #include "caselib/reports/percasemakers.h"
+#include "caselib/reports/rasreportfiles.h"
 #include "caselib/reports/reportevent.h"
 #include "repository/manager/caselocations.h"
 #include "repository/manager/caseprojectfile.h"
@@ -20,7 +21,8 @@ struct CLibraryEntry {
         // cases in the user's case folder, the query sets' default orders,
         // the report events the options controller follows, and the
         // word-index manager, report controller and replication monitor of
-        // every case opened, the audio library's player for the realtime
+        // every case opened, the files of the reports an online case's
+        // server makes, the audio library's player for the realtime
         // audio channel, and the realtime pieces' dialogs over the host's
         // windows.
         NGRepos::InstallCaseProjectFiles();
@@ -29,6 +31,7 @@ struct CLibraryEntry {
         InstallReportEventReader();
         bnd::InstallReportsPerCaseMakers();
         bnd::InstallReplicationMonitorMaker();
+        bnd::InstallRASReportFiles();
         InstallRealtimeAudioPlayer();
         InstallRealtimeUserInterface();
     }

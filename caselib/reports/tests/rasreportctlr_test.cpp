@@ -12,6 +12,7 @@
 #include "caselib/reports/reportengineex.h"
 #include "caselib/reports/reportevent.h"
 #include "caselib/reports/qvraswordindexmanager.h"
+#include "caselib/reports/rasreportfiles.h"
 #include "repository/manager/rasclient.h"
 #include "platform/registry/registry_testing.h"
 #include "repository/firebird/sconnect.h"
@@ -283,6 +284,60 @@ TEST_F(RASReportCtlrTest, ReportFilesComeFromTheServer)
               std::string::npos)
         << seen[0].body;
     EXPECT_NE(seen[2].body.find("<IsXML>1</IsXML>"), std::string::npos);
+}
+
+// The reports library's own services make the HTML and CSV files of a
+// report the server made: the zipped page unpacked at the chosen path with
+// its pictures below, the CSV text appended to the file there, and the
+// delimiters' XML sent with the request.
+TEST_F(RASReportCtlrTest, HtmlAndCsvReportFilesAreMadeByTheReportsLibrary)
+{
+    bnd::InstallRASReportFiles();
+    UseCase(m_online.get());
+    const std::string zip = m_dir.Path() + "/report.zip";
+    ASSERT_TRUE(qvtest::RunToolText(
+        {"python3", "-c",
+         "import sys, zipfile\n"
+         "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+         "    z.writestr('Report.html', '<html><img src=\"./Images/pic.bmp\"/></html>')\n"
+         "    z.writestr('Images/pic.bmp', 'BM-picture')\n",
+         zip}));
+    const auto task = [](const std::string& id) {
+        return std::vector<rastest::Reply>{
+            Xml("StartGetReportFile.aspx", "<StartGetReportFileOK><TaskID>" + id + "</TaskID></StartGetReportFileOK>"),
+            Xml("CheckQvWebTaskProgress.aspx", "<TaskProgressOK><ProgressPercent>100</ProgressPercent>"
+                                               "<ProgressString>done</ProgressString></TaskProgressOK>")};
+    };
+    std::vector<rastest::Reply> replies = task("H1");
+    replies.push_back(rastest::Reply{"GetReportFile.aspx", 200, {}, qvtest::ReadText(zip), {}});
+    for (rastest::Reply& r : task("C1"))
+        replies.push_back(r);
+    replies.push_back(rastest::Reply{"GetReportFile.aspx", 200, {}, "b,2\r\n", {}});
+    rastest::Script(m_ns, replies);
+
+    CReportOptionsEx options(eReportIssues);
+    const std::string page = m_dir.Path() + "/out/Issues.html";
+    fs::create_directories(m_dir.Path() + "/out");
+    ASSERT_TRUE(m_ctlr->GenerateReportFile(eReportIssues, eSaveHtml, "{H}", nullptr, &options, page, nullptr, false,
+                                           false, nullptr));
+    EXPECT_EQ(qvtest::ReadText(page), "<html><img src=\"./Images/pic.bmp\"/></html>");
+    EXPECT_EQ(qvtest::ReadText(m_dir.Path() + "/out/Images/pic.bmp"), "BM-picture");
+
+    const std::string csv = m_dir.Path() + "/out/Issues.csv";
+    qvtest::WriteText(csv, "a,1\r\n");
+    CReportDelimiters delimiters;
+    delimiters.SetFieldDelimiter(';');
+    ASSERT_TRUE(m_ctlr->GenerateReportFile(eReportIssues, eSaveCsv, "{C}", nullptr, &options, csv, &delimiters, true,
+                                           false, nullptr));
+    EXPECT_EQ(qvtest::ReadText(csv), "a,1\r\nb,2\r\n");
+
+    const auto seen = Seen();
+    ASSERT_EQ(seen.size(), 6u);
+    EXPECT_NE(seen[3].body.find("<ReportDelimitersXML><![CDATA[" + delimiters.GetXML() + "]]>"), std::string::npos)
+        << seen[3].body;
+    EXPECT_NE(seen[0].body.find("<ReportDelimitersXML><![CDATA[" + CReportDelimiters().GetXML() + "]]>"),
+              std::string::npos)
+        << seen[0].body;
 }
 
 }  // namespace
