@@ -113,6 +113,17 @@ TEST_F(RASCaseTest, AnOpenedCaseIsReadWithItsFilesAndMembers)
     EXPECT_EQ(untouched, rs);
     EXPECT_EQ(qvtest::RunToolText({"sqlite3", m_case.Database(), "SELECT \"Flags\" FROM \"CaseInfo\""}),
               std::optional<std::string>("4\n"));
+    // A batch answers its result set; one whose statement fails is undone.
+    ASSERT_TRUE(m_client->SqlCmd("UPDATE \"CaseInfo\" SET \"Flags\" = 6;\r\nSELECT \"Flags\" FROM \"CaseInfo\"", rs,
+                                 false))
+        << m_client->m_strError;
+    ASSERT_TRUE(rs && rs->GetRecordCount() == 1);
+    EXPECT_EQ(rs->GetValue(0).AsLong(), 6);
+    EXPECT_FALSE(m_client->SqlCmd("UPDATE \"CaseInfo\" SET \"Flags\" = 8; SELECT NoSuchColumn FROM \"CaseInfo\"",
+                                  rs, false));
+    EXPECT_EQ(m_client->m_nError, 500);
+    EXPECT_EQ(qvtest::RunToolText({"sqlite3", m_case.Database(), "SELECT \"Flags\" FROM \"CaseInfo\""}),
+              std::optional<std::string>("6\n"));
 
     const std::string transcriptOnDisk =
         qvtest::ReadText(m_case.ContentPath("Transcripts", std::string(kTranscript) + ".ptx"));
@@ -165,15 +176,16 @@ TEST_F(RASCaseTest, AnOpenedCaseIsReadWithItsFilesAndMembers)
     for (const auto& s : seen)
         pages.push_back(s.path.substr(s.path.rfind('/') + 1));
     EXPECT_EQ(pages, (std::vector<std::string>{"Login.aspx", "OpenCase.aspx", "SqlCmd.aspx", "SqlCmd.aspx",
-                                               "SqlCmd.aspx", "GetFile.aspx", "GetFile.aspx", "GetFile.aspx",
-                                               "GetFile.aspx", "GetPexFile.aspx", "GetPexFile.aspx", "GetPexFile.aspx",
-                                               "GetPexFile.aspx", "GetFile.aspx", "CloseCase.aspx"}));
-    ASSERT_EQ(seen.size(), 15u);
+                                               "SqlCmd.aspx", "SqlCmd.aspx", "SqlCmd.aspx", "GetFile.aspx",
+                                               "GetFile.aspx", "GetFile.aspx", "GetFile.aspx", "GetPexFile.aspx",
+                                               "GetPexFile.aspx", "GetPexFile.aspx", "GetPexFile.aspx",
+                                               "GetFile.aspx", "CloseCase.aspx"}));
+    ASSERT_EQ(seen.size(), 17u);
     const std::string session = "<SessionID>" + m_client->GetSessionId() + "</SessionID>";
     EXPECT_EQ(seen[1].body, "<OpenCase>" + session + "<CaseID>4711</CaseID></OpenCase>");
-    EXPECT_EQ(seen[9].body, "<GetPexFile>" + session + "<File Type=\"EX\" GZip=\"True\">" + kExhibit +
+    EXPECT_EQ(seen[11].body, "<GetPexFile>" + session + "<File Type=\"EX\" GZip=\"True\">" + kExhibit +
                                 "</File><Name>Pages/0001.bin</Name></GetPexFile>");
-    EXPECT_EQ(seen[14].body, "<CloseCase>" + session + "</CloseCase>");
+    EXPECT_EQ(seen[16].body, "<CloseCase>" + session + "</CloseCase>");
 }
 
 // The index task the start request names reports its progress rising over
