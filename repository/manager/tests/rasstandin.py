@@ -33,11 +33,60 @@ Control pages (never sent by the client):
                               with AdminDB) then run on it, one statement
                               each; a statement the engine refuses answers
                               the server's error 500 with the engine's text
+    POST /__ctl/case?ns=N     the namespace serves a case; a JSON object:
+                              "database" (the case's SQLite file, made from
+                              the case template), "case_id" (the id OpenCase
+                              takes), "content" (its content folder) and,
+                              optional, "progress" (the percents a task
+                              reports on successive polls, 0 40 100 by
+                              default), "open_error" ({"number", "text"}:
+                              OpenCase refuses the case with it), "replies"
+                              ({page: XML text} for the navigation, key fact
+                              and report pane pages, an empty list of the
+                              page's root otherwise) and "excerpt" ({"text",
+                              "title", "image": a file of the content
+                              folder sent as an image}); a malformed object
+                              answers 400 with the reason
+
+A case's namespace answers its case requests from the case:
+    OpenCase                  OpenCaseOK for the case's id; another id the
+                              server's error 404 (or "open_error")
+    SqlCmd without AdminDB    a batch on the case database (statements run
+                              one by one, the batch undone when one fails);
+                              the first statement with columns gives the
+                              result set, typed by the columns' declared
+                              types as the case engine types them (integer,
+                              boolean, date as an OLE date, double, text as
+                              the file keeps it, bytes); none gives 521
+    GetFile, FileExists,      the content folder's file of the type's folder
+    PutFile, RemoveFile       (TX Transcripts, EX Exhibits, PL Pleadings, RS
+                              Research, SA StarAnnotations, VID Video, OU
+                              Outlines, OCR OCR, no type Other) by its name,
+                              or the name and the type's extension; GetFile
+                              gzips when asked and answers 303 when the
+                              request's Hash is the file's digest, PutFile
+                              checks its Hash against the bytes (518)
+    GetPexFile                one member of a package kept as a folder of
+                              members: <type's folder>/<content id>/<member>;
+                              303 when ZipCRC is the member's CRC-32
+    UpdateSearchIndex,        a new task id as the reply's text; the task's
+    BuildSearchIndex          CheckQvWebTaskProgress polls answer the
+                              "progress" percents in turn (then the last);
+                              a task id the namespace never started answers
+                              the server's error 404
+    GetContentExcerpt         a 4-byte big-endian length, the excerpt's
+                              bytes, then GetContentExcerptOK with Title,
+                              IsImage and the request's Loc
+A file or member that is not there answers the server's error 404; a name
+that leaves its folder 400.
 """
 
+import datetime
+import gzip
 import http.server
 import json
 import os
+import shutil
 import signal
 import socket
 import sqlite3
@@ -45,6 +94,7 @@ import struct
 import sys
 import threading
 import urllib.parse
+import zlib
 import xml.etree.ElementTree as ET
 
 # Page -> the request element it takes (the table of endpoints).
@@ -87,12 +137,20 @@ SESSIONS = {"n": 0}
 DATABASES = {}  # ns -> SQLite file of the repository
 
 
+class OleDate(float):
+    """A date cell: days since 30 December 1899."""
+
+
+class Text(bytes):
+    """A text cell's bytes in the system's code page."""
+
+
 def recordset(fields, rows):
     """The binary result-set stream: "QVRS", version 1, the fields (name,
     ADO type, size), the rows (a tag and a value per cell), little-endian."""
     out = bytearray(b"QVRS") + struct.pack("<I", 1) + struct.pack("<I", len(fields))
     for name, adtype, size in fields:
-        raw = name.encode("cp1252")
+        raw = name.encode("cp1252", "replace")
         out += struct.pack("<H", len(raw)) + raw + struct.pack("<HI", adtype, size)
     out += struct.pack("<I", len(rows))
     for row in rows:
@@ -102,13 +160,20 @@ def recordset(fields, rows):
             elif isinstance(value, bool):
                 out += b"\x04" + (b"\x01" if value else b"\x00")
             elif isinstance(value, int):
-                out += b"\x01" + struct.pack("<i", value)
+                if -2**31 <= value < 2**31:
+                    out += b"\x01" + struct.pack("<i", value)
+                else:
+                    out += b"\x02" + struct.pack("<q", value)
+            elif isinstance(value, OleDate):
+                out += b"\x05" + struct.pack("<d", value)
             elif isinstance(value, float):
                 out += b"\x03" + struct.pack("<d", value)
+            elif isinstance(value, Text):
+                out += b"\x06" + struct.pack("<I", len(value)) + value
             elif isinstance(value, bytes):
                 out += b"\x07" + struct.pack("<I", len(value)) + value
             else:
-                raw = value.encode("cp1252")
+                raw = value.encode("cp1252", "replace")
                 out += b"\x06" + struct.pack("<I", len(raw)) + raw
     return bytes(out)
 
@@ -220,8 +285,372 @@ def run_sql(path, sql):
         con.close()
 
 
-def answer(page, request, ns=""):
+# ---------------------------------------------------------------- cases
+
+CASES = {}  # ns -> Case
+TASKS = {}  # (ns, task id) -> [percents, polls so far]
+TASK_COUNT = {"n": 0}
+
+# The file type code of a request -> the content folder and the extensions
+# a name may be kept with.
+CONTENT_FOLDERS = {
+    "TX": ("Transcripts", (".ptx", ".rtx")),
+    "EX": ("Exhibits", (".pex",)),
+    "PL": ("Pleadings", (".pex",)),
+    "RS": ("Research", (".pex",)),
+    "SA": ("StarAnnotations", (".xml",)),
+    "VID": ("Video", (".xml",)),
+    "OU": ("Outlines", (".pex",)),
+    "OCR": ("OCR", (".xml",)),
+    "": ("Other", ()),
+}
+
+# The pages whose replies a case may give as XML text.
+CASE_XML_PAGES = {
+    "GetKeyFacts.aspx": "GetKeyFactsOK",
+    "GetFileAnnotationNav.aspx": "GetFileAnnotationNavOK",
+    "GetFileTxExhibitNav.aspx": "GetFileTxExhibitNavOK",
+    "GetReportNavPane.aspx": "GetReportNavPaneOK",
+}
+
+ADO_INTEGER, ADO_DOUBLE, ADO_DATE, ADO_BOOLEAN, ADO_BIGINT = 3, 5, 7, 11, 20
+ADO_VARWCHAR, ADO_LONGVARBINARY = 202, 205
+
+
+def decl_kind(decl):
+    """A declared column type's kind, as the case engine reads it."""
+    upper = decl.upper()
+    if "BOOL" in upper or upper == "BIT" or "YESNO" in upper:
+        return "bool"
+    if "INT" in upper:
+        return "int"
+    if "DATE" in upper or "TIME" in upper:
+        return "date"
+    if "CHAR" in upper or "CLOB" in upper or "TEXT" in upper or "GUID" in upper:
+        return "text"
+    if "BLOB" in upper or "BINARY" in upper:
+        return "blob"
+    if any(w in upper for w in ("REAL", "FLOA", "DOUB", "NUM", "DEC", "MONEY")):
+        return "real"
+    return None
+
+
+def text_cell(raw):
+    """A stored text as the client's code page: a UTF-8 text (as this
+    server writes one) converted, anything else as the file keeps it."""
+    try:
+        return Text(raw.decode("utf-8").encode("cp1252"))
+    except (UnicodeDecodeError, UnicodeEncodeError):
+        return Text(raw)
+
+
+def number_cell(raw):
+    for make in (int, float):
+        try:
+            return make(raw)
+        except ValueError:
+            pass
+    return text_cell(raw)
+
+
+def ole_date(text):
+    for layout in ("%Y-%m-%d %H:%M:%S.%f", "%Y-%m-%d %H:%M:%S", "%Y-%m-%d %H:%M", "%Y-%m-%d"):
+        try:
+            moment = datetime.datetime.strptime(text.replace("T", " "), layout)
+        except ValueError:
+            continue
+        span = moment - datetime.datetime(1899, 12, 30)
+        return OleDate(span.days + span.seconds / 86400.0 + span.microseconds / 86400e6)
+    return None
+
+
+def date_cell(raw):
+    try:
+        return OleDate(float(raw))
+    except ValueError:
+        date = ole_date(raw.decode("latin-1").strip())
+        return date if date is not None else text_cell(raw)
+
+
+def bool_cell(raw):
+    value = number_cell(raw)
+    return bool(value) if isinstance(value, (int, float)) else value
+
+
+CONVERTERS = {"int": number_cell, "bool": bool_cell, "date": date_cell, "real": number_cell,
+              "text": text_cell, "blob": bytes}
+
+
+def register_converters(con):
+    """Converters for the first words of the case's declared column types
+    (the module reads a column's declared type by its first word)."""
+    names = [r[0] for r in con.execute("SELECT name FROM sqlite_master WHERE type = 'table'")]
+    for table in names:
+        for column in con.execute("PRAGMA table_info(%s)" % quote_name(table)):
+            decl = column[2] or ""
+            word = decl.split("(")[0].split(" ")[0]
+            kind = decl_kind(word)
+            if word and kind is not None:
+                sqlite3.register_converter(word, CONVERTERS[kind])
+
+
+def quote_name(name):
+    return '"' + name.replace('"', '""') + '"'
+
+
+def batch_statements(sql):
+    """The statements of a batch, split where a statement is complete."""
+    out, start = [], 0
+    for at, c in enumerate(sql):
+        if c == ";" and sqlite3.complete_statement(sql[start:at + 1]):
+            out.append(sql[start:at + 1])
+            start = at + 1
+    out.append(sql[start:])
+    return [s.strip() for s in out if s.strip().strip(";").strip()]
+
+
+class Case:
+    def __init__(self, spec):
+        self.database = str(spec["database"])
+        self.case_id = int(spec["case_id"])
+        self.content = str(spec["content"])
+        self.progress = [int(p) for p in spec.get("progress", [0, 40, 100])]
+        self.open_error = spec.get("open_error")
+        self.replies = dict(spec.get("replies", {}))
+        self.excerpt = dict(spec.get("excerpt", {}))
+        if not self.progress or not os.path.isfile(self.database) or not os.path.isdir(self.content):
+            raise ValueError("the case needs a database file, a content folder and progress")
+        self.lock = threading.Lock()
+        self.last_id = 0
+        self.con = sqlite3.connect(self.database, detect_types=sqlite3.PARSE_DECLTYPES,
+                                   isolation_level=None, check_same_thread=False)
+        register_converters(self.con)
+        self.con.text_factory = text_cell
+        self.con.create_function("lastval", 0, lambda: self.last_id)
+
+    def close(self):
+        with self.lock:
+            self.con.close()
+
+    def run(self, sql):
+        """A batch on the case: the first result set, or 521."""
+        statements = batch_statements(sql)
+        wrap = len(statements) > 1 and not self.con.in_transaction
+        with self.lock:
+            try:
+                if wrap:
+                    self.con.execute("BEGIN")
+                result = None
+                for statement in statements:
+                    cur = self.con.execute(statement)
+                    if cur.description is None:
+                        if cur.lastrowid:
+                            self.last_id = cur.lastrowid
+                        continue
+                    rows = cur.fetchall()
+                    if result is None:
+                        result = (cur.description, rows)
+                if wrap:
+                    self.con.execute("COMMIT")
+            except sqlite3.Error as e:
+                if wrap and self.con.in_transaction:
+                    self.con.execute("ROLLBACK")
+                return dev_error(500, str(e))
+        if result is None:
+            return dev_error(521, "The statement returned no result set")
+        description, rows = result
+        fields = []
+        for i, column in enumerate(description):
+            values = [r[i] for r in rows if r[i] is not None]
+            fields.append((column[0],) + field_type(values))
+        body = recordset(fields, [list(r) for r in rows])
+        return 200, {"Content-Type": "application/octet-stream"}, body
+
+    def folder(self, type_code):
+        """The content folder of a file type code, or None."""
+        entry = CONTENT_FOLDERS.get(type_code)
+        return None if entry is None else os.path.join(self.content, entry[0])
+
+    def find(self, type_code, name):
+        """The path of a content file (or package folder) by its name; None
+        when it is not there."""
+        folder = self.folder(type_code)
+        for candidate in [name] + [name + ext for ext in CONTENT_FOLDERS[type_code][1]]:
+            path = os.path.join(folder, candidate)
+            if os.path.exists(path):
+                return path
+        return None
+
+
+def field_type(values):
+    """The ADO type and size of a column from its values."""
+    if not values:
+        return ADO_VARWCHAR, 255
+    first = values[0]
+    if isinstance(first, bool):
+        return ADO_BOOLEAN, 2
+    if isinstance(first, int):
+        wide = any(isinstance(v, int) and not -2**31 <= v < 2**31 for v in values)
+        return (ADO_BIGINT, 8) if wide else (ADO_INTEGER, 4)
+    if isinstance(first, OleDate):
+        return ADO_DATE, 8
+    if isinstance(first, float):
+        return ADO_DOUBLE, 8
+    if isinstance(first, Text) or isinstance(first, str):
+        return ADO_VARWCHAR, 255
+    return ADO_LONGVARBINARY, 0
+
+
+def safe_name(name):
+    """A name from a request kept inside its folder: no absolute name, no
+    parent step, no empty part."""
+    parts = name.replace("\\", "/").split("/")
+    return bool(name) and not name.startswith(("/", "\\")) and all(p not in ("", ".", "..") for p in parts)
+
+
+def file_request(request):
+    """The File element's type code, gzip flag and text."""
+    element = request.find("File")
+    if element is None:
+        return None, False, ""
+    return element.get("Type", ""), element.get("GZip", "False").lower() == "true", "".join(element.itertext())
+
+
+def octets(data):
+    return 200, {"Content-Type": "application/octet-stream"}, data
+
+
+def write_file(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    temp = path + ".part"
+    with open(temp, "wb") as f:
+        f.write(data)
+    os.replace(temp, path)
+
+
+def case_answer(case, page, request, ns, body, query):
+    """A case namespace's answer, or None for the server's usual one."""
+    if page == "OpenCase.aspx":
+        if field(request, "CaseID").strip() != str(case.case_id):
+            return dev_error(404, "The case %s is not on this server" % field(request, "CaseID"))
+        if case.open_error:
+            return dev_error(int(case.open_error.get("number", 1)), str(case.open_error.get("text", "")))
+        return xml_reply("OpenCaseOK", [])
+    if page == "CloseCase.aspx":
+        return xml_reply("CloseCaseOK", [])
+    if page == "SqlCmd.aspx" and request.find("AdminDB") is None:
+        sql = field(request, "Sql")
+        if field(request, "Hash") != fingerprint(sql.encode("cp1252")):
+            return dev_error(518, "The statement does not match its hash")
+        return case.run(sql)
+    if page == "PutFile.aspx":
+        type_code = query.get("FileType", [""])[0]
+        name = query.get("FileName", [""])[0]
+        digest = query.get("Hash", [""])[0]
+        if type_code not in CONTENT_FOLDERS:
+            return dev_error(1220, "The file type specified is not supported")
+        if not safe_name(name):
+            return dev_error(400, "The file name leaves its folder")
+        if digest and digest.upper() != fingerprint(body):
+            return dev_error(518, "The file does not match its hash")
+        write_file(os.path.join(case.folder(type_code), name), body)
+        return xml_reply("FileUploadOK", [])
+    if page in ("GetFile.aspx", "GetPexFile.aspx", "FileExists.aspx", "RemoveFile.aspx"):
+        type_code, gzipped, name = file_request(request)
+        if type_code not in CONTENT_FOLDERS:
+            return dev_error(1220, "The file type specified is not supported")
+        if not safe_name(name):
+            return dev_error(400, "The file name leaves its folder")
+        path = case.find(type_code, name)
+        if page == "FileExists.aspx":
+            return xml_reply("FileExistsOK", []) if path is None else (
+                200, {"Content-Type": "text/xml"}, b"<FileExistsOK>true</FileExistsOK>")
+        if page == "RemoveFile.aspx":
+            if path is not None and os.path.isdir(path):
+                shutil.rmtree(path)
+            elif path is not None:
+                os.remove(path)
+            return xml_reply("RemoveFileOK", [])
+        if page == "GetPexFile.aspx":
+            member = field(request, "Name")
+            if not safe_name(member):
+                return dev_error(400, "The member name leaves its package")
+            path = os.path.join(case.folder(type_code), name, member)
+            if not os.path.isfile(path):
+                return dev_error(404, "The package %s has no member %s" % (name, member))
+            with open(path, "rb") as f:
+                data = f.read()
+            crc = field(request, "ZipCRC").strip()
+            if crc and int(crc) & 0xFFFFFFFF == zlib.crc32(data):
+                return dev_error(303, "File Contents Unchanged")
+            return octets(gzip.compress(data) if gzipped else data)
+        if path is None or not os.path.isfile(path):
+            return dev_error(404, "No such file: %s" % name)
+        with open(path, "rb") as f:
+            data = f.read()
+        if request.find("Hash") is not None and field(request, "Hash").upper() == fingerprint(data):
+            return dev_error(303, "The file is unchanged")
+        return octets(gzip.compress(data) if gzipped else data)
+    if page in CASE_XML_PAGES:
+        text = case.replies.get(page)
+        if text is None:
+            return xml_reply(CASE_XML_PAGES[page], [])
+        return 200, {"Content-Type": "text/xml"}, text.encode("cp1252", "replace")
+    if page in ("UpdateSearchIndex.aspx", "BuildSearchIndex.aspx"):
+        with LOCK:
+            TASK_COUNT["n"] += 1
+            task = "TASK-%d" % TASK_COUNT["n"]
+            TASKS[(ns, task)] = [list(case.progress), 0]
+        element = ET.Element("BuildSearchIndexOK" if page.startswith("Build") else "UpdateSearchIndexOK")
+        element.text = task
+        return 200, {"Content-Type": "text/xml"}, ET.tostring(element)
+    if page == "CheckQvWebTaskProgress.aspx":
+        task = field(request, "TaskID")
+        with LOCK:
+            state = TASKS.get((ns, task))
+            if state is not None:
+                percent = state[0][min(state[1], len(state[0]) - 1)]
+                state[1] += 1
+        if state is None:
+            return dev_error(404, "No task %s" % task)
+        text = "The word index is up to date" if percent >= 100 else "Updating the word index"
+        return xml_reply("TaskProgressOK", [("ProgressPercent", str(percent)), ("ProgressString", text)])
+    if page == "GetContentExcerpt.aspx":
+        return case_excerpt(case, request)
+    return None
+
+
+def case_excerpt(case, request):
+    """The excerpt reply: a big-endian length, the excerpt, then the XML."""
+    element = request.find("File")
+    kind = "" if element is None else element.get("Type", "")
+    content = field(request, "File")
+    image = case.excerpt.get("image")
+    if image:
+        if not safe_name(image) or not os.path.isfile(os.path.join(case.content, image)):
+            return dev_error(404, "No such image: %s" % image)
+        with open(os.path.join(case.content, image), "rb") as f:
+            data = f.read()
+    else:
+        data = str(case.excerpt.get("text", "Excerpt of %s %s" % (kind, content))).encode("cp1252", "replace")
+    reply = ET.Element("GetContentExcerptOK")
+    ET.SubElement(reply, "Title").text = str(case.excerpt.get("title", "%s %s" % (kind, content)))
+    ET.SubElement(reply, "IsImage").text = "true" if image else "false"
+    asked = request.find("Loc")
+    loc = ET.SubElement(reply, "Loc")
+    for name in ("Raw1", "Raw2", "Raw3", "Raw4", "DispLoc"):
+        loc.set(name, "0" if asked is None else asked.get(name, "0"))
+    return 200, {"Content-Type": "application/octet-stream"}, struct.pack(">I", len(data)) + data + ET.tostring(reply)
+
+
+def answer(page, request, ns="", body=b"", query=None):
     """The server's own answer to a well-formed request."""
+    with LOCK:
+        case = CASES.get(ns)
+    if case is not None:
+        reply = case_answer(case, page, request, ns, body, query or {})
+        if reply is not None:
+            return reply
     name = request.tag if request is not None else ""
     if page == "Locate.aspx":
         return xml_reply("LocateOK", [
@@ -294,8 +723,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if url.path == "/__ctl/reset":
                     REQUESTS.pop(ns, None)
                     DATABASES.pop(ns, None)
-                    for key in [k for k in QUEUES if k[0] == ns]:
-                        del QUEUES[key]
+                    case = CASES.pop(ns, None)
+                    if case is not None:
+                        case.close()
+                    for key in [k for k in QUEUES if k[0] == ns] + [k for k in TASKS if k[0] == ns]:
+                        QUEUES.pop(key, None)
+                        TASKS.pop(key, None)
+                elif url.path == "/__ctl/case":
+                    try:
+                        case = Case(json.loads(body.decode()))
+                    except KeyError as e:
+                        self.send(400, {"Content-Type": "text/plain"}, b"the case needs %s" % str(e).encode())
+                        return
+                    except (ValueError, TypeError, AttributeError, sqlite3.Error) as e:
+                        self.send(400, {"Content-Type": "text/plain"}, str(e).encode())
+                        return
+                    previous = CASES.pop(ns, None)
+                    if previous is not None:
+                        previous.close()
+                    CASES[ns] = case
                 elif url.path == "/__ctl/database":
                     DATABASES[ns] = body.decode()
                 elif url.path == "/__ctl/script":
@@ -320,7 +766,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         expected = PAGES[page]
         if expected is None:
-            self.send(*answer(page, None))
+            self.send(*answer(page, None, ns, body, query))
             return
         try:
             request = ET.fromstring(body)
