@@ -10,6 +10,7 @@
 #include "caselib/reports/reportevent.h"
 #include "repository/manager/caselocations.h"
 #include "repository/manager/caseprojectfile.h"
+#include "repository/manager/rasbinderclient.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ struct CLibraryEntry {
         // the report events the options controller follows, and the
         // word-index manager, report controller and replication monitor of
         // every case opened, the audio library's player for the realtime
-        // audio channel, and the realtime pieces' dialogs over the host's
-        // windows.
+        // audio channel, the realtime pieces' dialogs over the host's
+        // windows, and the remote access client of online cases.
         NGRepos::InstallCaseProjectFiles();
         NGRepos::InstallPreferredCaseFolder();
         InstallDefaultSorter();
@@ -31,6 +32,7 @@ struct CLibraryEntry {
         bnd::InstallReplicationMonitorMaker();
         InstallRealtimeAudioPlayer();
         InstallRealtimeUserInterface();
+        NGRepos::InstallRASBinderClients();
     }
 };
 
