@@ -64,8 +64,6 @@ public:
     // over this adapter's client.
     std::unique_ptr<IPEXReaderFactory> CreatePEXReaderFactory() override;
 
-    CRASClient& Client() { return *m_client; }
-
 private:
     // Forgets the last request's error.
     void Begin();
