@@ -488,7 +488,7 @@ bool CBinderDB::DownloadContentFile(const std::string&, const std::string&, int)
     return false;
 }
 
-bool CBinderDB::GetContentExcerpt(SRASContentExcerpt&) {
+bool CBinderDB::GetContentExcerpt(CONTEXT_EXCERPT_PARAMS&) {
     SDLOG_UNIMPLEMENTED();
     return false;
 }

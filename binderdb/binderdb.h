@@ -229,7 +229,7 @@ public:
     // Deletes the file at path; a missing transcript (type 0) is no failure.
     virtual bool DeleteFileByPath(int dataType, const std::string& path);
     virtual bool DownloadContentFile(const std::string& localPath, const std::string& content, int dataType);
-    virtual bool GetContentExcerpt(SRASContentExcerpt& request);
+    virtual bool GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& request);
     virtual bool ReservedCheck() { return true; }
     virtual std::string ReservedText() { return {}; }
     // Whether the transcript sets list realtime transcripts (copied from the

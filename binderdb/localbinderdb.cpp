@@ -307,8 +307,8 @@ bool CLocalBinderDB::GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& 
     return ok && document.LoadXML(out.str());
 }
 
-bool CLocalBinderDB::GetContentExcerpt(SRASContentExcerpt& request) {
-    request.strExcerpt.clear();
+bool CLocalBinderDB::GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& request) {
+    request.strText.clear();
     SDLogPPError("Content excerpts are not available in this version.");
     return false;
 }

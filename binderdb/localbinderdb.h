@@ -97,7 +97,7 @@ public:
 
     // Excerpts of a local case's content are not built in this version:
     // false, the answer emptied, logged as not available.
-    bool GetContentExcerpt(SRASContentExcerpt& request) override;
+    bool GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& request) override;
 
     // The content operations, from the base.
     bool PutFile(int dataType, const std::string& source, const std::string& id) override {

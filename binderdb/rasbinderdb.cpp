@@ -38,7 +38,7 @@ public:
     bool GetFileAnnotationNav(int32_t, const std::string&, XMLDoc&) override { return Fail(); }
     bool GetFileTxExhibitNav(int32_t, const std::string&, XMLDoc&) override { return Fail(); }
     bool GetReportNavPane(const SRASReportNavRequest&, XMLDoc&) override { return Fail(); }
-    bool GetContentExcerpt(SRASContentExcerpt&) override { return Fail(); }
+    bool GetContentExcerpt(CONTEXT_EXCERPT_PARAMS&) override { return Fail(); }
     bool UpdateSearchIndex(const std::string&, std::string&) override { return Fail(); }
     bool ReadTaskProgress(const std::string&, int32_t&, std::string&) override { return Fail(); }
     int32_t GetLastErrorNumber() const override { return -1; }
@@ -52,21 +52,35 @@ private:
     }
 };
 
-std::mutex g_factoryMutex;
-RASClientFactory g_factory;
+// Made on first use: the case library installs its factory while the
+// shared library's globals are still being made, in an order between
+// files that nothing fixes.
+struct CFactorySlot {
+    std::mutex mutex;
+    RASClientFactory factory;
+};
+
+CFactorySlot& FactorySlot() {
+    static CFactorySlot slot;
+    return slot;
+}
 
 }  // namespace rasclient_detail
 
 void SetRASClientFactory(RASClientFactory factory) {
-    std::lock_guard<std::mutex> lock(rasclient_detail::g_factoryMutex);
-    rasclient_detail::g_factory = std::move(factory);
+    rasclient_detail::CFactorySlot& slot = rasclient_detail::FactorySlot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.factory = std::move(factory);
 }
+
+std::unique_ptr<IPEXReaderFactory> IRASClient::CreatePEXReaderFactory() { return nullptr; }
 
 std::unique_ptr<IRASClient> CreateRASClient(const CRASConnectionInfo& info) {
     RASClientFactory factory;
     {
-        std::lock_guard<std::mutex> lock(rasclient_detail::g_factoryMutex);
-        factory = rasclient_detail::g_factory;
+        rasclient_detail::CFactorySlot& slot = rasclient_detail::FactorySlot();
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        factory = slot.factory;
     }
     std::unique_ptr<IRASClient> client = factory ? factory(info) : nullptr;
     if (!client)
@@ -101,51 +115,6 @@ bool MakeFolder(const std::string& folder) {
 
 }  // namespace rasbinderdb_detail
 
-
-// The package readers of an online case: a package missing from the cache
-// is fetched from the server, then read as a local one.
-class CPEXReaderFactoryRAS : public IPEXReaderFactory {
-public:
-    explicit CPEXReaderFactoryRAS(CRASBinderDB& db) : m_db(db) {}
-    std::unique_ptr<IPEXReader> CreateReader() override;
-
-private:
-    CRASBinderDB& m_db;
-};
-
-namespace {
-class CPEXReaderRAS : public CReaderPEX {
-public:
-    explicit CPEXReaderRAS(CRASBinderDB& db) : m_db(db) {}
-    bool Open(const std::string& path) override { return CReaderPEX::Open(m_db.FetchPackage(path)); }
-
-private:
-    CRASBinderDB& m_db;
-};
-}  // namespace
-
-std::unique_ptr<IPEXReader> CPEXReaderFactoryRAS::CreateReader() { return std::make_unique<CPEXReaderRAS>(m_db); }
-
-std::string CRASBinderDB::FetchPackage(const std::string& path) {
-    const std::string root = GetProjectFolder() + "/";
-    if (m_cacheFolder.empty() || path.compare(0, root.size(), root) != 0)
-        return path;
-    const std::string rest = path.substr(root.size());
-    const size_t slash = rest.find('/');
-    if (slash == std::string::npos || rest.size() < slash + 5 || rest.compare(rest.size() - 4, 4, ".pex") != 0)
-        return path;
-    const std::string kind = rest.substr(0, slash);
-    const std::string name = rest.substr(slash + 1, rest.size() - slash - 5);
-    const int dataType = kind == "Exhibits"    ? 12
-                         : kind == "Pleadings" ? 19
-                         : kind == "Research"  ? 20
-                         : kind == "Outlines"  ? 30
-                                               : -1;
-    if (dataType < 0 || !IsSafeContentName(name))
-        return path;
-    return FetchedPath(path, dataType, name);
-}
-
 CRASBinderDB::CRASBinderDB(const CRASConnectionInfo& info, const std::string& localProjectFolder,
                            const CBinderDBConstruct& construct)
     : CBinderDB(construct), m_info(info), m_localProjectFolder(localProjectFolder) {
@@ -153,14 +122,15 @@ CRASBinderDB::CRASBinderDB(const CRASConnectionInfo& info, const std::string& lo
     // as a server database's.
     m_bAttached = false;
     m_strProjectPath.clear();
-    m_pexFactory = std::make_unique<CPEXReaderFactoryRAS>(*this);
-    (void)SetPEXReaderFactory(m_pexFactory.get());
+    m_pexFactory = Client()->CreatePEXReaderFactory();
+    if (m_pexFactory)
+        (void)SetPEXReaderFactory(m_pexFactory.get());  // the one replaced stays its owner's
     SDLogPPInfo("Instantiating CRASBinderDB");
 }
 
 CRASBinderDB::~CRASBinderDB() {
     // None again, unless another online case has put its own in since.
-    if (GetPEXReaderFactory() == m_pexFactory.get())
+    if (m_pexFactory && GetPEXReaderFactory() == m_pexFactory.get())
         (void)SetPEXReaderFactory(nullptr);
     m_pexFactory.reset();
     RemoveCache();
@@ -468,7 +438,7 @@ bool CRASBinderDB::DownloadContentFile(const std::string& localPath, const std::
     return Client()->GetFile(dataType, content, localPath);
 }
 
-bool CRASBinderDB::GetContentExcerpt(SRASContentExcerpt& request) { return Client()->GetContentExcerpt(request); }
+bool CRASBinderDB::GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& request) { return Client()->GetContentExcerpt(request); }
 
 bool CRASBinderDB::EnsureStarAnnotationFile(const std::string& name, const CStarAnnotationList& annotations) {
     if (!IsSafeContentName(name))

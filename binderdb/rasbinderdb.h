@@ -25,7 +25,7 @@
 
 #include <string>
 
-class CPEXReaderFactoryRAS;
+class IPEXReaderFactory;
 
 class CRASBinderDB : public CBinderDB, public CBinderContentFiles {
 public:
@@ -33,14 +33,12 @@ public:
                  const CBinderDBConstruct& construct);
     ~CRASBinderDB() override;
 
-    // While the object lives, its CPEXReaderFactoryRAS is the process-wide
-    // package reader factory (bundle/pexfile.h): a package of the case's
-    // cache opened by path is fetched from the server when not yet here.
-    // The path of a package opened so: below the cache's content root,
-    // "Exhibits", "Pleadings", "Research" or "Outlines" and one "<id>.pex",
-    // fetched when missing; any other path as it is, nothing fetched.
-    std::string FetchPackage(const std::string& path);
-
+    // While the object lives, the package reader factory its client gives
+    // (IRASClient::CreatePEXReaderFactory, asked once here) is the
+    // process-wide one (bundle/pexfile.h): a package of the case is read
+    // member by member from the server, never fetched whole. A client that
+    // gives none (the stand-in) installs nothing. The destructor puts none
+    // back unless another factory has been installed since.
     // Closes the case on the server, removes the cache, then the base close.
     [[nodiscard]] bool Close() override;
     bool IsRemoteAccess() override { return true; }
@@ -107,7 +105,7 @@ public:
     bool DeleteFileByPath(int dataType, const std::string& path) override;
     bool ContentFileExists(int dataType, const std::string& name);
     bool DownloadContentFile(const std::string& localPath, const std::string& content, int dataType) override;
-    bool GetContentExcerpt(SRASContentExcerpt& request) override;
+    bool GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& request) override;
     // Uploads star annotations the server does not have yet and keeps a
     // copy in the cache.
     bool EnsureStarAnnotationFile(const std::string& name, const CStarAnnotationList& annotations) override;
@@ -160,5 +158,5 @@ private:
     std::string m_localProjectFolder;
     std::string m_cacheFolder;
     bool m_bCaseOpen = false;
-    std::unique_ptr<CPEXReaderFactoryRAS> m_pexFactory;
+    std::unique_ptr<IPEXReaderFactory> m_pexFactory;
 };

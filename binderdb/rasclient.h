@@ -1,13 +1,16 @@
 // The remote access server's client as the online case uses it: the
 // connection record and the requests (IRASClient), made by an installed
-// factory for each operation. The remote access server itself is not part
-// of this version: the factory's stand-in makes clients whose every request
-// fails with "The remote access server is not available in this version.".
+// factory for each operation. The case library installs the factory of the
+// real client when it is loaded (repository/manager/rasbinderclient.h);
+// without one, as in a program that does not load it, the stand-in makes
+// clients whose every request fails with "The remote access server is not
+// available in this version.".
 //
 // Threads: a client is made, used and deleted by one operation on one
 // thread; the factory is installed at start (guarded).
 #pragma once
 
+#include "binderdb/contentexcerpt.h"
 #include "platform/ado/ado.h"
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <memory>
 #include <string>
 
+class IPEXReaderFactory;
 class XMLDoc;
 
 // The connection record of an online case: twelve texts and three numbers.
@@ -52,14 +56,6 @@ struct SRASReportNavRequest {
     uint32_t nQuickMarkColor = 0;
 };
 
-// An excerpt request and its answer (GetContentExcerpt).
-struct SRASContentExcerpt {
-    int32_t nDataType = 0;
-    std::string strContentId;
-    std::string strLocation;
-    std::string strExcerpt;  // the answer
-};
-
 class IRASClient {
 public:
     virtual ~IRASClient() = default;
@@ -78,7 +74,8 @@ public:
     virtual bool GetFileAnnotationNav(int32_t dataType, const std::string& contentId, XMLDoc& document) = 0;
     virtual bool GetFileTxExhibitNav(int32_t dataType, const std::string& contentId, XMLDoc& document) = 0;
     virtual bool GetReportNavPane(const SRASReportNavRequest& request, XMLDoc& document) = 0;
-    virtual bool GetContentExcerpt(SRASContentExcerpt& request) = 0;
+    // The excerpt of a place; the request's outputs are set on success.
+    virtual bool GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& request) = 0;
     // Starts the server's index task (argument: "UpdateSearchIndex" or
     // "BuildSearchIndex"); the server's task id comes back for the progress
     // requests.
@@ -90,6 +87,12 @@ public:
     virtual int32_t GetLastErrorNumber() const = 0;
     virtual std::string GetLastErrorText() const = 0;
     virtual std::string GetSessionId() const = 0;
+
+    // The package readers of the case, reading each package member by
+    // member over this client's connection, for the online case to install
+    // process-wide while it lives (the caller's); none (the default): the
+    // client cannot read packages, and nothing is installed.
+    virtual std::unique_ptr<IPEXReaderFactory> CreatePEXReaderFactory();
 };
 
 using RASClientFactory = std::function<std::unique_ptr<IRASClient>(const CRASConnectionInfo&)>;

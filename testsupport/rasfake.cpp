@@ -1,6 +1,7 @@
 // The remote access server of the online-case tests.
 #include "testsupport/rasfake.h"
 
+#include "bundle/pexfile.h"
 #include "platform/fs/fs.h"
 #include "util/ripemd160.h"
 #include "util/xmldoc.h"
@@ -16,6 +17,27 @@ bool SafeName(const std::string& name) {
     return !name.empty() && name.find('/') == std::string::npos && name.find('\0') == std::string::npos &&
            name != "." && name != "..";
 }
+
+// Local package readers that record each package they open.
+class CFakePackageReaders : public IPEXReaderFactory {
+public:
+    explicit CFakePackageReaders(CFakeRASServer& server) : m_server(server) {}
+    std::unique_ptr<IPEXReader> CreateReader() override { return std::make_unique<Reader>(m_server); }
+
+private:
+    class Reader : public CReaderPEX {
+    public:
+        explicit Reader(CFakeRASServer& server) : m_server(server) {}
+        bool Open(const std::string& path) override {
+            m_server.Record("PEXReader " + path);
+            return CReaderPEX::Open(path);
+        }
+
+    private:
+        CFakeRASServer& m_server;
+    };
+    CFakeRASServer& m_server;
+};
 
 class CFakeRASClient : public IRASClient {
 public:
@@ -85,9 +107,9 @@ public:
         m_server.RecordNav(request);
         return document.LoadXML(m_server.ReplyXml());
     }
-    bool GetContentExcerpt(SRASContentExcerpt& request) override {
-        m_server.Record("GetContentExcerpt " + request.strContentId);
-        request.strExcerpt = "excerpt of " + request.strContentId;
+    bool GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& request) override {
+        m_server.Record("GetContentExcerpt " + std::to_string(request.nContentId));
+        request.strText = "excerpt of " + std::to_string(request.nContentId);
         return true;
     }
     bool UpdateSearchIndex(const std::string& argument, std::string& taskId) override {
@@ -106,6 +128,12 @@ public:
     int32_t GetLastErrorNumber() const override { return m_errorNumber; }
     std::string GetLastErrorText() const override { return m_errorText; }
     std::string GetSessionId() const override { return "fake-session"; }
+    std::unique_ptr<IPEXReaderFactory> CreatePEXReaderFactory() override {
+        if (!m_server.GivesPackageReaders())
+            return nullptr;
+        m_server.Record("CreatePEXReaderFactory");
+        return std::make_unique<CFakePackageReaders>(m_server);
+    }
 
 private:
     bool Fail(int32_t number, const std::string& text) {

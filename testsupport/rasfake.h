@@ -29,6 +29,11 @@ public:
     void Install();
     // Opening this case id answers the server's error 519.
     void SetUpgradeCase(int32_t caseId) { m_upgradeCaseId = caseId; }
+    // Its clients give package reader factories (IRASClient::
+    // CreatePEXReaderFactory): local readers recording "PEXReader <path>"
+    // for each package opened. Off at first: no factory.
+    void SetPackageReaders(bool give) { m_packageReaders = give; }
+    bool GivesPackageReaders() const { return m_packageReaders; }
     // The XML every navigation and key-fact request answers.
     void SetReplyXml(std::string xml) { m_replyXml = std::move(xml); }
     // The index task a start-index request begins and the percents its
@@ -70,6 +75,7 @@ private:
     std::string m_indexTask;
     std::vector<int32_t> m_percents;
     size_t m_nextPercent = 0;
+    bool m_packageReaders = false;
 };
 
 }  // namespace qvtest

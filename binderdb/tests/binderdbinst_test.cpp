@@ -94,7 +94,8 @@ TEST_F(InstanceManagerTest, AFailedOpenAnswersNoSuccessAndLeavesNoCase) {
     EXPECT_FALSE(m_manager.IsOpen());
     EXPECT_EQ(m_manager.GetBinderDB(0), nullptr);
 
-    // A remote-access case: the client's stand-in refuses every request.
+    // A remote-access case in a program without the case library (which
+    // installs the real client): binderdb's own stand-in refuses it.
     SetRASClientFactory({});
     auto ras = std::make_shared<CBinderDBRequirements>(std::make_unique<CCreateRasDbRequirements>(),
                                                        std::make_unique<COpenRasBinderDbRequirements>());

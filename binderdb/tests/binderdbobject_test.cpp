@@ -211,7 +211,7 @@ TEST_F(BinderDBObjectTest, TheBaseLeavesContentToItsForms) {
     EXPECT_FALSE(db.GetReportNavDocXML("r", 1, 2, 3, 4, doc, 0));
     EXPECT_FALSE(db.EnsureStarAnnotationFile("doc", CStarAnnotationList{}));
     EXPECT_FALSE(db.DownloadContentFile(m_dir.Path() + "/x", "x", 0));
-    SRASContentExcerpt excerpt;
+    CONTEXT_EXCERPT_PARAMS excerpt;
     EXPECT_FALSE(db.GetContentExcerpt(excerpt));
     EXPECT_TRUE(db.ReservedCheck());
     EXPECT_EQ(db.ReservedText(), "");

@@ -380,12 +380,12 @@ TEST(LocalCaseTranscripts, TheRunningRealtimeFileStandsInForAMissingTranscript) 
 
 TEST(LocalCaseExcerpts, AnExcerptIsRefusedAsNotAvailable) {
     CLocalBinderDB db({"/cases/Smith.xyz", true});
-    SRASContentExcerpt request;
-    request.strContentId = "1";
-    request.strExcerpt = "stale";
+    CONTEXT_EXCERPT_PARAMS request;
+    request.nContentId = 1;
+    request.strText = "stale";
     qvtest::LogWatch log;
     EXPECT_FALSE(db.GetContentExcerpt(request));
-    EXPECT_EQ(request.strExcerpt, "");
+    EXPECT_EQ(request.strText, "");
     EXPECT_NE(log.Text().find("Content excerpts are not available in this version."), std::string::npos) << log.Text();
 }
 

@@ -1,5 +1,6 @@
 // The online case against a fake remote access server over a SQLite case
-// and a folder: the stand-in's refusal, opening (another case, the server's
+// and a folder: binderdb's own stand-in's refusal, the package readers the
+// client gives, opening (another case, the server's
 // error 519, a GUID that is no file name), the private cache and what
 // closing removes, fetching files once, markers, removal, star annotations
 // and the report navigation requests.
@@ -58,10 +59,14 @@ protected:
 };
 
 
+// binderdb's own fallback, for a program that does not load the case
+// library (which installs the real client): every request fails with the
+// version's text, and no package reader is installed.
 TEST(RASBinderDBStandIn, EveryRequestFailsWithTheVersionsText) {
     SetRASClientFactory({});
     qvtest::TempDir dir("qvrasstandin-");
     CRASBinderDB db(CRASConnectionInfo{}, dir.Path(), CBinderDBConstruct{});
+    EXPECT_EQ(GetPEXReaderFactory(), nullptr);
     std::string error;
     EXPECT_FALSE(db.OpenRemote(1, error));
     EXPECT_EQ(error, "The remote access server is not available in this version.");
@@ -170,49 +175,51 @@ TEST_F(RASBinderDBTest, PackagesMarkersAndRemoval) {
     ASSERT_TRUE(db->Close());
 }
 
-// While an online case object lives, a package of its cache opened by path
-// comes from the server; after it, packages are local files again.
-TEST_F(RASBinderDBTest, PackagesOpenThroughTheServerWhileTheCaseLives) {
+// While an online case object lives, the package reader factory its client
+// gave at construction is the process-wide one: packages open through it,
+// none is fetched whole. A client that gives none installs none, and one
+// that another owner installed since is left to that owner.
+TEST_F(RASBinderDBTest, TheClientsPackageReadersServeWhileTheCaseLives) {
     ASSERT_EQ(GetPEXReaderFactory(), nullptr);
-    const std::string served = m_server->ServerFile(12, "ex2");
-    std::filesystem::create_directories(std::filesystem::path(served).parent_path());
+    const std::string package = m_dir.Path() + "/local.pex";
     qvtest::WriteText(m_dir.Path() + "/page.txt", "page");
     const std::vector<std::string> images{m_dir.Path() + "/page.txt"};
     CPexAuxData aux;
-    ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFile(served, &images, &aux, 1, {}), kPexBuildOk);
-    const auto notFound = [](const std::string& path) {
-        try {
-            (void)CPEXFileFactory::OpenPEXFile(path);
-        } catch (CSDException* e) {
-            const std::string text = e->GetError();
-            e->Delete();
-            return text.find("Could not find PEX file") != std::string::npos;
-        }
-        return false;
-    };
-    std::string cached;
+    ASSERT_EQ(CPEXFileFactory::ConstructImagePEXFile(package, &images, &aux, 1, {}), kPexBuildOk);
+    {
+        auto db = Opened();
+        EXPECT_EQ(GetPEXReaderFactory(), nullptr) << "the fake's clients give no factory yet";
+    }
+
+    m_server->SetPackageReaders(true);
+    {
+        m_server->ClearRequests();
+        auto db = Opened();
+        IPEXReaderFactory* installed = GetPEXReaderFactory();
+        ASSERT_NE(installed, nullptr);
+        EXPECT_EQ(m_server->CountRequests("CreatePEXReaderFactory"), 1u) << "asked once, when made";
+        m_server->ClearRequests();
+        auto file = CPEXFileFactory::OpenPEXFile(package);
+        EXPECT_TRUE(file->IsImage());
+        EXPECT_EQ(file->GetPageCount(), 1u);
+        EXPECT_GE(m_server->CountRequests("PEXReader " + package), 1u) << "read by the client's readers";
+        EXPECT_EQ(m_server->CountRequests("GetFile"), 0u) << "no package is fetched whole";
+        file.reset();
+        ASSERT_TRUE(db->Close());
+        EXPECT_EQ(GetPEXReaderFactory(), installed) << "the object's life decides, not the open case";
+    }
+    EXPECT_EQ(GetPEXReaderFactory(), nullptr);
+
+    struct CLocalReaders : IPEXReaderFactory {
+        std::unique_ptr<IPEXReader> CreateReader() override { return std::make_unique<CReaderPEX>(); }
+    } other;
     {
         auto db = Opened();
         ASSERT_NE(GetPEXReaderFactory(), nullptr);
-        cached = db->GetProjectFolder() + "/Exhibits/ex2.pex";
-        ASSERT_FALSE(qvtest::Exists(cached));
-        m_server->ClearRequests();
-        auto file = CPEXFileFactory::OpenPEXFile(cached);
-        EXPECT_TRUE(file->IsImage());
-        EXPECT_EQ(file->GetPageCount(), 1u);
-        EXPECT_EQ(m_server->CountRequests("GetFile 12 ex2"), 1u);
-        file.reset();
-        EXPECT_TRUE(notFound(db->GetProjectFolder() + "/Exhibits/none.pex"));
-        EXPECT_EQ(m_server->CountRequests("GetFile 12 none"), 1u);
-        // Outside the cache, or an unsafe name: nothing is asked of the server.
-        m_server->ClearRequests();
-        EXPECT_TRUE(notFound(m_dir.Path() + "/Exhibits/ex2.pex"));
-        EXPECT_TRUE(notFound(db->GetProjectFolder() + "/Exhibits/../ex2.pex"));
-        EXPECT_TRUE(m_server->Requests().empty());
-        ASSERT_TRUE(db->Close());
+        (void)SetPEXReaderFactory(&other);  // the case's own is the case's to delete
     }
-    EXPECT_EQ(GetPEXReaderFactory(), nullptr);
-    EXPECT_TRUE(notFound(cached));
+    EXPECT_EQ(GetPEXReaderFactory(), &other) << "another owner's factory is left in place";
+    (void)SetPEXReaderFactory(nullptr);  // the test's own, put back
 }
 
 TEST_F(RASBinderDBTest, StarAnnotationsAreUploadedOnce) {

@@ -11,6 +11,7 @@
 #include "caselib/reports/reportevent.h"
 #include "repository/manager/caselocations.h"
 #include "repository/manager/caseprojectfile.h"
+#include "repository/manager/rasbinderclient.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ struct CLibraryEntry {
         // the report events the options controller follows, and the
         // word-index manager, report controller and replication monitor of
         // every case opened, the files of the reports an online case's
-        // server makes, the audio library's player for the realtime
-        // audio channel, and the realtime pieces' dialogs over the host's
-        // windows.
+        // server makes, the audio library's player for the realtime audio
+        // channel, the realtime pieces' dialogs over the host's windows,
+        // and the remote access client of online cases.
         NGRepos::InstallCaseProjectFiles();
         NGRepos::InstallPreferredCaseFolder();
         InstallDefaultSorter();
@@ -34,6 +35,7 @@ struct CLibraryEntry {
         bnd::InstallRASReportFiles();
         InstallRealtimeAudioPlayer();
         InstallRealtimeUserInterface();
+        NGRepos::InstallRASBinderClients();
     }
 };
 

@@ -3,10 +3,9 @@
 #include "base/sdlogger.h"
 #include "binderdb/rasbinderdb.h"
 #include "caselib/reports/searchresultsetfromdb.h"
+#include "repository/manager/rasbinderclient.h"
 #include "repository/manager/rasclient.h"
 
-#include <cctype>
-#include <cstdlib>
 #include <mutex>
 
 namespace bnd {
@@ -16,66 +15,12 @@ namespace {
 std::mutex g_makerMutex;
 CQVRASReportCtlr::ClientMaker g_maker;
 
-bool StartsWithNoCase(const std::string& text, const char* prefix)
-{
-    size_t i = 0;
-    for (; prefix[i]; ++i)
-        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    return true;
-}
-
 void LogServerFailure(const char* message, const char* signature)
 {
     SDLogPPError(std::string(message) + "\t" + signature + "\tQVRASReportCtlr");
 }
 
 }  // namespace
-
-SRASConnectionInfo RASClientSettingsOf(const CRASConnectionInfo& info)
-{
-    SRASConnectionInfo settings;
-    settings.sessionId = info.strSessionId;
-    settings.name = info.strUserName;
-    settings.identity = info.strRasIdentity;
-    settings.domain = info.strDomain;
-    if (info.nTimeoutSeconds > 0)
-        settings.timeout = info.nTimeoutSeconds;
-    std::string address = info.strServerAddress;
-    if (StartsWithNoCase(address, "https://")) {
-        settings.secure = true;
-        address.erase(0, 8);
-    } else if (StartsWithNoCase(address, "http://")) {
-        address.erase(0, 7);
-    }
-    const size_t slash = address.find('/');
-    std::string hostPart = address.substr(0, slash);
-    if (slash != std::string::npos)
-        settings.path = address.substr(slash + 1);
-    // An IPv6 literal keeps its brackets (the host goes back into a URL);
-    // its port follows the closing one.
-    const size_t close = hostPart.starts_with('[') ? hostPart.find(']') : std::string::npos;
-    std::string portText;
-    if (close != std::string::npos) {
-        const std::string rest = hostPart.substr(close + 1);
-        hostPart.erase(close + 1);
-        if (rest.starts_with(':'))
-            portText = rest.substr(1);
-    } else if (const size_t colon = hostPart.find(':'); colon != std::string::npos) {
-        portText = hostPart.substr(colon + 1);
-        hostPart.erase(colon);
-    }
-    if (!portText.empty()) {
-        char* end = nullptr;
-        const long port = std::strtol(portText.c_str(), &end, 10);
-        if (end && *end == '\0' && port > 0 && port < 65536)
-            settings.port = static_cast<uint16_t>(port);
-    }
-    settings.host = hostPart;
-    if (info.nPort > 0 && info.nPort < 65536)
-        settings.port = static_cast<uint16_t>(info.nPort);
-    return settings;
-}
 
 CQVRASReportCtlr::CQVRASReportCtlr() { m_nRefreshInterval = kOnlineRefreshSeconds; }
 

@@ -7,19 +7,18 @@
 #pragma once
 
 #include "caselib/reports/reportctlr.h"
+#include "repository/manager/rasbinderclient.h"
 
 #include <functional>
 #include <memory>
 
-struct CRASConnectionInfo;
-struct SRASConnectionInfo;
 class CRASClient;
 
 namespace bnd {
 
-// The remote access client's record of an online case's connection: the
-// server address taken apart into scheme, host, port and base path.
-DOSSEL_EXPORT SRASConnectionInfo RASClientSettingsOf(const CRASConnectionInfo& info);
+// The remote access client's record of an online case's connection (the
+// repository manager's, exported by the case library).
+using NGRepos::RASClientSettingsOf;
 
 class DOSSEL_EXPORT CQVRASReportCtlr : public CReportCtlr {
 public:

@@ -1073,10 +1073,15 @@ bool CRASClient::ReadTaskProgress(const std::string& taskId, int32_t& percent, s
         return false;
     const XMLNodePtr p = Field(reply, "ProgressPercent");
     const XMLNodePtr s = Field(reply, "ProgressString");
-    if (p != nullptr && s != nullptr) {
-        percent = Decimal(reply.GetNodeText(p));
-        progress = reply.GetNodeText(s);
+    // A reply without its progress is no progress: read as one, a poll of
+    // the task would wait on the unchanged percent for ever.
+    if (p == nullptr || s == nullptr) {
+        m_strError = "The task progress reply lacks the progress.";
+        m_nError = int32_t(RASError::Failed);
+        return false;
     }
+    percent = Decimal(reply.GetNodeText(p));
+    progress = reply.GetNodeText(s);
     return true;
 }
 

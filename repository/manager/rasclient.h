@@ -31,6 +31,7 @@
 // (false, the error text and code); nothing throws but std::bad_alloc.
 #pragma once
 
+#include "binderdb/contentexcerpt.h"
 #include "repository/firebird/sconnect.h"
 #include "repository/manager/httptransfer.h"
 #include "repository/manager/rasreportxml.h"
@@ -94,31 +95,6 @@ IRASReportFiles* SetRASReportFiles(IRASReportFiles* files);
 struct SRASContentId {
     int32_t dataType = 0;
     std::string id;
-};
-
-// The in and out record of GetContentExcerpt.
-struct ExcerptLocation {
-    int32_t Raw1 = 0;
-    int32_t Raw2 = 0;
-    int32_t Raw3 = 0;
-    int32_t Raw4 = 0;
-    int32_t DispLoc = 0;
-};
-
-struct CONTEXT_EXCERPT_PARAMS {
-    uint32_t nContentId = 0;
-    int32_t nDocType = 0;
-    ExcerptLocation location;  // Raw1 to Raw4 replaced from the reply
-    uint32_t nAnnotId = 0;
-    bool bLineBreaks = false;
-    bool bOutline = false;
-    bool bSmartTag = false;
-    const CReportOptionsEx* pReportOptions = nullptr;
-    int32_t nPageLineNumStyle = 0;
-    bool bIncludeSource = false;
-    bool bImage = false;        // out
-    std::string strText;        // out: the excerpt, or the image file's path
-    std::string strTitle;       // out
 };
 
 // The codes the client sets or reads.
@@ -204,6 +180,8 @@ public:
     virtual bool GetSearchNav(int32_t dataType, int32_t contentId, uint32_t issueColor, uint32_t autoTagColor,
                               uint32_t quickMarkColor, XMLDoc& document);
     virtual bool UpdateSearchIndex(bool build);
+    // The task's percent and text; false (outputs unchanged) when the reply
+    // lacks either.
     virtual bool ReadTaskProgress(const std::string& taskId, int32_t& percent, std::string& progress);
     virtual bool UpdateTaskProgress(const std::string& taskId, XMLDoc& document);
     virtual bool PutFile(int32_t dataType, const std::string& localPath, const std::string& fileName,

@@ -13,6 +13,7 @@
 #include "caselib/reports/reportevent.h"
 #include "caselib/reports/qvraswordindexmanager.h"
 #include "caselib/reports/rasreportfiles.h"
+#include "repository/manager/rasbinderclient.h"
 #include "repository/manager/rasclient.h"
 #include "platform/registry/registry_testing.h"
 #include "repository/firebird/sconnect.h"
@@ -393,43 +394,6 @@ TEST_F(RASReportCtlrTest, StaleReportsRefreshEveryFifteenSeconds)
     bnd::CReportCtlr::SetClock(nullptr);
 }
 
-// The online case's index requests carried by the remote access client to
-// the stand-in; the rest of the case stays with the fake server, which the
-// build does not ask.
-class IndexRequestsOverHttp : public IRASClient {
-public:
-    explicit IndexRequestsOverHttp(const CRASConnectionInfo& info) : m_client(bnd::RASClientSettingsOf(info)) {}
-    bool UpdateSearchIndex(const std::string& argument, std::string& taskId) override
-    {
-        if (!m_client.UpdateSearchIndex(argument == "BuildSearchIndex"))
-            return false;
-        taskId = m_client.GetIndexUpdateText();
-        return true;
-    }
-    bool ReadTaskProgress(const std::string& taskId, int32_t& percent, std::string& text) override
-    {
-        return m_client.ReadTaskProgress(taskId, percent, text);
-    }
-    bool OpenCase(int32_t) override { return false; }
-    bool CloseCase() override { return false; }
-    bool SqlCmd(const std::string&, ado::RecordsetPtr&) override { return false; }
-    bool GetFile(int32_t, const std::string&, const std::string&) override { return false; }
-    bool PutFile(int32_t, const std::string&, const std::string&, const std::string&) override { return false; }
-    bool RemoveFile(int32_t, const std::string&) override { return false; }
-    bool FileExists(int32_t, const std::string&) override { return false; }
-    bool GetKeyFacts(int32_t, XMLDoc&) override { return false; }
-    bool GetFileAnnotationNav(int32_t, const std::string&, XMLDoc&) override { return false; }
-    bool GetFileTxExhibitNav(int32_t, const std::string&, XMLDoc&) override { return false; }
-    bool GetReportNavPane(const SRASReportNavRequest&, XMLDoc&) override { return false; }
-    bool GetContentExcerpt(SRASContentExcerpt&) override { return false; }
-    int32_t GetLastErrorNumber() const override { return 0; }
-    std::string GetLastErrorText() const override { return {}; }
-    std::string GetSessionId() const override { return {}; }
-
-private:
-    CRASClient m_client;
-};
-
 class NoParentWindow : public bnd::IWordIndexManagerDelegate {
 public:
     bnd::IWordIndexWindow* GetParentWindow() override { return nullptr; }
@@ -445,9 +409,10 @@ TEST_F(RASReportCtlrTest, TheIndexBuildFollowsTheServersTaskById)
                                                                  "</ProgressPercent><ProgressString>indexing"
                                                                  "</ProgressString></TaskProgressOK>"));
     rastest::Script(m_ns, replies);
-    SetRASClientFactory([](const CRASConnectionInfo& info) -> std::unique_ptr<IRASClient> {
-        return std::make_unique<IndexRequestsOverHttp>(info);
-    });
+    // The library's own client carries the build's requests to the
+    // stand-in: the index task's, and the case statements (SqlCmd) with
+    // which the build keeps the case's flags.
+    NGRepos::InstallRASBinderClients();
     NoParentWindow owner;
     {
         bnd::CQVRASWordIndexManager manager(m_online.get(), &owner, nullptr, nullptr, nullptr);
@@ -455,7 +420,10 @@ TEST_F(RASReportCtlrTest, TheIndexBuildFollowsTheServersTaskById)
         EXPECT_FALSE(manager.IsBuilding());
     }
     m_server->Install();
-    const auto seen = Seen();
+    std::vector<rastest::Seen> seen;
+    for (const rastest::Seen& s : Seen())
+        if (s.path.find("/SqlCmd.aspx") == std::string::npos)
+            seen.push_back(s);
     ASSERT_EQ(seen.size(), 5u);
     EXPECT_EQ(seen[0].path, "/" + m_ns + "/UpdateSearchIndex.aspx");
     for (size_t n = 1; n < seen.size(); ++n) {

@@ -237,9 +237,12 @@ TEST_F(RASFilesTest, SearchIndexAndTaskProgress)
     ASSERT_TRUE(m_client->ReadTaskProgress("T&1", percent, text));
     EXPECT_EQ(percent, 40);
     EXPECT_EQ(text, "Half way");
-    // Without both fields the outputs stay as they were.
-    ASSERT_TRUE(m_client->ReadTaskProgress("T&1", percent, text));
+    // Without both fields the reply is a failure, the outputs as they were:
+    // a poll taking it for progress would wait on 40 for ever.
+    EXPECT_FALSE(m_client->ReadTaskProgress("T&1", percent, text));
+    EXPECT_EQ(m_client->m_strError, "The task progress reply lacks the progress.");
     EXPECT_EQ(percent, 40);
+    EXPECT_EQ(text, "Half way");
     EXPECT_FALSE(m_client->ReadTaskProgress("T&1", percent, text));
 
     const auto seen = Seen();
