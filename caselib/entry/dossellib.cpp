@@ -10,6 +10,7 @@
 #include "caselib/reports/reportevent.h"
 #include "repository/manager/caselocations.h"
 #include "repository/manager/caseprojectfile.h"
+#include "repository/manager/ras/rasbuilder.h"
 
 namespace {
 
@@ -17,7 +18,9 @@ struct CLibraryEntry {
     CLibraryEntry()
     {
         // Case project files through the repository's project file, local
-        // cases in the user's case folder, the query sets' default orders,
+        // cases in the user's case folder, network repositories through the
+        // business layer's builder (direct or remote access), the query
+        // sets' default orders,
         // the report events the options controller follows, and the
         // word-index manager, report controller and replication monitor of
         // every case opened, the audio library's player for the realtime
@@ -25,6 +28,7 @@ struct CLibraryEntry {
         // windows.
         NGRepos::InstallCaseProjectFiles();
         NGRepos::InstallPreferredCaseFolder();
+        NGDBRAS::InstallNetworkFactoryBuilder();
         InstallDefaultSorter();
         InstallReportEventReader();
         bnd::InstallReportsPerCaseMakers();
