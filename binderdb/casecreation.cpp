@@ -22,8 +22,17 @@ namespace fs = platform::fs;
 
 namespace {
 
-std::mutex g_factoryMutex;
-CBinderCaseCreator::ProjectFileFactory g_factory;
+// Made on first use: a shared library's entry installs the factory while the
+// library loads, possibly before this unit's own globals are constructed,
+// which would then wipe what it installed.
+std::mutex& FactoryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+CBinderCaseCreator::ProjectFileFactory& Factory() {
+    static CBinderCaseCreator::ProjectFileFactory factory;
+    return factory;
+}
 
 bool CreationPathTaken(const std::string& path) {
     struct stat st {};
@@ -81,15 +90,15 @@ bool IsCreatedFolder(const std::string& path) {
 }  // namespace
 
 void CBinderCaseCreator::SetProjectFileFactory(ProjectFileFactory factory) {
-    std::lock_guard<std::mutex> lock(g_factoryMutex);
-    g_factory = std::move(factory);
+    std::lock_guard<std::mutex> lock(FactoryMutex());
+    Factory() = std::move(factory);
 }
 
 std::unique_ptr<CQVProjectFile> CBinderCaseCreator::MakeProjectFile() {
     ProjectFileFactory factory;
     {
-        std::lock_guard<std::mutex> lock(g_factoryMutex);
-        factory = g_factory;
+        std::lock_guard<std::mutex> lock(FactoryMutex());
+        factory = Factory();
     }
     return factory ? factory() : nullptr;
 }

@@ -11,6 +11,7 @@
 #include "caselib/reports/reportevent.h"
 #include "repository/manager/caselocations.h"
 #include "repository/manager/caseprojectfile.h"
+#include "repository/manager/ras/rasbuilder.h"
 #include "repository/manager/rasbinderclient.h"
 
 namespace {
@@ -19,15 +20,17 @@ struct CLibraryEntry {
     CLibraryEntry()
     {
         // Case project files through the repository's project file, local
-        // cases in the user's case folder, the query sets' default orders,
-        // the report events the options controller follows, and the
-        // word-index manager, report controller and replication monitor of
-        // every case opened, the files of the reports an online case's
-        // server makes, the audio library's player for the realtime audio
-        // channel, the realtime pieces' dialogs over the host's windows,
-        // and the remote access client of online cases.
+        // cases in the user's case folder, network repositories through the
+        // business layer's builder (direct or remote access), the query
+        // sets' default orders, the report events the options controller
+        // follows, and the word-index manager, report controller and
+        // replication monitor of every case opened, the files of the
+        // reports an online case's server makes, the audio library's player
+        // for the realtime audio channel, the realtime pieces' dialogs over
+        // the host's windows, and the remote access client of online cases.
         NGRepos::InstallCaseProjectFiles();
         NGRepos::InstallPreferredCaseFolder();
+        NGDBRAS::InstallNetworkFactoryBuilder();
         InstallDefaultSorter();
         InstallReportEventReader();
         bnd::InstallReportsPerCaseMakers();
