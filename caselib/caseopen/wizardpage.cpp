@@ -112,6 +112,16 @@ bool CCaseOpenWizPage::IsAnchored(const QWidget* control) const
                        [control](const SAnchor& anchor) { return anchor.control == control; });
 }
 
+QSize CCaseOpenWizPage::sizeHint() const
+{
+    return m_designSize.isValid() ? m_designSize : QWidget::sizeHint();
+}
+
+QSize CCaseOpenWizPage::minimumSizeHint() const
+{
+    return m_designSize.isValid() ? m_designSize : QWidget::minimumSizeHint();
+}
+
 void CCaseOpenWizPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

@@ -103,8 +103,18 @@ public:
     bool IsAnchored(const QWidget* control) const;
     // The size the controls' places are laid out for (none: the page's size
     // when a control is anchored).
-    void SetDesignSize(const QSize& size) { m_designSize = size; }
+    void SetDesignSize(const QSize& size)
+    {
+        m_designSize = size;
+        updateGeometry();
+    }
     QSize DesignSize() const { return m_designSize; }
+
+    // The design size, when set, for both: the controls stand where it puts
+    // them, not in a layout, so the sheet learns from these what room the
+    // page needs; smaller, the anchors would squeeze the controls to nothing.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -15,6 +15,9 @@
 #include "caselib/caseopen/caseopenglobal.h"
 #include "caselib/caseopen/casepage.h"
 #include "caselib/caseopen/casetree.h"
+#include "caselib/caseopen/contentpage.h"
+#include "caselib/caseopen/editdatagroup.h"
+#include "caselib/caseopen/reposdialog.h"
 #include "caselib/caseopen/tests/dialogdriver.h"
 #include "caselib/caseopen/tests/reposfixture.h"
 #include "caselib/framework/appmanager.h"
@@ -35,6 +38,7 @@
 #include "testsupport/env.h"
 #include "util/ui/messagebox.h"
 #include "testsupport/logwatch.h"
+#include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
 
 #include <QLabel>
@@ -218,6 +222,68 @@ TEST_F(CaseOpenWizardTest, HostPicksARepositoryThenACaseAndReadsTheOpenedCase)
     wizard.reset();
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(GetCurrentBinderDB(), nullptr);
+}
+
+// The pages place their controls by hand and the window once opened at the
+// header and buttons alone: the tree was there for a test to find but had
+// no room to show a row. The window opens at the size each page's controls
+// need, every control inside it, and a larger window gives the tree the room.
+TEST_F(CaseOpenWizardTest, TheWizardOpensAtTheSizeItsPagesNeed)
+{
+    DialogDriver driver;
+    CCaseOpenWizard wizard("Test Host");
+    wizard.Init();
+    // The control's place in the window, when the window shows all of it.
+    const auto inWindow = [](QWidget* control, QWidget& window) {
+        const QRect place(control->mapTo(&window, QPoint(0, 0)), control->size());
+        return window.rect().contains(place) && !control->visibleRegion().isEmpty() ? place : QRect();
+    };
+    driver.Then([&](QDialog& dialog) {
+        auto& sheet = caseopentest::As<CCaseOpenWizard>(dialog);
+        qvtest::Settle();
+        CSelectCasePage* page = sheet.GetSelectCasePage();
+        CCaseTreeCtrl* tree = page->CaseTree();
+        SCOPED_TRACE("window " + std::to_string(sheet.width()) + "x" + std::to_string(sheet.height()));
+        const QRect treePlace = inWindow(tree, sheet);
+        EXPECT_GE(treePlace.height(), 188) << "the tree has its design height";
+        EXPECT_GE(treePlace.width(), 440);
+        EXPECT_FALSE(inWindow(page->SortBox(), sheet).isEmpty());
+        EXPECT_FALSE(inWindow(sheet.GetButton(caseopen::kIdCancel), sheet).isEmpty());
+        EXPECT_GE(treePlace.top(), page->SortBox()->mapTo(&sheet, QPoint(0, 0)).y() + page->SortBox()->height())
+            << "the tree stands below the sort box";
+        QTreeWidgetItem* local = Find(tree, "Local cases");
+        ASSERT_NE(local, nullptr);
+        local->setExpanded(true);
+        QTreeWidgetItem* smith = Find(tree, "Smith   [M-7]");
+        ASSERT_NE(smith, nullptr);
+        EXPECT_TRUE(tree->viewport()->visibleRegion().contains(tree->visualItemRect(smith)))
+            << "the case's row is shown";
+
+        // The user makes the window larger: the tree takes the room.
+        const QSize before = tree->size();
+        sheet.resize(sheet.size() + QSize(80, 60));
+        qvtest::Settle();
+        EXPECT_EQ(tree->size(), before + QSize(80, 60));
+        sheet.resize(120, 80);
+        qvtest::Settle();
+        EXPECT_GE(inWindow(tree, sheet).height(), 188) << "the window shrinks no further than the page needs";
+
+        tree->setCurrentItem(smith);
+        caseopentest::Click(sheet.GetButton(caseopen::kIdWizNext));
+        qvtest::Settle();
+        auto* content = dynamic_cast<caseopen::CContentSelectionPage*>(sheet.GetActivePage());
+        ASSERT_NE(content, nullptr);
+        ASSERT_NE(content->GetEditor(), nullptr);
+        const QRect editor = inWindow(content->GetEditor(), sheet);
+        EXPECT_GE(editor.width(), 486) << "the group editor has its design size";
+        EXPECT_GE(editor.height(), 290);
+        QWidget* groups = caseopen::FindControl(content, caseopen::CContentSelectionPage::kIdcGroups);
+        ASSERT_NE(groups, nullptr);
+        EXPECT_GE(inWindow(groups, sheet).top(), editor.bottom()) << "Groups... below the editor";
+        dialog.reject();
+    });
+    EXPECT_EQ(wizard.DoModal(), caseopen::kIdCancel);
+    EXPECT_EQ(driver.Runs(), 1);
 }
 
 TEST_F(CaseOpenWizardTest, TheCaseOpenInTheApplicationSaysSoAndStillOpens)

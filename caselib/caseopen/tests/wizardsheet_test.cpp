@@ -4,6 +4,7 @@
 #include "caselib/caseopen/wizardsheet.h"
 
 #include "caselib/caseopen/tests/dialogdriver.h"
+#include "testsupport/qtevents.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -150,6 +151,51 @@ TEST_F(WizardSheetTest, RemovingPages)
     }
     EXPECT_EQ(m_sheet.GetPageCount(), 2) << "a deleted page leaves the sheet";
     EXPECT_EQ(m_sheet.GetPageIndex(&m_second), 1);
+}
+
+// Pages place their controls by hand for their design size and have no
+// layout: a sheet shown at its own idea of a size squeezed them to nothing
+// on a real display (header and buttons only). It opens at the size the
+// largest page needs, grows a page added later, and shrinks no further.
+TEST(WizardSheetSizeTest, TheSheetOpensAtTheSizeItsPagesNeed)
+{
+    CWizardSheet sheet;
+    SheetPage small("Small");
+    small.SetDesignSize(QSize(300, 260));
+    auto* list = new QWidget(&small);
+    list->setGeometry(10, 10, 280, 240);
+    small.SetResize(list, 0, 0, 1, 1);
+    sheet.AddPage(&small);
+    sheet.show();
+    qvtest::Settle();
+    EXPECT_GE(small.width(), 300);
+    EXPECT_GE(small.height(), 260);
+    EXPECT_EQ(list->size(), QSize(280, 240) + (small.size() - QSize(300, 260)));
+    const QRect inSheet(list->mapTo(&sheet, QPoint(0, 0)), list->size());
+    EXPECT_TRUE(sheet.rect().contains(inSheet)) << "the list stands inside the window";
+
+    // A wider page joins the shown sheet: the window makes room for it.
+    SheetPage wide("Wide");
+    wide.SetDesignSize(QSize(520, 200));
+    sheet.AddPage(&wide);
+    qvtest::Settle();
+    sheet.SetActivePage(1);
+    qvtest::Settle();
+    EXPECT_GE(wide.width(), 520);
+    EXPECT_GE(sheet.minimumWidth(), 520);
+
+    // The user drags it larger, then far smaller than the pages allow.
+    sheet.SetActivePage(0);
+    sheet.resize(sheet.width() + 60, sheet.height() + 40);
+    qvtest::Settle();
+    EXPECT_EQ(list->size(), QSize(280, 240) + (small.size() - QSize(300, 260)));
+    EXPECT_GE(list->height(), 240 + 40);
+    sheet.resize(100, 50);
+    qvtest::Settle();
+    EXPECT_GE(small.height(), 260);
+    EXPECT_GE(list->height(), 240) << "the list keeps at least its design size";
+    sheet.RemovePage(1);
+    sheet.RemovePage(0);
 }
 
 TEST(WizardPageTest, AnchoredControlsFollowThePage)

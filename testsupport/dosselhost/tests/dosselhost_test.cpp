@@ -46,8 +46,20 @@ std::string LabelsText(QWidget& window)
     return out;
 }
 
-// The case page: the case under its repository picked, then Next.
-UserScript::Step PickCase(const QString& repository, const QString& caseText, std::string* treeSeen)
+// The window's size and the tree's place in it, for a failure message.
+std::string PlacesText(QWidget& window, QTreeWidget& tree)
+{
+    const QPoint at = tree.mapTo(&window, QPoint(0, 0));
+    return "window " + std::to_string(window.width()) + "x" + std::to_string(window.height()) + ", tree at " +
+           std::to_string(at.x()) + "," + std::to_string(at.y()) + " " + std::to_string(tree.width()) + "x" +
+           std::to_string(tree.height()) + "\n";
+}
+
+// The case page: the case under its repository picked, then Next. rowShown
+// (when given) says whether the window showed the user the case's row: a
+// tree can be there to find and still have no room on the screen.
+UserScript::Step PickCase(const QString& repository, const QString& caseText, std::string* treeSeen,
+                          bool* rowShown = nullptr)
 {
     return [=](QWidget& modal) {
         QTreeWidget* tree = FindTree(modal);
@@ -61,6 +73,12 @@ UserScript::Step PickCase(const QString& repository, const QString& caseText, st
         *treeSeen = dosselhost::TreeText(*tree) + dosselhost::ButtonsText(modal) + LabelsText(modal);
         if (item == nullptr)
             return false;
+        if (rowShown != nullptr) {
+            tree->scrollToItem(item);
+            const QRect row = tree->visualItemRect(item);
+            *rowShown = !row.isEmpty() && tree->viewport()->visibleRegion().contains(row);
+            *treeSeen += PlacesText(modal, *tree);
+        }
         tree->setCurrentItem(item);
         QAbstractButton* next = FindButton(modal, QStringLiteral("Next >"));
         if (next == nullptr)
@@ -86,7 +104,8 @@ UserScript::Step FinishFor(const QString& caseName)
 
 // A local case of the template, listed in the user's local cases as the
 // case library's settings keep them, opened through the wizard: the case
-// tree shows it under "Local cases" by its name and matter, the content
+// tree shows it under "Local cases" by its name and matter (on the
+// screen, not only to be found), the content
 // page offers its transcripts and document, and the host reads back the
 // opened case database, its information and the lists.
 TEST(DosselHostLocal, TheUserOpensALocalCaseThroughTheWizard)
@@ -111,12 +130,15 @@ TEST(DosselHostLocal, TheUserOpensALocalCaseThroughTheWizard)
     ASSERT_TRUE(store.PutString("Settings\\OpenCase", "ListMode", "repos"));
 
     std::string tree;
+    bool rowShown = false;
     UserScript user(60);
-    user.Then("pick Smith under Local cases", PickCase(QStringLiteral("Local cases"), QStringLiteral("Smith   [M-7]"), &tree))
+    user.Then("pick Smith under Local cases",
+              PickCase(QStringLiteral("Local cases"), QStringLiteral("Smith   [M-7]"), &tree, &rowShown))
         .Then("finish on the content page", FinishFor(QStringLiteral("Smith v Jones")));
     std::unique_ptr<CCaseOpenWizard> wizard;
     const dosselhost::WizardOutcome outcome = dosselhost::RunWizard("Host Program", &user, wizard);
     ASSERT_TRUE(outcome.failure.empty()) << outcome.failure << "\nthe tree showed:\n" << tree;
+    EXPECT_TRUE(rowShown) << "the case's row had no room in the window:\n" << tree;
     EXPECT_EQ(outcome.result, caseopen::kIdWizFinish);
     EXPECT_EQ(wizard->GetAppName(), "Host Program");
     EXPECT_EQ(outcome.casePath, project);
