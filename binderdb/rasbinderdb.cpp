@@ -107,6 +107,10 @@ bool IsThere(const std::string& path) {
 bool MakeFolder(const std::string& folder) {
     if (IsThere(folder))
         return true;
+    // The remote cases folder of a fresh account lacks its parents too.
+    const size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolder(folder.substr(0, slash)))
+        return false;
     if (fs::Current().MakeFolder(folder.c_str(), 0700) == 0)
         return true;
     SDLogPPErrorF("Failed to create directory %s. GetLastError() = %d", folder.c_str(), errno);

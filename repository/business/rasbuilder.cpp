@@ -88,8 +88,14 @@ std::string LFactoryBuilderRasImpl::WithServerPath(const std::string& url)
 bool LFactoryBuilderRasImpl::Connect(const QVDB::SConnect* connect)
 {
     SDLOG_DEBUG("NGDBRAS::LFactoryBuilderRasImpl::Connect");
-    if (!TestSConnect(connect))
+    // A server named by its URL takes the user's own logon; the stored
+    // database login the direct form needs is no part of it.
+    if (connect != nullptr ? connect->AppearsURL() : GetConnect()->AppearsURL()) {
+        if (connect != nullptr)
+            GetConnect()->Copy(*connect);
+    } else if (!TestSConnect(connect)) {
         return false;
+    }
     try {
         ScopedLock lock(BuilderLock());
         QVDB::SConnect& record = *GetConnect();

@@ -153,6 +153,23 @@ protected:
     QVFC::LIdent m_case;
 };
 
+// A server named by its URL needs no stored database login: the user
+// logs on to the server itself (a repository the user listed connects
+// with nothing stored for its URL).
+TEST_F(RASBackEndTest, AUrlHostConnectsWithoutAStoredLogin)
+{
+    ngdbtest::ScopedRegistry empty;
+    QVDB::SConnect listed(QVDB::SConnectBase::eDirect);
+    listed.host = Url();
+    listed.user.clear();
+    QVFC::TPtr<LFactoryBuilderRasImpl> builder = new StandinBuilder(&listed, false, false, false);
+    ASSERT_TRUE(builder->Init(nullptr, nullptr, false));
+    EXPECT_TRUE(builder->IsRemoteAccess());
+    ASSERT_TRUE(builder->GetRepository());
+    EXPECT_EQ(std::string(builder->GetRepository()->name), "Stand-in repository");
+    EXPECT_EQ(CountPage(Seen(), "Locate.aspx"), 1u);
+}
+
 TEST_F(RASBackEndTest, LogonAndCaseOpenThroughTheServer)
 {
     QVFC::TPtr<LFactoryBuilderRasImpl> builder = Builder();

@@ -33,7 +33,10 @@ Control pages (never sent by the client):
                               with AdminDB) then run on it, one statement
                               each; a statement the engine refuses answers
                               the server's error 500 with the engine's text
-    POST /__ctl/case?ns=N     the namespace serves a case; a JSON object:
+    POST /__ctl/case?ns=N     the namespace serves a case (a namespace
+                              that serves a case or runs a repository
+                              answers Locate with its own URL as the
+                              repository's location); a JSON object:
                               "database" (the case's SQLite file, made from
                               the case template), "case_id" (the id OpenCase
                               takes), "content" (its content folder) and,
@@ -643,18 +646,22 @@ def case_excerpt(case, request):
     return 200, {"Content-Type": "application/octet-stream"}, struct.pack(">I", len(data)) + data + ET.tostring(reply)
 
 
-def answer(page, request, ns="", body=b"", query=None):
-    """The server's own answer to a well-formed request."""
+def answer(page, request, ns="", body=b"", query=None, base=None):
+    """The server's own answer to a well-formed request. base: the URL the
+    client reached the namespace by."""
     with LOCK:
         case = CASES.get(ns)
+        serving = ns in CASES or ns in DATABASES
     if case is not None:
         reply = case_answer(case, page, request, ns, body, query or {})
         if reply is not None:
             return reply
     name = request.tag if request is not None else ""
     if page == "Locate.aspx":
+        # A namespace that runs a repository or serves a case is located
+        # where the client found it, as a server names its own address.
         return xml_reply("LocateOK", [
-            ("RepositoryLocation", "standin"), ("RepositoryName", "Stand-in repository"),
+            ("RepositoryLocation", base if serving and base else "standin"), ("RepositoryName", "Stand-in repository"),
             ("RepositoryIdentity", "{0B1C2D3E-0000-4000-8000-000000000001}"), ("RepositoryVersion", "1.12"),
             ("RepositoryDomain", "")])
     if page == "Login.aspx":
@@ -776,7 +783,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if request.tag != expected:
             self.send(*dev_error(400, "Unexpected request %s" % request.tag))
             return
-        self.send(*answer(page, request, ns))
+        base = "http://%s/%s" % (self.headers.get("Host", "127.0.0.1"), ns) if ns else None
+        self.send(*answer(page, request, ns, base=base))
 
     def scripted(self, reply):
         action = reply.get("action")
