@@ -14,7 +14,12 @@
 // ("Seed Firm"), --case-prefix TEXT ("Case"), --project-folder DIR (each
 // case's project file is written there, naming its server and case
 // database; without it the case's location is a bare name),
-// --transcripts N (2: rows of each case database, GUID "t-<k>", "Day <k>").
+// --transcripts N (2: rows of each case database, GUID "t-<k>", "Day <k>"),
+// --store-login yes (pg: the client's stored login of the server, the
+// postgres login, written into the user's settings store that
+// QUOVELLA_REGISTRY_DIR names, as the administrator's set-up of a client
+// machine leaves it: both the repository and its case databases are reached
+// with it).
 //
 // The rows of both forms go through the repository business layer's
 // factories over the repository database, as the administrator's tools add
@@ -25,6 +30,8 @@
 //   case <id number> <name>|<matter>|<case database>|<location>
 // Exit status: 0 made, 1 failed (the reason on stderr), 2 usage.
 #include "binderdb/schemaddl.h"
+#include "binderdb/sqlsvrpasswordmgmt.h"
+#include "platform/registry/registry.h"
 #include "repository/business/builder.h"
 #include "repository/firebird/ibusiness.h"
 #include "repository/firebird/icase.h"
@@ -56,6 +63,7 @@ struct Options {
     std::string casePrefix = "Case";
     std::string projectFolder;
     int transcripts = 2;
+    bool storeLogin = false;
 };
 
 int Usage()
@@ -63,7 +71,7 @@ int Usage()
     std::fputs("usage: dosselseed pg <host,port> <database> [options]\n"
                "       dosselseed file <path>.mdf [options]\n"
                "options: --cases N --user NAME --password TEXT --name TEXT --business TEXT\n"
-               "         --case-prefix TEXT --project-folder DIR --transcripts N\n",
+               "         --case-prefix TEXT --project-folder DIR --transcripts N --store-login yes\n",
                stderr);
     return 2;
 }
@@ -157,9 +165,10 @@ public:
             return Fail("the case schema of " + catalog + " was not made: " + error);
         for (int k = 1; k <= m_options.transcripts; ++k) {
             const std::string n = std::to_string(k);
-            if (!db.RunStatement("INSERT INTO Transcript (TranscriptId, GUID, IsRealtime, DocumentType, Name, Comment, "
-                                 "Deponent, DepoAttorney, DepoParty, Volume, Defendant, Plaintiff, CaseNumber) VALUES (" +
-                                     n + ", 't-" + n + "', 0, 0, 'Day " + n + "', '', 'Witness " + n + "', '', '', '" + n +
+            if (!db.RunStatement("INSERT INTO \"Transcript\" (\"TranscriptId\", \"GUID\", \"IsRealtime\", "
+                                 "\"DocumentType\", \"Name\", \"Comment\", \"Deponent\", \"DepoAttorney\", "
+                                 "\"DepoParty\", \"Volume\", \"Defendant\", \"Plaintiff\", \"CaseNumber\") VALUES (" +
+                                     n + ", 't-" + n + "', FALSE, 0, 'Day " + n + "', '', 'Witness " + n + "', '', '', '" + n +
                                      "', '', '', '')",
                                  &error))
                 return Fail("the transcripts of " + catalog + " were not written: " + error);
@@ -307,8 +316,33 @@ bool Populate(const Options& options, NGRepos::CRepositoryDBPtr db)
     return true;
 }
 
+// The stored login of the server as the client's readers look it up
+// (util/db/sqlserverpassword.h), enciphered as they decipher it.
+bool StoreLogin(const std::string& server)
+{
+    namespace reg = platform::registry;
+    reg::HKEY opened = nullptr;
+    if (reg::CreateKey(reg::HKEY_CURRENT_USER, "SOFTWARE\\Quovella\\Harl Quovella\\SSLoginInfo", reg::KEY_ALL_ACCESS,
+                       &opened) != reg::ERROR_SUCCESS)
+        return Fail("the stored logins' key was not made");
+    const reg::UniqueKey key(opened);
+    const qv_password_management_writer::CPasswordManagementWriter writer(0);
+    std::string user;
+    std::string password;
+    if (!writer.Encrypt("postgres", user) || !writer.Encrypt("", password))
+        return Fail("the stored login was not enciphered");
+    if (reg::SetString(key.get(), CPasswordManagementBlowfishUser::MakeKeyNameFromServer("%s_User", server), user) !=
+            reg::ERROR_SUCCESS ||
+        reg::SetString(key.get(), CPasswordManagementBlowfishUser::MakeKeyNameFromServer("%s_Password", server),
+                       password) != reg::ERROR_SUCCESS)
+        return Fail("the stored login of " + server + " was not written");
+    return true;
+}
+
 bool Seed(const Options& options)
 {
+    if (options.storeLogin && !StoreLogin(options.server))
+        return false;
     NGRepos::CRepositoryDBPtr db = new NGRepos::CRepositoryDB;
     if (options.mode == "pg") {
         std::string database = options.database;
@@ -378,6 +412,8 @@ int main(int argc, char** argv)
             options.projectFolder = value;
         else if (flag == "--transcripts")
             options.transcripts = std::atoi(value.c_str());
+        else if (flag == "--store-login" && value == "yes" && options.mode == "pg")
+            options.storeLogin = true;
         else
             return Usage();
     }
