@@ -15,7 +15,8 @@
 // case's project file is written there, naming its server and case
 // database; without it the case's location is a bare name),
 // --transcripts N (2: rows of each case database, GUID "t-<k>", "Day <k>"),
-// --store-login yes (pg: the client's stored login of the server, the
+// --case-databases N (pg: only the first N cases get their case database
+// made; every case by default), --store-login yes (pg: the client's stored login of the server, the
 // postgres login, written into the user's settings store that
 // QUOVELLA_REGISTRY_DIR names, as the administrator's set-up of a client
 // machine leaves it: both the repository and its case databases are reached
@@ -64,6 +65,7 @@ struct Options {
     std::string projectFolder;
     int transcripts = 2;
     bool storeLogin = false;
+    int caseDatabases = -1;  // every case
 };
 
 int Usage()
@@ -71,7 +73,8 @@ int Usage()
     std::fputs("usage: dosselseed pg <host,port> <database> [options]\n"
                "       dosselseed file <path>.mdf [options]\n"
                "options: --cases N --user NAME --password TEXT --name TEXT --business TEXT\n"
-               "         --case-prefix TEXT --project-folder DIR --transcripts N --store-login yes\n",
+               "         --case-prefix TEXT --project-folder DIR --transcripts N\n"
+               "         --case-databases N --store-login yes\n",
                stderr);
     return 2;
 }
@@ -293,7 +296,8 @@ bool Populate(const Options& options, NGRepos::CRepositoryDBPtr db)
             if (!WriteProjectFile(location, title, caseName, matter, catalog, options.server))
                 return false;
         }
-        if (databases && !databases->Make(catalog))
+        const bool made = options.caseDatabases < 0 || n <= options.caseDatabases;
+        if (databases && made && !databases->Make(catalog))
             return false;
         QVFC::TPtr<QVDB::IEntity> madeCase = cases->Create();
         QVFC::TPtr<QVDB::ICase> theCase(dynamic_cast<QVDB::ICase*>(madeCase.get()));
@@ -412,6 +416,8 @@ int main(int argc, char** argv)
             options.projectFolder = value;
         else if (flag == "--transcripts")
             options.transcripts = std::atoi(value.c_str());
+        else if (flag == "--case-databases")
+            options.caseDatabases = std::atoi(value.c_str());
         else if (flag == "--store-login" && value == "yes" && options.mode == "pg")
             options.storeLogin = true;
         else
