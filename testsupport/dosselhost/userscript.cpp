@@ -36,6 +36,9 @@ void UserScript::Tick()
     if (QDateTime::currentMSecsSinceEpoch() - m_started > m_limitSeconds * 1000LL) {
         m_timer.stop();
         m_failure = "no end to step \"" + m_steps[m_next].name + "\" within " + std::to_string(m_limitSeconds) + " s";
+        if (QWidget* shown = QApplication::activeModalWidget())
+            m_failure += "; the window shown: \"" + shown->windowTitle().toStdString() + "\" (" +
+                         shown->metaObject()->className() + ")\n" + ButtonsText(*shown);
         // Every modal window goes, innermost first, so the host's DoModal returns.
         while (QWidget* modal = QApplication::activeModalWidget()) {
             if (auto* dialog = qobject_cast<QDialog*>(modal))

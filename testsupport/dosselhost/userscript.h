@@ -35,6 +35,8 @@ public:
     explicit UserScript(int limitSeconds = 60);
     // Adds a step, named for the failure message.
     UserScript& Then(std::string name, Step step);
+    // The time between ticks (50 ms unless set; a benchmark takes 1).
+    void SetInterval(int ms) { m_timer.setInterval(ms); }
     // Starts the ticks; the script runs while the caller's DoModal runs.
     void Start();
     bool Done() const { return m_next >= m_steps.size(); }
