@@ -250,10 +250,19 @@ int Bench(int argc, char** argv)
         for (const std::string& sql : statements)
             out << sql << ";\n";
     }
-    std::printf("the library's logon and case list: %zu statements (%s)\n", statements.size(), sqlFile.c_str());
+    const size_t caseReads = std::count_if(statements.begin(), statements.end(), [](const std::string& sql) {
+        return sql.find("\"QVCASE\"") != std::string::npos && sql.compare(0, 6, "SELECT") == 0;
+    });
+    std::printf("the library's logon and case list: %zu statements, %zu of them reading QVCASE (%s)\n",
+                statements.size(), caseReads, sqlFile.c_str());
 
+    // psql's own start-up and connection, which ours has behind it when the
+    // user presses OK: an empty script's run.
+    const std::string emptyFile = home.Path() + "/empty.sql";
+    std::ofstream(emptyFile).flush();
     std::vector<double> ours;
     std::vector<double> theirs;
+    std::vector<double> startup;
     for (int run = 0; run < kRuns; ++run) {
         const double t = HostRun(seeded.name, false);
         if (t < 0)
@@ -265,6 +274,10 @@ int Bench(int argc, char** argv)
             return 1;
         }
         theirs.push_back(p);
+        const double e = PsqlRun(emptyFile);
+        if (e < 0)
+            return 1;
+        startup.push_back(e);
         // The replayed logon's session row goes, as the host's logoff takes its own.
         (void)Psql(kDatabase, "DELETE FROM \"QVWEBSESSION\"");
     }
@@ -272,7 +285,12 @@ int Bench(int argc, char** argv)
     double theirMedian = 0;
     Summary("host logon + 1,000 cases", ours, ourMedian);
     Summary("psql -f same statements", theirs, theirMedian);
+    double startupMedian = 0;
+    Summary("psql -f empty script", startup, startupMedian);
     std::printf("ratio (ours / psql): %.2f (bar 1.5)\n", ourMedian / theirMedian);
+    // The strict form: psql's statements alone, its start-up taken off.
+    if (theirMedian > startupMedian)
+        std::printf("ratio (ours / psql without its start-up): %.2f\n", ourMedian / (theirMedian - startupMedian));
     (void)Psql("postgres", std::string("DROP DATABASE IF EXISTS ") + kDatabase);
     return 0;
 }
