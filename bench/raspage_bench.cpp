@@ -6,7 +6,9 @@
 // very request body ours sent (read back from the stand-in's log) and
 // writing the reply to a file. A 250 KiB page (a scanned page as cases
 // hold them) and a 4 KiB one, where the per-request cost of each side
-// weighs most. Every pass checks the bytes that arrived.
+// weighs most; and twenty pages to one curl process, on one connection
+// and on a new connection each (as ours asks, a client per request). Every
+// pass checks the bytes that arrived.
 #include "bench/bench_report.h"
 
 #include "repository/manager/pexreaderras.h"
@@ -126,7 +128,8 @@ void BM_CurlPage(benchmark::State& state) {
 // that its start-up is shared out: the strictest form of the comparison.
 constexpr int kBatch = 20;
 
-void BM_CurlBatchPage(benchmark::State& state) {
+// freshConnections: each page on a connection of its own, as ours asks.
+void CurlBatch(benchmark::State& state, bool freshConnections) {
     const Page& page = g_pages[state.range(0)];
     std::vector<std::string> args = {"curl", "-s", "-f"};
     for (int i = 0; i < kBatch; ++i) {
@@ -137,6 +140,10 @@ void BM_CurlBatchPage(benchmark::State& state) {
                                      g_contentType, std::string("--data-binary"),
                                      "@" + g_folder + "/" + page.member + ".xml", Url()})
             args.push_back(a);
+        if (freshConnections) {
+            args.push_back("-H");
+            args.push_back("Connection: close");
+        }
     }
     for (auto _ : state) {
         if (qvbench::RunQuietly(args) != 0 ||
@@ -148,26 +155,35 @@ void BM_CurlBatchPage(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
 }
 
+void BM_CurlBatchPage(benchmark::State& state) { CurlBatch(state, false); }
+void BM_CurlBatchFreshPage(benchmark::State& state) { CurlBatch(state, true); }
+
 BENCHMARK(BM_OursPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(qvbench::Repeated<3>);
 BENCHMARK(BM_CurlPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(qvbench::Repeated<3>);
 BENCHMARK(BM_CurlBatchPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(qvbench::Repeated<3>);
+BENCHMARK(BM_CurlBatchFreshPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Apply(qvbench::Repeated<3>);
 
 void PrintSummary(const qvbench::SummaryReporter& r) {
     std::printf("\nAn exhibit page through the remote access stand-in (ms per page, median of 3)\n");
-    r.PrintPair(30, "250 KiB page", "curl", "BM_OursPage/0", "BM_CurlPage/0");
-    r.PrintPair(30, "4 KiB page (worst case)", "curl", "BM_OursPage/1", "BM_CurlPage/1");
-    for (const char* arg : {"0", "1"}) {
-        const std::optional<double> ours = r.Find(std::string("BM_OursPage/") + arg);
-        const std::optional<double> batch = r.Find(std::string("BM_CurlBatchPage/") + arg);
-        if (ours && batch && *batch > 0)
-            std::printf("%-30s ours %8.1f  curl %8.1f  ratio %.3f\n",
-                        arg[0] == '0' ? "250 KiB page, curl x20" : "4 KiB page, curl x20", *ours, *batch / kBatch,
-                        *ours / (*batch / kBatch));
-    }
-    std::printf("spread: ours %s / %s ms, curl %s / %s ms, curl x20 %s / %s ms\n",
+    r.PrintPair(40, "250 KiB page", "curl", "BM_OursPage/0", "BM_CurlPage/0");
+    r.PrintPair(40, "4 KiB page (worst case)", "curl", "BM_OursPage/1", "BM_CurlPage/1");
+    for (const char* batchName : {"BM_CurlBatchPage/", "BM_CurlBatchFreshPage/"})
+        for (const char* arg : {"0", "1"}) {
+            const std::optional<double> ours = r.Find(std::string("BM_OursPage/") + arg);
+            const std::optional<double> batch = r.Find(batchName + std::string(arg));
+            const bool fresh = std::string(batchName).find("Fresh") != std::string::npos;
+            const std::string title = std::string(arg[0] == '0' ? "250 KiB" : "4 KiB") + " page, curl x20" +
+                                      (fresh ? ", new connections" : "");
+            if (ours && batch && *batch > 0)
+                std::printf("%-40s ours %8.1f  curl %8.1f  ratio %.3f\n", title.c_str(), *ours, *batch / kBatch,
+                            *ours / (*batch / kBatch));
+        }
+    std::printf("spread: ours %s / %s ms, curl %s / %s ms, curl x20 %s / %s ms, new connections %s / %s ms\n",
                 qvbench::Spread("BM_OursPage/0").c_str(), qvbench::Spread("BM_OursPage/1").c_str(),
                 qvbench::Spread("BM_CurlPage/0").c_str(), qvbench::Spread("BM_CurlPage/1").c_str(),
-                qvbench::Spread("BM_CurlBatchPage/0").c_str(), qvbench::Spread("BM_CurlBatchPage/1").c_str());
+                qvbench::Spread("BM_CurlBatchPage/0").c_str(), qvbench::Spread("BM_CurlBatchPage/1").c_str(),
+                qvbench::Spread("BM_CurlBatchFreshPage/0").c_str(),
+                qvbench::Spread("BM_CurlBatchFreshPage/1").c_str());
 }
 
 }  // namespace
