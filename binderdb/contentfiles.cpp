@@ -110,6 +110,15 @@ std::string CBinderContentFiles::GetExhibitPath(const std::string& id) { return 
 std::string CBinderContentFiles::GetOCRPath(const std::string& id) { return ContentFile("OCR", id, ".xml"); }
 std::string CBinderContentFiles::GetResearchPath(const std::string& id) { return ContentFile("Research", id, ".pex"); }
 std::string CBinderContentFiles::GetPleadingPath(const std::string& id) { return ContentFile("Pleadings", id, ".pex"); }
+std::string CBinderContentFiles::GetExhibitPath(const std::string& id, bool /*flag*/, int32_t /*named*/) {
+    return ContentFile("Exhibits", id, ".pex");
+}
+std::string CBinderContentFiles::GetResearchPath(const std::string& id, bool /*flag*/, int32_t /*named*/) {
+    return ContentFile("Research", id, ".pex");
+}
+std::string CBinderContentFiles::GetPleadingPath(const std::string& id, bool /*flag*/, int32_t /*named*/) {
+    return ContentFile("Pleadings", id, ".pex");
+}
 std::string CBinderContentFiles::GetOutlinePath(const std::string& id) { return ContentFile("Outlines", id, ".pex"); }
 std::string CBinderContentFiles::GetStarAnnotationPath(const std::string& id) {
     return ContentFile("StarAnnotations", id, ".xml");

@@ -10,6 +10,9 @@
 // logs; nothing throws but std::bad_alloc.
 #pragma once
 
+#include "binderdb/binderdb_export.h"
+
+#include <cstdint>
 #include <string>
 
 // The case's own copy of the project path it was constructed with.
@@ -23,7 +26,9 @@ private:
     std::string m_strPath;
 };
 
-class CBinderContentFiles {
+// Exported: a host cross-casts the case it receives (a CBinderDB) to its
+// content files and asks for their paths.
+class BINDERDB_EXPORT CBinderContentFiles {
 public:
     CBinderContentFiles() = default;
     explicit CBinderContentFiles(std::string projectPath) : m_strContentProjectPath(std::move(projectPath)) {}
@@ -59,6 +64,14 @@ public:
     virtual std::string GetPleadingPath(const std::string& id);
     virtual std::string GetOutlinePath(const std::string& id);
     virtual std::string GetStarAnnotationPath(const std::string& id);
+    // The path a package reader opens. Here the package in the content
+    // folder, as the one-argument forms; flag and named are the remote
+    // form's: its package fetched whole into the cache (named not 0), or a
+    // marker file standing for the package on the server (named 0), which
+    // the process-wide package reader it installs reads member by member.
+    virtual std::string GetExhibitPath(const std::string& id, bool flag, int32_t named);
+    virtual std::string GetResearchPath(const std::string& id, bool flag, int32_t named);
+    virtual std::string GetPleadingPath(const std::string& id, bool flag, int32_t named);
     // Report results by report name.
     std::string GetResultsXMLPath(const std::string& report) const;
     std::string GetReportResultsFile(const std::string& report) const;

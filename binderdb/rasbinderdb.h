@@ -83,13 +83,13 @@ public:
     std::string GetOutlinePath(const std::string& name) override {
         return GetPathToContent(name, "Outlines", true, false);
     }
-    std::string GetExhibitPath(const std::string& name, bool /*flag*/, int32_t named) {
+    std::string GetExhibitPath(const std::string& name, bool /*flag*/, int32_t named) override {
         return GetPathToContent(name, "Exhibits", true, named != 0);
     }
-    std::string GetResearchPath(const std::string& name, bool /*flag*/, int32_t named) {
+    std::string GetResearchPath(const std::string& name, bool /*flag*/, int32_t named) override {
         return GetPathToContent(name, "Research", true, named != 0);
     }
-    std::string GetPleadingPath(const std::string& name, bool /*flag*/, int32_t named) {
+    std::string GetPleadingPath(const std::string& name, bool /*flag*/, int32_t named) override {
         return GetPathToContent(name, "Pleadings", true, named != 0);
     }
     // A package below the cache's content folder: "<folder>/<name>.pex"

@@ -19,6 +19,7 @@
 // std::bad_alloc.
 #pragma once
 
+#include "bundle/bundle_export.h"
 #include "util/oledate.h"
 
 #include <cstdint>
@@ -137,13 +138,14 @@ public:
 
 class CPexAuxData {
 public:
-    // Every field at its default.
-    CPexAuxData();
+    // Every field at its default. Made and destroyed by a host of the case
+    // library too (BUNDLE_EXPORT), which reads a package's aux data into one.
+    BUNDLE_EXPORT CPexAuxData();
     // A deep copy: new records, issue references and the page index
     // pointing at the copy's own records.
     CPexAuxData(const CPexAuxData& other);
     CPexAuxData& operator=(const CPexAuxData& other);
-    virtual ~CPexAuxData();
+    BUNDLE_EXPORT virtual ~CPexAuxData();
 
     // Scalar fields back to their defaults (flags, the three dates 0 and
     // invalid, DataType 1, IsImage true, AuxDataVersion, HSQuillmarkId and

@@ -27,8 +27,13 @@
 //
 // Threads: one object, one thread. Every open CPEXFile has its own reader,
 // engine and extraction folder.
+//
+// The case library exports the road a host takes to a package of its
+// opened case (BUNDLE_EXPORT): OpenPEXFile by path, and on the file it
+// gives ReadAuxData, GetFile into a buffer and GetPageFile.
 #pragma once
 
+#include "bundle/bundle_export.h"
 #include "bundle/pexauxdata.h"
 #include "bundle/pexauxdoc.h"
 #include "bundle/ziptemp.h"
@@ -255,11 +260,11 @@ public:
     int32_t GetDataType() override;
     uint32_t GetPageCount() override;
     bool GetFile(std::string& path) override;
-    bool GetFile(uint32_t index, void** buffer, uint32_t* size) override;
+    BUNDLE_EXPORT bool GetFile(uint32_t index, void** buffer, uint32_t* size) override;
     bool GetFile(uint32_t index, std::string& path) override;
-    bool ReadAuxData(CPexAuxData* auxData, uint32_t groups) override;
+    BUNDLE_EXPORT bool ReadAuxData(CPexAuxData* auxData, uint32_t groups) override;
     bool ReadAuxDataToBuffer(void** buffer, uint32_t* size) override;
-    bool GetPageFile(const CPexAuxDataPage* page, std::string& path) override;
+    BUNDLE_EXPORT bool GetPageFile(const CPexAuxDataPage* page, std::string& path) override;
     bool GetAttachmentFile(const CPexAuxDataFile* file, std::string& path) override;
     bool GetOcrFile(std::string& path) override;
     CZipXmlDoc* GetOcr() override;
@@ -296,8 +301,8 @@ class CPEXFileFactory {
 public:
     // Open packages, owned by the caller. Throw CSDException* (kSDErrorFile:
     // no file or not a package; kSDErrorInvalidData: not the kind of exhibit
-    // asked for).
-    static std::unique_ptr<CPEXFile> OpenPEXFile(const std::string& path);
+    // asked for). By path, the reader is the installed factory's.
+    BUNDLE_EXPORT static std::unique_ptr<CPEXFile> OpenPEXFile(const std::string& path);
     // A stored path is converted here; the package keeps the native name.
     static std::unique_ptr<CPEXFile> OpenPEXFile(const pathfs::FilePath& path);
     static std::unique_ptr<CPEXFile> OpenPEXFileFromStream(FILE* stream);

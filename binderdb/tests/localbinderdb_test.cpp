@@ -42,6 +42,14 @@ TEST(BinderContentFiles, PathsFollowTheProjectPath) {
     EXPECT_EQ(files.GetCaseIniPath(), "/a/b.dir/Case.ini");
     EXPECT_EQ(files.GetResultsXMLPath("R"), "/a/b.dir/Results/R.xml");
     EXPECT_EQ(files.GetOutlineFolder(), "/a/b.dir/Outlines/");
+    // The reader's form of a package path, through the base as a host asks:
+    // the package itself here, whatever the remote form's arguments.
+    CBinderContentFiles& asked = files;
+    for (int32_t named : {0, 1}) {
+        EXPECT_EQ(asked.GetExhibitPath("D1", true, named), "/a/b.dir/Exhibits/D1.pex");
+        EXPECT_EQ(asked.GetResearchPath("D1", false, named), "/a/b.dir/Research/D1.pex");
+        EXPECT_EQ(asked.GetPleadingPath("D1", true, named), "/a/b.dir/Pleadings/D1.pex");
+    }
 
     struct TypeCase {
         int type;

@@ -250,8 +250,22 @@ TEST(DosselLibrary, OnlyTheMarkedNamesAreExported)
                              "CGroupEvent::GetIds(", "typeinfo for CBinderDB", "typeinfo for CDataGroup",
                              "CSandorianDB::CSandorianDB()", "CSandorianDB::RunStatement(", "CTransaction::Commit()",
                              "IJetDBConnParams::IJetDBConnParams()", "IDBConnParamsInterface::SetParam(",
-                             "XMLDoc::XMLDoc(int, bool)", "XMLDoc::SelectNodes(", "typeinfo for XMLDoc"})
+                             "XMLDoc::XMLDoc(int, bool)", "XMLDoc::SelectNodes(", "typeinfo for XMLDoc",
+                             // The opened case's content files, and the road to a page of its packages.
+                             "typeinfo for CBinderContentFiles", "CBinderContentFiles::GetTranscriptPath(",
+                             "CBinderContentFiles::GetExhibitPath(std::__cxx11::basic_string<char, "
+                             "std::char_traits<char>, std::allocator<char> > const&, bool, int)",
+                             "CPEXFileFactory::OpenPEXFile(std::__cxx11::basic_string<",
+                             "CPEXFile::ReadAuxData(CPexAuxData*, unsigned int)",
+                             "CPEXFile::GetFile(unsigned int, void**, unsigned int*)", "CPEXFile::GetPageFile(",
+                             "CPexAuxData::CPexAuxData()", "CPexAuxData::~CPexAuxData()"})
         EXPECT_NE(symbols.find(name), std::string::npos) << name;
+    // Of the package library only that road: no writer, no other opener.
+    for (const char* name : {"CPEXFileFactory::OpenPEXFile(pathfs::", "CPEXFileFactory::OpenPEXFileFromStream(",
+                             "CPEXFileFactory::Construct", "CPEXFile::CPEXFile(", "CPEXFile::OpenPexFile",
+                             "CWriterPEX::", "CReaderPEX::", "CPexAuxData::RebuildPageIndex(",
+                             "SetPEXReaderFactory(", "typeinfo for CPEXFile"})
+        EXPECT_EQ(symbols.find(name), std::string::npos) << name;
     // The case library's own workings stay inside it.
     EXPECT_EQ(symbols.find("CReportEngineEx::"), std::string::npos);
     EXPECT_EQ(symbols.find("CCaseOpenState::"), std::string::npos);
@@ -272,7 +286,8 @@ TEST(DosselLibrary, NoOtherSharedLibraryExportsTheClassesTheHostReceives)
         const auto listed = qvtest::RunToolText({"nm", "-D", "--defined-only", "-C", library});
         ASSERT_TRUE(listed.has_value()) << library;
         for (const char* name : {"CBinderDB::", "CDataGroup::", "CSandorianDB::", "XMLDoc::", "CEventBus::",
-                                 "typeinfo for CBinderDB"})
+                                 "typeinfo for CBinderDB", "CBinderContentFiles::", "typeinfo for CBinderContentFiles",
+                                 "CPEXFileFactory::", "CPEXFile::", "CPexAuxData::"})
             EXPECT_EQ(listed->find(name), std::string::npos) << library << ": " << name;
     }
 }

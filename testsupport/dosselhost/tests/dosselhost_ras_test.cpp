@@ -4,15 +4,24 @@
 // user's settings by its URL. The user logs on through the wizard's
 // repositories dialog, picks the case and finishes; the host reads the
 // online case back through the library's exports, and every request of the
-// remote case database reaches the stand-in with its body. Nothing is
-// installed by the test: the library's own client speaks HTTP.
+// remote case database reaches the stand-in with its body. The case's
+// content files are the host's through the exports too: a transcript
+// fetched once into the case's cache, and a page of an exhibit package read
+// member by member through the package reader the library installed, never
+// the package whole. Nothing is installed by the test: the library's own
+// client speaks HTTP.
 #include "testsupport/dosselhost/hostkit.h"
 #include "testsupport/dosselhost/hostroads.h"
 #include "testsupport/dosselhost/userscript.h"
 #include "testsupport/rascase.h"
 
+#include "base/sdexception.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/contentexcerpt.h"
+#include "binderdb/contentfiles.h"
+#include "bundle/pexauxdata.h"
+#include "bundle/pexauxdoc.h"
+#include "bundle/pexfile.h"
 #include "caselib/caseopen/caseopenwizard.h"
 #include "caselib/caseopen/wizardpage.h"
 #include "caselib/reports/qvraswordindexmanager.h"
@@ -34,8 +43,10 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -92,6 +103,55 @@ std::string ReadWhole(const std::string& path)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// The requests of log[from, to) to page whose body holds part.
+size_t Requests(const std::vector<qvtest::RASStandinRequest>& log, size_t from, size_t to, const std::string& page,
+                const std::string& part)
+{
+    size_t n = 0;
+    for (size_t i = from; i < to && i < log.size(); ++i)
+        n += Page(log[i]) == page && log[i].body.find(part) != std::string::npos;
+    return n;
+}
+
+// A package of one page made by the package library's own writer (the
+// server's side, dosselhost_rasseed), taken apart with unzip into the
+// members the stand-in serves: the aux data under the name the member
+// reader asks for, the page under its member name.
+struct ServedPackage {
+    std::string auxData;
+    std::string pageMember;
+    std::string pageBytes;
+};
+bool MakeServedPackage(const std::string& folder, const std::string& pageText, ServedPackage& out,
+                       std::string& error)
+{
+    const std::string package = folder + "/letter.pex";
+    const std::string page = folder + "/letter-page.txt";
+    if (!dosselhost::WriteFile(page, pageText) ||
+        !dosselhost::RunTool({QV_RAS_SEED, "package", package, page})) {
+        error = "the package was not built";
+        return false;
+    }
+    const std::optional<std::string> members = dosselhost::RunTool({"unzip", "-Z1", package});
+    if (!members) {
+        error = "unzip could not list the package (scripts/install-deps installs unzip)";
+        return false;
+    }
+    std::string auxName;
+    std::istringstream names(*members);
+    for (std::string name; std::getline(names, name);)
+        (name == kPexAuxDataMember ? auxName : out.pageMember) = name;
+    const std::optional<std::string> aux = dosselhost::RunTool({"unzip", "-p", package, auxName});
+    const std::optional<std::string> bytes = dosselhost::RunTool({"unzip", "-p", package, out.pageMember});
+    if (auxName.empty() || out.pageMember.empty() || !aux || !bytes) {
+        error = "the package's members did not come out: " + *members;
+        return false;
+    }
+    out.auxData = *aux;
+    out.pageBytes = *bytes;
+    return true;
 }
 
 // The window whose title begins with text, or null.
@@ -271,16 +331,14 @@ TEST_F(DosselHostRAS, TheUserOpensAnOnlineCaseAndTheHostReadsItThroughTheServer)
     ASSERT_EQ(status, 200) << reply;
 
     const std::string transcript = "Q. Where were you?\r\nA. At home.\r\n";
-    const std::string auxData =
-        "<?xml version=\"1.0\"?><AuxData><Pages Count=\"1\"><Page Index=\"0\" File=\"Pages/1.txt\"/></Pages>"
-        "</AuxData>";
-    const std::string pageBytes = "page one of the letter";
-    qvtest::RASServedCase served;
+    ServedPackage letter;
     std::string error;
+    ASSERT_TRUE(MakeServedPackage(m_dir.Path(), "page one of the letter", letter, error)) << error;
+    qvtest::RASServedCase served;
     ASSERT_TRUE(served.Create(m_dir.Path() + "/served", QV_CASE_TEMPLATE, kCaseGuid, error)) << error;
     ASSERT_TRUE(served.AddTranscript(kTranscriptGuid, "Day One", transcript, error)) << error;
-    ASSERT_TRUE(served.AddExhibit(kExhibitGuid, "Letter", {{"AuxData.xml", auxData}, {"Pages/1.txt", pageBytes}},
-                                  error))
+    ASSERT_TRUE(served.AddExhibit(kExhibitGuid, "Letter",
+                                  {{"AuxData.xml", letter.auxData}, {letter.pageMember, letter.pageBytes}}, error))
         << error;
     ASSERT_TRUE(served.Serve(m_port, m_ns, caseNumber, error,
                              "\"progress\":[0,40,100],"
@@ -338,6 +396,62 @@ TEST_F(DosselHostRAS, TheUserOpensAnOnlineCaseAndTheHostReadsItThroughTheServer)
     const std::string local = m_dir.Path() + "/day-one.ptx";
     EXPECT_TRUE(db->DownloadContentFile(local, kTranscriptGuid, 0));
     EXPECT_EQ(ReadWhole(local), transcript);
+
+    // The case's content files, the case cross-cast as a host does.
+    auto* files = dynamic_cast<CBinderContentFiles*>(db);
+    ASSERT_NE(files, nullptr) << "the opened case has no content files for its host";
+    {
+        // The transcript's path in the case's cache: fetched the first time,
+        // found there the second.
+        const size_t before = qvtest::RASStandinLog(m_port, m_ns).size();
+        const std::string cached = files->GetTranscriptPath(kTranscriptGuid, false);
+        EXPECT_EQ(ReadWhole(cached), transcript) << cached;
+        const size_t fetched = qvtest::RASStandinLog(m_port, m_ns).size();
+        EXPECT_EQ(files->GetTranscriptPath(kTranscriptGuid, false), cached);
+        const std::vector<qvtest::RASStandinRequest> log = qvtest::RASStandinLog(m_port, m_ns);
+        EXPECT_EQ(Requests(log, before, fetched, "GetFile.aspx", kTranscriptGuid), 1u);
+        EXPECT_EQ(Requests(log, fetched, log.size(), "GetFile.aspx", kTranscriptGuid), 0u)
+            << "a transcript in the cache is not fetched again";
+    }
+    {
+        // The exhibit's package: the marker standing for it in the cache,
+        // opened through the library's opener, its aux data and its page
+        // read member by member.
+        const size_t before = qvtest::RASStandinLog(m_port, m_ns).size();
+        const std::string marker = files->GetExhibitPath(kExhibitGuid, true, 0);
+        ASSERT_NE(marker, "");
+        EXPECT_EQ(ReadWhole(marker), marker) << "a marker holding its own path, not the package";
+        std::unique_ptr<CPEXFile> package;
+        try {
+            package = CPEXFileFactory::OpenPEXFile(marker);
+        } catch (CSDException* e) {
+            ADD_FAILURE() << e->GetDevString();
+            e->Delete();
+        }
+        ASSERT_NE(package, nullptr);
+        CPexAuxData aux;
+        ASSERT_TRUE(package->ReadAuxData(&aux, kPexGroupProperties | kPexGroupPages));
+        EXPECT_EQ(aux.Name, "Letter");
+        ASSERT_EQ(aux.Pages.size(), 1u);
+        EXPECT_EQ(aux.Pages[0]->File.FileName, letter.pageMember);
+        void* buffer = nullptr;
+        uint32_t size = 0;
+        ASSERT_TRUE(package->GetFile(0, &buffer, &size));
+        EXPECT_EQ(std::string(static_cast<const char*>(buffer), size), letter.pageBytes);
+        std::free(buffer);
+        std::string extracted;
+        EXPECT_TRUE(package->GetPageFile(aux.Pages[0].get(), extracted));
+        EXPECT_EQ(ReadWhole(extracted), letter.pageBytes) << extracted;
+        package.reset();
+
+        const std::vector<qvtest::RASStandinRequest> log = qvtest::RASStandinLog(m_port, m_ns);
+        const std::string file = "<File Type=\"EX\" GZip=\"False\">" + std::string(kExhibitGuid) + "</File>";
+        EXPECT_EQ(Requests(log, before, log.size(), "GetPexFile.aspx", file + "<Name>AuxData.xml</Name>"), 1u);
+        EXPECT_EQ(Requests(log, before, log.size(), "GetPexFile.aspx", file + "<Name>" + letter.pageMember + "</Name>"),
+                  1u)
+            << "the page fetched once, then read where it was put";
+        EXPECT_EQ(Requests(log, before, log.size(), "GetFile.aspx", kExhibitGuid), 0u) << "never the package whole";
+    }
 
     // The navigation and key facts the server gives.
     XMLDoc annotations, links, facts, nav;

@@ -2,8 +2,10 @@
 // a firm, a user with a password and one case open to all users, written
 // through the repository's own factories (the server's side of the road,
 // not the host's). Prints the case's number, the id an online case opens
-// with.
+// with. Also builds an exhibit package of one page file with the package
+// library's own writer, for the server to serve member by member.
 //   dosselhost_rasseed <file> <user> <password> <case name> <case number>
+//   dosselhost_rasseed package <package> <page file>
 #include "repository/business/factories.h"
 #include "repository/business/userfactory.h"
 #include "repository/firebird/exception.h"
@@ -12,16 +14,39 @@
 #include "repository/manager/repositorydb.h"
 
 #include "base/sdexception.h"
+#include "bundle/pexauxdata.h"
+#include "bundle/pexfile.h"
 
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+namespace {
+
+int BuildPackage(const std::string& package, const std::string& page)
+{
+    const std::vector<std::string> images{page};
+    CPexAuxData auxData;
+    auxData.Name = "Letter";
+    const PexBuildResult built = CPEXFileFactory::ConstructImagePEXFile(package, &images, &auxData, 1, {});
+    if (built != kPexBuildOk) {
+        std::fprintf(stderr, "dosselhost_rasseed: the package was not built (%d)\n", int(built));
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "package") == 0)
+        return BuildPackage(argv[2], argv[3]);
     if (argc != 6) {
-        std::fprintf(stderr, "usage: dosselhost_rasseed <file> <user> <password> <case name> <case number>\n");
+        std::fprintf(stderr, "usage: dosselhost_rasseed <file> <user> <password> <case name> <case number>\n"
+                             "       dosselhost_rasseed package <package> <page file>\n");
         return 2;
     }
     try {
