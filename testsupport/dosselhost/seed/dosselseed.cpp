@@ -7,7 +7,10 @@
 //     login), and each case's own case database on the same server;
 //   dosselseed file <path> [options]
 //     the same repository in a SQLite repository file, named <name>.mdf
-//     (the file must not exist); no case databases are made.
+//     (the file must not exist); no case databases are made;
+//   dosselseed package <package> <page file>
+//     an exhibit package named "Letter" of the one page, written by the
+//     package library's own writer, for a server to serve.
 //
 // Options: --cases N (1), --user NAME (ann), --password TEXT (Tr0ub4dor),
 // --name TEXT (the repository's name, "Seeded repository"), --business TEXT
@@ -32,6 +35,8 @@
 // Exit status: 0 made, 1 failed (the reason on stderr), 2 usage.
 #include "binderdb/schemaddl.h"
 #include "binderdb/sqlsvrpasswordmgmt.h"
+#include "bundle/pexauxdata.h"
+#include "bundle/pexfile.h"
 #include "platform/registry/registry.h"
 #include "repository/business/builder.h"
 #include "repository/firebird/ibusiness.h"
@@ -72,6 +77,7 @@ int Usage()
 {
     std::fputs("usage: dosselseed pg <host,port> <database> [options]\n"
                "       dosselseed file <path>.mdf [options]\n"
+               "       dosselseed package <package> <page file>\n"
                "options: --cases N --user NAME --password TEXT --name TEXT --business TEXT\n"
                "         --case-prefix TEXT --project-folder DIR --transcripts N\n"
                "         --case-databases N --store-login yes\n",
@@ -373,8 +379,23 @@ bool Seed(const Options& options)
 
 }  // namespace
 
+static int BuildPackage(const std::string& package, const std::string& page)
+{
+    const std::vector<std::string> images{page};
+    CPexAuxData auxData;
+    auxData.Name = "Letter";
+    const PexBuildResult built = CPEXFileFactory::ConstructImagePEXFile(package, &images, &auxData, 1, {});
+    if (built != kPexBuildOk) {
+        std::fprintf(stderr, "dosselseed: the package was not built (%d)\n", int(built));
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::strcmp(argv[1], "package") == 0)
+        return BuildPackage(argv[2], argv[3]);
     if (argc < 3)
         return Usage();
     Options options;

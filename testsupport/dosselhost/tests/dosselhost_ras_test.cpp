@@ -11,6 +11,7 @@
 // the package whole. Nothing is installed by the test: the library's own
 // client speaks HTTP.
 #include "testsupport/dosselhost/hostkit.h"
+#include "testsupport/dosselhost/networkroad.h"
 #include "testsupport/dosselhost/hostroads.h"
 #include "testsupport/dosselhost/userscript.h"
 #include "testsupport/rascase.h"
@@ -60,7 +61,8 @@ using dosselhost::UserScript;
 constexpr const char* kServerIdentity = "{0B1C2D3E-0000-4000-8000-000000000001}";
 constexpr const char* kRepositoryName = "Remote Firm";
 constexpr const char* kServerName = "Stand-in repository";
-constexpr const char* kCaseName = "Online v Host";
+constexpr const char* kCasePrefix = "Online v Host";
+constexpr const char* kCaseName = "Online v Host 0001";  // the seed tool numbers its cases
 constexpr const char* kUser = "remote";
 constexpr const char* kPassword = "pw-9";
 constexpr const char* kCaseGuid = "6f1e2d3c-4b5a-4978-8a6b-5c4d3e2f1a0b";
@@ -116,7 +118,7 @@ size_t Requests(const std::vector<qvtest::RASStandinRequest>& log, size_t from, 
 }
 
 // A package of one page made by the package library's own writer (the
-// server's side, dosselhost_rasseed), taken apart with unzip into the
+// server's side, dosselseed package), taken apart with unzip into the
 // members the stand-in serves: the aux data under the name the member
 // reader asks for, the page under its member name.
 struct ServedPackage {
@@ -130,7 +132,7 @@ bool MakeServedPackage(const std::string& folder, const std::string& pageText, S
     const std::string package = folder + "/letter.pex";
     const std::string page = folder + "/letter-page.txt";
     if (!dosselhost::WriteFile(page, pageText) ||
-        !dosselhost::RunTool({QV_RAS_SEED, "package", package, page})) {
+        !dosselhost::RunTool({QV_DOSSELSEED, "package", package, page})) {
         error = "the package was not built";
         return false;
     }
@@ -320,11 +322,15 @@ TEST_F(DosselHostRAS, TheUserOpensAnOnlineCaseAndTheHostReadsItThroughTheServer)
     // The server's side: the repository file with the user and the case,
     // and the case it serves under the case's number.
     const std::string repository = m_dir.Path() + "/repository.mdf";
-    const std::optional<std::string> seeded =
-        dosselhost::RunTool({QV_RAS_SEED, repository, kUser, kPassword, kCaseName, "R-1"});
-    ASSERT_TRUE(seeded.has_value()) << "the repository could not be seeded";
-    const int32_t caseNumber = std::atoi(seeded->c_str());
-    ASSERT_NE(caseNumber, 0) << *seeded;
+    const std::optional<std::string> report =
+        dosselhost::RunTool({QV_DOSSELSEED, "file", repository, "--user", kUser, "--password", kPassword,
+                             "--case-prefix", kCasePrefix});
+    dosselhost::SeededRepository seeded;
+    ASSERT_TRUE(report.has_value() && seeded.Parse(*report) && seeded.cases.size() == 1u)
+        << "the repository could not be seeded";
+    const int32_t caseNumber = static_cast<int32_t>(seeded.cases.front().id);
+    ASSERT_NE(caseNumber, 0) << *report;
+    ASSERT_EQ(seeded.cases.front().name, kCaseName);
     int status = 0;
     std::string reply;
     ASSERT_TRUE(qvtest::RASStandinPost(m_port, "/__ctl/database?ns=" + m_ns, repository, status, reply));
