@@ -1,6 +1,8 @@
 #include "testsupport/dosselhost/userscript.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QLabel>
 #include <QApplication>
 #include <QDateTime>
 #include <QDialog>
@@ -119,6 +121,36 @@ void Click(QAbstractButton& button)
     // Posted: a click that opens a modal window of its own runs that window's
     // loop after the step has returned, where the script's ticks reach it.
     QTimer::singleShot(0, &button, [target = &button] { QTest::mouseClick(target, Qt::LeftButton); });
+}
+
+bool Shows(QWidget& window, const QString& part)
+{
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisibleTo(&window) && label->text().contains(part))
+            return true;
+    return false;
+}
+
+std::string LabelsText(QWidget& window)
+{
+    std::string out;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisibleTo(&window) && !label->text().isEmpty())
+            out += "label: " + label->text().toStdString() + "\n";
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>())
+        if (edit->isVisibleTo(&window))
+            out += "field: " + edit->text().toStdString() + "\n";
+    return out;
+}
+
+bool ChooseAndGoNext(QWidget& window, QTreeWidget& tree, QTreeWidgetItem& item)
+{
+    tree.setCurrentItem(&item);
+    QAbstractButton* next = FindButton(window, QStringLiteral("Next >"));
+    if (next == nullptr)
+        return false;
+    Click(*next);
+    return true;
 }
 
 }  // namespace dosselhost

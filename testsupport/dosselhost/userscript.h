@@ -73,5 +73,12 @@ std::string ButtonsText(QWidget& window);
 // Clicks the button as a user does (press and release on it), from the
 // event loop just after the step returns.
 void Click(QAbstractButton& button);
+// Whether a visible label of the window holds part (a page's subtitle).
+bool Shows(QWidget& window, const QString& part);
+// The visible labels' and fields' texts, a line each, for a failure message.
+std::string LabelsText(QWidget& window);
+// Makes item the tree's current one and clicks the window's "Next >"; false
+// while the button is not there to press.
+bool ChooseAndGoNext(QWidget& window, QTreeWidget& tree, QTreeWidgetItem& item);
 
 }  // namespace dosselhost

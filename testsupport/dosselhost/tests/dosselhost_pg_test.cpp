@@ -92,27 +92,6 @@ long DateOf(const std::string& lease)
     return bar == std::string::npos ? 0 : std::atol(lease.c_str() + bar + 1);
 }
 
-// Whether a label of the window shows text (the content page's subtitle).
-bool Shows(QWidget& window, const QString& part)
-{
-    for (QLabel* label : window.findChildren<QLabel*>())
-        if (label->isVisibleTo(&window) && label->text().contains(part))
-            return true;
-    return false;
-}
-
-std::string LabelsText(QWidget& window)
-{
-    std::string out;
-    for (QLabel* label : window.findChildren<QLabel*>())
-        if (label->isVisibleTo(&window) && !label->text().isEmpty())
-            out += "label: " + label->text().toStdString() + "\n";
-    for (QLineEdit* edit : window.findChildren<QLineEdit*>())
-        if (edit->isVisibleTo(&window))
-            out += "field: " + edit->text().toStdString() + "\n";
-    return out;
-}
-
 TEST_F(DosselHostPg, TheUserLogsOnSeesTheCaseListAndOpensACaseWhoseLeaseTheLibraryKeepsUntilTheClose)
 {
     dosselhost::TempDir projects("dosselhost-pgcases-");
@@ -139,20 +118,15 @@ TEST_F(DosselHostPg, TheUserLogsOnSeesTheCaseListAndOpensACaseWhoseLeaseTheLibra
                   QTreeWidget* caseTree = FindTree(modal);
                   if (caseTree == nullptr)
                       return false;
-                  tree = dosselhost::TreeText(*caseTree) + LabelsText(modal);
+                  tree = dosselhost::TreeText(*caseTree) + dosselhost::LabelsText(modal);
                   listed = dosselhost::CaseCount(*caseTree, seeded.name);
                   QTreeWidgetItem* item = FindItem(*caseTree, caseText);
                   if (item == nullptr)
                       return false;
-                  caseTree->setCurrentItem(item);
-                  QAbstractButton* next = FindButton(modal, QStringLiteral("Next >"));
-                  if (next == nullptr)
-                      return false;
-                  Click(*next);
-                  return true;
+                  return dosselhost::ChooseAndGoNext(modal, *caseTree, *item);
               })
         .Then("Finish on the content page", [&](QWidget& modal) {
-            if (!Shows(modal, QStringLiteral("Select the data to import from ") + QString::fromStdString(chosen.name)))
+            if (!dosselhost::Shows(modal, QStringLiteral("Select the data to import from ") + QString::fromStdString(chosen.name)))
                 return false;
             QAbstractButton* finish = FindButton(modal, QStringLiteral("Finish"));
             if (finish == nullptr)

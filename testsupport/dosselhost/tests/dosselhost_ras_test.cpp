@@ -253,12 +253,7 @@ UserScript::Step PickCase(const QString& caseText, std::string* treeSeen)
                 item = parent->child(i);
         if (item == nullptr)
             return false;
-        tree->setCurrentItem(item);
-        QAbstractButton* next = FindButton(modal, QStringLiteral("Next >"));
-        if (next == nullptr)
-            return false;
-        Click(*next);
-        return true;
+        return dosselhost::ChooseAndGoNext(modal, *tree, *item);
     };
 }
 

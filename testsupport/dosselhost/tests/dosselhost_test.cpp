@@ -28,24 +28,6 @@ using dosselhost::FindItem;
 using dosselhost::FindTree;
 using dosselhost::UserScript;
 
-// Whether a label of the window shows text (the content page's subtitle).
-bool Shows(QWidget& window, const QString& part)
-{
-    for (QLabel* label : window.findChildren<QLabel*>())
-        if (label->isVisibleTo(&window) && label->text().contains(part))
-            return true;
-    return false;
-}
-
-std::string LabelsText(QWidget& window)
-{
-    std::string out;
-    for (QLabel* label : window.findChildren<QLabel*>())
-        if (label->isVisibleTo(&window) && !label->text().isEmpty())
-            out += "label: " + label->text().toStdString() + "\n";
-    return out;
-}
-
 // The window's size and the tree's place in it, for a failure message.
 std::string PlacesText(QWidget& window, QTreeWidget& tree)
 {
@@ -70,7 +52,7 @@ UserScript::Step PickCase(const QString& repository, const QString& caseText, st
             return false;
         parent->setExpanded(true);
         QTreeWidgetItem* item = FindItem(*tree, caseText);
-        *treeSeen = dosselhost::TreeText(*tree) + dosselhost::ButtonsText(modal) + LabelsText(modal);
+        *treeSeen = dosselhost::TreeText(*tree) + dosselhost::ButtonsText(modal) + dosselhost::LabelsText(modal);
         if (item == nullptr)
             return false;
         if (rowShown != nullptr) {
@@ -79,12 +61,7 @@ UserScript::Step PickCase(const QString& repository, const QString& caseText, st
             *rowShown = !row.isEmpty() && tree->viewport()->visibleRegion().contains(row);
             *treeSeen += PlacesText(modal, *tree);
         }
-        tree->setCurrentItem(item);
-        QAbstractButton* next = FindButton(modal, QStringLiteral("Next >"));
-        if (next == nullptr)
-            return false;
-        Click(*next);
-        return true;
+        return dosselhost::ChooseAndGoNext(modal, *tree, *item);
     };
 }
 
@@ -92,7 +69,7 @@ UserScript::Step PickCase(const QString& repository, const QString& caseText, st
 UserScript::Step FinishFor(const QString& caseName)
 {
     return [=](QWidget& modal) {
-        if (!Shows(modal, QStringLiteral("Select the data to import from ") + caseName))
+        if (!dosselhost::Shows(modal, QStringLiteral("Select the data to import from ") + caseName))
             return false;
         QAbstractButton* finish = FindButton(modal, QStringLiteral("Finish"));
         if (finish == nullptr)
