@@ -136,16 +136,17 @@ public:
     std::string Locator;
 };
 
-class CPexAuxData {
+// Made and destroyed by a host of the case library too (BUNDLE_EXPORT),
+// which reads a package's aux data into one.
+class BUNDLE_EXPORT CPexAuxData {
 public:
-    // Every field at its default. Made and destroyed by a host of the case
-    // library too (BUNDLE_EXPORT), which reads a package's aux data into one.
-    BUNDLE_EXPORT CPexAuxData();
+    // Every field at its default.
+    CPexAuxData();
     // A deep copy: new records, issue references and the page index
     // pointing at the copy's own records.
     CPexAuxData(const CPexAuxData& other);
     CPexAuxData& operator=(const CPexAuxData& other);
-    BUNDLE_EXPORT virtual ~CPexAuxData();
+    virtual ~CPexAuxData();
 
     // Scalar fields back to their defaults (flags, the three dates 0 and
     // invalid, DataType 1, IsImage true, AuxDataVersion, HSQuillmarkId and

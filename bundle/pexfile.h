@@ -29,8 +29,9 @@
 // engine and extraction folder.
 //
 // The case library exports the road a host takes to a package of its
-// opened case (BUNDLE_EXPORT): OpenPEXFile by path, and on the file it
-// gives ReadAuxData, GetFile into a buffer and GetPageFile.
+// opened case (BUNDLE_EXPORT): OpenPEXFile by path, and the file it gives
+// (ReadAuxData, GetFile into a buffer, GetPageFile), whose class and
+// interface a host holds and deletes.
 #pragma once
 
 #include "bundle/bundle_export.h"
@@ -207,7 +208,7 @@ IPEXReaderFactory* GetPEXReaderFactory();
 
 // The open exhibit. Queries read the groups of the aux data they need into
 // the cache once; the cache survives Close().
-class IPEXFile {
+class BUNDLE_EXPORT IPEXFile {
 public:
     virtual ~IPEXFile() = default;
     virtual bool Open() = 0;
@@ -237,7 +238,7 @@ public:
     virtual bool Reserved22() { return false; }
 };
 
-class CPEXFile : public IPEXFile {
+class BUNDLE_EXPORT CPEXFile : public IPEXFile {
 public:
     explicit CPEXFile(std::string path);
     CPEXFile(const CPEXFile&) = delete;
@@ -260,11 +261,11 @@ public:
     int32_t GetDataType() override;
     uint32_t GetPageCount() override;
     bool GetFile(std::string& path) override;
-    BUNDLE_EXPORT bool GetFile(uint32_t index, void** buffer, uint32_t* size) override;
+    bool GetFile(uint32_t index, void** buffer, uint32_t* size) override;
     bool GetFile(uint32_t index, std::string& path) override;
-    BUNDLE_EXPORT bool ReadAuxData(CPexAuxData* auxData, uint32_t groups) override;
+    bool ReadAuxData(CPexAuxData* auxData, uint32_t groups) override;
     bool ReadAuxDataToBuffer(void** buffer, uint32_t* size) override;
-    BUNDLE_EXPORT bool GetPageFile(const CPexAuxDataPage* page, std::string& path) override;
+    bool GetPageFile(const CPexAuxDataPage* page, std::string& path) override;
     bool GetAttachmentFile(const CPexAuxDataFile* file, std::string& path) override;
     bool GetOcrFile(std::string& path) override;
     CZipXmlDoc* GetOcr() override;

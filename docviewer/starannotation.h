@@ -13,12 +13,15 @@
 // log; nothing here raises.
 #pragma once
 
+#include "docviewer/docviewer_export.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
-class CStarAnnotation {
+// Exported by the case library: a host makes them for the opened case.
+class DOCVIEWER_EXPORT CStarAnnotation {
 public:
     // What every star-mark link text begins with.
     static constexpr const char* kLinkPrefix = "copywithreference:";

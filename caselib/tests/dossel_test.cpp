@@ -258,13 +258,12 @@ TEST(DosselLibrary, OnlyTheMarkedNamesAreExported)
                              "CPEXFileFactory::OpenPEXFile(std::__cxx11::basic_string<",
                              "CPEXFile::ReadAuxData(CPexAuxData*, unsigned int)",
                              "CPEXFile::GetFile(unsigned int, void**, unsigned int*)", "CPEXFile::GetPageFile(",
-                             "CPexAuxData::CPexAuxData()", "CPexAuxData::~CPexAuxData()"})
+                             "CPexAuxData::CPexAuxData()", "CPexAuxData::~CPexAuxData()", "typeinfo for CPEXFile",
+                             "typeinfo for CPexAuxData", "typeinfo for CStarAnnotation"})
         EXPECT_NE(symbols.find(name), std::string::npos) << name;
     // Of the package library only that road: no writer, no other opener.
     for (const char* name : {"CPEXFileFactory::OpenPEXFile(pathfs::", "CPEXFileFactory::OpenPEXFileFromStream(",
-                             "CPEXFileFactory::Construct", "CPEXFile::CPEXFile(", "CPEXFile::OpenPexFile",
-                             "CWriterPEX::", "CReaderPEX::", "CPexAuxData::RebuildPageIndex(",
-                             "SetPEXReaderFactory(", "typeinfo for CPEXFile"})
+                             "CPEXFileFactory::Construct", "CWriterPEX::", "CReaderPEX::", "SetPEXReaderFactory("})
         EXPECT_EQ(symbols.find(name), std::string::npos) << name;
     // The case library's own workings stay inside it.
     EXPECT_EQ(symbols.find("CReportEngineEx::"), std::string::npos);
@@ -287,7 +286,7 @@ TEST(DosselLibrary, NoOtherSharedLibraryExportsTheClassesTheHostReceives)
         ASSERT_TRUE(listed.has_value()) << library;
         for (const char* name : {"CBinderDB::", "CDataGroup::", "CSandorianDB::", "XMLDoc::", "CEventBus::",
                                  "typeinfo for CBinderDB", "CBinderContentFiles::", "typeinfo for CBinderContentFiles",
-                                 "CPEXFileFactory::", "CPEXFile::", "CPexAuxData::"})
+                                 "CPEXFileFactory::", "CPEXFile::", "CPexAuxData::", "CStarAnnotation::"})
             EXPECT_EQ(listed->find(name), std::string::npos) << library << ": " << name;
     }
 }
