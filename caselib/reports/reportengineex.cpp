@@ -12,14 +12,20 @@
 #include "caselib/reports/searchresultsetfromdb.h"
 #include "base/sdexception.h"
 #include "foundation/lascii.h"
+#include "platform/fs/fs.h"
 #include "util/process.h"
 #include "util/xfilesys.h"
 #include "util/xsltransform.h"
 #include "util/xtemp.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -39,6 +45,33 @@ bool EnsureFolder(const std::string& folder) {
         return true;
     fs::create_directories(folder, ec);
     return fs::is_directory(folder, ec);
+}
+
+// The user's own folder, made 0700 when missing. One already there must be
+// a folder, not a link, of this user: another user could read or replace
+// what a report writes through anything else. Ours with wider rights is
+// narrowed to 0700.
+bool EnsurePrivateFolder(const std::string& folder, bool create) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    platform::fs::FileSystem& files = platform::fs::Current();
+    if (create && files.MakeFolder(path.c_str(), 0700) != 0 && errno != EEXIST) {
+        SDLOG_ERROR("Unable to create the report folder " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (files.LinkStat(path.c_str(), &st) != 0)
+        return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        SDLOG_ERROR("The report folder " + path + " is not a folder of this user; it is not used.");
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && files.SetPathMode(path.c_str(), 0700) != 0) {
+        SDLOG_ERROR("Unable to make the report folder " + path + " private: " + std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -91,7 +124,17 @@ CReportEngineEx::~CReportEngineEx() = default;
 std::string CReportEngineEx::GetReportsBaseFolder() const {
     if (!m_bDefaultFolder)
         return m_strReportFolder;
-    return GetTempFolderPath() + "QVNGReports/";
+    return GetUserReportsFolder() + "QVNGReports/";
+}
+
+std::string CReportEngineEx::GetUserReportsFolder() {
+    return GetTempFolderPath() + "qvreports-" + std::to_string(::geteuid()) + "/";
+}
+
+bool CReportEngineEx::CheckReportsBaseFolder(bool create) const {
+    if (!m_bDefaultFolder)
+        return true;
+    return EnsurePrivateFolder(GetUserReportsFolder(), create) && EnsurePrivateFolder(GetReportsBaseFolder(), create);
 }
 
 std::string CReportEngineEx::GetReportFolder() const {
@@ -112,6 +155,10 @@ std::string CReportEngineEx::GetReportHtmlPath(const std::string& name) const {
 bool CReportEngineEx::SetupReportDirectories() {
     if (!m_bDefaultFolder)
         return true;
+    if (!CheckReportsBaseFolder(true)) {
+        SDLOG_ERROR("Unable to create report directory in CReportEngineEx.SetupReportDirectories");
+        return false;
+    }
     if (!EnsureFolder(GetImagesFolder())) {
         SDLOG_ERROR("Unable to create report directory in CReportEngineEx.SetupReportDirectories");
         return false;
@@ -843,7 +890,8 @@ bool CReportEngineEx::CreateTranscriptSummaryReport(const std::string& guid, CRe
 bool CReportEngineEx::DeleteReport(const std::string& guid) {
     m_strReportGuid = guid;
     std::error_code ec;
-    fs::remove_all(GetReportFolder(), ec);
+    if (CheckReportsBaseFolder(false))
+        fs::remove_all(GetReportFolder(), ec);
     if (!m_pBinderDB)
         return false;
     SBound bound{&m_pBinderDB->GetDialect(), {}};

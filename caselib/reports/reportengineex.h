@@ -176,8 +176,16 @@ public:
     // statement fails.
     bool DeleteReport(const std::string& guid);
 
-    // Folders (each ends in the separator).
+    // Folders (each ends in the separator). Without a given report folder
+    // the base is "QVNGReports/" in the user's own folder of the temporary
+    // folder (GetUserReportsFolder), both private to the user.
     std::string GetReportsBaseFolder() const;
+    // <temporary folder>qvreports-<user id>/
+    static std::string GetUserReportsFolder();
+    // Without a given report folder: whether the user's folder and the base
+    // are folders (no links) of this user, made 0700 first when create is set
+    // and narrowed to 0700 when wider. With one: true.
+    bool CheckReportsBaseFolder(bool create) const;
     std::string GetReportFolder() const;
     std::string GetImagesFolder() const;
     std::string GetTempImagesFolder() const;

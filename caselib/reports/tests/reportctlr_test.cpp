@@ -43,6 +43,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -209,7 +211,7 @@ protected:
     std::vector<std::string> ReportFiles()
     {
         std::vector<std::string> files;
-        const fs::path base = m_dir.Path() + "/tmp/QVNGReports";
+        const fs::path base = m_dir.Path() + "/tmp/qvreports-" + std::to_string(::geteuid()) + "/QVNGReports";
         if (!fs::exists(base))
             return files;
         for (const auto& entry : fs::recursive_directory_iterator(base))

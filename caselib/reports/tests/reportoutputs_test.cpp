@@ -15,9 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,6 +47,9 @@ protected:
         qvtest::WriteText(Path(name), text);
     }
 
+    // The user's own folder below tmp/, named here as the engine must name it.
+    std::string UserFolder() const { return Path("tmp/qvreports-") + std::to_string(::geteuid()) + "/"; }
+
     qvtest::TempDir m_dir{"qvreportout-"};
     CBinderDB m_db;
 };
@@ -60,12 +68,13 @@ TEST_F(ReportOutputsTest, ReportFolders) {
     EXPECT_TRUE(given.SetupReportDirectories());
     EXPECT_FALSE(fs::exists(Path("given")));
 
+    fs::create_directories(Path("tmp"));
     qvtest::ScopedEnv tmp("TMPDIR", Path("tmp/"));
     Write("xml/result2002_10_23.dtd", "<!ELEMENT a ANY>");
     Write("xml/Images/RptTranscript.bmp", "BM1");
     CReportEngineEx::SetProgramXmlFolder(Path("xml"));
     CReportEngineEx engine(&m_db, kOutGuid, nullptr, nullptr, nullptr, false);
-    const std::string folder = Path("tmp/QVNGReports/") + kOutGuid + "/";
+    const std::string folder = UserFolder() + "QVNGReports/" + kOutGuid + "/";
     EXPECT_EQ(engine.GetReportFolder(), folder);
     EXPECT_EQ(engine.GetImagesFolder(), folder + "Images/");
     ASSERT_TRUE(engine.SetupReportDirectories());
@@ -86,6 +95,111 @@ TEST_F(ReportOutputsTest, ReportFolders) {
     qvtest::LogWatch log;
     EXPECT_FALSE(other.SetupReportDirectories());
     EXPECT_NE(log.Text().find("Unable to copy report files to temp directory"), std::string::npos);
+}
+
+// The user's folder and the base in it are 0700 and the user's own; a
+// second engine of the same GUID finds the report folder and its files.
+TEST_F(ReportOutputsTest, DefaultReportFolderIsPrivateAndReused) {
+    fs::create_directories(Path("tmp"));
+    ::chmod(Path("tmp").c_str(), 01777);
+    qvtest::ScopedEnv tmp("TMPDIR", Path("tmp"));
+    Write("xml/result2002_10_23.dtd", "<!ELEMENT a ANY>");
+    Write("xml/Images/RptTranscript.bmp", "BM1");
+    CReportEngineEx::SetProgramXmlFolder(Path("xml"));
+    {
+        CReportEngineEx first(&m_db, kOutGuid, nullptr, nullptr, nullptr, false);
+        ASSERT_TRUE(first.SetupReportDirectories());
+        qvtest::WriteText(first.GetReportXmlPath("page"), "<r/>");
+    }
+    for (const std::string& folder : {UserFolder(), UserFolder() + "QVNGReports"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(folder.c_str(), &st), 0) << folder;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0700u) << folder;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << folder;
+    }
+    CReportEngineEx second(&m_db, kOutGuid, nullptr, nullptr, nullptr, false);
+    EXPECT_EQ(second.GetReportFolder(), UserFolder() + "QVNGReports/" + kOutGuid + "/");
+    ASSERT_TRUE(second.SetupReportDirectories());
+    EXPECT_EQ(qvtest::ReadText(second.GetReportXmlPath("page")), "<r/>");
+
+    // A folder of ours left with wider rights is narrowed.
+    ::chmod(UserFolder().c_str(), 0755);
+    ASSERT_TRUE(second.SetupReportDirectories());
+    struct stat st {};
+    ASSERT_EQ(::stat(UserFolder().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+// What another user could have put where the user's folder or the base
+// belongs (a link to a folder of theirs, a folder of theirs, a file) is
+// refused: the set-up fails and nothing is written through it, and a
+// delete removes nothing through it.
+TEST_F(ReportOutputsTest, PlantedReportFolderIsRefused) {
+    Write("xml/result2002_10_23.dtd", "<!ELEMENT a ANY>");
+    Write("xml/Images/RptTranscript.bmp", "BM1");
+    CReportEngineEx::SetProgramXmlFolder(Path("xml"));
+    struct Case {
+        const char* name;
+        std::string where;  // relative to the user's folder: "" is the folder itself
+        int kind;           // 0 a link to a planted folder, 1 a folder of another user, 2 a file
+    };
+    const Case cases[] = {
+        {"user folder a link", "", 0},
+        {"base a link", "QVNGReports", 0},
+        {"user folder of another user", "", 1},
+        {"base of another user", "QVNGReports", 1},
+        {"user folder a file", "", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Path("tmp"));
+        fs::remove_all(Path("planted"));
+        fs::create_directories(Path("tmp"));
+        // The planted folder holds the GUID's folder at either level a link
+        // could lead to.
+        for (const std::string& f : {std::string("planted/"), std::string("planted/QVNGReports/")})
+            Write(f + kOutGuid + "/keep.txt", "theirs");
+        qvtest::ScopedEnv tmp("TMPDIR", Path("tmp"));
+        const std::string user = UserFolder();
+        if (!c.where.empty()) {
+            ASSERT_EQ(::mkdir(user.c_str(), 0700), 0);
+        }
+        const std::string at = c.where.empty() ? user.substr(0, user.size() - 1) : user + c.where;
+        if (c.kind == 0) {
+            ASSERT_EQ(::symlink(Path("planted").c_str(), at.c_str()), 0);
+        } else if (c.kind == 1) {
+            ASSERT_EQ(::mkdir(at.c_str(), 0777), 0);
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "a folder of another user needs root to make";
+            ASSERT_EQ(::chown(at.c_str(), 65534, 65534), 0);
+        } else {
+            qvtest::WriteText(at, "x");
+        }
+        const auto before = [&] {
+            std::vector<std::string> names;
+            for (const auto& e : fs::recursive_directory_iterator(Path("planted")))
+                names.push_back(e.path().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        }();
+        qvtest::LogWatch log;
+        CReportEngineEx engine(&m_db, kOutGuid, nullptr, nullptr, nullptr, false);
+        EXPECT_FALSE(engine.SetupReportDirectories());
+        EXPECT_NE(log.Text().find("Unable to create report directory"), std::string::npos) << log.Text();
+        engine.DeleteReport(kOutGuid);
+        std::vector<std::string> after;
+        for (const auto& e : fs::recursive_directory_iterator(Path("planted")))
+            after.push_back(e.path().string());
+        std::sort(after.begin(), after.end());
+        EXPECT_EQ(after, before);
+        if (c.kind == 1) {
+            std::vector<std::string> inside;
+            for (const auto& e : fs::directory_iterator(at))
+                inside.push_back(e.path().string());
+            EXPECT_TRUE(inside.empty());
+        }
+    }
 }
 
 // The parameters of the kinds that differ from the rest.
