@@ -13,6 +13,7 @@
 #include "base/sdexception.h"
 #include "foundation/lascii.h"
 #include "platform/fs/fs.h"
+#include "util/guid.h"
 #include "util/process.h"
 #include "util/xfilesys.h"
 #include "util/xsltransform.h"
@@ -72,6 +73,14 @@ bool EnsurePrivateFolder(const std::string& folder, bool create) {
         return false;
     }
     return true;
+}
+
+// A report GUID names a folder: only the GUID text form (braces or not)
+// may, so no GUID reaches outside the reports' folder.
+bool IsReportGuidText(const std::string& guid) {
+    if (guid.size() == 38 && guid.front() == '{' && guid.back() == '}')
+        return IsGuidText(guid.substr(1, 36));
+    return IsGuidText(guid);
 }
 
 }  // namespace
@@ -888,6 +897,10 @@ bool CReportEngineEx::CreateTranscriptSummaryReport(const std::string& guid, CRe
 // ---------------------------------------------------------------- removal
 
 bool CReportEngineEx::DeleteReport(const std::string& guid) {
+    if (!IsReportGuidText(guid)) {
+        SDLOG_ERROR("Not a report GUID, nothing deleted: " + guid);
+        return false;
+    }
     m_strReportGuid = guid;
     std::error_code ec;
     if (CheckReportsBaseFolder(false))

@@ -173,7 +173,8 @@ public:
                                  bool excludeAppLinks, const char* fieldSeparator) const;
 
     // Removes the report folder and the GUID's rows; false when the delete
-    // statement fails.
+    // statement fails, and false with nothing touched for a GUID that is not
+    // in the GUID text form (36 characters, braces or not).
     bool DeleteReport(const std::string& guid);
 
     // Folders (each ends in the separator). Without a given report folder

@@ -391,6 +391,55 @@ TEST_F(ReportCtlrTest, ContentReportCoversTheOneItem)
     EXPECT_EQ(Rows(guid), "");
 }
 
+// A GUID names the report's folder, so only a GUID text reaches a path: a
+// hostile one leaves a planted folder (and every folder near it) in place
+// and the rows as they were; a real GUID's folder goes, braces or not.
+TEST_F(ReportCtlrTest, DeleteReportRefusesWhatIsNotAGuid)
+{
+    const std::string planted = m_dir.Path() + "/home/u";
+    qvtest::WriteText((fs::create_directories(planted), planted + "/keep.txt"), "mine");
+    Sqlite("INSERT INTO QVReportResultItems VALUES (0, '../../home/u', 99, 1, 0, 0, 0, 0, 0, 0, 1, 0, NULL);");
+    const std::string user = "tmp/qvreports-" + std::to_string(::geteuid());
+    const std::string hostile[] = {
+        "../../home/u",
+        "../../../home/u",
+        "/" + m_dir.Path().substr(1) + "/home/u",
+        "..",
+        ".",
+        "",
+        "a0000000-0000-0000-0000-00000000000/",
+        "a0000000-0000-0000-0000-0000000000..",
+        "{a0000000-0000-0000-0000-000000000001",
+        "a0000000-0000-0000-0000-000000000001}",
+        "{a0000000/0000-0000-0000-000000000001}",
+        "a0000000-0000-0000-0000-000000000001/../../../../home/u",
+        "g0000000-0000-0000-0000-000000000001",
+    };
+    // With the reports' folders already made, ../.. from a report folder
+    // lands on the test folder.
+    fs::create_directories(m_dir.Path() + "/" + user + "/QVNGReports");
+    for (const std::string& guid : hostile) {
+        SCOPED_TRACE(guid);
+        EXPECT_FALSE(m_ctlr->DeleteReport(guid));
+        EXPECT_EQ(qvtest::ReadText(planted + "/keep.txt"), "mine");
+        EXPECT_TRUE(fs::is_directory(m_dir.Path() + "/" + user + "/QVNGReports"));
+    }
+    EXPECT_EQ(Rows("../../home/u"), "99:1\n");
+
+    for (const std::string& guid : {CBinderDB::CreateNewGuidString(), "{" + CBinderDB::CreateNewGuidString() + "}",
+                                    std::string("a0000000-0000-0000-0000-00000000abcd")}) {
+        SCOPED_TRACE(guid);
+        CReportEngineEx engine(&Db(), guid, nullptr, nullptr, nullptr, false);
+        ASSERT_TRUE(engine.SetupReportDirectories());
+        const std::string folder = engine.GetReportFolder();
+        ASSERT_EQ(folder, m_dir.Path() + "/" + user + "/QVNGReports/" + guid + "/");
+        ASSERT_TRUE(fs::is_directory(folder + "Images"));
+        EXPECT_TRUE(m_ctlr->DeleteReport(guid));
+        EXPECT_FALSE(fs::exists(folder));
+    }
+    EXPECT_EQ(qvtest::ReadText(planted + "/keep.txt"), "mine");
+}
+
 TEST_F(ReportCtlrTest, KindsWithoutABuilderBuildNoRows)
 {
     for (EReportType kind : {eReportQuillmarkUpdate, eReportKeyFactsPrint, eReportCaseTimeline,
