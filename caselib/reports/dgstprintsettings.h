@@ -69,4 +69,7 @@ public:
     // Which key the settings use (set by the owner; codes wins).
     bool bCodes = false;
     bool bUsers = false;
+    // Whether the digest's search hits are conflated: a run's choice (the
+    // quick search sets it from the user's search options), never stored.
+    bool bConflateHits = false;
 };

@@ -392,6 +392,11 @@ void CReportCtlr::RefreshAllReports(bool keepPosition)
 
 bool CReportCtlr::ShouldConflateHits(const std::string& searchText, bool forReport)
 {
+    return ConflateHitsFor(searchText, forReport);
+}
+
+bool ConflateHitsFor(const std::string& searchText, bool forReport)
+{
     if (searchText.find('"') != std::string::npos)
         return true;
     bool report = true;

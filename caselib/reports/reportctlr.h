@@ -240,6 +240,12 @@ private:
 // registry; empty while none is.
 DOSSEL_EXPORT std::shared_ptr<CReportCtlr> GetReportController();
 
+// Whether a search's hits are conflated: always for a quoted search text;
+// otherwise the user's search options decide, AutoConflateReportHits for a
+// report and AutoConflateSearchHits for the search pane and quick search
+// (the options manager's when one is registered, else the stored ones).
+bool ConflateHitsFor(const std::string& searchText, bool forReport);
+
 // The controller that fits a case: the online one for a case reached
 // through the remote access server. The program hands it to the project
 // manager's makers.

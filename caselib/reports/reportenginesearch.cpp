@@ -8,6 +8,8 @@
 #include "binderdb/contentfiles.h"
 #include "binderdb/datagroup.h"
 #include "caselib/framework/options.h"
+#include "caselib/reports/dgstprintsettings.h"
+#include "caselib/reports/reportctlr.h"
 #include "caselib/reports/reportmanager.h"
 #include "caselib/reports/reportwriter.h"
 #include "caselib/reports/searchresultsetfromdb.h"
@@ -211,15 +213,29 @@ bool CReportEngineEx::RunQuickSearch(const CBinderQuickSearchOpt& quickOptions, 
     m_strReportGuid = resultName;
     if (!searchEngine || !m_pBinderDB)
         return false;
+    // The digest settings of the search: the quick search's context, and
+    // the conflate switch the search pane would use for the same text.
+    CDgstPrintSettings digest;
+    digest.strSearchTerm = searchText;
+    digest.bConflateHits = bnd::ConflateHitsFor(searchText, false);
+    digest.bSearchEntireHighlight = quickOptions.EntireHighlight;
+    digest.bSearchUseLineLimit = quickOptions.UseLineLimit;
+    digest.nSearchLineLimit = quickOptions.Lines;
+    digest.bSearchUseQAPairs = quickOptions.UseQA;
+    digest.nSearchQAPairs = quickOptions.QAPairs;
+    digest.bSearchAdditionalPixels = quickOptions.ExhibitPixels;
+    digest.nSearchPixelsX = quickOptions.ExhibitPixelsX;
+    digest.nSearchPixelsY = quickOptions.ExhibitPixelsY;
     // The rows stay in the set's own table until they are handed on.
     m_pResultSet = std::make_unique<CSearchResultSetFromDB>(m_pBinderDB, resultName,
-                                                            ReportContentFilter::kNoContentFilter, false, true,
+                                                            ReportContentFilter::kNoContentFilter,
+                                                            digest.bConflateHits, true,
                                                             bndSchema::kQVReportResultItems);
-    const bool image = quickOptions.ExhibitPixels;
-    searchEngine->SetContextOptions(quickOptions.UseLineLimit ? static_cast<uint32_t>(quickOptions.Lines) : 0,
-                                    quickOptions.UseQA ? static_cast<uint32_t>(quickOptions.QAPairs) : 0, false,
-                                    image ? static_cast<uint32_t>(quickOptions.ExhibitPixelsX) : 0,
-                                    image ? static_cast<uint32_t>(quickOptions.ExhibitPixelsY) : 0, 10, false, false);
+    const bool image = digest.bSearchAdditionalPixels;
+    searchEngine->SetContextOptions(digest.bSearchUseLineLimit ? static_cast<uint32_t>(digest.nSearchLineLimit) : 0,
+                                    digest.bSearchUseQAPairs ? static_cast<uint32_t>(digest.nSearchQAPairs) : 0, false,
+                                    image ? static_cast<uint32_t>(digest.nSearchPixelsX) : 0,
+                                    image ? static_cast<uint32_t>(digest.nSearchPixelsY) : 0, 10, false, false);
     // Every kind of content: an empty mask with no group scopes nothing, and
     // the case's index refuses such a search.
     return searchEngine->Search(searchText, *m_pResultSet, 0, kQuickSearchScope) == ESCR_OK;

@@ -11,6 +11,9 @@
 #include "caselib/reports/reportmanager.h"
 #include "search/searchsd.h"
 #include "platform/fs/faultfs.h"
+#include "platform/registry/registry_testing.h"
+#include "testsupport/env.h"
+#include "util/settings.h"
 #include "testsupport/files.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +35,7 @@ public:
         lastQuery = query;
         lastGroup = scopeGroup;
         lastFlags = scopeFlags;
+        lastConflated = results.IsConflated();
         for (const SResultSetRow& row : rows)
             if (!results.Append(row))
                 return ESCR_RESULT_SET_FAILED;
@@ -55,6 +59,7 @@ public:
     std::string lastQuery;
     int32_t lastGroup = -1;
     int32_t lastFlags = -1;
+    bool lastConflated = false;
     SSearchContext context;
     bool contextSet = false;
 };
@@ -258,6 +263,50 @@ TEST_F(ReportSearchTest, QuickSearchHandsItsSetOn) {
 
     search.result = ESCR_QUERY_SYNTAX;
     EXPECT_FALSE(engine.RunQuickSearch(quick, "(", "quick-2", &search));
+}
+
+// The quick search conflates as the search pane does: a quoted text always,
+// another as the user's AutoConflateSearchHits says (AutoConflateReportHits
+// is the reports' and plays no part). The switch reaches the set the search
+// fills and the set handed on.
+TEST_F(ReportSearchTest, QuickSearchConflatesAsTheUserChose) {
+    qvtest::TempDir registry{"qvquickreg-"};
+    qvtest::ScopedEnv env("QUOVELLA_REGISTRY_DIR", registry.Path().c_str());
+    const auto oldRoot = SettingsRootKeyPath();
+    SetSettingsRootKeyPath(std::string("SOFTWARE\\Quovella\\Quick Search Test"));
+    struct Case {
+        bool searchHits;
+        bool reportHits;
+        const char* text;
+        bool conflated;
+    };
+    const Case cases[] = {
+        {false, true, "term", false},
+        {true, false, "term", true},
+        {false, false, "\"exact term\"", true},
+        {true, true, "\"exact term\"", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.searchHits ? " with" : " without") + " AutoConflateSearchHits");
+        CSearchOptionsCore stored;
+        stored.AutoConflateSearchHits = c.searchHits;
+        stored.AutoConflateReportHits = c.reportHits;
+        ASSERT_TRUE(stored.SaveAndNotify(false));
+        CReportEngineEx engine = Engine();
+        CFakeSearch search;
+        search.rows = {Hit(1, 1, 1, 2, 3, 4)};
+        search.lastConflated = !c.conflated;
+        const std::string name = "quick-c" + std::to_string(++n);
+        ASSERT_TRUE(engine.RunQuickSearch(CBinderQuickSearchOpt(), c.text, name, &search));
+        EXPECT_EQ(search.lastConflated, c.conflated);
+        CSearchResultSetFromDB* results = engine.TakeSearchResults();
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(results->IsConflated(), c.conflated);
+        CReportManager::GetInstance().Release(results);
+    }
+    platform::registry::CloseStores();
+    SetSettingsRootKeyPath(oldRoot);
 }
 
 // A whole case report: rows into the table, the result XML into the report
