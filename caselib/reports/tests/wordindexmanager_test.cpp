@@ -18,6 +18,7 @@
 #include "caselib/realtime/rtcontroller.h"
 #include "caselib/realtime/rtfile.h"
 #include "caselib/reports/indexablertx.h"
+#include "caselib/reports/reportengineex.h"
 #include "caselib/reports/reportmanager.h"
 #include "caselib/reports/searchresultsetfromdb.h"
 #include "caselib/reports/tests/reportfixture.h"
@@ -382,6 +383,39 @@ TEST_F(WordIndexManagerTest, SearchTermFailsWhenTheResultFileCannotBeWritten) {
     for (const auto& entry : std::filesystem::directory_iterator(results))
         ADD_FAILURE() << "left behind: " << entry.path();
     EXPECT_TRUE(m_manager->SearchTerm("zebracorn")) << "the disk takes it again";
+}
+
+// A search report over the case's own index: the rows of the hits, one per
+// transcript that holds the word, reach the report table as transcript rows
+// with the index's locations; a word the case does not hold gives none.
+TEST_F(WordIndexManagerTest, SearchReportRunsOverTheCaseIndex) {
+    AddTranscript(1, "fafa1111-0000-0000-0000-000000000001", "zebracorn", 3);
+    AddTranscript(2, "fafa1111-0000-0000-0000-000000000002", "quagga");
+    AddTranscript(3, "fafa1111-0000-0000-0000-000000000003", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    auto client = m_manager->GetSearchClient();
+    ASSERT_TRUE(client);
+    const std::string guid = "{fafa0000-0000-0000-0000-000000000009}";
+    const std::string folder = m_dir.Path() + "/rep";
+    std::filesystem::create_directories(folder);
+    CReportEngineEx engine(&Db(), guid, folder.c_str(), nullptr, nullptr, false);
+    CReportFilters filters;
+    filters.dataGroup.SetAllNotes(true);
+    filters.strSearchText = "zebracorn";
+    const uint32_t switches = ESearchTypeSwitch::eTranscripts | ESearchTypeSwitch::eResearch |
+                              ESearchTypeSwitch::eDocuments | ESearchTypeSwitch::ePleadings;
+    EXPECT_EQ(engine.CountSearchHits(filters, client.get(), switches, nullptr), 2u);
+    ASSERT_TRUE(engine.CreateSearchReport(guid, nullptr, &filters, client.get(), false, switches, nullptr));
+    const std::string rows = Sqlite("SELECT ReportItemIndex || ':' || ItemType || ':' || ItemID || ':' ||"
+                                    " (Location1 <> 0) FROM QVReportResultItems WHERE ReportGUID = '" +
+                                    guid + "' ORDER BY ReportItemIndex;");
+    EXPECT_EQ(rows, "0:1:1:1\n1:1:3:1\n");
+
+    filters.strSearchText = "okapi";
+    ASSERT_TRUE(engine.CreateSearchReport(guid, nullptr, &filters, client.get(), false, switches, nullptr));
+    EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM QVReportResultItems WHERE ReportGUID = '" + guid + "';"), "0\n");
 }
 
 // Without an index that opens the search is refused.
