@@ -12,6 +12,7 @@
 #include "caselib/framework/appmanager.h"
 #include "caselib/framework/bndctrlevent.h"
 #include "caselib/framework/keyfactctlr.h"
+#include "caselib/framework/options.h"
 #include "caselib/framework/optionscontroller.h"
 #include "caselib/framework/replicationevents.h"
 #include "binderdb/wordindexdelegate.h"
@@ -243,9 +244,10 @@ protected:
         reptest::ReportCaseTest::TearDown();
     }
 
-    // A transcript row and its file, the word on its last of pages pages.
+    // A transcript row and its file, the word on its last of pages pages
+    // (twice: on both its lines).
     void AddTranscript(int id, const std::string& guid, const std::string& word, uint32_t pages = 2,
-                       bool realtime = false) {
+                       bool realtime = false, bool twice = false) {
         Sqlite("INSERT INTO Transcript (TranscriptId, GUID, IsRealtime, Date, DocumentType, Name, Comment, Deponent,"
                " DepoAttorney, DepoParty, Volume, Defendant, Plaintiff, CaseNumber) VALUES (" +
                std::to_string(id) + ", '" + guid + "', " + (realtime ? "1" : "0") +
@@ -254,7 +256,8 @@ protected:
         Spec spec;
         for (uint32_t n = 1; n <= pages; ++n) {
             Record record;
-            record.lines = {{1, "Q.  Where were you on the night of the fourteenth?", {}},
+            record.lines = {{1, twice && n == pages ? "Q.  Was the " + word + " there?"
+                                                    : "Q.  Where were you on the night of the fourteenth?", {}},
                             {2, n == pages ? "A.  I saw the " + word + " by the door." : "A.  At home, I said.", {}}};
             record.classes = {0x1002, 0x1004};
             spec.pages.push_back({n, EncodeRecord(record), {}, 0});
@@ -383,6 +386,33 @@ TEST_F(WordIndexManagerTest, SearchTermFailsWhenTheResultFileCannotBeWritten) {
     for (const auto& entry : std::filesystem::directory_iterator(results))
         ADD_FAILURE() << "left behind: " << entry.path();
     EXPECT_TRUE(m_manager->SearchTerm("zebracorn")) << "the disk takes it again";
+}
+
+// The quick search over the case's index conflates as the user's
+// AutoConflateSearchHits says: the two hits of one page are one group when
+// it is set, and the set handed on says whether it is conflated.
+TEST_F(WordIndexManagerTest, SearchTermConflatesAsTheUserChose) {
+    AddTranscript(1, "fbfb1111-0000-0000-0000-000000000001", "zebracorn", 2, false, true);
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    const auto oldRoot = SettingsRootKeyPath();
+    SetSettingsRootKeyPath(std::string("SOFTWARE\\Quovella\\Quick Search Test"));
+    for (const bool conflate : {false, true}) {
+        SCOPED_TRACE(conflate ? "AutoConflateSearchHits set" : "AutoConflateSearchHits clear");
+        CSearchOptionsCore stored;
+        stored.AutoConflateSearchHits = conflate;
+        stored.AutoConflateReportHits = !conflate;
+        ASSERT_TRUE(stored.SaveAndNotify(false));
+        ASSERT_TRUE(m_manager->SearchTerm("zebracorn"));
+        CSearchResultSetFromDB* results = m_manager->GetResultSet();
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(results->IsConflated(), conflate);
+        EXPECT_EQ(results->GetRowCount(), 2u);
+        EXPECT_EQ(results->GetGroupCount(), conflate ? 1u : 0u);
+    }
+    platform::registry::CloseStores();
+    SetSettingsRootKeyPath(oldRoot);
 }
 
 // A search report over the case's own index: the rows of the hits, one per
