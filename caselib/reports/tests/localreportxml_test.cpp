@@ -1,0 +1,106 @@
+// A local case's annotation and report navigation XML through the case
+// database's own operations, with and without the installed writer; the
+// documents it fills are saved and read back with xmllint.
+#include "caselib/reports/localreportxml.h"
+
+#include "caselib/reports/tests/reportdata.h"
+#include "caselib/reports/tests/reportfixture.h"
+#include "testsupport/files.h"
+#include "util/xmldoc.h"
+
+namespace {
+
+using reptest::XPath;
+
+const char* const kAnnotReport = "a0000000-0000-0000-0000-000000000001";
+const char* const kHitReport = "a0000000-0000-0000-0000-000000000003";
+
+class LocalReportXmlTest : public reptest::ReportCaseTest {
+protected:
+    void SetUp() override {
+        ReportCaseTest::SetUp();
+        Sqlite(reptest::ReportRows("char(10)"));
+        Open();
+    }
+    void TearDown() override {
+        SetLocalReportXmlWriter(nullptr);
+        ReportCaseTest::TearDown();
+    }
+
+    // The document's text as saved to a file.
+    std::string Saved(XMLDoc& document) {
+        const std::string path = m_dir.Path() + "/saved.xml";
+        EXPECT_TRUE(document.SaveAs(path));
+        return qvtest::ReadText(path);
+    }
+};
+
+}  // namespace
+
+TEST_F(LocalReportXmlTest, WithoutTheWriterTheLocalCaseAnswersFalse) {
+    SetLocalReportXmlWriter(nullptr);
+    XMLDoc doc;
+    EXPECT_FALSE(Db().GetAnnotationXML(12, "1", doc, nullptr));
+    EXPECT_FALSE(Db().GetReportNavXML(kAnnotReport, doc, 0));
+    EXPECT_FALSE(Db().GetReportNavTypeXML(kAnnotReport, 1, 0, 1, doc, 0));
+    EXPECT_FALSE(Db().GetReportNavDocAnnotXML(kHitReport, 2, 8, 4, 1, 12, doc, 0, 0));
+}
+
+TEST_F(LocalReportXmlTest, AnImageItemsAnnotationsComeFromTheInstalledWriter) {
+    bnd::InstallLocalReportXmlWriter();
+    XMLDoc doc;
+    ASSERT_TRUE(Db().GetAnnotationXML(12, "1", doc, nullptr));
+    const std::string xml = Saved(doc);
+    EXPECT_EQ(XPath(xml, "count(/GetFileAnnotationNavOK/Annot)"), "1") << xml;
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@ID)"), "2");
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@Attachment)"), "C:\\a&b.doc");
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot)"), "[Image]");
+
+    // No annotations, no such item, no number, a transcript without a
+    // session manager: false.
+    XMLDoc none;
+    EXPECT_FALSE(Db().GetAnnotationXML(12, "3", none, nullptr));
+    EXPECT_FALSE(Db().GetAnnotationXML(12, "99", none, nullptr));
+    EXPECT_FALSE(Db().GetAnnotationXML(12, "dg1", none, nullptr));
+    EXPECT_FALSE(Db().GetAnnotationXML(0, "1", none, nullptr));
+}
+
+TEST_F(LocalReportXmlTest, TheNavigationOperationsGiveTheRepliesOfTheirRequests) {
+    bnd::InstallLocalReportXmlWriter();
+    XMLDoc types;
+    ASSERT_TRUE(Db().GetReportNavXML(kAnnotReport, types, 0));
+    std::string xml = Saved(types);
+    EXPECT_EQ(XPath(xml, "count(/GetReportNavOK/RptType)"), "2") << xml;
+    EXPECT_EQ(XPath(xml, "string(/GetReportNavOK/RptType[@ID='1']/@Count)"), "3");
+    EXPECT_EQ(XPath(xml, "string(/GetReportNavOK/RptType[@ID='2']/@Count)"), "2");
+    // The conflate flag reaches the writer.
+    XMLDoc conflated;
+    ASSERT_TRUE(Db().GetReportNavXML(kAnnotReport, conflated, 1));
+    EXPECT_EQ(XPath(Saved(conflated), "string(/GetReportNavOK/RptType[@ID='1']/@Count)"), "2");
+
+    XMLDoc items;
+    ASSERT_TRUE(Db().GetReportNavTypeXML(kAnnotReport, 1, 7, 1, items, 0));
+    xml = Saved(items);
+    EXPECT_EQ(XPath(xml, "count(/ReportNav/ContentItem)"), "2") << xml;
+    EXPECT_EQ(XPath(xml, "string(/ReportNav/ContentItem[1]/@GUID)"), "tg1");
+    EXPECT_EQ(XPath(xml, "string(/ReportNav/ContentItem[1]/Text)"), "May 14, 2003   Smith & Co <depo>");
+
+    // The group form is an issues report's: its issue list.
+    XMLDoc issues;
+    ASSERT_TRUE(Db().GetReportNavGroupXML(kAnnotReport, issues, -1, 0));
+    xml = Saved(issues);
+    EXPECT_EQ(XPath(xml, "name(/*)"), "ReportItems") << xml;
+    EXPECT_EQ(XPath(xml, "count(/ReportItems/Issue)"), "3");
+    EXPECT_EQ(XPath(xml, "string(/ReportItems/Issue[1]/@Name)"), "Breach & Delay");
+    EXPECT_EQ(XPath(xml, "string(/ReportItems/Issue[3]/@Name)"), "(No Issue)");
+
+    XMLDoc hits;
+    ASSERT_TRUE(Db().GetReportNavDocAnnotXML(kHitReport, 2, 8, 4, 1, 12, hits, 0, 0));
+    xml = Saved(hits);
+    EXPECT_EQ(XPath(xml, "string(/ReportItems/ReportItem/@AnnotID)"), "2") << xml;
+
+    // A report without rows: the empty forms still load.
+    XMLDoc empty;
+    ASSERT_TRUE(Db().GetReportNavXML("none", empty, 0));
+    EXPECT_EQ(XPath(Saved(empty), "name(/*)"), "GetReportNavOK");
+}
