@@ -22,8 +22,8 @@ public:
     virtual ~ILocalReportXmlWriter() = default;
 
     // The annotation navigation reply of the item of that data type (0
-    // transcript, 12, 19, 20) and content id (its id number as text); a
-    // transcript is had through the session manager and given back.
+    // transcript, 12, 19, 20) and content id (its GUID, which names its
+    // file); a transcript is had through the session manager and given back.
     virtual bool GetAnnotationXML(CLocalBinderDB& db, int32_t dataType, const std::string& contentId,
                                   XMLDoc& document, CTXSessionMgr* sessions) = 0;
     // The report navigation reply the request chooses for a report of that

@@ -12,42 +12,40 @@
 #include "transcript/txfile.h"
 #include "util/xmldoc.h"
 
-#include <charconv>
 #include <memory>
 
 namespace {
 
-// The item id of a content id text: plain decimal digits only.
-bool ItemIdOf(const std::string& id, uint32_t& number) {
-    if (id.empty())
-        return false;
-    const char* end = id.data() + id.size();
-    auto [at, error] = std::from_chars(id.data(), end, number);
-    return error == std::errc() && at == end;
-}
-
-// The GUID of a document (12), pleading (19) or research item (20) that
-// names its package; empty when there is no such row.
-std::string ItemGuidOf(CBinderDB& db, uint32_t itemId, int32_t dataType) {
+// The id number of the transcript (0), document (12), pleading (19) or
+// research item (20) whose GUID (the name of its file) is the content id;
+// false when there is no such row.
+bool ItemIdOf(CBinderDB& db, const std::string& guid, int32_t dataType, uint32_t& itemId) {
     const char* sql = nullptr;
     switch (dataType) {
+    case 0:
+        sql = "select \"TranscriptId\" as \"Id\" from \"Transcript\" where \"GUID\" = ";
+        break;
     case 12:
-        sql = "select \"GUID\" from \"Document\" where \"DocumentId\" = ";
+        sql = "select \"DocumentId\" as \"Id\" from \"Document\" where \"GUID\" = ";
         break;
     case 19:
-        sql = "select \"GUID\" from \"Pleading\" where \"PleadingId\" = ";
+        sql = "select \"PleadingId\" as \"Id\" from \"Pleading\" where \"GUID\" = ";
         break;
     case 20:
-        sql = "select \"GUID\" from \"Research\" where \"ResearchId\" = ";
+        sql = "select \"ResearchId\" as \"Id\" from \"Research\" where \"GUID\" = ";
         break;
     default:
-        return {};
+        return false;
     }
     CSimpleQuerySet set(&db);
-    std::string guid;
-    if (set.Open(std::string(sql) + db.GetDialect().Placeholder(1), {ado::Variant(itemId)}) && !set.IsEOF())
-        set.GetFieldString("GUID", guid);
-    return guid;
+    if (guid.empty() || !set.Open(std::string(sql) + db.GetDialect().Placeholder(1), {ado::Variant(guid)}) ||
+        set.IsEOF())
+        return false;
+    int32_t id = 0;
+    if (!set.TryGetFieldLong(id, "Id") || id < 0)
+        return false;
+    itemId = static_cast<uint32_t>(id);
+    return true;
 }
 
 }  // namespace
@@ -55,8 +53,8 @@ std::string ItemGuidOf(CBinderDB& db, uint32_t itemId, int32_t dataType) {
 bool CLocalReportXmlWriter::GetAnnotationXML(CLocalBinderDB& db, int32_t dataType, const std::string& contentId,
                                              XMLDoc& document, CTXSessionMgr* sessions) {
     uint32_t itemId = 0;
-    if (!ItemIdOf(contentId, itemId)) {
-        SDLogPPErrorF("The content id %s names no item number.", contentId.c_str());
+    if (!ItemIdOf(db, contentId, dataType, itemId)) {
+        SDLogPPErrorF("The content id %s names no item of data type %d.", contentId.c_str(), dataType);
         return false;
     }
     auto out = std::make_shared<CMemoryByteStream>();
@@ -74,9 +72,7 @@ bool CLocalReportXmlWriter::GetAnnotationXML(CLocalBinderDB& db, int32_t dataTyp
         if (!sessions->CloseSession(file))
             SDLogPPErrorF("The transcript %s was not given back.", contentId.c_str());
     } else {
-        const std::string guid = ItemGuidOf(db, itemId, dataType);
-        std::unique_ptr<CAnnotXmlStream> writer =
-            guid.empty() ? nullptr : CreateContentAnnotXmlStream(&db, itemId, guid, dataType);
+        std::unique_ptr<CAnnotXmlStream> writer = CreateContentAnnotXmlStream(&db, itemId, contentId, dataType);
         if (!writer) {
             SDLogPPErrorF("No annotation writer for the item %s of data type %d.", contentId.c_str(), dataType);
             return false;

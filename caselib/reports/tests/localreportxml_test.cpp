@@ -5,8 +5,13 @@
 
 #include "caselib/reports/tests/reportdata.h"
 #include "caselib/reports/tests/reportfixture.h"
+#include "binderdb/contentfiles.h"
 #include "testsupport/files.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/tests/ptxfixture.h"
 #include "util/xmldoc.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -27,6 +32,19 @@ protected:
         ReportCaseTest::TearDown();
     }
 
+    // The transcript file of that GUID: one page of two lines.
+    void WriteTranscript(const std::string& guid) {
+        using namespace ptxfixture;
+        Spec spec;
+        Record record;
+        record.lines = {{1, "Q.  Where were you?", {}}, {2, "A.  At home.", {}}};
+        record.classes = {0x1002, 0x1004};
+        spec.pages.push_back({1, EncodeRecord(record), {}, 0});
+        const std::string folder = CBinderContentFiles(m_project).GetProjectFolder() + "/Transcripts/";
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(WriteFile(folder + guid + ".ptx", Build(spec, m_dir.Path())));
+    }
+
     // The document's text as saved to a file.
     std::string Saved(XMLDoc& document) {
         const std::string path = m_dir.Path() + "/saved.xml";
@@ -40,7 +58,7 @@ protected:
 TEST_F(LocalReportXmlTest, WithoutTheWriterTheLocalCaseAnswersFalse) {
     SetLocalReportXmlWriter(nullptr);
     XMLDoc doc;
-    EXPECT_FALSE(Db().GetAnnotationXML(12, "1", doc, nullptr));
+    EXPECT_FALSE(Db().GetAnnotationXML(12, "dg1", doc, nullptr));
     EXPECT_FALSE(Db().GetReportNavXML(kAnnotReport, doc, 0));
     EXPECT_FALSE(Db().GetReportNavTypeXML(kAnnotReport, 1, 0, 1, doc, 0));
     EXPECT_FALSE(Db().GetReportNavDocAnnotXML(kHitReport, 2, 8, 4, 1, 12, doc, 0, 0));
@@ -49,20 +67,43 @@ TEST_F(LocalReportXmlTest, WithoutTheWriterTheLocalCaseAnswersFalse) {
 TEST_F(LocalReportXmlTest, AnImageItemsAnnotationsComeFromTheInstalledWriter) {
     bnd::InstallLocalReportXmlWriter();
     XMLDoc doc;
-    ASSERT_TRUE(Db().GetAnnotationXML(12, "1", doc, nullptr));
+    ASSERT_TRUE(Db().GetAnnotationXML(12, "dg1", doc, nullptr));
     const std::string xml = Saved(doc);
     EXPECT_EQ(XPath(xml, "count(/GetFileAnnotationNavOK/Annot)"), "1") << xml;
     EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@ID)"), "2");
     EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@Attachment)"), "C:\\a&b.doc");
     EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot)"), "[Image]");
 
-    // No annotations, no such item, no number, a transcript without a
-    // session manager: false.
+    // No annotations, no such item, another kind's GUID, a transcript
+    // without a session manager: false.
     XMLDoc none;
-    EXPECT_FALSE(Db().GetAnnotationXML(12, "3", none, nullptr));
-    EXPECT_FALSE(Db().GetAnnotationXML(12, "99", none, nullptr));
-    EXPECT_FALSE(Db().GetAnnotationXML(12, "dg1", none, nullptr));
-    EXPECT_FALSE(Db().GetAnnotationXML(0, "1", none, nullptr));
+    EXPECT_FALSE(Db().GetAnnotationXML(12, "dg3", none, nullptr));
+    EXPECT_FALSE(Db().GetAnnotationXML(12, "nosuch", none, nullptr));
+    EXPECT_FALSE(Db().GetAnnotationXML(12, "tg1", none, nullptr));
+    EXPECT_FALSE(Db().GetAnnotationXML(0, "tg1", none, nullptr));
+}
+
+TEST_F(LocalReportXmlTest, ATranscriptsAnnotationsCarryTheirLineFromTheFile) {
+    // Annotation 1 covers columns 4 to 9 of the first page's line 1 (page
+    // indexes count from 0); annotation 3 goes to the other transcript.
+    Sqlite("UPDATE Annotation SET RawLocation1 = 260, RawLocation2 = 265, DisplayLocationCache = 256 "
+           "WHERE AnnotationId = 1; UPDATE Annotation SET TranscriptId = 2 WHERE AnnotationId = 3;");
+    WriteTranscript("tg1");
+    bnd::InstallLocalReportXmlWriter();
+    CTXSessionMgr sessions;
+    XMLDoc doc;
+    ASSERT_TRUE(Db().GetAnnotationXML(0, "tg1", doc, &sessions));
+    const std::string xml = Saved(doc);
+    EXPECT_EQ(XPath(xml, "count(/GetFileAnnotationNavOK/Annot)"), "1") << xml;
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@ID)"), "1");
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@StartIndex)"), "4");
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@EndIndex)"), "9");
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@PrimaryIssueID)"), "1");
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot)"), "Q.  Where were you?");
+
+    // A transcript whose file is missing: false.
+    XMLDoc missing;
+    EXPECT_FALSE(Db().GetAnnotationXML(0, "tg2", missing, &sessions));
 }
 
 TEST_F(LocalReportXmlTest, TheNavigationOperationsGiveTheRepliesOfTheirRequests) {
