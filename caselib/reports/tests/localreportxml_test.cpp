@@ -145,3 +145,22 @@ TEST_F(LocalReportXmlTest, TheNavigationOperationsGiveTheRepliesOfTheirRequests)
     ASSERT_TRUE(Db().GetReportNavXML("none", empty, 0));
     EXPECT_EQ(XPath(Saved(empty), "name(/*)"), "GetReportNavOK");
 }
+
+TEST_F(LocalReportXmlTest, TranscriptHitsAreReadThroughTheRealtimeSessionManager) {
+    // An annotation report's hit in transcript 2 (transcript 1 is a
+    // realtime one): annotation 1, moved to columns 4 to 9 of the first
+    // page's line 1.
+    Sqlite("INSERT INTO QVReportResultItems VALUES"
+           " (1, 'a0000000-0000-0000-0000-000000000008', 12, 2, 1, 260, 265, 0, 0, 0, 1, 1, 1);"
+           "UPDATE Annotation SET RawLocation1 = 260, RawLocation2 = 265, DisplayLocationCache = 256 "
+           "WHERE AnnotationId = 1;");
+    WriteTranscript("tg2");
+    bnd::InstallLocalReportXmlWriter();
+    XMLDoc hits;
+    ASSERT_TRUE(Db().GetReportNavDocAnnotXML("a0000000-0000-0000-0000-000000000008", 1, 12, 1, 2, 35, hits, 0, 0));
+    const std::string xml = Saved(hits);
+    EXPECT_EQ(XPath(xml, "count(/ReportItems/ReportItem)"), "1") << xml;
+    EXPECT_EQ(XPath(xml, "string(/ReportItems/ReportItem/@Page)"), "0");
+    EXPECT_EQ(XPath(xml, "string(/ReportItems/ReportItem/@Line)"), "1");
+    EXPECT_NE(XPath(xml, "string(/ReportItems/ReportItem/Text)").value_or("").find("Where"), std::string::npos) << xml;
+}
