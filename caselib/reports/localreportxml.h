@@ -7,6 +7,7 @@
 #include "caselib/dossel_export.h"
 
 #include <functional>
+#include <utility>
 
 class CTXSessionMgr;
 
