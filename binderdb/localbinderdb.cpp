@@ -4,6 +4,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/keyfactxmlstream.h"
+#include "binderdb/localreportxml.h"
 #include "binderdb/starannotationtemp.h"
 #include "binderdb/usersets.h"
 #include "foundation/lascii.h"
@@ -305,6 +306,93 @@ bool CLocalBinderDB::GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& 
     if (!sessions->CloseSession(file))
         SDLogPPErrorF("The transcript %s was not given back.", contentId.c_str());
     return ok && document.LoadXML(out.str());
+}
+
+bool CLocalBinderDB::GetAnnotationXML(int32_t dataType, const std::string& contentId, XMLDoc& document,
+                                      CTXSessionMgr* sessions) {
+    std::shared_ptr<ILocalReportXmlWriter> writer = GetLocalReportXmlWriter();
+    return writer && writer->GetAnnotationXML(*this, dataType, contentId, document, sessions);
+}
+
+namespace {
+
+// A navigation request for `report`; the callers add what narrows it.
+SRASReportNavRequest LocalNavRequest(const std::string& report, int32_t conflate, int32_t navType = 0,
+                                     int32_t docType = 0, int32_t issue = -1, int32_t groupIndex = -1) {
+    SRASReportNavRequest r;
+    r.strReportGuid = report;
+    r.nReportNavType = navType;
+    r.nDocumentType = docType;
+    r.nIssueId = issue;
+    r.nGroupIndex = groupIndex;
+    r.nConflateFlag = conflate;
+    return r;
+}
+
+}  // namespace
+
+bool CLocalBinderDB::ReportNav(const SRASReportNavRequest& request, int32_t kind, XMLDoc& document) {
+    std::shared_ptr<ILocalReportXmlWriter> writer = GetLocalReportXmlWriter();
+    return writer && writer->GetReportNavXML(*this, request, kind, document);
+}
+
+// The kind number is the report's kind where the caller knows it; the
+// issue forms name theirs (3 issues, 11 characters).
+bool CLocalBinderDB::GetReportNavXML(const std::string& report, XMLDoc& document, int32_t conflate) {
+    return ReportNav(LocalNavRequest(report, conflate), 0, document);
+}
+
+bool CLocalBinderDB::GetReportNavGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
+                                          int32_t conflate) {
+    return ReportNav(LocalNavRequest(report, conflate, 0, 0, issue), 3, document);
+}
+
+bool CLocalBinderDB::GetReportNavIssueXML(const std::string& report, XMLDoc& document, int32_t issue,
+                                          int32_t conflate) {
+    return ReportNav(LocalNavRequest(report, conflate, 0, 0, issue), 11, document);
+}
+
+bool CLocalBinderDB::GetReportNavIssueGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
+                                               int32_t conflate) {
+    return ReportNav(LocalNavRequest(report, conflate, 0, 0, issue, issue), 11, document);
+}
+
+// The type lists take no document type: their argument goes nowhere here.
+bool CLocalBinderDB::GetReportNavTypeXML(const std::string& report, int32_t navType, int32_t /*docType*/,
+                                         int32_t kind, XMLDoc& document, int32_t conflate) {
+    return ReportNav(LocalNavRequest(report, conflate, navType), kind, document);
+}
+
+bool CLocalBinderDB::GetReportNavTypeIssueXML(const std::string& report, int32_t navType, int32_t /*docType*/,
+                                              int32_t kind, int32_t issue, XMLDoc& document, int32_t conflate) {
+    return ReportNav(LocalNavRequest(report, conflate, navType, 0, issue, issue), kind, document);
+}
+
+bool CLocalBinderDB::GetReportNavDocAnnotXML(const std::string& report, int32_t navType, int32_t docType,
+                                             int32_t kind, int32_t docId, int32_t annotType, XMLDoc& document,
+                                             int32_t showNumbering, int32_t conflate) {
+    SRASReportNavRequest r = LocalNavRequest(report, conflate, navType, docType);
+    r.nDocId = docId;
+    r.nAnnotType = annotType;
+    r.nShowIssueNumbering = showNumbering;
+    return ReportNav(r, kind, document);
+}
+
+bool CLocalBinderDB::GetReportNavDocIssueXML(const std::string& report, int32_t navType, int32_t docType,
+                                             int32_t kind, int32_t docId, int32_t issue, int32_t annotType,
+                                             XMLDoc& document, int32_t conflate) {
+    SRASReportNavRequest r = LocalNavRequest(report, conflate, navType, docType, issue, issue);
+    r.nDocId = docId;
+    r.nAnnotType = annotType;
+    return ReportNav(r, kind, document);
+}
+
+bool CLocalBinderDB::GetReportNavDocXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                        int32_t docId, XMLDoc& document, int32_t conflate) {
+    SRASReportNavRequest r = LocalNavRequest(report, conflate, navType, docType);
+    r.nDocId = docId;
+    r.nAnnotType = 0;
+    return ReportNav(r, kind, document);
 }
 
 bool CLocalBinderDB::GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& request) {

@@ -95,6 +95,29 @@ public:
     // had or the writer fails; the transcript is given back either way.
     bool GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& document, CTXSessionMgr* sessions) override;
 
+    // The annotation navigation reply of an item and the nine report
+    // navigation replies, written by the installed local report XML writer
+    // (binderdb/localreportxml.h); false without one, or when it fails.
+    bool GetAnnotationXML(int32_t dataType, const std::string& contentId, XMLDoc& document,
+                          CTXSessionMgr* sessions) override;
+    bool GetReportNavXML(const std::string& report, XMLDoc& document, int32_t conflate) override;
+    bool GetReportNavGroupXML(const std::string& report, XMLDoc& document, int32_t issue, int32_t conflate) override;
+    bool GetReportNavIssueXML(const std::string& report, XMLDoc& document, int32_t issue, int32_t conflate) override;
+    bool GetReportNavIssueGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
+                                   int32_t conflate) override;
+    bool GetReportNavTypeXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                             XMLDoc& document, int32_t conflate) override;
+    bool GetReportNavTypeIssueXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                  int32_t issue, XMLDoc& document, int32_t conflate) override;
+    bool GetReportNavDocAnnotXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                 int32_t docId, int32_t annotType, XMLDoc& document, int32_t showNumbering,
+                                 int32_t conflate) override;
+    bool GetReportNavDocIssueXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
+                                 int32_t docId, int32_t issue, int32_t annotType, XMLDoc& document,
+                                 int32_t conflate) override;
+    bool GetReportNavDocXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind, int32_t docId,
+                            XMLDoc& document, int32_t conflate) override;
+
     // Excerpts of a local case's content are not built in this version:
     // false, the answer emptied, logged as not available.
     bool GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& request) override;
@@ -123,6 +146,8 @@ protected:
     }
 
 private:
+    bool ReportNav(const SRASReportNavRequest& request, int32_t kind, XMLDoc& document);
+
     CProjectIdManager m_projectId;
     bool m_bJetHold = false;
 };

@@ -6,6 +6,7 @@
 #include "caselib/entry/realtimeui.h"
 #include "caselib/framework/defaultsorter.h"
 #include "caselib/framework/replicationmonitor.h"
+#include "caselib/reports/localreportxml.h"
 #include "caselib/reports/percasemakers.h"
 #include "caselib/reports/rasreportfiles.h"
 #include "caselib/reports/reportevent.h"
@@ -24,7 +25,8 @@ struct CLibraryEntry {
         // business layer's builder (direct or remote access), the query
         // sets' default orders, the report events the options controller
         // follows, and the word-index manager, report controller and
-        // replication monitor of every case opened, the files of the
+        // replication monitor of every case opened, the annotation and
+        // report navigation XML of local cases, the files of the
         // reports an online case's server makes, the audio library's player
         // for the realtime audio channel, the realtime pieces' dialogs over
         // the host's windows, and the remote access client of online cases.
@@ -34,6 +36,7 @@ struct CLibraryEntry {
         InstallDefaultSorter();
         InstallReportEventReader();
         bnd::InstallReportsPerCaseMakers();
+        bnd::InstallLocalReportXmlWriter();
         bnd::InstallReplicationMonitorMaker();
         bnd::InstallRASReportFiles();
         InstallRealtimeAudioPlayer();

@@ -8,6 +8,8 @@
 
 #include "caselib/caseopen/caseopenwizard.h"
 #include "caselib/caseopen/wizardpage.h"
+#include "binderdb/binderdb.h"
+#include "util/xmldoc.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,7 +101,9 @@ TEST(DosselHostLocal, TheUserOpensALocalCaseThroughTheWizard)
          "(1, 'g-one', 0, 0, 'Day One', '', 'Ann', '', '', '1', '', '', ''), "
          "(2, 'g-two', 0, 0, 'Day Two', '', 'Bob', '', '', '2', '', '', '');"
          "INSERT INTO Document (DocumentId, GUID, Name, Type, Author, Recipient, BeginBates, EndBates, Flags, "
-         "NumImages, IsImage, HasOCR) VALUES (1, 'g-doc', 'Letter', 'Mail', 'Cy', 'Di', 'B1', 'B2', 0, 0, 0, 0);"}));
+         "NumImages, IsImage, HasOCR) VALUES (1, 'g-doc', 'Letter', 'Mail', 'Cy', 'Di', 'B1', 'B2', 0, 0, 0, 0);"
+         "INSERT INTO QVReportResultItems VALUES "
+         "(1, 'a0000000-0000-0000-0000-000000000001', 12, 1, 0, 0, 0, 0, 0, 1, 1, 1, NULL);"}));
     dosselhost::SettingsStore store = dosselhost::SettingsStore::OfEnvironment();
     ASSERT_TRUE(store.PutString("Settings\\LocalCases\\1", "Name", "Smith"));
     ASSERT_TRUE(store.PutString("Settings\\LocalCases\\1", "Matter", "M-7"));
@@ -126,6 +130,18 @@ TEST(DosselHostLocal, TheUserOpensALocalCaseThroughTheWizard)
     EXPECT_EQ(outcome.documents, std::vector<std::string>{"g-doc Letter"});
     EXPECT_TRUE(outcome.groupSet);
     EXPECT_TRUE(outcome.errors.empty()) << outcome.errors.front();
+
+    // The opened local case gives its report navigation through the writer
+    // the library installs when it is loaded.
+    CBinderDB* db = wizard->GetOpenedDB();
+    ASSERT_NE(db, nullptr);
+    XMLDoc nav;
+    ASSERT_TRUE(db->GetReportNavXML("a0000000-0000-0000-0000-000000000001", nav, 0));
+    EXPECT_EQ(nav.GetNodeName(nav.GetRootElement()), "GetReportNavOK");
+    const std::vector<XMLNodePtr> types = nav.SelectNodes(nav.GetRootElement(), "RptType");
+    ASSERT_EQ(types.size(), 1u);
+    EXPECT_EQ(nav.GetAttributeValue(types[0], "ID"), "1");
+    EXPECT_EQ(nav.GetAttributeValue(types[0], "Count"), "1");
 
     // The wizard keeps its temporary folder while the case is open and
     // takes it with it.

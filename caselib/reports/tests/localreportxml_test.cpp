@@ -1,0 +1,166 @@
+// A local case's annotation and report navigation XML through the case
+// database's own operations, with and without the installed writer; the
+// documents it fills are saved and read back with xmllint.
+#include "caselib/reports/localreportxml.h"
+
+#include "caselib/reports/tests/reportdata.h"
+#include "caselib/reports/tests/reportfixture.h"
+#include "binderdb/contentfiles.h"
+#include "testsupport/files.h"
+#include "transcript/sessionmgr.h"
+#include "transcript/tests/ptxfixture.h"
+#include "util/xmldoc.h"
+
+#include <filesystem>
+
+namespace {
+
+using reptest::XPath;
+
+const char* const kAnnotReport = "a0000000-0000-0000-0000-000000000001";
+const char* const kHitReport = "a0000000-0000-0000-0000-000000000003";
+
+class LocalReportXmlTest : public reptest::ReportCaseTest {
+protected:
+    void SetUp() override {
+        ReportCaseTest::SetUp();
+        Sqlite(reptest::ReportRows("char(10)"));
+        Open();
+    }
+    void TearDown() override {
+        SetLocalReportXmlWriter(nullptr);
+        ReportCaseTest::TearDown();
+    }
+
+    // The transcript file of that GUID: one page of two lines.
+    void WriteTranscript(const std::string& guid) {
+        using namespace ptxfixture;
+        Spec spec;
+        Record record;
+        record.lines = {{1, "Q.  Where were you?", {}}, {2, "A.  At home.", {}}};
+        record.classes = {0x1002, 0x1004};
+        spec.pages.push_back({1, EncodeRecord(record), {}, 0});
+        const std::string folder = CBinderContentFiles(m_project).GetProjectFolder() + "/Transcripts/";
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(WriteFile(folder + guid + ".ptx", Build(spec, m_dir.Path())));
+    }
+
+    // The document's text as saved to a file.
+    std::string Saved(XMLDoc& document) {
+        const std::string path = m_dir.Path() + "/saved.xml";
+        EXPECT_TRUE(document.SaveAs(path));
+        return qvtest::ReadText(path);
+    }
+};
+
+}  // namespace
+
+TEST_F(LocalReportXmlTest, WithoutTheWriterTheLocalCaseAnswersFalse) {
+    SetLocalReportXmlWriter(nullptr);
+    XMLDoc doc;
+    EXPECT_FALSE(Db().GetAnnotationXML(12, "dg1", doc, nullptr));
+    EXPECT_FALSE(Db().GetReportNavXML(kAnnotReport, doc, 0));
+    EXPECT_FALSE(Db().GetReportNavTypeXML(kAnnotReport, 1, 0, 1, doc, 0));
+    EXPECT_FALSE(Db().GetReportNavDocAnnotXML(kHitReport, 2, 8, 4, 1, 12, doc, 0, 0));
+}
+
+TEST_F(LocalReportXmlTest, AnImageItemsAnnotationsComeFromTheInstalledWriter) {
+    bnd::InstallLocalReportXmlWriter();
+    XMLDoc doc;
+    ASSERT_TRUE(Db().GetAnnotationXML(12, "dg1", doc, nullptr));
+    const std::string xml = Saved(doc);
+    EXPECT_EQ(XPath(xml, "count(/GetFileAnnotationNavOK/Annot)"), "1") << xml;
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@ID)"), "2");
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@Attachment)"), "C:\\a&b.doc");
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot)"), "[Image]");
+
+    // No annotations, no such item, another kind's GUID, a transcript
+    // without a session manager: false.
+    XMLDoc none;
+    EXPECT_FALSE(Db().GetAnnotationXML(12, "dg3", none, nullptr));
+    EXPECT_FALSE(Db().GetAnnotationXML(12, "nosuch", none, nullptr));
+    EXPECT_FALSE(Db().GetAnnotationXML(12, "tg1", none, nullptr));
+    EXPECT_FALSE(Db().GetAnnotationXML(0, "tg1", none, nullptr));
+}
+
+TEST_F(LocalReportXmlTest, ATranscriptsAnnotationsCarryTheirLineFromTheFile) {
+    // Annotation 1 covers columns 4 to 9 of the first page's line 1 (page
+    // indexes count from 0); annotation 3 goes to the other transcript.
+    Sqlite("UPDATE Annotation SET RawLocation1 = 260, RawLocation2 = 265, DisplayLocationCache = 256 "
+           "WHERE AnnotationId = 1; UPDATE Annotation SET TranscriptId = 2 WHERE AnnotationId = 3;");
+    WriteTranscript("tg1");
+    bnd::InstallLocalReportXmlWriter();
+    CTXSessionMgr sessions;
+    XMLDoc doc;
+    ASSERT_TRUE(Db().GetAnnotationXML(0, "tg1", doc, &sessions));
+    const std::string xml = Saved(doc);
+    EXPECT_EQ(XPath(xml, "count(/GetFileAnnotationNavOK/Annot)"), "1") << xml;
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@ID)"), "1");
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@StartIndex)"), "4");
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@EndIndex)"), "9");
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot/@PrimaryIssueID)"), "1");
+    EXPECT_EQ(XPath(xml, "string(/GetFileAnnotationNavOK/Annot)"), "Q.  Where were you?");
+
+    // A transcript whose file is missing: false.
+    XMLDoc missing;
+    EXPECT_FALSE(Db().GetAnnotationXML(0, "tg2", missing, &sessions));
+}
+
+TEST_F(LocalReportXmlTest, TheNavigationOperationsGiveTheRepliesOfTheirRequests) {
+    bnd::InstallLocalReportXmlWriter();
+    XMLDoc types;
+    ASSERT_TRUE(Db().GetReportNavXML(kAnnotReport, types, 0));
+    std::string xml = Saved(types);
+    EXPECT_EQ(XPath(xml, "count(/GetReportNavOK/RptType)"), "2") << xml;
+    EXPECT_EQ(XPath(xml, "string(/GetReportNavOK/RptType[@ID='1']/@Count)"), "3");
+    EXPECT_EQ(XPath(xml, "string(/GetReportNavOK/RptType[@ID='2']/@Count)"), "2");
+    // The conflate flag reaches the writer.
+    XMLDoc conflated;
+    ASSERT_TRUE(Db().GetReportNavXML(kAnnotReport, conflated, 1));
+    EXPECT_EQ(XPath(Saved(conflated), "string(/GetReportNavOK/RptType[@ID='1']/@Count)"), "2");
+
+    XMLDoc items;
+    ASSERT_TRUE(Db().GetReportNavTypeXML(kAnnotReport, 1, 7, 1, items, 0));
+    xml = Saved(items);
+    EXPECT_EQ(XPath(xml, "count(/ReportNav/ContentItem)"), "2") << xml;
+    EXPECT_EQ(XPath(xml, "string(/ReportNav/ContentItem[1]/@GUID)"), "tg1");
+    EXPECT_EQ(XPath(xml, "string(/ReportNav/ContentItem[1]/Text)"), "May 14, 2003   Smith & Co <depo>");
+
+    // The group form is an issues report's: its issue list.
+    XMLDoc issues;
+    ASSERT_TRUE(Db().GetReportNavGroupXML(kAnnotReport, issues, -1, 0));
+    xml = Saved(issues);
+    EXPECT_EQ(XPath(xml, "name(/*)"), "ReportItems") << xml;
+    EXPECT_EQ(XPath(xml, "count(/ReportItems/Issue)"), "3");
+    EXPECT_EQ(XPath(xml, "string(/ReportItems/Issue[1]/@Name)"), "Breach & Delay");
+    EXPECT_EQ(XPath(xml, "string(/ReportItems/Issue[3]/@Name)"), "(No Issue)");
+
+    XMLDoc hits;
+    ASSERT_TRUE(Db().GetReportNavDocAnnotXML(kHitReport, 2, 8, 4, 1, 12, hits, 0, 0));
+    xml = Saved(hits);
+    EXPECT_EQ(XPath(xml, "string(/ReportItems/ReportItem/@AnnotID)"), "2") << xml;
+
+    // A report without rows: the empty forms still load.
+    XMLDoc empty;
+    ASSERT_TRUE(Db().GetReportNavXML("none", empty, 0));
+    EXPECT_EQ(XPath(Saved(empty), "name(/*)"), "GetReportNavOK");
+}
+
+TEST_F(LocalReportXmlTest, TranscriptHitsAreReadThroughTheRealtimeSessionManager) {
+    // An annotation report's hit in transcript 2 (transcript 1 is a
+    // realtime one): annotation 1, moved to columns 4 to 9 of the first
+    // page's line 1.
+    Sqlite("INSERT INTO QVReportResultItems VALUES"
+           " (1, 'a0000000-0000-0000-0000-000000000008', 12, 2, 1, 260, 265, 0, 0, 0, 1, 1, 1);"
+           "UPDATE Annotation SET RawLocation1 = 260, RawLocation2 = 265, DisplayLocationCache = 256 "
+           "WHERE AnnotationId = 1;");
+    WriteTranscript("tg2");
+    bnd::InstallLocalReportXmlWriter();
+    XMLDoc hits;
+    ASSERT_TRUE(Db().GetReportNavDocAnnotXML("a0000000-0000-0000-0000-000000000008", 1, 12, 1, 2, 35, hits, 0, 0));
+    const std::string xml = Saved(hits);
+    EXPECT_EQ(XPath(xml, "count(/ReportItems/ReportItem)"), "1") << xml;
+    EXPECT_EQ(XPath(xml, "string(/ReportItems/ReportItem/@Page)"), "0");
+    EXPECT_EQ(XPath(xml, "string(/ReportItems/ReportItem/@Line)"), "1");
+    EXPECT_NE(XPath(xml, "string(/ReportItems/ReportItem/Text)").value_or("").find("Where"), std::string::npos) << xml;
+}
