@@ -130,7 +130,8 @@ protected:
             GTEST_SKIP() << "xmllint not installed";
     }
 
-    // Every display switch on, so that each test turns off what it checks.
+    // Every display switch on (but the two that add text), so that each
+    // test turns off what it checks.
     static CReportOptionsEx AllShown(EReportType kind)
     {
         CReportOptionsEx options(kind);
@@ -139,6 +140,7 @@ protected:
         o.strProjectName = "Smith v. Jones";
         o.strClientMatter = "CM-7";
         o.strUserName = "jdoe";
+        o.bPrintCoverPage = true;
         o.transcripts = {true, true, true, true, true, true};
         o.documents = {true, true, true, true, true};
         o.annotations = {true, true, true, true, true};
@@ -149,6 +151,9 @@ protected:
         auto& s = o.summaries;
         s.bTitle = s.bDeponentName = s.bDepositionDate = s.bCaseName = s.bCaseNum = s.bExhibits = true;
         s.bExhibitPageNum = s.bBody = s.bPageLine = s.bSubject = s.bSummary = true;
+        // Off by default, so that turning them on shows.
+        o.bShowIssueNumbering = false;
+        s.bHeader = false;
         options.context.transcripts.bShowAnnotText = true;
         return options;
     }
@@ -234,6 +239,95 @@ TEST_F(ReportHtml, EachKindShowsItsFieldsInOrder)
         if (*c.item) {
             EXPECT_EQ(FieldOrder(html, c.item), c.fields);
         }
+    }
+}
+
+// Each engine parameter that means something in HTML changes the page:
+// the value with everything shown, then with the option turned off (or
+// the run's argument changed). The parameters the sheet ignores are listed
+// with their reasons at its head.
+TEST_F(ReportHtml, EachOptionChangesThePage)
+{
+    using Options = CReportDisplayOptions;
+    struct {
+        const char* name;
+        const char* fixture;
+        EReportType kind;
+        std::function<void(Options&)> change;
+        SSheetRun before, after;
+        std::string expression, shown, changed;
+    } const cases[] = {
+        {"author", "transcriptannotations.xml", eReportAllAnnotations, [](Options& o) { o.annotations.bAuthor = false; },
+         {}, {}, "count(//p[contains(@class,'user')])", "3", "0"},
+        {"issues", "transcriptannotations.xml", eReportAllAnnotations, [](Options& o) { o.annotations.bIssues = false; },
+         {}, {}, "count(//p[contains(@class,'issues')])", "1", "0"},
+        {"notes", "transcriptannotations.xml", eReportAllAnnotations, [](Options& o) { o.annotations.bNotes = false; },
+         {}, {}, "count(//p[contains(@class,'comment')])", "1", "0"},
+        {"attachments", "transcriptannotations.xml", eReportAllAnnotations,
+         [](Options& o) { o.annotations.bAttachments = false; }, {}, {}, "count(//p[contains(@class,'attachment')])", "1",
+         "0"},
+        {"highlight", "transcriptannotations.xml", eReportAllAnnotations,
+         [](Options& o) { o.annotations.bHighlight = false; }, {}, {}, "string(//div[@id='RI0']/@style)",
+         "border-left-color:#00FF00", ""},
+        {"issue numbering", "transcriptannotations.xml", eReportAllAnnotations,
+         [](Options& o) { o.bShowIssueNumbering = true; }, {}, {}, "normalize-space(//p[contains(@class,'issues')])",
+         "Issues: Fraud; Breach & Delay", "Issues: 1 Fraud; 2.1 Breach & Delay"},
+        {"page and line", "transcriptannotations.xml", eReportAllAnnotations,
+         [](Options& o) { o.transcripts.bPageLine = false; }, {}, {}, "count(//p[contains(@class,'pageline')])", "3", "0"},
+        {"transcript type", "transcriptannotations.xml", eReportAllAnnotations,
+         [](Options& o) { o.transcripts.bType = false; }, {}, {}, "count(//p[contains(@class,'type')])", "3", "0"},
+        {"draft", "transcriptannotations.xml", eReportAllAnnotations, [](Options& o) { o.transcripts.bStatus = false; },
+         {}, {}, "count(//p[contains(@class,'draft')])", "3", "0"},
+        {"signed", "transcriptannotations.xml", eReportAllAnnotations,
+         [](Options& o) { o.transcripts.bSignature = false; }, {}, {}, "count(//p[contains(@class,'signed')])", "3", "0"},
+        {"video", "video.xml", eReportFullTextSearch, [](Options& o) { o.transcripts.bVideo = false; }, {}, {},
+         "count(//p[contains(@class,'video')])", "1", "0"},
+        {"title", "transcriptannotations.xml", eReportAllAnnotations, [](Options& o) { o.strTitle = "Other"; }, {}, {},
+         "normalize-space(//p[@id='reporttitle'])", "Witness <Review> (All Annotations Report)",
+         "Other (All Annotations Report)"},
+        {"client matter", "transcriptannotations.xml", eReportAllAnnotations, [](Options& o) { o.strClientMatter = ""; },
+         {}, {}, "count(//p[@id='clientmatter'])", "1", "0"},
+        {"cover page", "transcriptannotations.xml", eReportAllAnnotations, [](Options& o) { o.bPrintCoverPage = false; },
+         {100, 100, true, false}, {100, 100, true, false}, "count(//div[@id='cover'])", "1", "0"},
+        {"items per page", "transcriptannotations.xml", eReportAllAnnotations, [](Options&) {}, {}, {1, 100, false, false},
+         "count(//div[contains(@class,'pagebreak')])", "0", "2"},
+        {"zoom", "imagehits.xml", eReportFullTextSearch, [](Options&) {}, {}, {100, 200, false, false},
+         "string(//img[@alt='[Image]']/@width)", "50", "100"},
+        {"outlines", "imagehits.xml", eReportFullTextSearch, [](Options&) {}, {}, {100, 100, false, true},
+         "count(//div[@class='mark'][contains(@style,'border')])", "0", "3"},
+        {"key fact description", "keyfacts.xml", eReportKeyFacts2, [](Options& o) { o.keyFacts.bDescription = false; },
+         {}, {}, "count(//p[contains(@class,'description')])", "2", "0"},
+        {"key fact sources", "keyfacts.xml", eReportKeyFacts2, [](Options& o) { o.keyFacts.bSources = false; }, {}, {},
+         "count(//div[contains(@class,'sources')])", "2", "0"},
+        {"key fact characters", "keyfacts.xml", eReportKeyFacts2, [](Options& o) { o.keyFacts.bCharacters = false; },
+         {}, {}, "count(//p[contains(@class,'characters')])", "2", "0"},
+        {"character role", "charactergroups.xml", eReportCharacters, [](Options& o) { o.characters.bRole = false; }, {}, {},
+         "count(//p[contains(@class,'role')])", "1", "0"},
+        {"character email", "charactergroups.xml", eReportCharacters, [](Options& o) { o.characters.bEmail = false; },
+         {}, {}, "count(//p[contains(@class,'email')])", "1", "0"},
+        {"deponent", "transcriptsummaries.xml", eReportTxSummary,
+         [](Options& o) { o.summaries.bDeponentName = false; }, {}, {}, "count(//p[contains(@class,'deponent')])", "1",
+         "0"},
+        {"summary subjects", "transcriptsummaries.xml", eReportTxSummary,
+         [](Options& o) { o.summaries.bSubject = false; }, {}, {}, "count(//td[@class='subject'])", "3", "0"},
+        {"summary header", "transcriptsummaries.xml", eReportTxSummary,
+         [](Options& o) {
+             o.summaries.bHeader = true;
+             o.summaries.strHeader = "Privileged";
+         },
+         {}, {}, "string(//p[@id='summaryheader'])", "", "Privileged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CReportOptionsEx shown = AllShown(c.kind);
+        const std::string before = Transform(c.fixture, c.kind, shown, c.before);
+        ASSERT_FALSE(before.empty());
+        CReportOptionsEx changed = AllShown(c.kind);
+        c.change(changed.display);
+        const std::string after = Transform(c.fixture, c.kind, changed, c.after);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(XPath(before, c.expression), c.shown);
+        EXPECT_EQ(XPath(after, c.expression), c.changed);
     }
 }
 
