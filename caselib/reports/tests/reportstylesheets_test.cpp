@@ -4,6 +4,8 @@
 #include "caselib/reports/reportengineex.h"
 
 #include "binderdb/binderdb.h"
+#include "testsupport/env.h"
+#include "util/process.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +73,7 @@ TEST(ReportDtd, ValidatesEveryResultXmlFixture)
 {
     if (!qvtest::ToolAvailable("xmllint"))
         GTEST_SKIP() << "xmllint not installed";
-    const std::string dtd = kShippedXmlSource + "/result2002_10_23.dtd";
+    const std::string dtd = CReportEngineEx::GetProgramXmlFolder() + CReportEngineEx::kReportDtdName;
     const std::vector<std::string> fixtures = ResultXmlFixtureNames();
     ASSERT_GE(fixtures.size(), 10u);
     for (const std::string& name : fixtures) {
@@ -86,7 +88,7 @@ TEST(ReportDtd, RefusesAMisshapenDocument)
 {
     if (!qvtest::ToolAvailable("xmllint"))
         GTEST_SKIP() << "xmllint not installed";
-    const std::string dtd = kShippedXmlSource + "/result2002_10_23.dtd";
+    const std::string dtd = CReportEngineEx::GetProgramXmlFolder() + CReportEngineEx::kReportDtdName;
     const std::string good = WithoutStandalone(ReadFixtureText(kResultXmlFixtures + "transcriptannotations.xml"));
     ASSERT_TRUE(ValidatesAgainstDtd(good, dtd));
     struct {
@@ -164,7 +166,8 @@ protected:
     {
         const std::string folder = m_dir.Path() + "/" + std::to_string(m_runs++) + "/";
         fs::create_directories(folder);
-        CReportEngineEx engine(&m_db, kSheetReportGuid, folder.c_str(), kShippedXmlSource.c_str(), nullptr, false);
+        // No style sheet folder: the case database finds the shipped one.
+        CReportEngineEx engine(&m_db, kSheetReportGuid, folder.c_str(), nullptr, nullptr, false);
         const std::string out = folder + "report.html";
         if (!engine.GenerateFinalReport(0, run.itemsPerPage, 9, kind, "result.xsl", kResultXmlFixtures + fixture, out, options,
                                         run.zoom, false, run.coverPage, nullptr, run.outlines, false, nullptr))
@@ -328,6 +331,55 @@ TEST_F(ReportHtml, EachOptionChangesThePage)
         ASSERT_FALSE(after.empty());
         EXPECT_EQ(XPath(before, c.expression), c.shown);
         EXPECT_EQ(XPath(after, c.expression), c.changed);
+    }
+}
+
+// ---------------------------------------------------------------- shipping
+
+// With no folder set, the engine finds the files the build put beside the
+// file holding its code (here the test program; in a host, libdossel.so):
+// the set-up copies the DTD and the standard picture into a new report
+// folder, the controllers' style sheet folder is that folder, and a report
+// written there refers only to pictures that exist.
+TEST(ReportShipping, SetUpFindsTheShippedFilesWithoutAnOverride)
+{
+    CReportEngineEx::SetProgramXmlFolder("");
+    const std::string shipped = CReportEngineEx::GetProgramXmlFolder();
+    EXPECT_EQ(shipped, GetModuleFolderOf(reinterpret_cast<const void*>(&ReportTypeName)) + "/XML/");
+    for (const char* name : {"result.xsl", "result2002_10_23.dtd"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFixtureText(shipped + name), ReadFixtureText(kShippedXmlSource + "/" + name));
+    }
+
+    qvtest::TempDir temp("qvreportship-");
+    qvtest::ScopedEnv tmpdir("TMPDIR", temp.Path().c_str());
+    CBinderDB db;
+    CReportEngineEx engine(&db, kSheetReportGuid, nullptr, CReportEngineEx::GetProgramXmlFolder().c_str(), nullptr,
+                           false);
+    ASSERT_TRUE(engine.SetupReportDirectories());
+    const std::string folder = engine.GetReportFolder();
+    EXPECT_EQ(folder.rfind(temp.Path(), 0), 0u) << folder;
+    EXPECT_EQ(ReadFixtureText(folder + CReportEngineEx::kReportDtdName),
+              ReadFixtureText(kShippedXmlSource + "/result2002_10_23.dtd"));
+    EXPECT_EQ(ReadFixtureText(engine.GetImagesFolder() + "RptTranscript.bmp"),
+              ReadFixtureText(kShippedXmlSource + "/Images/RptTranscript.bmp"));
+
+    // A slice picture the writer would have put in the temporary images.
+    std::ofstream(engine.GetTempImagesFolder() + "dg1-0.jpg") << "jpeg";
+    CReportOptionsEx options(eReportFullTextSearch);
+    for (const char* fixture : {"transcriptannotations.xml", "imagehits.xml"}) {
+        SCOPED_TRACE(fixture);
+        const std::string html = engine.GetReportHtmlPath(fixture);
+        ASSERT_TRUE(engine.GenerateFinalReport(0, 100, 1, eReportFullTextSearch, "result.xsl",
+                                               kResultXmlFixtures + fixture, html, options, 100, false, false,
+                                               nullptr, false, false, nullptr));
+        const std::string text = ReadFixtureText(html);
+        static const std::regex kReference("(?:src=\"|background:url\\()\\./([^\")]+)");
+        int references = 0;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), kReference); it != std::sregex_iterator();
+             ++it, ++references)
+            EXPECT_TRUE(fs::is_regular_file(folder + (*it)[1].str())) << (*it)[1].str();
+        EXPECT_GE(references, 1);
     }
 }
 
