@@ -383,4 +383,87 @@ TEST(ReportShipping, SetUpFindsTheShippedFilesWithoutAnOverride)
     }
 }
 
+// ---------------------------------------------------------------- CSV
+
+// The delimited form through the engine with the user's delimiters, read
+// back by Python's csv module: a record of column names, then the items'
+// fields in their columns; a delimiter inside a field is doubled as the
+// embedded delimiter says; the character columns when the output kind is
+// CSV.
+TEST(ReportCsv, DelimitedRecordsReadBackByPythonsCsvReader)
+{
+    if (!qvtest::ToolAvailable("python3"))
+        GTEST_SKIP() << "python3 not installed";
+    CReportEngineEx::SetProgramXmlFolder("");
+    qvtest::TempDir dir("qvreportcsv-");
+    CBinderDB db;
+    struct {
+        const char* name;
+        const char* fixture;
+        EReportType kind;
+        char separator, quote;
+        std::string terminator;
+        bool characterColumns;
+        std::vector<std::string> expected;  // the records, fields joined by '|'
+    } const cases[] = {
+        {"annotations, commas", "transcriptannotations.xml", eReportAllAnnotations, ',', '"', "\r\n", false,
+         {"Item|Content Type|Group|Title|Date|Location|Issues|Author|Note|Hits|Text",
+          "RI0|Transcript||Smith depo|2/3/2004|1:2|Fraud; Breach & Delay|jdoe|note here||Two w",
+          "RI1|Transcript||Smith depo|2/3/2004|1:3||jdoe|||Three",
+          "RI2|Transcript||Smith depo|2/3/2004|2:2||jdoe|||A. Beta gamma."}},
+        {"key facts, semicolons and ampersands", "keyfacts.xml", eReportKeyFacts2, ';', '&', "\n", false,
+         {"Item|Content Type|Group|Title|Date|Location|Issues|Author|Note|Hits|Text",
+          "RI0|Key Fact||Meeting at noon|Jul 04, 2001 1:05PM||Breach & Delay|jdoe|They met, briefly; then left||",
+          "RI1|Key Fact||Meeting at noon|Jul 04, 2001 1:05PM||Breach & Delay|jdoe|They met, briefly; then left|at; "
+          "met|"}},
+        {"summaries", "transcriptsummaries.xml", eReportTxSummary, ',', '"', "\r\n", false,
+         {"Transcript|Deponent|Deposition Date|Start|End|Subject|Summary",
+          "Smith depo|Pat Jones|5/14/2003|1:1|1:1|Alibi|Was home", "Smith depo|Pat Jones|5/14/2003|2:1|2:1|Motive|None",
+          "Smith depo|Pat Jones|5/14/2003|3:1|3:1|Later|x < y"}},
+        {"characters", "charactergroups.xml", eReportCharacters, ',', '"', "\r\n", true,
+         {"Name|Type|Role|Organization|Address|Phone|Cell|Email|Comment",
+          "Lee, Ann|Individual|Witness|Acme|1 High St Floor 2, Springfield|555||a@b|Says <much>",
+          "Widget Corp|Organization||Widget Corp|||||"}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CReportDelimiters delimiters;
+        delimiters.SetFieldDelimiter(uint8_t(c.quote));
+        delimiters.SetEmbeddedDelimiter1(uint8_t(c.quote));
+        delimiters.SetEmbeddedDelimiter2(uint8_t(c.quote));
+        delimiters.SetFieldSeparator1(uint8_t(c.separator));
+        delimiters.SetSubFieldSeparator1(';');
+        delimiters.SetSubFieldSeparator2(' ');
+        delimiters.SetRecordTerminator1(uint8_t(c.terminator[0]));
+        delimiters.SetRecordTerminator2(c.terminator.size() > 1 ? uint8_t(c.terminator[1]) : 0);
+        CReportOptionsEx options(c.kind);
+        options.display.bShowIssueNumbering = false;
+        if (c.characterColumns)
+            options.display.eSaveFileType = eReportSaveCsv;
+        const std::string folder = dir.Path() + "/" + std::to_string(run++) + "/";
+        fs::create_directories(folder);
+        CReportEngineEx engine(&db, kSheetReportGuid, folder.c_str(), CReportEngineEx::GetProgramXmlFolder().c_str(),
+                               nullptr, false);
+        const std::string out = folder + "report.txt";
+        ASSERT_TRUE(engine.GenerateFinalReport(0, 100, 9, c.kind, "result-CSV.xsl", kResultXmlFixtures + c.fixture,
+                                               out, options, 100, false, true, &delimiters, false, false, nullptr));
+        EXPECT_NE(ReadFixtureText(out).find(c.terminator), std::string::npos);
+        const std::string script = std::string("import csv,sys\n"
+                                               "rows=csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),"
+                                               "delimiter=sys.argv[2],quotechar=sys.argv[3],doublequote=True,"
+                                               "strict=True)\n"
+                                               "for r in rows: print('|'.join(r))\n");
+        const auto read = qvtest::RunToolText({"python3", "-c", script, out, std::string(1, c.separator),
+                                               std::string(1, c.quote)},
+                                              std::nullopt, qvtest::ToolStderr::Inherit);
+        ASSERT_TRUE(read.has_value());
+        std::vector<std::string> records;
+        std::istringstream lines(*read);
+        for (std::string line; std::getline(lines, line);)
+            records.push_back(line);
+        EXPECT_EQ(records, c.expected);
+    }
+}
+
 }  // namespace
