@@ -466,4 +466,84 @@ TEST(ReportCsv, DelimitedRecordsReadBackByPythonsCsvReader)
     }
 }
 
+// ---------------------------------------------------------------- RTF
+
+// The rich-text form through the engine, turned into plain text by
+// LibreOffice: the header, then each item's fields in their order, the
+// specials of the case's texts escaped and a Windows-1252 letter kept; an
+// option turned off takes its field away.
+TEST(ReportRtf, ReadBackByLibreOffice)
+{
+    if (!qvtest::ToolAvailable("soffice"))
+        GTEST_SKIP() << "soffice not installed";
+    CReportEngineEx::SetProgramXmlFolder("");
+    qvtest::TempDir dir("qvreportrtf-");
+    CBinderDB db;
+    struct {
+        const char* name;
+        const char* fixture;
+        EReportType kind;
+        bool showAuthor;
+        std::vector<std::string> lines;  // in this order, each a whole line
+        const char* absent;
+    } const cases[] = {
+        {"annotations", "transcriptannotations.xml", eReportAllAnnotations, true,
+         {"Smith {v} Jones\\2", "Caf\xC3\xA9 notes (All Annotations Report)", "Transcript: Smith depo", "Page:Line: 1:2",
+          "Date: 2/3/2004", "Issues: Fraud; Breach & Delay", "Author: jdoe", "Note: note here",
+          "Attachment: C:\\a&b.doc", "02\tTwo w", "Transcript: Smith depo", "Page:Line: 1:3"},
+         ""},
+        {"annotations without authors", "transcriptannotations.xml", eReportAllAnnotations, false,
+         {"Transcript: Smith depo", "Issues: Fraud; Breach & Delay", "Note: note here"}, "Author: jdoe"},
+        {"key facts", "keyfacts.xml", eReportKeyFacts2, true,
+         {"Key Fact: Meeting at noon", "Date: Jul 04, 2001 1:05PM", "Issues: Breach & Delay", "Author: jdoe",
+          "Description: They met, briefly; then left", "Source: Feb 03, 2004 Smith depo Q. Where were you that night?"},
+         ""},
+        {"summaries", "transcriptsummaries.xml", eReportTxSummary, true,
+         {"TxSummary: Smith depo", "Deponent: Pat Jones", "1:1: Alibi - Was home", "2:1: Motive - None",
+          "3:1: Later - x < y"},
+         ""},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CReportOptionsEx options(c.kind);
+        options.display.strProjectName = "Smith {v} Jones\\2";
+        options.display.strTitle = "Caf\xE9 notes";  // Windows-1252
+        options.display.transcripts.bPageLine = options.display.transcripts.bRange = true;
+        options.display.annotations = {true, c.showAuthor, true, true, true};
+        options.display.bShowIssueNumbering = false;
+        options.display.keyFacts.bDescription = options.display.keyFacts.bSources = true;
+        const std::string folder = dir.Path() + "/" + std::to_string(run++) + "/";
+        fs::create_directories(folder);
+        CReportEngineEx engine(&db, kSheetReportGuid, folder.c_str(), CReportEngineEx::GetProgramXmlFolder().c_str(),
+                               nullptr, false);
+        const std::string out = folder + "report.rtf";
+        ASSERT_TRUE(engine.GenerateFinalReport(0, 100, 9, c.kind, "result-RTF.xsl", kResultXmlFixtures + c.fixture,
+                                               out, options, 100, false, false, nullptr, false, false, nullptr));
+        ASSERT_TRUE(qvtest::RunTool({"soffice", "--headless", "-env:UserInstallation=file://" + dir.Path() + "/profile",
+                                     "--convert-to", "txt:Text (encoded):UTF8", "--outdir", folder, out}));
+        std::string text = ReadFixtureText(folder + "report.txt");
+        if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+            text.erase(0, 3);
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        auto at = lines.begin();
+        for (const std::string& expected : c.lines) {
+            at = std::find(at, lines.end(), expected);
+            EXPECT_NE(at, lines.end()) << "missing or out of order: " << expected << "\n" << text;
+            if (at == lines.end())
+                break;
+            ++at;
+        }
+        if (*c.absent) {
+            EXPECT_EQ(std::find(lines.begin(), lines.end(), c.absent), lines.end());
+        }
+    }
+}
+
 }  // namespace
