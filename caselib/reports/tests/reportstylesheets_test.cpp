@@ -346,7 +346,8 @@ TEST(ReportShipping, SetUpFindsTheShippedFilesWithoutAnOverride)
     CReportEngineEx::SetProgramXmlFolder("");
     const std::string shipped = CReportEngineEx::GetProgramXmlFolder();
     EXPECT_EQ(shipped, GetModuleFolderOf(reinterpret_cast<const void*>(&ReportTypeName)) + "/XML/");
-    for (const char* name : {"result.xsl", "result2002_10_23.dtd"}) {
+    for (const char* name :
+         {"result.xsl", "result-RTF.xsl", "result-CSV.xsl", "result-TMPro.xsl", "result2002_10_23.dtd"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(ReadFixtureText(shipped + name), ReadFixtureText(kShippedXmlSource + "/" + name));
     }
@@ -543,6 +544,59 @@ TEST(ReportRtf, ReadBackByLibreOffice)
         if (*c.absent) {
             EXPECT_EQ(std::find(lines.begin(), lines.end(), c.absent), lines.end());
         }
+    }
+}
+
+// ---------------------------------------------------------------- TMPro
+
+// The timeline form through the engine, read by Python's csv module as
+// tab-separated records: the column names, then one record per key fact
+// with its TMPro dates; a report without key facts has the names only.
+TEST(ReportTmpro, KeyFactRecordsReadBackAsTabSeparated)
+{
+    if (!qvtest::ToolAvailable("python3"))
+        GTEST_SKIP() << "python3 not installed";
+    CReportEngineEx::SetProgramXmlFolder("");
+    qvtest::TempDir dir("qvreporttmpro-");
+    CBinderDB db;
+    const std::string names = "Start Date|Start Time|End Date|End Time|Fact|Description|Sources|Characters|Issues|Status";
+    const std::string fact = "04 Jul 2001|1:05PM|||Meeting at noon|They met, briefly; then left|Feb 03, 2004 Smith depo "
+                             "at 0:0|Widget Corp|Breach & Delay|Undisputed";
+    struct {
+        const char* fixture;
+        EReportType kind;
+        std::vector<std::string> expected;
+    } const cases[] = {
+        {"keyfacts.xml", eReportCaseTimeline, {names, fact, fact}},
+        {"transcriptannotations.xml", eReportAllAnnotations, {names}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        CReportOptionsEx options(c.kind);
+        options.display.bShowIssueNumbering = false;
+        const std::string folder = dir.Path() + "/" + std::to_string(run++) + "/";
+        fs::create_directories(folder);
+        CReportEngineEx engine(&db, kSheetReportGuid, folder.c_str(), CReportEngineEx::GetProgramXmlFolder().c_str(),
+                               nullptr, false);
+        const std::string out = folder + "report.txt";
+        ASSERT_TRUE(engine.GenerateFinalReport(0, 100, 9, c.kind, "result-TMPro.xsl", kResultXmlFixtures + c.fixture,
+                                               out, options, 100, false, false, nullptr, false, false, nullptr));
+        const std::string text = ReadFixtureText(out);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
+        const auto read = qvtest::RunToolText({"python3", "-c",
+                                               "import csv,sys\n"
+                                               "for r in csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),"
+                                               "delimiter='\\t',quoting=csv.QUOTE_NONE,strict=True):\n"
+                                               "  print('|'.join(r))\n",
+                                               out},
+                                              std::nullopt, qvtest::ToolStderr::Inherit);
+        ASSERT_TRUE(read.has_value());
+        std::vector<std::string> records;
+        std::istringstream lines(*read);
+        for (std::string line; std::getline(lines, line);)
+            records.push_back(line);
+        EXPECT_EQ(records, c.expected);
     }
 }
 
