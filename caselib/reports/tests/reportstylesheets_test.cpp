@@ -381,6 +381,26 @@ TEST(ReportShipping, SetUpFindsTheShippedFilesWithoutAnOverride)
              ++it, ++references)
             EXPECT_TRUE(fs::is_regular_file(folder + (*it)[1].str())) << (*it)[1].str();
         EXPECT_GE(references, 1);
+
+        // The web archive of the page carries every picture it names, read
+        // back with Python's MIME parser.
+        if (!qvtest::ToolAvailable("python3"))
+            continue;
+        const std::string archive = html + ".mht";
+        ASSERT_TRUE(engine.CreateMHTFromHtml(html, archive));
+        const auto parts = qvtest::RunToolText(
+            {"python3", "-c",
+             "import email,sys\n"
+             "m=email.message_from_bytes(open(sys.argv[1],'rb').read())\n"
+             "for p in m.walk():\n"
+             "  if not p.is_multipart(): print(p['Content-Location'], len(p.get_payload(decode=True)))\n",
+             archive},
+            std::nullopt, qvtest::ToolStderr::Inherit);
+        ASSERT_TRUE(parts.has_value());
+        EXPECT_NE(parts->find("about:RptTranscript.bmp 3126\n"), std::string::npos) << *parts;
+        if (std::string(fixture) == "imagehits.xml") {
+            EXPECT_NE(parts->find("about:dg1-0.jpg 4\n"), std::string::npos) << *parts;
+        }
     }
 }
 
