@@ -410,15 +410,22 @@ void CBinderDB::ReportProgress(int32_t step, int32_t a, int32_t b, int32_t c) co
         m_pProgress(m_pProgressData, step, a, b, c);
 }
 
+// An address inside this file's module, for finding the module's folder.
+static void BinderDbModuleAnchor() {}
+
 CBinderXMLDoc* CBinderDB::GetXSLDocument(const std::string& name, const std::string& folder) {
     auto it = m_xslCache.find(name);
     if (it != m_xslCache.end())
         return it->second.get();
     std::string path;
-    if (folder.empty())
-        path = GetProgramFolder() + "/XML/" + name;
-    else
+    if (folder.empty()) {
+        // Beside the file holding this code (the case library), not the
+        // host program: style sheets ship with the library.
+        const std::string own = GetModuleFolderOf(reinterpret_cast<const void*>(&BinderDbModuleAnchor));
+        path = (own.empty() ? GetProgramFolder() : own) + "/XML/" + name;
+    } else {
         path = folder + (folder.back() == '/' ? "" : "/") + name;
+    }
     auto document = std::make_unique<CBinderXMLDoc>();
     if (!document->Load(path)) {
         SDLogPPError("Unable to open XSL file in CBinderDB.GetXSLDocument");

@@ -9,6 +9,8 @@
 #include "util/xerr.h"
 
 #include <cerrno>
+#include <dlfcn.h>
+#include <filesystem>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -62,6 +64,18 @@ std::string GetProgramFolder()
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? std::string("/") : module.substr(0, slash);
+}
+
+std::string GetModuleFolderOf(const void* address)
+{
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr || *info.dli_fname == 0)
+        return {};
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::canonical(info.dli_fname, error);
+    if (error)
+        return {};
+    return file.parent_path().string();
 }
 
 CExecProcess::CExecProcess(std::string_view program, std::string_view description, std::string_view arguments,

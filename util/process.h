@@ -135,6 +135,12 @@ private:
 // The folder of the running program (native form, no trailing "/").
 std::string GetProgramFolder();
 
+// The folder of the loaded file (program or shared library) that holds the
+// code at address, links resolved (native form, no trailing "/"); empty
+// when the loader cannot say. A library passes one of its own functions,
+// so that it finds the files shipped beside it whichever program loaded it.
+std::string GetModuleFolderOf(const void* address);
+
 // Hands a document (a stored path, made native) or a web address to
 // xdg-open, started from an argument vector. Addresses from data are opened
 // only when they are http or https; any other scheme (file:, javascript:,

@@ -109,7 +109,10 @@ void CReportEngineEx::SetProgramXmlFolder(const std::string& folder) { g_program
 std::string CReportEngineEx::GetProgramXmlFolder() {
     if (!g_programXmlFolder.empty())
         return WithSeparator(g_programXmlFolder);
-    return GetProgramFolder() + "/XML/";
+    // Found from the library's own file, not the host program's folder: the
+    // files ship beside libdossel.so, which any program may load.
+    const std::string folder = GetModuleFolderOf(reinterpret_cast<const void*>(&ReportTypeName));
+    return (folder.empty() ? GetProgramFolder() : folder) + "/XML/";
 }
 
 CReportEngineEx::CReportEngineEx(CBinderDB* caseDb, const std::string& reportGuid, const char* reportFolder,

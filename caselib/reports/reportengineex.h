@@ -244,8 +244,10 @@ public:
     void RecordReportForCleanup(const std::string& guid);
     void ForgetReportForCleanup(const std::string& guid);
 
-    // The folder the definition file and the standard images are copied
-    // from: the program's "XML" folder unless set (the host sets it at start).
+    // The folder the style sheets, the definition file and the standard
+    // images are read from: the "XML" folder beside the file that holds
+    // this library (libdossel.so, or a program linking the reports
+    // statically), unless set; an empty text clears the setting.
     static void SetProgramXmlFolder(const std::string& folder);
     static std::string GetProgramXmlFolder();
 
