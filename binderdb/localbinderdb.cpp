@@ -396,6 +396,8 @@ bool CLocalBinderDB::GetReportNavDocXML(const std::string& report, int32_t navTy
 }
 
 bool CLocalBinderDB::GetContentExcerpt(CONTEXT_EXCERPT_PARAMS& request) {
+    if (std::shared_ptr<ILocalReportXmlWriter> writer = GetLocalReportXmlWriter())
+        return writer->GetContentExcerpt(*this, request);
     request.strText.clear();
     SDLogPPError("Content excerpts are not available in this version.");
     return false;

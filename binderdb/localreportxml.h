@@ -1,4 +1,5 @@
-// The writers of a local case's annotation and report navigation XML. They
+// The writers of a local case's annotation and report navigation XML and
+// of its content excerpts. They
 // live above the case database (in the case library's reports), so the
 // library installs them at load time; without one installed a local case
 // answers false, as the base does.
@@ -7,6 +8,7 @@
 // its case database. Failures: the writer answers false (logged by it).
 #pragma once
 
+#include "binderdb/contentexcerpt.h"
 #include "binderdb/rasclient.h"
 
 #include <cstdint>
@@ -30,6 +32,9 @@ public:
     // kind number.
     virtual bool GetReportNavXML(CLocalBinderDB& db, const SRASReportNavRequest& request, int32_t kind,
                                  XMLDoc& document) = 0;
+    // The excerpt the request names, filled into the request (the remote
+    // server's GetContentExcerpt answer).
+    virtual bool GetContentExcerpt(CLocalBinderDB& db, CONTEXT_EXCERPT_PARAMS& request) = 0;
 };
 
 // Installs the writer process-wide (null removes it) and answers it; the

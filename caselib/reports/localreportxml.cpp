@@ -6,6 +6,7 @@
 #include "caselib/realtime/rtcontroller.h"
 #include "caselib/realtime/rtsessmgr.h"
 #include "caselib/reports/annotxmlstream.h"
+#include "caselib/reports/contentexcerpthandler.h"
 #include "caselib/reports/navpanexmlstream.h"
 #include "platform/ado/connection.h"
 #include "transcript/sessionmgr.h"
@@ -101,6 +102,16 @@ bool CLocalReportXmlWriter::GetReportNavXML(CLocalBinderDB& db, const SRASReport
         return false;
     }
     return !out->Text().empty() && document.LoadXML(out->Text());
+}
+
+bool CLocalReportXmlWriter::GetContentExcerpt(CLocalBinderDB& db, CONTEXT_EXCERPT_PARAMS& request) {
+    try {
+        CContentExcerptHandler handler(&db, nullptr, m_navSessions ? m_navSessions() : nullptr);
+        return handler.GetExcerpt(request);
+    } catch (const ado::ComError& e) {
+        SDLOG_ERROR("The content excerpt could not be made: " + e.Description());
+        return false;
+    }
 }
 
 namespace bnd {

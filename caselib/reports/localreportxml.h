@@ -1,5 +1,6 @@
 // The local case's annotation and report navigation XML, written by the
-// reports' streams (CAnnotXmlStream, CNavPaneXmlStream) and handed to the
+// reports' streams (CAnnotXmlStream, CNavPaneXmlStream), and its content
+// excerpts (CContentExcerptHandler), handed to the
 // case database through its installable writer (binderdb/localreportxml.h).
 #pragma once
 
@@ -21,6 +22,9 @@ public:
                           CTXSessionMgr* sessions) override;
     bool GetReportNavXML(CLocalBinderDB& db, const SRASReportNavRequest& request, int32_t kind,
                          XMLDoc& document) override;
+    // Through the excerpt handler, with the same session manager for the
+    // transcripts it opens.
+    bool GetContentExcerpt(CLocalBinderDB& db, CONTEXT_EXCERPT_PARAMS& request) override;
 
 private:
     std::function<CTXSessionMgr*()> m_navSessions;

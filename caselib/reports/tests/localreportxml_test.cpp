@@ -7,6 +7,7 @@
 #include "caselib/reports/tests/reportfixture.h"
 #include "binderdb/contentfiles.h"
 #include "testsupport/files.h"
+#include "testsupport/logwatch.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/tests/ptxfixture.h"
 #include "util/xmldoc.h"
@@ -163,4 +164,51 @@ TEST_F(LocalReportXmlTest, TranscriptHitsAreReadThroughTheRealtimeSessionManager
     EXPECT_EQ(XPath(xml, "string(/ReportItems/ReportItem/@Page)"), "0");
     EXPECT_EQ(XPath(xml, "string(/ReportItems/ReportItem/@Line)"), "1");
     EXPECT_NE(XPath(xml, "string(/ReportItems/ReportItem/Text)").value_or("").find("Where"), std::string::npos) << xml;
+}
+
+TEST_F(LocalReportXmlTest, WithoutTheWriterALocalCaseHasNoExcerpts) {
+    SetLocalReportXmlWriter(nullptr);
+    CONTEXT_EXCERPT_PARAMS request;
+    request.nAnnotId = 1;
+    request.strText = "stale";
+    EXPECT_FALSE(Db().GetContentExcerpt(request));
+    EXPECT_EQ(request.strText, "");
+}
+
+TEST_F(LocalReportXmlTest, AnAnnotationsTranscriptExcerptComesThroughTheInstalledHandler) {
+    // Annotation 1 moved to transcript 2 (a plain one, read through the
+    // realtime controller's session manager the library installs).
+    WriteTranscript("tg2");
+    bnd::InstallLocalReportXmlWriter();
+    struct Case {
+        const char* name;
+        int32_t raw1, raw2;
+        const char* quickMark;
+        const char* first;
+        bool wantsSecondLine;
+    };
+    // Page 0 line 1 column 0 to line 2 column 255; a quick mark on
+    // columns 4 to 9 of line 1 goes on to the end of its line.
+    const Case cases[] = {{"both lines", 256, 767, "0", "Q.  Where were you?", true},
+                          {"quick mark", 260, 265, "1", "Where were you?", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sqlite("UPDATE Annotation SET TranscriptId = 2, RawLocation1 = " + std::to_string(c.raw1) +
+               ", RawLocation2 = " + std::to_string(c.raw2) + ", DisplayLocationCache = 256, IsQuickMark = '" +
+               c.quickMark + "' WHERE AnnotationId = 1;");
+        CONTEXT_EXCERPT_PARAMS request;
+        request.nAnnotId = 1;
+        request.bLineBreaks = true;
+        qvtest::LogWatch log;
+        ASSERT_TRUE(Db().GetContentExcerpt(request)) << log.Text();
+        EXPECT_FALSE(request.bImage);
+        EXPECT_EQ(request.nContentId, 2u);
+        EXPECT_NE(request.strText.find(c.first), std::string::npos) << request.strText;
+        EXPECT_EQ(request.strText.find("At home.") != std::string::npos, c.wantsSecondLine) << request.strText;
+    }
+
+    // An annotation that does not exist: false.
+    CONTEXT_EXCERPT_PARAMS none;
+    none.nAnnotId = 99;
+    EXPECT_FALSE(Db().GetContentExcerpt(none));
 }
