@@ -1,4 +1,5 @@
 #include "caselib/reports/contentexcerpthandler.h"
+#include "caselib/reports/reportcontexthandler.h"
 
 #include "base/sdlogger.h"
 #include "binderdb/annotationsets.h"
@@ -140,6 +141,7 @@ std::string CContentExcerptHandler::GetFormattedTranscriptText(uint32_t transcri
 }
 
 bool CContentExcerptHandler::GetExcerpt(CONTEXT_EXCERPT_PARAMS& request) {
+    m_pOptions = request.pReportOptions;
     if (request.nAnnotId != 0 && !GetAnnotationParameters(request))
         return false;
     if (request.nDocType < 0 || request.nDocType >= kDocTypeCount)
@@ -233,9 +235,23 @@ bool CContentExcerptHandler::GetItemExcerpt(CONTEXT_EXCERPT_PARAMS& request, int
     return true;
 }
 
-std::vector<CContentExcerptHandler::STextPiece> CContentExcerptHandler::CollectTextPieces(uint32_t, int32_t, uint32_t,
-                                                                                          uint32_t, bool) {
-    return {};
+std::vector<CContentExcerptHandler::STextPiece> CContentExcerptHandler::CollectTextPieces(uint32_t contentId,
+                                                                                          int32_t docType,
+                                                                                          uint32_t first,
+                                                                                          uint32_t second,
+                                                                                          bool wideContext) {
+    SResultSetRow row;
+    row.localId = contentId;
+    row.docType = static_cast<uint16_t>(docType);
+    // The context handler only reads the options.
+    CReportContextHandler context(m_pDB, const_cast<CReportOptionsEx*>(m_pOptions));
+    std::vector<ParagraphLine> lines;
+    context.GetTextContext(row, std::min(first, second), std::max(first, second), lines, wideContext);
+    std::vector<STextPiece> pieces;
+    pieces.reserve(lines.size());
+    for (const ParagraphLine& line : lines)
+        pieces.push_back({line.text, line.page});
+    return pieces;
 }
 
 bool CContentExcerptHandler::ExtractImageRegion(const std::string&, int32_t, int32_t, int32_t, int32_t, int32_t, bool,

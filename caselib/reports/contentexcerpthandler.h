@@ -46,8 +46,8 @@ public:
     static std::string FormatCitation(const std::string& title, int32_t firstPage, int32_t lastPage, bool outline);
 
 protected:
-    // The text pieces around a native place (the report's context
-    // handler's collection); none here.
+    // The text pieces around a native place: the report context handler's
+    // text lines, by the request's report options, each with its page name.
     virtual std::vector<STextPiece> CollectTextPieces(uint32_t contentId, int32_t docType, uint32_t first,
                                                       uint32_t second, bool wideContext);
     // The cropped region of an image page as a new ".jpg" file; false here.
@@ -60,4 +60,5 @@ private:
     CBinderDB* m_pDB;
     std::shared_ptr<CSearchClient> m_pSearchEngine;
     CTXSessionMgr* m_pSessions;
+    const CReportOptionsEx* m_pOptions = nullptr;  // the current request's
 };

@@ -6,6 +6,8 @@
 #include "caselib/reports/tests/reportdata.h"
 #include "caselib/reports/tests/reportfixture.h"
 #include "binderdb/contentfiles.h"
+#include "bundle/pexfile.h"
+#include "docviewer/tests/vtfixture.h"
 #include "testsupport/files.h"
 #include "testsupport/logwatch.h"
 #include "transcript/sessionmgr.h"
@@ -211,4 +213,49 @@ TEST_F(LocalReportXmlTest, AnAnnotationsTranscriptExcerptComesThroughTheInstalle
     CONTEXT_EXCERPT_PARAMS none;
     none.nAnnotId = 99;
     EXPECT_FALSE(Db().GetContentExcerpt(none));
+}
+
+TEST_F(LocalReportXmlTest, ANativeDocumentsExcerptIsItsLinesWithTheirPagesCited) {
+    // Memo (document 2, native) as a text exhibit of six pages, one
+    // paragraph each; annotation 4 runs from page 4 into page 6.
+    const auto doc = vtfixture::MakeDocument({{{"Page one."}, "", ""},
+                                              {{"Page two."}, "", ""},
+                                              {{"Page three."}, "", ""},
+                                              {{"Page four."}, "", ""},
+                                              {{"Page five."}, "", ""},
+                                              {{"Page six."}, "", ""}});
+    const std::string pex = CBinderContentFiles(m_project).GetContentPath(12, "dg2");
+    std::filesystem::create_directories(std::filesystem::path(pex).parent_path());
+    const std::string text = m_dir.Path() + "/memo.txt", pages = m_dir.Path() + "/memo-page.xml",
+                      words = m_dir.Path() + "/memo-words.xml";
+    qvtest::WriteText(text, "the memo");
+    qvtest::WriteText(pages, doc.pageXml);
+    qvtest::WriteText(words, doc.wordXml);
+    CPexAuxData aux;
+    ASSERT_EQ(CPEXFileFactory::ConstructStellantPEXFile(pex, text, 1, &aux, pages, words), kPexBuildOk);
+    Sqlite("UPDATE Annotation SET RawLocation1 = " + std::to_string(doc.paragraphs[3].first) +
+           ", RawLocation2 = " + std::to_string(doc.paragraphs[5].first + 3) + " WHERE AnnotationId = 4;");
+    bnd::InstallLocalReportXmlWriter();
+
+    CONTEXT_EXCERPT_PARAMS request;
+    request.nAnnotId = 4;
+    qvtest::LogWatch log;
+    ASSERT_TRUE(Db().GetContentExcerpt(request)) << log.Text();
+    EXPECT_FALSE(request.bImage);
+    EXPECT_EQ(request.strTitle, "Memo");
+    EXPECT_EQ(request.strText, "Page four.\rPage five.\rPage six.\r\n\r\n(Memo at 4-6.)");
+
+    // For an outline the citation is the title, without its brackets.
+    CONTEXT_EXCERPT_PARAMS outline;
+    outline.nAnnotId = 4;
+    outline.bOutline = true;
+    ASSERT_TRUE(Db().GetContentExcerpt(outline));
+    EXPECT_EQ(outline.strTitle, "Memo at 4-6");
+    EXPECT_EQ(outline.strText, "Page four.\rPage five.\rPage six.");
+
+    // A document whose file has no text: false.
+    std::filesystem::remove(pex);
+    CONTEXT_EXCERPT_PARAMS missing;
+    missing.nAnnotId = 4;
+    EXPECT_FALSE(Db().GetContentExcerpt(missing));
 }
