@@ -11,8 +11,12 @@
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txtext.h"
+#include "util/xfilesys.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -254,7 +258,26 @@ std::vector<CContentExcerptHandler::STextPiece> CContentExcerptHandler::CollectT
     return pieces;
 }
 
-bool CContentExcerptHandler::ExtractImageRegion(const std::string&, int32_t, int32_t, int32_t, int32_t, int32_t, bool,
-                                                std::string&) {
-    return false;
+bool CContentExcerptHandler::ExtractImageRegion(const std::string& pexPath, int32_t pageIndex, int32_t left,
+                                                int32_t top, int32_t width, int32_t height, bool,
+                                                std::string& imagePath) {
+    if (pageIndex < 0 || left < 0 || top < 0 || width <= 0 || height <= 0) {
+        SDLOG_ERROR("The image region (page " + std::to_string(pageIndex) + ") is empty or off the page.");
+        return false;
+    }
+    // Made with O_EXCL, so the name is ours; the crop replaces the empty file.
+    std::string name = GetTempFolderPath() + "qvimageXXXXXX.jpg";
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) {
+        SDLOG_ERROR("No temporary file could be made for the excerpt image in " + GetTempFolderPath());
+        return false;
+    }
+    ::close(fd);
+    float scale = 1.0f;
+    if (!CreateReportImageSource()->CropToJpeg(pexPath, pageIndex, left, top, width, height, name, scale)) {
+        std::remove(name.c_str());
+        return false;
+    }
+    imagePath = name;
+    return true;
 }

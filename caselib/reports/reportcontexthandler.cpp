@@ -32,6 +32,10 @@ bool IsResearchKind(int kind) { return kind == 7 || kind == 16; }
 
 void SetReportImageSourceFactory(ReportImageSourceFactory factory) { g_imageSourceFactory = factory; }
 
+std::unique_ptr<IReportImageSource> CreateReportImageSource() {
+    return g_imageSourceFactory ? g_imageSourceFactory() : CreateImageLibraryPageSource();
+}
+
 CReportContextHandler::CReportContextHandler(CBinderDB* db, CReportOptionsEx* options)
     : m_pBinderDB(db),
       m_pOptions(options),
@@ -40,7 +44,7 @@ CReportContextHandler::CReportContextHandler(CBinderDB* db, CReportOptionsEx* op
       m_pleading(db),
       m_annotation(db),
       m_image(db),
-      m_pImages(g_imageSourceFactory ? g_imageSourceFactory() : CreateImageLibraryPageSource()) {}
+      m_pImages(CreateReportImageSource()) {}
 
 CReportContextHandler::~CReportContextHandler() = default;
 

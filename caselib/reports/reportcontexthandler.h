@@ -47,6 +47,8 @@ public:
 std::unique_ptr<IReportImageSource> CreateImageLibraryPageSource();
 using ReportImageSourceFactory = std::unique_ptr<IReportImageSource> (*)();
 void SetReportImageSourceFactory(ReportImageSourceFactory factory);
+// The installed factory's page images, else the image library's.
+std::unique_ptr<IReportImageSource> CreateReportImageSource();
 
 class CReportContextHandler {
 public:

@@ -8,8 +8,11 @@
 #include "binderdb/contentfiles.h"
 #include "bundle/pexfile.h"
 #include "docviewer/tests/vtfixture.h"
+#include "image/imagedefaults.h"
+#include "image/qvimagefi.h"
 #include "testsupport/files.h"
 #include "testsupport/logwatch.h"
+#include "testsupport/tool.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/tests/ptxfixture.h"
 #include "util/xmldoc.h"
@@ -258,4 +261,51 @@ TEST_F(LocalReportXmlTest, ANativeDocumentsExcerptIsItsLinesWithTheirPagesCited)
     CONTEXT_EXCERPT_PARAMS missing;
     missing.nAnnotId = 4;
     EXPECT_FALSE(Db().GetContentExcerpt(missing));
+}
+
+TEST_F(LocalReportXmlTest, AnImageAnnotationsExcerptIsItsRegionCutFromItsPage) {
+    // Exhibit A (document 1, imaged) as three page pictures drawn by
+    // ImageMagick; the region starts right of the first two, so a crop
+    // from either of them fails.
+    QvImage::InstallImageLibrary();
+    const std::string exhibits = CBinderContentFiles(m_project).GetExhibitFolder();
+    std::filesystem::create_directories(exhibits);
+    std::vector<std::unique_ptr<CAddFilePEX>> pages;
+    const char* const sizes[] = {"100x100", "100x100", "400x300"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string png = m_dir.Path() + "/page" + std::to_string(i + 1) + ".png";
+        ASSERT_TRUE(qvtest::RunToolText({"convert", "-size", sizes[i], "xc:white", "PNG24:" + png}, {}).has_value());
+        pages.push_back(std::make_unique<CAddFilePEX>("", "page" + std::to_string(i + 1) + ".png", png, 1));
+        if (i > 0)
+            pages[size_t(i) - 1]->Next = pages.back().get();
+    }
+    CPexAuxData aux;
+    aux.IsImage = true;
+    ASSERT_TRUE(CWriterPEX().BuildPackage(exhibits + "dg1.pex", &aux, pages.front().get(), nullptr, nullptr, nullptr));
+    // Annotation 2 on page 3 (display location's high half): top 120,
+    // bottom 220, right 350, left 150.
+    Sqlite("UPDATE Annotation SET RawLocation1 = 120, RawLocation2 = 220, RawLocation3 = 350, RawLocation4 = 150, "
+           "DisplayLocationCache = 196608 WHERE AnnotationId = 2;");
+    bnd::InstallLocalReportXmlWriter();
+
+    CONTEXT_EXCERPT_PARAMS request;
+    request.nAnnotId = 2;
+    qvtest::LogWatch log;
+    ASSERT_TRUE(Db().GetContentExcerpt(request)) << log.Text() << QvImage::LastImageMessage();
+    EXPECT_TRUE(request.bImage);
+    EXPECT_EQ(request.strTitle, "(Exhibit A at 3.)");
+    const std::filesystem::path image(request.strText);
+    EXPECT_EQ(image.extension(), ".jpg");
+    EXPECT_EQ(image.filename().string().substr(0, 7), "qvimage");
+    const auto info = qvtest::RunToolText({"identify", "-format", "%m %w %h", request.strText}, {});
+    std::filesystem::remove(image);
+    ASSERT_TRUE(info.has_value());
+    EXPECT_EQ(*info, "JPEG 200 100");
+
+    // The same region on page 1 lies off it: false.
+    Sqlite("UPDATE Annotation SET DisplayLocationCache = 65536 WHERE AnnotationId = 2;");
+    CONTEXT_EXCERPT_PARAMS off;
+    off.nAnnotId = 2;
+    EXPECT_FALSE(Db().GetContentExcerpt(off));
+    EXPECT_EQ(off.strText, "");
 }
