@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -52,6 +53,23 @@ const SItemQuery* ItemQueryOf(int32_t dataType) {
         if (item.dataType == dataType)
             return &item;
     return nullptr;
+}
+
+// Stamps the resolution into the JFIF header the JPEG writer puts first
+// (units 1: dots per inch); false when the file has no such header.
+bool StampJpegResolution(const std::string& path, uint16_t dpi) {
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file)
+        return false;
+    unsigned char head[18] = {};
+    bool ok = std::fread(head, 1, sizeof head, file) == sizeof head && head[0] == 0xFF && head[1] == 0xD8 &&
+              head[2] == 0xFF && head[3] == 0xE0 && std::memcmp(head + 6, "JFIF", 5) == 0;
+    if (ok) {
+        const unsigned char density[5] = {1, static_cast<unsigned char>(dpi >> 8), static_cast<unsigned char>(dpi),
+                                          static_cast<unsigned char>(dpi >> 8), static_cast<unsigned char>(dpi)};
+        ok = std::fseek(file, 13, SEEK_SET) == 0 && std::fwrite(density, 1, sizeof density, file) == sizeof density;
+    }
+    return std::fclose(file) == 0 && ok;
 }
 
 }  // namespace
@@ -259,7 +277,7 @@ std::vector<CContentExcerptHandler::STextPiece> CContentExcerptHandler::CollectT
 }
 
 bool CContentExcerptHandler::ExtractImageRegion(const std::string& pexPath, int32_t pageIndex, int32_t left,
-                                                int32_t top, int32_t width, int32_t height, bool,
+                                                int32_t top, int32_t width, int32_t height, bool outline,
                                                 std::string& imagePath) {
     if (pageIndex < 0 || left < 0 || top < 0 || width <= 0 || height <= 0) {
         SDLOG_ERROR("The image region (page " + std::to_string(pageIndex) + ") is empty or off the page.");
@@ -275,6 +293,13 @@ bool CContentExcerptHandler::ExtractImageRegion(const std::string& pexPath, int3
     ::close(fd);
     float scale = 1.0f;
     if (!CreateReportImageSource()->CropToJpeg(pexPath, pageIndex, left, top, width, height, name, scale)) {
+        std::remove(name.c_str());
+        return false;
+    }
+    // An outline's picture is laid out at 100 dots per inch; otherwise the
+    // page's resolution stands.
+    if (outline && !StampJpegResolution(name, 100)) {
+        SDLOG_ERROR("The resolution could not be stamped into " + name);
         std::remove(name.c_str());
         return false;
     }

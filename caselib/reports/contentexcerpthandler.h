@@ -51,7 +51,8 @@ protected:
     virtual std::vector<STextPiece> CollectTextPieces(uint32_t contentId, int32_t docType, uint32_t first,
                                                       uint32_t second, bool wideContext);
     // The region of an image page cut as the report's slices are, into a
-    // new file "qvimage<unique>.jpg" in the temporary folder.
+    // new file "qvimage<unique>.jpg" in the temporary folder; an outline's
+    // is stamped with 100 dots per inch.
     virtual bool ExtractImageRegion(const std::string& pexPath, int32_t pageIndex, int32_t left, int32_t top,
                                     int32_t width, int32_t height, bool outline, std::string& imagePath);
 

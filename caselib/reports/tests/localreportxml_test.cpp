@@ -297,10 +297,23 @@ TEST_F(LocalReportXmlTest, AnImageAnnotationsExcerptIsItsRegionCutFromItsPage) {
     const std::filesystem::path image(request.strText);
     EXPECT_EQ(image.extension(), ".jpg");
     EXPECT_EQ(image.filename().string().substr(0, 7), "qvimage");
-    const auto info = qvtest::RunToolText({"identify", "-format", "%m %w %h", request.strText}, {});
+    const auto info = qvtest::RunToolText({"identify", "-format", "%m %w %h %x", request.strText}, {});
     std::filesystem::remove(image);
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(*info, "JPEG 200 100");
+    EXPECT_EQ(*info, "JPEG 200 100 72");
+
+    // For an outline: the same picture at 100 dots per inch, the citation
+    // as its title.
+    CONTEXT_EXCERPT_PARAMS outline;
+    outline.nAnnotId = 2;
+    outline.bOutline = true;
+    ASSERT_TRUE(Db().GetContentExcerpt(outline)) << log.Text();
+    EXPECT_EQ(outline.strTitle, "Exhibit A at 3");
+    const auto stamped =
+        qvtest::RunToolText({"identify", "-units", "PixelsPerInch", "-format", "%w %h %x %y", outline.strText}, {});
+    std::filesystem::remove(outline.strText);
+    ASSERT_TRUE(stamped.has_value());
+    EXPECT_EQ(*stamped, "200 100 100 100");
 
     // The same region on page 1 lies off it: false.
     Sqlite("UPDATE Annotation SET DisplayLocationCache = 65536 WHERE AnnotationId = 2;");
