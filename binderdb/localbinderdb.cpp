@@ -314,23 +314,6 @@ bool CLocalBinderDB::GetAnnotationXML(int32_t dataType, const std::string& conte
     return writer && writer->GetAnnotationXML(*this, dataType, contentId, document, sessions);
 }
 
-namespace {
-
-// A navigation request for `report`; the callers add what narrows it.
-SRASReportNavRequest LocalNavRequest(const std::string& report, int32_t conflate, int32_t navType = 0,
-                                     int32_t docType = 0, int32_t issue = -1, int32_t groupIndex = -1) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nReportNavType = navType;
-    r.nDocumentType = docType;
-    r.nIssueId = issue;
-    r.nGroupIndex = groupIndex;
-    r.nConflateFlag = conflate;
-    return r;
-}
-
-}  // namespace
-
 bool CLocalBinderDB::ReportNav(const SRASReportNavRequest& request, int32_t kind, XMLDoc& document) {
     std::shared_ptr<ILocalReportXmlWriter> writer = GetLocalReportXmlWriter();
     return writer && writer->GetReportNavXML(*this, request, kind, document);
@@ -339,39 +322,39 @@ bool CLocalBinderDB::ReportNav(const SRASReportNavRequest& request, int32_t kind
 // The kind number is the report's kind where the caller knows it; the
 // issue forms name theirs (3 issues, 11 characters).
 bool CLocalBinderDB::GetReportNavXML(const std::string& report, XMLDoc& document, int32_t conflate) {
-    return ReportNav(LocalNavRequest(report, conflate), 0, document);
+    return ReportNav(SRASReportNavRequest::For(report, conflate), 0, document);
 }
 
 bool CLocalBinderDB::GetReportNavGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
                                           int32_t conflate) {
-    return ReportNav(LocalNavRequest(report, conflate, 0, 0, issue), 3, document);
+    return ReportNav(SRASReportNavRequest::For(report, conflate, 0, 0, issue), 3, document);
 }
 
 bool CLocalBinderDB::GetReportNavIssueXML(const std::string& report, XMLDoc& document, int32_t issue,
                                           int32_t conflate) {
-    return ReportNav(LocalNavRequest(report, conflate, 0, 0, issue), 11, document);
+    return ReportNav(SRASReportNavRequest::For(report, conflate, 0, 0, issue), 11, document);
 }
 
 bool CLocalBinderDB::GetReportNavIssueGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
                                                int32_t conflate) {
-    return ReportNav(LocalNavRequest(report, conflate, 0, 0, issue, issue), 11, document);
+    return ReportNav(SRASReportNavRequest::For(report, conflate, 0, 0, issue, issue), 11, document);
 }
 
 // The type lists take no document type: their argument goes nowhere here.
 bool CLocalBinderDB::GetReportNavTypeXML(const std::string& report, int32_t navType, int32_t /*docType*/,
                                          int32_t kind, XMLDoc& document, int32_t conflate) {
-    return ReportNav(LocalNavRequest(report, conflate, navType), kind, document);
+    return ReportNav(SRASReportNavRequest::For(report, conflate, navType), kind, document);
 }
 
 bool CLocalBinderDB::GetReportNavTypeIssueXML(const std::string& report, int32_t navType, int32_t /*docType*/,
                                               int32_t kind, int32_t issue, XMLDoc& document, int32_t conflate) {
-    return ReportNav(LocalNavRequest(report, conflate, navType, 0, issue, issue), kind, document);
+    return ReportNav(SRASReportNavRequest::For(report, conflate, navType, 0, issue, issue), kind, document);
 }
 
 bool CLocalBinderDB::GetReportNavDocAnnotXML(const std::string& report, int32_t navType, int32_t docType,
                                              int32_t kind, int32_t docId, int32_t annotType, XMLDoc& document,
                                              int32_t showNumbering, int32_t conflate) {
-    SRASReportNavRequest r = LocalNavRequest(report, conflate, navType, docType);
+    SRASReportNavRequest r = SRASReportNavRequest::For(report, conflate, navType, docType);
     r.nDocId = docId;
     r.nAnnotType = annotType;
     r.nShowIssueNumbering = showNumbering;
@@ -381,7 +364,7 @@ bool CLocalBinderDB::GetReportNavDocAnnotXML(const std::string& report, int32_t 
 bool CLocalBinderDB::GetReportNavDocIssueXML(const std::string& report, int32_t navType, int32_t docType,
                                              int32_t kind, int32_t docId, int32_t issue, int32_t annotType,
                                              XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r = LocalNavRequest(report, conflate, navType, docType, issue, issue);
+    SRASReportNavRequest r = SRASReportNavRequest::For(report, conflate, navType, docType, issue, issue);
     r.nDocId = docId;
     r.nAnnotType = annotType;
     return ReportNav(r, kind, document);
@@ -389,7 +372,7 @@ bool CLocalBinderDB::GetReportNavDocIssueXML(const std::string& report, int32_t 
 
 bool CLocalBinderDB::GetReportNavDocXML(const std::string& report, int32_t navType, int32_t docType, int32_t kind,
                                         int32_t docId, XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r = LocalNavRequest(report, conflate, navType, docType);
+    SRASReportNavRequest r = SRASReportNavRequest::For(report, conflate, navType, docType);
     r.nDocId = docId;
     r.nAnnotType = 0;
     return ReportNav(r, kind, document);

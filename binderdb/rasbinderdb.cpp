@@ -484,21 +484,6 @@ bool CRASBinderDB::GetTxExhibitLinksXML(const std::string& contentId, XMLDoc& do
     return Client()->GetFileTxExhibitNav(0, contentId, document);
 }
 
-namespace {
-
-// A navigation request for `report`; the callers add what narrows it.
-SRASReportNavRequest NavRequest(const std::string& report, int32_t conflate, int32_t navType = 0,
-                                int32_t docType = 0) {
-    SRASReportNavRequest r;
-    r.strReportGuid = report;
-    r.nReportNavType = navType;
-    r.nDocumentType = docType;
-    r.nConflateFlag = conflate;
-    return r;
-}
-
-}  // namespace
-
 bool CRASBinderDB::ReportNav(SRASReportNavRequest request, XMLDoc& document) {
     request.nIssueColor = GetDefaultIssueColor();
     request.nAutoTagColor = GetAutoTagColor();
@@ -507,7 +492,7 @@ bool CRASBinderDB::ReportNav(SRASReportNavRequest request, XMLDoc& document) {
 }
 
 bool CRASBinderDB::GetReportNavXML(const std::string& report, XMLDoc& document, int32_t conflate) {
-    return ReportNav(NavRequest(report, conflate), document);
+    return ReportNav(SRASReportNavRequest::For(report, conflate), document);
 }
 
 bool CRASBinderDB::GetReportNavGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
@@ -517,14 +502,14 @@ bool CRASBinderDB::GetReportNavGroupXML(const std::string& report, XMLDoc& docum
 
 bool CRASBinderDB::GetReportNavIssueXML(const std::string& report, XMLDoc& document, int32_t issue,
                                         int32_t conflate) {
-    SRASReportNavRequest r = NavRequest(report, conflate);
+    SRASReportNavRequest r = SRASReportNavRequest::For(report, conflate);
     r.nIssueId = issue;
     return ReportNav(r, document);
 }
 
 bool CRASBinderDB::GetReportNavIssueGroupXML(const std::string& report, XMLDoc& document, int32_t issue,
                                              int32_t conflate) {
-    SRASReportNavRequest r = NavRequest(report, conflate);
+    SRASReportNavRequest r = SRASReportNavRequest::For(report, conflate);
     r.nIssueId = issue;
     r.nGroupIndex = issue;
     return ReportNav(r, document);
@@ -532,12 +517,12 @@ bool CRASBinderDB::GetReportNavIssueGroupXML(const std::string& report, XMLDoc& 
 
 bool CRASBinderDB::GetReportNavTypeXML(const std::string& report, int32_t navType, int32_t docType, int32_t /*kind*/,
                                        XMLDoc& document, int32_t conflate) {
-    return ReportNav(NavRequest(report, conflate, navType, docType), document);
+    return ReportNav(SRASReportNavRequest::For(report, conflate, navType, docType), document);
 }
 
 bool CRASBinderDB::GetReportNavTypeIssueXML(const std::string& report, int32_t navType, int32_t docType,
                                             int32_t /*kind*/, int32_t issue, XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r = NavRequest(report, conflate, navType, docType);
+    SRASReportNavRequest r = SRASReportNavRequest::For(report, conflate, navType, docType);
     r.nIssueId = issue;
     r.nGroupIndex = issue;
     return ReportNav(r, document);
@@ -546,7 +531,7 @@ bool CRASBinderDB::GetReportNavTypeIssueXML(const std::string& report, int32_t n
 bool CRASBinderDB::GetReportNavDocAnnotXML(const std::string& report, int32_t navType, int32_t docType,
                                            int32_t /*kind*/, int32_t docId, int32_t annotType, XMLDoc& document,
                                            int32_t showNumbering, int32_t conflate) {
-    SRASReportNavRequest r = NavRequest(report, conflate, navType, docType);
+    SRASReportNavRequest r = SRASReportNavRequest::For(report, conflate, navType, docType);
     r.nDocId = docId;
     r.nAnnotType = annotType;
     r.nShowIssueNumbering = showNumbering;
@@ -556,7 +541,7 @@ bool CRASBinderDB::GetReportNavDocAnnotXML(const std::string& report, int32_t na
 bool CRASBinderDB::GetReportNavDocIssueXML(const std::string& report, int32_t navType, int32_t docType,
                                            int32_t /*kind*/, int32_t docId, int32_t issue, int32_t annotType,
                                            XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r = NavRequest(report, conflate, navType, docType);
+    SRASReportNavRequest r = SRASReportNavRequest::For(report, conflate, navType, docType);
     r.nDocId = docId;
     r.nIssueId = issue;
     r.nGroupIndex = issue;
@@ -566,7 +551,7 @@ bool CRASBinderDB::GetReportNavDocIssueXML(const std::string& report, int32_t na
 
 bool CRASBinderDB::GetReportNavDocXML(const std::string& report, int32_t navType, int32_t docType, int32_t /*kind*/,
                                       int32_t docId, XMLDoc& document, int32_t conflate) {
-    SRASReportNavRequest r = NavRequest(report, conflate, navType, docType);
+    SRASReportNavRequest r = SRASReportNavRequest::For(report, conflate, navType, docType);
     r.nDocId = docId;
     return ReportNav(r, document);
 }

@@ -54,6 +54,19 @@ struct SRASReportNavRequest {
     uint32_t nIssueColor = 0;
     int32_t nAutoTagColor = 0;
     uint32_t nQuickMarkColor = 0;
+
+    // A request for the report; the callers add what narrows it further.
+    static SRASReportNavRequest For(const std::string& report, int32_t conflate, int32_t navType = 0,
+                                    int32_t docType = 0, int32_t issue = -1, int32_t groupIndex = -1) {
+        SRASReportNavRequest r;
+        r.strReportGuid = report;
+        r.nReportNavType = navType;
+        r.nDocumentType = docType;
+        r.nIssueId = issue;
+        r.nGroupIndex = groupIndex;
+        r.nConflateFlag = conflate;
+        return r;
+    }
 };
 
 class IRASClient {
