@@ -400,6 +400,13 @@ void CBuildThread::Run()
         AfterBuild(*job, *finished);
         host->PostOrFireEvent(std::move(finished), job->strRealtimeFile);
 
+        {
+            // Idle before the waiters wake: a caller the wait returns to
+            // finds the queue idle when no other job is queued.
+            QVFC::LSyncHold hold(m_pQueue->m_lock);
+            if (m_pQueue->m_jobs.empty())
+                m_pQueue->m_bBusy = false;
+        }
         CBuildQueue::EndJob(*job, result);
         m_bBusy = false;
     }
