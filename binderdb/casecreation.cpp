@@ -12,6 +12,7 @@
 #include "search/searchsd.h"
 #include "util/db/dbconnparams.h"
 #include "util/db/sandoriandb.h"
+#include "util/db/sandoriandbcreator.h"
 #include "util/db/sqlserverpassword.h"
 
 #include <cerrno>
@@ -164,7 +165,9 @@ bool CBinderCaseCreator::CreateNewQuovellaProjectUsingBAK(const std::string& pro
             return false;
         }
     }
-    const std::string catalog = mdf;
+    // A server names its databases in at most 63 bytes: a longer path is
+    // shortened, the same path always to the same name.
+    const std::string catalog = local ? mdf : CSandorianDBCreator::EnsuredSQLCatalog(mdf);
 
     CreationStep(progress, "Install new project data source");
     bool created = false;

@@ -172,6 +172,34 @@ bool AddMissingColumn(CSandorianDB& db, int table, int column) {
     return true;
 }
 
+std::string CaseInfoRowStatement(const ado::Dialect& d, std::vector<ado::Variant>& values) {
+    values = {ado::Variant(int32_t(kCurrentVersion)), ado::Variant(int32_t(0)), ado::Variant(std::string()),
+              ado::Variant(int32_t(0)), ado::Variant(int32_t(kCurrentMinorVersion))};
+    return "INSERT INTO " + d.QuoteIdentifier(GetTableName(kCaseInfo)) + " (" +
+           d.QuoteIdentifier(GetFieldName(kCaseInfo, CaseInfo::Version)) + ", " +
+           d.QuoteIdentifier(GetFieldName(kCaseInfo, CaseInfo::Flags)) + ", " +
+           d.QuoteIdentifier(GetFieldName(kCaseInfo, CaseInfo::GUID)) + ", " +
+           d.QuoteIdentifier(GetFieldName(kCaseInfo, CaseInfo::AutoTagColor)) + ", " +
+           d.QuoteIdentifier(GetFieldName(kCaseInfo, CaseInfo::MinorVersion)) + ") VALUES (" + d.Placeholder(1) +
+           ", " + d.Placeholder(2) + ", " + d.Placeholder(3) + ", " + d.Placeholder(4) + ", " + d.Placeholder(5) +
+           ")";
+}
+
+bool CaseSchemaScript(const ado::Dialect& d, std::string& script, std::string* error) {
+    script = "BEGIN;\n";
+    for (const std::string& sql : CaseSchemaStatements(d))
+        script += sql + ";\n";
+    std::vector<ado::Variant> values;
+    std::string insert;
+    if (!ado::WithLiterals(d, CaseInfoRowStatement(d, values), values, insert)) {
+        if (error)
+            *error = "The CaseInfo row could not be written as text.";
+        return false;
+    }
+    script += insert + ";\nCOMMIT;\n";
+    return true;
+}
+
 bool CreateCaseSchema(CSandorianDB& db, std::string* error, bool withVersion2Keys) {
     const ado::Dialect& d = db.GetDialect();
     CTransaction transaction(&db);
@@ -185,18 +213,9 @@ bool CreateCaseSchema(CSandorianDB& db, std::string* error, bool withVersion2Key
             return false;
     ado::ConnectionPtr connection = db.GetConnection();
     try {
-        connection->ExecuteParams("INSERT INTO " + d.QuoteIdentifier(GetTableName(kCaseInfo)) + " (" +
-                                      d.QuoteIdentifier(GetFieldName(kCaseInfo, CaseInfo::Version)) + ", " +
-                                      d.QuoteIdentifier(GetFieldName(kCaseInfo, CaseInfo::Flags)) + ", " +
-                                      d.QuoteIdentifier(GetFieldName(kCaseInfo, CaseInfo::GUID)) + ", " +
-                                      d.QuoteIdentifier(GetFieldName(kCaseInfo, CaseInfo::AutoTagColor)) + ", " +
-                                      d.QuoteIdentifier(GetFieldName(kCaseInfo, CaseInfo::MinorVersion)) +
-                                      ") VALUES (" + d.Placeholder(1) + ", " + d.Placeholder(2) + ", " +
-                                      d.Placeholder(3) + ", " + d.Placeholder(4) + ", " + d.Placeholder(5) + ")",
-                                  {ado::Variant(int32_t(kCurrentVersion)), ado::Variant(int32_t(0)),
-                                   ado::Variant(std::string()), ado::Variant(int32_t(0)),
-                                   ado::Variant(int32_t(kCurrentMinorVersion))},
-                                  nullptr, ado::adExecuteNoRecords);
+        std::vector<ado::Variant> values;
+        const std::string insert = CaseInfoRowStatement(d, values);
+        connection->ExecuteParams(insert, values, nullptr, ado::adExecuteNoRecords);
     } catch (const ado::ComError& e) {
         if (error)
             *error = e.Description();

@@ -44,6 +44,14 @@ std::vector<std::string> CaseSchemaStatements(const ado::Dialect& dialect, bool 
 // statements above); each made only when missing, so an upgrade runs them
 // too.
 std::vector<std::string> CaseSchemaIndexStatements(const ado::Dialect& dialect);
+// The INSERT of a new case's CaseInfo row (the current version, no flags,
+// no GUID yet) with the dialect's placeholders; values receives what they
+// stand for.
+std::string CaseInfoRowStatement(const ado::Dialect& dialect, std::vector<ado::Variant>& values);
+// A new case's schema and CaseInfo row as one SQL script in a transaction,
+// every value written as the dialect's literal: the form a server case is
+// made from (psql runs it into an empty database). False with the reason.
+bool CaseSchemaScript(const ado::Dialect& dialect, std::string& script, std::string* error);
 // The statements run in one transaction on an empty database, then the
 // CaseInfo row of the current version (17.6). False with the reason;
 // nothing is left half made.

@@ -19,6 +19,9 @@ endif()
 if(TARGET binderdb_server_tests)
   target_sources(binderdb_server_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tests/serveradmin_pg_test.cpp)
   target_link_libraries(binderdb_server_tests PRIVATE qv_registry qv_fs_testkit)
+  add_dependencies(binderdb_server_tests binderdb_template)
+  target_compile_definitions(binderdb_server_tests PRIVATE QV_CASE_TEMPLATE="${QV_CASE_TEMPLATE}"
+    QV_CASE_SERVER_TEMPLATE="${QV_CASE_SERVER_TEMPLATE}")
 endif()
 
 # The remote-access case over the client's stand-in; its tests run against a

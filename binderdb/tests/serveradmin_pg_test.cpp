@@ -6,6 +6,9 @@
 #include "binderdb/masterdb.h"
 
 #include "binderdb/binderdb.h"
+#include "binderdb/casecreation.h"
+#include "binderdb/localbinderdb.h"
+#include "binderdb/tests/projectfilefixture.h"
 #include "binderdb/schemaddl.h"
 
 #include "base/sdexception.h"
@@ -220,6 +223,97 @@ TEST_F(ServerAdminTest, AServerCaseOpensByItsCatalog) {
     EXPECT_FALSE(db.Open(kUser, kPassword, catalog, AdminServer(), true, construct.projectPath, "x", true))
         << "a server case is never attached";
     EXPECT_TRUE(CSandorianDBCreator::DetachSqlDb(AdminServer(), catalog, kUser, kPassword, "", true, true));
+}
+
+// The case creator's server road: a new case made from the build's server
+// template under the server's stored login, opened through its project
+// file's data source, its tables and CaseInfo row read back with psql. The
+// project folder's path is longer than a server's database names, so the
+// catalog is the path's shortened form.
+class ServerCaseCreationTest : public ServerAdminTest {
+protected:
+    void SetUp() override {
+        ServerAdminTest::SetUp();
+        if (IsSkipped())
+            return;
+        StoreLogin(kUser, kPassword);
+        CBinderCaseCreator::SetProjectFileFactory([] { return std::make_unique<qvtest::FakeProjectFile>(); });
+        const std::string folder = m_dir.Path() + "/" + std::string(48, 'f');
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        m_project = folder + "/Smith v Jones.xyz";
+        m_catalog = CSandorianDBCreator::EnsuredSQLCatalog(LocalCaseFileOf(m_project));
+        CSandorianDBCreator::DetachSqlDb(AdminServer(), m_catalog, kUser, kPassword, "", true, true);
+    }
+    void TearDown() override {
+        if (!m_catalog.empty())
+            CSandorianDBCreator::DetachSqlDb(AdminServer(), m_catalog, kUser, kPassword, "", true, true);
+        CBinderCaseCreator::SetProjectFileFactory({});
+        ServerAdminTest::TearDown();
+    }
+    bool Create(const std::string& templatePath, std::string& error) {
+        const std::string server = AdminServer();
+        return CBinderCaseCreator::CreateNewQuovellaProjectUsingBAK(m_project, templatePath, "Data", "Log",
+                                                                    server.c_str(), error);
+    }
+
+    std::string m_project;
+    std::string m_catalog;
+};
+
+TEST_F(ServerCaseCreationTest, MakesAServerCaseFromTheServerTemplateThatOpens) {
+    std::string error;
+    ASSERT_TRUE(Create(QV_CASE_SERVER_TEMPLATE, error)) << error;
+    EXPECT_LE(m_catalog.size(), 63u);
+    ASSERT_TRUE(AdminDatabaseListed(m_catalog)) << m_catalog;
+    EXPECT_EQ(AdminPsql(m_catalog, "SELECT \"Version\", \"MinorVersion\", \"Flags\" FROM \"CaseInfo\";"),
+              std::optional<std::string>("17|6|0\n"));
+    // Every table of the local template, and no other.
+    const auto local = qvtest::RunToolText(
+        {"sqlite3", "-batch", QV_CASE_TEMPLATE,
+         "SELECT lower(name) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' ORDER BY 1;"});
+    ASSERT_TRUE(local);
+    EXPECT_EQ(AdminPsql(m_catalog, "SELECT lower(table_name) FROM information_schema.tables WHERE table_schema = "
+                                   "'public' AND table_type = 'BASE TABLE' ORDER BY lower(table_name) COLLATE \"C\";"),
+              local);
+
+    std::unique_ptr<CQVProjectFile> file = CBinderCaseCreator::MakeProjectFile();
+    ASSERT_TRUE(file->Load(m_project));
+    ASSERT_TRUE(file->GetDataSource());
+    EXPECT_FALSE(file->GetDataSource()->m_bAttach);
+    EXPECT_EQ(file->GetDataSource()->m_strServer, AdminServer());
+    EXPECT_EQ(file->GetDataSource()->m_strDatabaseName, m_catalog);
+    CLocalBinderDB db({m_project, true});
+    ASSERT_TRUE(CBinderCaseCreator::OpenThroughDataSource(db, *file->GetDataSource(), m_project));
+    // The version check of every open reads the seeded CaseInfo row.
+    EXPECT_TRUE(db.CheckVersionAndUpgrade());
+    EXPECT_EQ(db.GetMajorVersion(), 17);
+    EXPECT_EQ(db.GetMinorVersion(), 6);
+    EXPECT_TRUE(db.Close());
+}
+
+// A template the server road cannot read is refused with the reason, and
+// a script that fails midway leaves neither a database nor a project file.
+TEST_F(ServerCaseCreationTest, AnUnusableTemplateLeavesNothingBehind) {
+    const std::string failing = m_dir.Path() + "/failing.sql";
+    qvtest::WriteText(failing, "BEGIN;\nCREATE TABLE \"CaseInfo\" (\"Version\" integer);\nSELECT no_such_function();\n"
+                               "COMMIT;\n");
+    struct Row {
+        const char* name;
+        std::string templatePath;
+        const char* reason;
+    } rows[] = {
+        {"the local template", QV_CASE_TEMPLATE, "is a SQLite case file"},
+        {"a missing file", m_dir.Path() + "/none.sql", "cannot be read"},
+        {"a script that fails", failing, "psql failed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string error;
+        EXPECT_FALSE(Create(row.templatePath, error));
+        EXPECT_NE(error.find(row.reason), std::string::npos) << error;
+        EXPECT_FALSE(AdminDatabaseListed(m_catalog));
+        EXPECT_FALSE(qvtest::Exists(m_project));
+    }
 }
 
 }  // namespace serveradmin_pg

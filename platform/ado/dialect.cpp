@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace ado {
 
@@ -307,17 +308,38 @@ public:
             if (!logicalDataName.empty() || !dataFilePath.empty() || !logicalLogName.empty() || !logFilePath.empty())
                 SDLogPPInfo("PostgreSQL has no placement of database files: MOVE " + logicalDataName + " TO " +
                             dataFilePath + ", MOVE " + logicalLogName + " TO " + logFilePath + " ignored.");
+            const BackupForm form = FormOf(backupFile);
+            if (form == BackupForm::Unreadable || form == BackupForm::SqliteFile) {
+                SetError(error, "The backup file '" + backupFile +
+                                    (form == BackupForm::Unreadable
+                                         ? "' cannot be read."
+                                         : "' is a SQLite case file; a server database is made from a pg_dump "
+                                           "archive or a SQL script."));
+                SDLogPPError(*error);
+                return false;
+            }
             connection.Execute("CREATE DATABASE " + QuoteIdentifier(databaseName), nullptr, adExecuteNoRecords);
             detail::ConnEntries login = connection.GetBackend().LoginEntries();
-            std::vector<std::string> args = {"pg_restore", "--no-owner", "--no-privileges", "--no-password",
-                                             "--exit-on-error"};
-            AddLogin(login, &args);
-            args.push_back(DbNameArgument(databaseName));
-            args.push_back("--");  // a file name starting with "-" is no option
-            args.push_back(backupFile);
+            std::vector<std::string> args;
+            if (form == BackupForm::Archive) {
+                args = {"pg_restore", "--no-owner", "--no-privileges", "--no-password", "--exit-on-error"};
+                AddLogin(login, &args);
+                args.push_back(DbNameArgument(databaseName));
+                args.push_back("--");  // a file name starting with "-" is no option
+                args.push_back(backupFile);
+            } else {
+                // psql stops at the script's first failing statement (the
+                // template's own transaction then applies nothing) and the
+                // new database is dropped below.
+                args = {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "--no-password"};
+                AddLogin(login, &args);
+                args.push_back(DbNameArgument(databaseName));
+                args.push_back("--file=" + backupFile);
+            }
+            const char* program = form == BackupForm::Archive ? "pg_restore" : "psql";
             std::string errors;
             if (!detail::RunProgram(args, PasswordEnv(login), &errors)) {
-                SetError(error, "pg_restore failed: " + errors);
+                SetError(error, std::string(program) + " failed: " + errors);
                 SDLogPPError(*error);
                 try {
                     connection.Execute("DROP DATABASE " + QuoteIdentifier(databaseName), nullptr, adExecuteNoRecords);
@@ -370,7 +392,23 @@ public:
     std::string LogicalFileNamesSql() const override { return "SELECT current_database() AS FN1, NULL AS FN2"; }
 
 private:
-    // pg_dump and pg_restore read a --dbname holding "=" as a whole connection
+    enum class BackupForm { Unreadable, Archive, SqliteFile, Script };
+    // pg_dump's archives start with "PGDMP"; a SQLite file (a local case's
+    // backup) has no server form; anything else is taken as a SQL script.
+    static BackupForm FormOf(const std::string& path) {
+        char head[16] = {};
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f)
+            return BackupForm::Unreadable;
+        const size_t n = std::fread(head, 1, sizeof head, f);
+        std::fclose(f);
+        if (n >= 5 && std::memcmp(head, "PGDMP", 5) == 0)
+            return BackupForm::Archive;
+        if (n == sizeof head && std::memcmp(head, "SQLite format 3", 16) == 0)
+            return BackupForm::SqliteFile;
+        return BackupForm::Script;
+    }
+    // pg_dump, pg_restore and psql read a --dbname holding "=" as a whole connection
     // string, whose values would override the login given apart: the name goes
     // in as one quoted dbname value, so it can only ever name a database.
     static std::string DbNameArgument(const std::string& name) {

@@ -100,8 +100,10 @@ public:
     // data file (SQLite) exists. SQLite: the backup file (a SQLite file) is
     // copied with the backup API into dataFilePath; the logical names and
     // logFilePath are not used. PostgreSQL: CREATE DATABASE then pg_restore of
-    // a pg_dump archive; the file placements have no PostgreSQL form and are
-    // logged and ignored. `connection` is a connection to the server (its
+    // a pg_dump archive, or psql of a plain SQL script (the server template
+    // of a new case); a SQLite file is refused before anything is made. On
+    // failure the new database is dropped again. The file placements have
+    // no PostgreSQL form and are logged and ignored. `connection` is a connection to the server (its
     // master database).
     virtual bool RestoreAsNewDatabase(Connection& connection, const std::string& databaseName,
                                       const std::string& backupFile, const std::string& logicalDataName,

@@ -238,5 +238,16 @@ TEST_F(PostgresTest, BackupAndRestoreAsNewDatabase) {
     ASSERT_TRUE(d.RestoreAsNewDatabase(*master, odd, file, "", "", "", "", &error)) << error;
     EXPECT_TRUE(d.Backup(*master, odd, dir.Path() + "/odd.dump", true, &error)) << error;
     master->Execute("DROP DATABASE " + d.QuoteIdentifier(odd), nullptr, adExecuteNoRecords);
+    // A plain SQL script goes through psql, under the same odd name.
+    qvtest::TempFile script("script-", dir.Path());
+    ASSERT_TRUE(script.Write(std::string("BEGIN;\nCREATE TABLE s (n integer);\nINSERT INTO s VALUES (7);\nCOMMIT;\n")));
+    ASSERT_TRUE(d.RestoreAsNewDatabase(*master, odd, script.Path(), "", "", "", "", &error)) << error;
+    {
+        auto s = Connection::Create();
+        s->Open(ServerString(odd));
+        EXPECT_EQ(s->Execute("SELECT n FROM s")->GetValue(0).GetI4(), 7);
+        s->Close();
+    }
+    master->Execute("DROP DATABASE " + d.QuoteIdentifier(odd), nullptr, adExecuteNoRecords);
     master->Execute("DROP DATABASE " + d.QuoteIdentifier(copy), nullptr, adExecuteNoRecords);
 }

@@ -1,10 +1,11 @@
 // The road of a network repository on the PostgreSQL test server: the
 // connection's builder (the one the case library installs) over a
-// repository made by the repository database, a logon by password with its
+// repository made by the administrator's script, a logon by password with its
 // user session, a case opened and kept leased by the background thread,
 // the session touched, the case closed, logoff and the manager's end. What
 // the server holds is read back with psql.
 #include "bgtimers.h"
+#include "pgrepository.h"
 
 #include "repository/business/tests/storedlogin.h"
 #include "repository/firebird/ibusiness.h"
@@ -14,7 +15,6 @@
 #include "repository/manager/ras/rasbuilder.h"
 #include "repository/manager/reposmanager.h"
 #include "repository/manager/reposrepository.h"
-#include "repository/manager/repositorydb.h"
 #include "testsupport/tool.h"
 #include "util/db/sandoriandbcreator.h"
 
@@ -41,10 +41,7 @@ protected:
             GTEST_SKIP() << "no test server (run through ctest, fixture ado_pg)";
         m_server = PgEnv("QV_TEST_PGHOST") + "," + PgEnv("QV_TEST_PGPORT");
         CSandorianDBCreator::DetachSqlDb(m_server, m_name, "postgres", "", "", false, true);
-        QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
-        std::string name = m_name;
-        ASSERT_EQ(db->EnsureDB("postgres", "", name, m_server), NGRepos::CRepositoryDB::eCreated);
-        m_name = name;
+        ASSERT_TRUE(repotest::CreatePgRepository(m_name, "Road repository"));
         m_registry.StoreLogin(m_server, "postgres", "");
         NGDBRAS::InstallNetworkFactoryBuilder();
         NGRepos::LBGThread::SetDefaultTiming(m_timers, 1000);
