@@ -1,6 +1,7 @@
 #include "players/audio/vad.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace sonwell {
@@ -9,16 +10,18 @@ namespace {
 
 // ---- the detector's saturating 16- and 32-bit operations
 
-constexpr int32_t kMax32 = 0x7FFFFFFF;
-constexpr int32_t kMin32 = -0x7FFFFFFF - 1;
+constexpr int32_t kMax32 = INT32_MAX;
+constexpr int32_t kMin32 = INT32_MIN;
+constexpr int16_t kMax16 = INT16_MAX;
+constexpr int16_t kMin16 = INT16_MIN;
 
-int16_t sat16(int32_t v) { return int16_t(std::clamp<int32_t>(v, -32768, 32767)); }
+int16_t sat16(int32_t v) { return int16_t(std::clamp<int32_t>(v, kMin16, kMax16)); }
 int32_t sat32(int64_t v) { return int32_t(std::clamp<int64_t>(v, kMin32, kMax32)); }
 
 int16_t add(int16_t a, int16_t b) { return sat16(int32_t(a) + b); }
 int16_t sub(int16_t a, int16_t b) { return sat16(int32_t(a) - b); }
-int16_t abs_s(int16_t a) { return a == -32768 ? int16_t(32767) : int16_t(a < 0 ? -a : a); }
-int16_t negate(int16_t a) { return a == -32768 ? int16_t(32767) : int16_t(-a); }
+int16_t abs_s(int16_t a) { return a == kMin16 ? kMax16 : int16_t(a < 0 ? -a : a); }
+int16_t negate(int16_t a) { return a == kMin16 ? kMax16 : int16_t(-a); }
 int16_t shr(int16_t a, int n);
 int16_t shl(int16_t a, int n)
 {
@@ -75,7 +78,7 @@ int16_t div_s(int16_t num, int16_t den)
     if (num <= 0 || den <= 0)
         return 0;
     if (num >= den)
-        return 32767;
+        return kMax16;
     int32_t n = num;
     int16_t q = 0;
     for (int i = 0; i < 15; ++i) {
