@@ -13,14 +13,6 @@ using namespace bndSchema;
 
 namespace {
 
-std::string TrimBlanks(const std::string& text) {
-    const char* ws = " \t\r\n\f\v";
-    const size_t first = text.find_first_not_of(ws);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(ws) - first + 1);
-}
-
 // The text members in the write order of the full record, by column.
 struct SCharacterText {
     int column;
@@ -56,22 +48,16 @@ const SCharacterText kCharacterTexts[] = {
 
 }  // namespace
 
-std::string WrangleName(const std::string& first, const std::string& last, int format) {
-    SDLogPPDebugF("GetNameString fmt:%d first:%s last:%s", format, first.c_str(), last.c_str());
-    std::string result;
-    if (first.empty())
-        result = last;
-    else if (last.empty())
-        result = first;
-    else
-        result = format == 2 ? first + " " + last : last + ", " + first;
-    result = TrimBlanks(result);
-    SDLogPPDebugF("GetNameString namestring:%s", result.c_str());
-    return result;
+void CCharacterBasicInfo::Log(const std::string& text) const {
+    SDLogPPDebug(text);
 }
 
 std::string CCharacterBasicInfo::GetSortName() const {
-    return Type == 1 ? Organization : WrangleName(FirstName, LastName, 1);
+    if (Type == 1)
+        return Organization;
+    std::string name;
+    GetNameString(FirstName.c_str(), LastName.c_str(), name, kLastNameFirst);
+    return name;
 }
 
 // ---- the table sets -------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "binderdb/binderqueryset.h"
 #include "binderdb/displayinfolist.h"
 #include "binderdb/openqueryset.h"
+#include "foundation/lnamewrangler.h"
 
 #include <cstdint>
 #include <string>
@@ -30,12 +31,15 @@ enum EDBCharacterState : int32_t {
     eCharacterInactiveOrHidden = 3,
 };
 
-class CCharacterBasicInfo {
+// A character's record; its display name comes from the name wrangler,
+// which logs through the process log at debug level.
+class CCharacterBasicInfo : public QVFC::CNameWrangler {
 public:
-    virtual ~CCharacterBasicInfo() = default;
+    ~CCharacterBasicInfo() override = default;
     // Type 1: the organisation; else "Last, First" or whichever is set,
     // trimmed.
     std::string GetSortName() const;
+    void Log(const std::string& text) const override;
 
     uint32_t CharacterId = 0xFFFFFFFFu;
     int32_t Type = 0;
@@ -46,10 +50,6 @@ public:
         HomePostalCode, HomeCountryRegion;
     int32_t FromIndex = 0;
 };
-
-// The name string of a first and last name: format 2 "First Last", any
-// other "Last, First"; whichever is set when one is empty; trimmed.
-std::string WrangleName(const std::string& first, const std::string& last, int format);
 
 class CCharacterQuerySet : public CBinderQuerySet {
 public:

@@ -8,11 +8,11 @@ bool IsAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 }  // namespace
 
-void CNameWrangler::GetNameString(const char* first, const char* last, std::string& out, int32_t format) {
+void CNameWrangler::GetNameString(const char* first, const char* last, std::string& out, int32_t format) const {
     const std::string firstName = first ? first : "";
     const std::string lastName = last ? last : "";
     out.clear();
-    NameWranglerLog("GetNameString fmt:" + std::to_string(format) + " first:" + firstName + " last:" + lastName);
+    Log("GetNameString fmt:" + std::to_string(format) + " first:" + firstName + " last:" + lastName);
     if (firstName.empty())
         out = lastName;
     else if (lastName.empty())
@@ -27,7 +27,7 @@ void CNameWrangler::GetNameString(const char* first, const char* last, std::stri
     while (end > begin && IsAsciiSpace(out[end - 1]))
         --end;
     out = out.substr(begin, end - begin);
-    NameWranglerLog("GetNameString namestring:" + out);
+    Log("GetNameString namestring:" + out);
 }
 
 }  // namespace QVFC

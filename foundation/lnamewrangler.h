@@ -19,12 +19,12 @@ public:
     virtual ~CNameWrangler() = default;
 
     // The log hook: the derived class writes the text to its log.
-    virtual void NameWranglerLog(const std::string& text) = 0;
+    virtual void Log(const std::string& text) const = 0;
 
     // The display name of first and last (null counts as empty) in the
     // format, with ASCII white space trimmed at both ends. A name of only
     // blanks counts as given. Logs the request and the result.
-    void GetNameString(const char* first, const char* last, std::string& out, int32_t format);
+    void GetNameString(const char* first, const char* last, std::string& out, int32_t format) const;
 };
 
 }  // namespace QVFC

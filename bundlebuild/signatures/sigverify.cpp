@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "foundation/lascii.h"
+#include "foundation/lencode.h"
 #include "foundation/lsha1.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/txfile.h"
@@ -388,6 +389,18 @@ CDrxCertifyReply CheckSignedRecord(const CDrxCertifyRequest& request, const std:
 
 // ---------------------------------------------------------------- transport and clients
 
+bool ICertificationTransport::SendForm(const std::string&, const std::string&, std::string& error)
+{
+    error = "Notarisation needs the certification service, and no server is set.";
+    return false;
+}
+
+bool ICertificationTransport::TakeReplyText(std::string&, std::string& error)
+{
+    error = "Notarisation needs the certification service, and no server is set.";
+    return false;
+}
+
 namespace {
 
 class CLocalTransport : public ICertificationTransport {
@@ -410,6 +423,15 @@ public:
         m_reply = CheckSignedRecord(request, m_trustFile);
         m_ready = true;
         return true;
+    }
+    bool SendForm(const std::string& query, const std::string& body, std::string& error) override
+    {
+        return m_remote ? m_remote->SendForm(query, body, error)
+                        : ICertificationTransport::SendForm(query, body, error);
+    }
+    bool TakeReplyText(std::string& text, std::string& error) override
+    {
+        return m_remote ? m_remote->TakeReplyText(text, error) : ICertificationTransport::TakeReplyText(text, error);
     }
     bool Wait(int milliseconds) override { return m_remote ? m_remote->Wait(milliseconds) : m_ready; }
     void Cancel() override
@@ -524,7 +546,10 @@ public:
     }
     bool Send(const std::string& query, const CDrxCertifyRequest& request, std::string& error) override
     {
-        const std::string body = CDrxCertify::BuildValidateBody(request, query == "?ValidateHash2");
+        return SendForm(query, CDrxCertify::BuildValidateBody(request, query == "?ValidateHash2"), error);
+    }
+    bool SendForm(const std::string& query, const std::string& body, std::string& error) override
+    {
         if (!m_http.BuildRequest(m_host, m_path + query, m_secure, "POST")) {
             error = "CDrxHttp::BuildRequest:  The certification service's address " + m_host + m_path +
                     " cannot be used.";
@@ -546,7 +571,7 @@ public:
         return m_http.WaitForPendingRead(m_reply, wait);
     }
     void Cancel() override { m_http.Cancel(); }
-    bool TakeResult(CDrxCertifyReply& reply, std::string& error) override
+    bool TakeReplyText(std::string& text, std::string& error) override
     {
         uint32_t status = 0;
         if (!m_http.WaitForPendingRequest(status, 0)) {
@@ -557,8 +582,16 @@ public:
             error = m_http.GetStatusText(status);
             return false;
         }
+        text.assign(m_reply.begin(), m_reply.end());
+        return true;
+    }
+    bool TakeResult(CDrxCertifyReply& reply, std::string& error) override
+    {
+        std::string text;
+        if (!TakeReplyText(text, error))
+            return false;
         SValidateReply answer;
-        CDrxCertify::ParseValidateReply(std::string(m_reply.begin(), m_reply.end()), answer);
+        CDrxCertify::ParseValidateReply(text, answer);
         reply = CDrxCertifyReply();
         reply.fullName = answer.FullName;
         if (!answer.Text.empty()) {
@@ -673,6 +706,90 @@ void CDrxCertify::ParseValidateReply(const std::string& text, SValidateReply& re
     reply.Text = "Parse Error:  No Data.";
 }
 
+void CDrxCertify::NotaryForm(const SNotarizeRequest& request, bool withPosition, std::string& query,
+                             std::string& body)
+{
+    query = withPosition ? "?NotarizeHash2" : "?NotarizeHash";
+    // The service reads the position form's first field with the query's
+    // own "?" before it; the plain form starts bare.
+    body = withPosition ? "?VendorID=" : "VendorID=";
+    body += std::to_string(request.VendorID);
+    body += "&AppID=" + std::to_string(request.AppID);
+    body += "&BillingCode=" + FormEscape(request.BillingCode);
+    body += "&User=" + FormEscape(request.User);
+    body += "&Pass=" + FormEscape(request.Pass);
+    body += "&Signer=" + FormEscape(request.Signer);
+    body += "&Recipient=" + FormEscape(request.Recipient);
+    if (!withPosition)
+        body += "&Pages=" + std::to_string(request.Pages);
+    body += "&Guid=" + FormatGuid(request.Guid);
+    body += "&Title=" + FormEscape(request.Title);
+    body += "&Hash=" + UpperHex(request.Hash.data(), request.Hash.size());
+    if (withPosition) {
+        body += "&SignPage=" + std::to_string(request.SignPage);
+        body += "&SignLine=" + std::to_string(request.SignLine);
+        body += "&SignColumn=" + std::to_string(request.SignColumn);
+    }
+}
+
+void CDrxCertify::BuildNotarizeRequest(const SNotarizeRequest& request)
+{
+    NotaryForm(request, false, m_query, m_body);
+}
+
+void CDrxCertifyX::BuildNotarizeRequest(const SNotarizeRequest& request)
+{
+    NotaryForm(request, true, m_query, m_body);
+}
+
+void CDrxCertify::ParseNotaryRecord(const std::string& text, SNotaryReply& reply, const char* invalidVersion,
+                                    bool withImage)
+{
+    auto inner = [](const std::string& within, const char* name) {
+        return ExtractTaggedText(within, std::string("<") + name + ">", std::string("</") + name + ">");
+    };
+    if (inner(text, "DrxError")) {
+        // The same reading as a validation's error element, "1.0" included.
+        ParseValidateReply(text, reply);
+        return;
+    }
+    const auto record = inner(text, "DrxNotaryRecord");
+    if (!record) {
+        reply.Text = "Parse Error:  No Data.";
+        return;
+    }
+    const auto version = inner(*record, "Version");
+    const auto signer = inner(*record, "Signer");
+    const auto signedRecord = inner(*record, "SignedRecord");
+    const auto timeStamp = inner(*record, "TimeStamp");
+    if (!version || !signer || !signedRecord || !timeStamp) {
+        reply.Version = version.value_or(invalidVersion);
+        reply.Text = "Parse Error:  Invalid Data.";
+        return;
+    }
+    reply.Version = *version;
+    reply.Signer = *signer;
+    reply.FullName = inner(*record, "FullName").value_or("");
+    reply.Locality = inner(*record, "Locality").value_or("");
+    reply.DERODNum = inner(*record, "DERODNum").value_or("");
+    // A text the user's date order cannot read leaves the date at 0.0.
+    (void)OleDateFromText(reply.TimeStamp, timeStamp->c_str());
+    reply.SignedRecord = QVFC::Base64ToBytes(signedRecord->data(), signedRecord->size());
+    if (withImage)
+        if (const auto image = inner(*record, "SignatureImage"))
+            reply.SignatureImage = QVFC::Base64ToBytes(image->data(), image->size());
+}
+
+void CDrxCertify::ParseNotaryReply(const std::string& text, SNotaryReply& reply) const
+{
+    ParseNotaryRecord(text, reply, "1.0", false);
+}
+
+void CDrxCertifyX::ParseNotaryReply(const std::string& text, SNotaryReply& reply) const
+{
+    ParseNotaryRecord(text, reply, "1.1", true);
+}
+
 std::unique_ptr<ICertificationTransport> MakeLocalCertificationTransport(std::string trustFile)
 {
     return std::make_unique<CLocalTransport>(std::move(trustFile));
@@ -705,6 +822,28 @@ bool CDrxCertify::SendRequest(const CDrxCertifyRequest& request)
         sent.sealDigest.clear();
     }
     return m_transport && m_transport->Send(Query(), sent, m_error);
+}
+
+bool CDrxCertify::SendNotarizeRequest(const SNotarizeRequest& request)
+{
+    m_error.clear();
+    BuildNotarizeRequest(request);
+    return m_transport && m_transport->SendForm(m_query, m_body, m_error);
+}
+
+bool CDrxCertify::GetNotaryReply(SNotaryReply& reply)
+{
+    m_error.clear();
+    std::string text;
+    if (!m_transport || !m_transport->TakeReplyText(text, m_error))
+        return false;
+    reply = SNotaryReply();
+    ParseNotaryReply(text, reply);
+    if (!reply.Text.empty()) {
+        m_error = reply.Text;
+        return false;
+    }
+    return true;
 }
 
 bool CDrxCertify::WaitForReply(int milliseconds)

@@ -23,6 +23,7 @@
 #include "bundle/bundleevents.h"
 #include "transcript/txpoint.h"
 #include "util/eventbus.h"
+#include "util/guid.h"
 
 #include <cstdint>
 #include <ctime>
@@ -155,6 +156,12 @@ public:
     virtual void Cancel() = 0;
     // False (error set) when the service answered with an error.
     virtual bool TakeResult(CDrxCertifyReply& reply, std::string& error) = 0;
+    // A form of the client's own making posted to the service (query
+    // "?NotarizeHash" or "?NotarizeHash2"); answered by Wait, then
+    // TakeReplyText. A way without the web service refuses both.
+    virtual bool SendForm(const std::string& query, const std::string& body, std::string& error);
+    // The reply's text; false (error set) for a status other than 200.
+    virtual bool TakeReplyText(std::string& text, std::string& error);
 };
 using CertificationTransportFactory = std::function<std::unique_ptr<ICertificationTransport>()>;
 // Installs the factory (empty: the default); returns the one before.
@@ -180,6 +187,35 @@ struct SValidateReply {
     std::string FullName;
     std::string Locality;
     std::string DERODNum;
+};
+
+// What the notarisation operation sends. The sign position goes with
+// CDrxCertifyX only.
+struct SNotarizeRequest {
+    uint32_t VendorID = 0;
+    uint32_t AppID = 0;
+    std::string BillingCode;
+    std::string User;
+    std::string Pass;  // sent in the form, never logged
+    std::string Signer;
+    std::string Recipient;
+    uint32_t Pages = 0;
+    GUID Guid{};
+    std::string Title;
+    uint32_t SignLine = 0;
+    uint32_t SignColumn = 0;
+    uint32_t SignPage = 0;
+    std::vector<uint8_t> Hash;
+};
+
+// What the service answers to a notarisation: the validation reply's
+// fields, the time it notarised (an OLE date, read from the service's text
+// in the user's date order), the signed record, and with CDrxCertifyX the
+// signature picture when the service sends one.
+struct SNotaryReply : SValidateReply {
+    double TimeStamp = 0.0;
+    std::vector<uint8_t> SignedRecord;
+    std::vector<uint8_t> SignatureImage;
 };
 
 // The text between the first opening tag and the first closing tag of
@@ -208,7 +244,29 @@ public:
     static std::string BuildValidateBody(const CDrxCertifyRequest& request, bool withPosition);
     static void ParseValidateReply(const std::string& text, SValidateReply& reply);
 
+    // Notarisation, which nothing in the program asks for: the notary form
+    // (BuildNotarizeRequest) posted to the service after Connect, polled
+    // with WaitForReply, and its reply read by GetNotaryReply
+    // (ParseNotaryReply). False with the reason in GetLastError: the HTTP
+    // client's failure, the status text, the service's or the parser's.
+    bool SendNotarizeRequest(const SNotarizeRequest& request);
+    bool GetNotaryReply(SNotaryReply& reply);
+    // The query word and the body of the notary form, kept for the send.
+    virtual void BuildNotarizeRequest(const SNotarizeRequest& request);
+    virtual void ParseNotaryReply(const std::string& text, SNotaryReply& reply) const;
+    const std::string& GetRequestQuery() const { return m_query; }
+    const std::string& GetRequestBody() const { return m_body; }
+
 protected:
+    // The notary form's fields in order; the query word and the body.
+    static void NotaryForm(const SNotarizeRequest& request, bool withPosition, std::string& query, std::string& body);
+    // A notary reply: the error element, else the notary record (invalid
+    // ones get invalidVersion unless they name one), else no data.
+    static void ParseNotaryRecord(const std::string& text, SNotaryReply& reply, const char* invalidVersion,
+                                  bool withImage);
+    std::string m_query;
+    std::string m_body;
+
     virtual const char* Query() const { return "?ValidateHash"; }
     virtual bool WithNotary() const { return false; }
 
@@ -220,6 +278,12 @@ private:
 class CDrxCertifyX : public CDrxCertify {
 public:
     using CDrxCertify::CDrxCertify;
+
+    // The form with the sign position ("?VendorID=" first, no Pages).
+    void BuildNotarizeRequest(const SNotarizeRequest& request) override;
+    // As the base's, with the signature picture, and "1.1" for a record it
+    // cannot read.
+    void ParseNotaryReply(const std::string& text, SNotaryReply& reply) const override;
 
 protected:
     const char* Query() const override { return "?ValidateHash2"; }

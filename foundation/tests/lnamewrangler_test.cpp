@@ -9,8 +9,8 @@ namespace {
 
 class RecordingWrangler : public QVFC::CNameWrangler {
 public:
-    void NameWranglerLog(const std::string& text) override { lines.push_back(text); }
-    std::vector<std::string> lines;
+    void Log(const std::string& text) const override { lines.push_back(text); }
+    mutable std::vector<std::string> lines;
 };
 
 }  // namespace

@@ -7,11 +7,16 @@
 #include "image/pdfexportoptions.h"
 #include "image/plugins.h"
 #include "image/qvimagefi.h"
+#include "platform/ui/modal.h"
 #include "util/ui/messagebox.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QVBoxLayout>
 #include <QDrag>
 #include <QLineEdit>
 #include <QMimeData>
@@ -374,6 +379,10 @@ QV_BEGIN_MESSAGE_MAP(CQvImageView, CCmdTarget)
     QV_ON_COMMAND(kCmdPageNumber, OnPageNumber)
     QV_ON_COMMAND(kCmdCopy, OnEditCopy)
     QV_ON_COMMAND(kCmdDelete, OnEditClear)
+    QV_ON_COMMAND(kCmdPrintSetup, OnFilePrintSetup)
+    QV_ON_COMMAND(kCmdPrint, OnFilePrint)
+    QV_ON_COMMAND(kCmdPrintDirect, OnFilePrintDirect)
+    QV_ON_COMMAND(kCmdPrintPreview, OnFilePrintPreview)
     QV_ON_UPDATE_COMMAND(kCmdPrevPage, OnUpdatePrevPage)
     QV_ON_UPDATE_COMMAND(kCmdNextPage, OnUpdateNextPage)
     QV_ON_UPDATE_COMMAND(kCmdFirstPage, OnUpdateFirstPage)
@@ -392,6 +401,9 @@ QV_BEGIN_MESSAGE_MAP(CQvImageView, CCmdTarget)
     QV_ON_UPDATE_COMMAND(kCmdPageNumber, OnUpdatePageNumber)
     QV_ON_UPDATE_COMMAND(kCmdCopy, OnUpdateEditCopy)
     QV_ON_UPDATE_COMMAND(kCmdDelete, OnUpdateEditClear)
+    QV_ON_UPDATE_COMMAND(kCmdPrintSetup, OnUpdateLoaded)
+    QV_ON_UPDATE_COMMAND(kCmdPrint, OnUpdateLoaded)
+    QV_ON_UPDATE_COMMAND(kCmdPrintPreview, OnUpdateLoaded)
 QV_END_MESSAGE_MAP()
 
 CQvImageView::CQvImageView(QWidget* parent) : TWnd<QAbstractScrollArea>(parent)
@@ -487,14 +499,18 @@ void CQvImageView::OnUpdate(int hint, CPageHilite* hilite)
 
 void CQvImageView::SetScaledImageSize()
 {
+    SetScaledImageSize(float(viewport()->logicalDpiX() > 0 ? viewport()->logicalDpiX() : 96),
+                       float(viewport()->logicalDpiY() > 0 ? viewport()->logicalDpiY() : 96));
+}
+
+void CQvImageView::SetScaledImageSize(float dx, float dy)
+{
     const float oldW = m_scaledW;
     const float oldH = m_scaledH;
     m_client = viewport()->rect();
     if (!IsLoaded()) {
         m_scaledW = m_scaledH = 0;
     } else {
-        const float dx = float(viewport()->logicalDpiX() > 0 ? viewport()->logicalDpiX() : 96);
-        const float dy = float(viewport()->logicalDpiY() > 0 ? viewport()->logicalDpiY() : 96);
         const SizeF size = m_image->GetSize();
         const SizeF res = m_image->GetRes();
         float W = size.Width, H = size.Height;
@@ -810,6 +826,10 @@ void CQvImageView::OnPaint(QPainter& painter)
 
 void CQvImageView::OnDraw(QPainter& painter)
 {
+    if (m_pPrintDC != nullptr) {
+        DrawOnPrinter(painter, *m_pPrintDC);
+        return;
+    }
     if (m_paintSuppressed)
         return;
     const QRect client = viewport()->rect();
@@ -1706,4 +1726,250 @@ void CQvImageView::OnUpdatePageNumber(CCmdUI& ui)
         return;
     m_pageShown = page;
     m_pageBox->setText(QString::number(page));
+}
+
+// ---- printing -------------------------------------------------------------------
+
+namespace {
+
+// The framework's print dialog: the printer and, for a printer that only
+// writes files, the file it writes.
+class CViewPrintDialog : public CDialog {
+public:
+    explicit CViewPrintDialog(QWidget* parent) : CDialog(parent)
+    {
+        setWindowTitle(QStringLiteral("Print"));
+        auto* form = new QFormLayout(this);
+        m_printer = new QComboBox(this);
+        m_printer->setObjectName(QStringLiteral("printer"));
+        for (const std::string& name : qvprint::Printers().PrinterNames())
+            m_printer->addItem(QString::fromStdString(name));
+        m_printer->setCurrentText(QString::fromStdString(qvprint::Printers().DefaultPrinter()));
+        form->addRow(QStringLiteral("&Name:"), m_printer);
+        m_file = new QLineEdit(this);
+        m_file->setObjectName(QStringLiteral("outputFile"));
+        form->addRow(QStringLiteral("Print to &file:"), m_file);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        form->addRow(buttons);
+    }
+    std::string Printer() const { return m_printer->currentText().toStdString(); }
+    std::string OutputFile() const { return m_file->text().toStdString(); }
+
+private:
+    QComboBox* m_printer;
+    QLineEdit* m_file;
+};
+
+// The framework's preview window: the sheet as it would print.
+class CViewPreviewDialog : public CDialog {
+public:
+    CViewPreviewDialog(const QImage& sheet, QWidget* parent) : CDialog(parent)
+    {
+        setWindowTitle(QStringLiteral("Print Preview"));
+        auto* layout = new QVBoxLayout(this);
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("sheet"));
+        label->setPixmap(QPixmap::fromImage(sheet.scaled(600, 800, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        layout->addWidget(label);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        layout->addWidget(buttons);
+        m_sheet = sheet;
+    }
+    const QImage& Sheet() const { return m_sheet; }
+
+private:
+    QImage m_sheet;
+};
+
+}  // namespace
+
+bool CQvImageView::OnPreparePrinting(CPrintInfo& info)
+{
+    SDLogPPDebug("virtual BOOL CQvImageView::OnPreparePrinting(CPrintInfo*)");
+    return DoPreparePrinting(info);
+}
+
+void CQvImageView::OnBeginPrinting(qvprint::CDC&, CPrintInfo&)
+{
+    SDLogPPDebug("virtual void CQvImageView::OnBeginPrinting(CDC*, CPrintInfo*)");
+}
+
+void CQvImageView::OnEndPrinting(qvprint::CDC&, CPrintInfo&)
+{
+    SDLogPPDebug("virtual void CQvImageView::OnEndPrinting(CDC*, CPrintInfo*)");
+}
+
+void CQvImageView::OnPrepareDC(qvprint::CDC&, CPrintInfo*) {}
+
+void CQvImageView::OnPrint(qvprint::CDC& dc, CPrintInfo&)
+{
+    if (dc.Painter() == nullptr)
+        return;
+    m_pPrintDC = &dc;
+    struct Reset {
+        qvprint::CDC*& slot;
+        ~Reset() { slot = nullptr; }
+    } reset{m_pPrintDC};
+    OnDraw(*dc.Painter());
+}
+
+bool CQvImageView::DoPreparePrinting(CPrintInfo& info)
+{
+    qvprint::IPrinterSystem& printers = qvprint::Printers();
+    if (info.m_bDirect || info.m_bPreview) {
+        info.m_strPrinter = printers.DefaultPrinter();
+    } else {
+        CViewPrintDialog dialog(this);
+        if (dialog.DoModal() != QDialog::Accepted)
+            return false;
+        info.m_strPrinter = dialog.Printer();
+        info.m_strOutputFile = dialog.OutputFile();
+    }
+    if (info.m_strPrinter.empty() || !printers.GetDefaultDevMode(info.m_strPrinter, info.m_devMode)) {
+        SDShowReport("No printer is available.", kMbOk | kMbIconExclamation);
+        return false;
+    }
+    if (printers.PrintsToFileOnly(info.m_strPrinter) && info.m_strOutputFile.empty() && !info.m_bPreview) {
+        SDShowReport("The printer " + info.m_strPrinter + " prints only to a file, and no file was named.",
+                     kMbOk | kMbIconExclamation);
+        return false;
+    }
+    return true;
+}
+
+void CQvImageView::DrawOnPrinter(QPainter& painter, qvprint::CDC& dc)
+{
+    if (!IsLoaded())
+        return;
+    SetScaledImageSize(float(dc.GetDeviceCaps(qvprint::DeviceCap::kLogPixelsX)),
+                       float(dc.GetDeviceCaps(qvprint::DeviceCap::kLogPixelsY)));
+    if (m_dirty)
+        ThrowIfDrawError(RebuildPicture());
+    if (!m_picture.isNull())
+        painter.drawImage(QPoint(0, 0), m_picture);
+}
+
+QImage CQvImageView::PreviewSheet(CPrintInfo& info)
+{
+    qvprint::SPrinterCaps caps;
+    if (!qvprint::Printers().GetCaps(info.m_strPrinter, caps) || caps.device.horzRes <= 0 ||
+        caps.device.vertRes <= 0)
+        return {};
+    QImage sheet(caps.device.horzRes, caps.device.vertRes, QImage::Format_RGB32);
+    if (sheet.isNull())
+        return {};
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    qvprint::CDC dc(&painter, caps.device);
+    OnBeginPrinting(dc, info);
+    struct EndRun {
+        CQvImageView& view;
+        qvprint::CDC& dc;
+        CPrintInfo& info;
+        ~EndRun() { view.OnEndPrinting(dc, info); }
+    } end{*this, dc, info};
+    // The preview shows the first sheet.
+    info.m_nCurPage = info.m_nMinPage;
+    OnPrepareDC(dc, &info);
+    OnPrint(dc, info);
+    return sheet;
+}
+
+void CQvImageView::PrintJob(CPrintInfo& info)
+{
+    if (!OnPreparePrinting(info))
+        return;
+    const QPoint scroll = GetScrollPosition();
+    // Back at the screen's resolution afterwards, whatever happened.
+    struct Restore {
+        CQvImageView& view;
+        QPoint scroll;
+        ~Restore()
+        {
+            view.SetScaledImageSize();
+            view.UpdateScrollSizes();
+            view.ScrollToPosition(scroll);
+            view.viewport()->update();
+        }
+    } restore{*this, scroll};
+    if (info.m_bPreview) {
+        const QImage sheet = PreviewSheet(info);
+        if (sheet.isNull()) {
+            SDShowReport("The printer " + info.m_strPrinter + " cannot be previewed.", kMbOk | kMbIconExclamation);
+            return;
+        }
+        CViewPreviewDialog preview(sheet, this);
+        (void)preview.DoModal();  // the preview only shows; its answer changes nothing
+        return;
+    }
+    std::unique_ptr<qvprint::CDC> dc = qvprint::Printers().CreateDC(info.m_strPrinter, info.m_devMode);
+    const std::string title = m_pDoc != nullptr && !m_pDoc->GetTitle().empty() ? m_pDoc->GetTitle() : "Image";
+    if (!dc || !dc->StartDoc(title, info.m_strOutputFile)) {
+        SDShowReport("The printer " + info.m_strPrinter + " could not start the document.", kMbOk | kMbIconHand);
+        return;
+    }
+    OnBeginPrinting(*dc, info);
+    bool ok = true;
+    {
+        // A drawing exception goes on to the command's dispatch, which shows
+        // it; the half-made document is not left behind.
+        struct EndRun {
+            CQvImageView& view;
+            qvprint::CDC& dc;
+            CPrintInfo& info;
+            bool finished = false;
+            ~EndRun()
+            {
+                if (!finished)
+                    (void)dc.AbortDoc();  // the exception under way is the failure reported
+                view.OnEndPrinting(dc, info);
+            }
+        } end{*this, *dc, info};
+        for (info.m_nCurPage = info.m_nMinPage; ok && info.m_nCurPage <= info.m_nMaxPage; ++info.m_nCurPage) {
+            OnPrepareDC(*dc, &info);
+            ok = dc->StartPage();
+            if (ok) {
+                OnPrint(*dc, info);
+                ok = dc->EndPage();
+            }
+        }
+        end.finished = ok;
+    }
+    if (!ok) {
+        SDShowReport("The page could not be printed.", kMbOk | kMbIconHand);
+        return;
+    }
+    if (!dc->EndDoc())
+        SDShowReport("The printer " + info.m_strPrinter + " could not finish the document.", kMbOk | kMbIconHand);
+}
+
+void CQvImageView::OnFilePrintSetup()
+{
+    SDLogPPDebug("afx_msg void CQvImageView::OnFilePrintSetup()");
+    // Handled here, so that the application's own print setup does not run
+    // for an image view.
+    SDLogPPErrorF("This code section is not implemented (%s, line %d)", kSource, __LINE__);
+}
+
+void CQvImageView::OnFilePrint()
+{
+    CPrintInfo info;
+    PrintJob(info);
+}
+
+void CQvImageView::OnFilePrintDirect()
+{
+    CPrintInfo info;
+    info.m_bDirect = true;
+    PrintJob(info);
+}
+
+void CQvImageView::OnFilePrintPreview()
+{
+    CPrintInfo info;
+    info.m_bPreview = true;
+    PrintJob(info);
 }

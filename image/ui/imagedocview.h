@@ -18,6 +18,13 @@
 // widget); the view must go before the document. The image lives as long as
 // the document or any holder of GetImage's pointer.
 //
+// Printing: the print commands run the framework's print loop on the view
+// (OnPreparePrinting, OnBeginPrinting, a sheet per page of the run through
+// OnPrint and OnDraw on the printer's context, OnEndPrinting). No page range
+// is set, so one sheet prints: the current page, whole, at the printer's
+// resolution, from the printable area's corner. Print setup is not offered
+// here: the view takes the command, logs that and shows nothing.
+//
 // Failures: drawing failures leave OnUpdate and OnDraw as the application
 // exception (CSDException*, "Error encountered drawing image..."); the
 // content-window operations raise it for a call the view cannot serve
@@ -34,6 +41,7 @@
 #include "image/ui/recttracker.h"
 #include "platform/ui/cmdids.h"
 #include "platform/ui/window.h"
+#include "platform/print/printers.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>
@@ -71,6 +79,19 @@ public:
     int32_t m_nId;
     int32_t m_nFurther = 0;
     std::string m_strText;
+};
+
+// What one run of the print loop knows: how it was started, the printer the
+// user chose, and the sheet being printed (pages count from 1).
+struct CPrintInfo {
+    bool m_bDirect = false;   // no print dialog: the default printer
+    bool m_bPreview = false;  // drawn for the preview window, not printed
+    uint32_t m_nMinPage = 1;  // the view sets no range: one sheet
+    uint32_t m_nMaxPage = 1;
+    uint32_t m_nCurPage = 1;
+    std::string m_strPrinter;
+    qvprint::SDevMode m_devMode;
+    std::string m_strOutputFile;  // printing to a file: the PDF written
 };
 
 class CQvImageDoc : public CCmdTarget {
@@ -175,6 +196,10 @@ public:
     static constexpr int kCmdSelectZoom = ID_IMAGE_SELECTZOOM;
     static constexpr int kCmdDelete = ID_EDIT_CLEAR;
     static constexpr int kCmdCopy = ID_EDIT_COPY;
+    static constexpr int kCmdPrintSetup = ID_FILE_PRINT_SETUP;
+    static constexpr int kCmdPrint = ID_FILE_PRINT;
+    static constexpr int kCmdPrintDirect = 57608;  // the framework's print without its dialog
+    static constexpr int kCmdPrintPreview = ID_FILE_PRINT_PREVIEW;
     // Painted where there is no page.
     static constexpr QRgb kBackground = 0xFFBEBEBE;  // RGB(190, 190, 190)
     // A rubber band must be wider or taller than this to count.
@@ -200,8 +225,27 @@ public:
     // The first update: takes the document's image and unblocks it.
     virtual void OnInitialUpdate();
     virtual void OnUpdate(int hint, QvImage::CPageHilite* hilite);
-    // Paints the page into the client area.
+    // Paints the page into the client area; inside OnPrint, the whole page
+    // onto the printer's context instead (see Printing above).
     virtual void OnDraw(QPainter& painter);
+
+    // The print loop's steps. OnPreparePrinting answers the framework's
+    // DoPreparePrinting: false when the user cancelled or there is no
+    // printer. OnBeginPrinting and OnEndPrinting only log.
+    virtual bool OnPreparePrinting(CPrintInfo& info);
+    virtual void OnBeginPrinting(qvprint::CDC& dc, CPrintInfo& info);
+    virtual void OnEndPrinting(qvprint::CDC& dc, CPrintInfo& info);
+    // The scroll view's preparation: printing ignores the scroll position.
+    virtual void OnPrepareDC(qvprint::CDC& dc, CPrintInfo* info);
+    // One sheet: OnDraw with the context's painter.
+    virtual void OnPrint(qvprint::CDC& dc, CPrintInfo& info);
+    // The framework's: the print dialog through the modal hook (print), or
+    // the default printer (direct print, preview). False when cancelled or
+    // when no printer is there.
+    bool DoPreparePrinting(CPrintInfo& info);
+    // The print loop on a printer context, or onto a picture for the
+    // preview; the drawing exception leaves it after the run was ended.
+    void PrintJob(CPrintInfo& info);
 
     virtual void ScrollToHilite(const QvImage::CPageHilite& hilite);
     bool HasSelectedHilite() const { return static_cast<bool>(m_selected); }
@@ -217,6 +261,9 @@ public:
     // The zoom model: the page at its physical size times the zoom (or the
     // fitted zoom), in device pixels, turned.
     void SetScaledImageSize();
+    // The same at a device's resolution (a printer's dots per inch); the
+    // display rectangle stays the window's client rectangle.
+    virtual void SetScaledImageSize(float dpiX, float dpiY);
     void UpdateScrollSizes();
     float GetScaledImageWidth() const { return m_scaledW; }
     float GetScaledImageHeight() const { return m_scaledH; }
@@ -317,6 +364,11 @@ public:
     void OnPageNumber();
     void OnEditCopy();
     void OnEditClear();
+    // Print setup is not offered in an image view: logged, nothing shown.
+    void OnFilePrintSetup();
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
     void OnUpdatePrevPage(CCmdUI& ui);
     void OnUpdateNextPage(CCmdUI& ui);
     void OnUpdateFirstPage(CCmdUI& ui);
@@ -367,6 +419,10 @@ private:
     // again only when the zoom changed. Emptied when nothing is loaded.
     void ShowZoomInForce();
     int RebuildPicture();
+    // OnDraw's printing road: the page laid out in the printer's dots.
+    void DrawOnPrinter(QPainter& painter, qvprint::CDC& dc);
+    // The sheet drawn onto a picture at the printer's capabilities.
+    QImage PreviewSheet(CPrintInfo& info);
     QImage PageImage() const;
     // The tracker's rectangle from the selection in page pixels.
     QRect TrackerRectFromPage() const;
@@ -406,6 +462,7 @@ private:
     int m_zoomShown = -1;
     QComboBox* m_zoomBox = nullptr;
     QLineEdit* m_pageBox = nullptr;
+    qvprint::CDC* m_pPrintDC = nullptr;  // while OnPrint draws
 };
 
 // The picture of a page as the image holds it (a DIB of 1, 8, 24 or 32

@@ -2,6 +2,7 @@
 #include "bundlebuild/signatures/tests/testcertifier.h"
 #include "platform/http/tests/httpstandin.h"
 #include "testsupport/env.h"
+#include "util/oledate.h"
 
 #include "transcript/stream/auxdata.h"
 
@@ -328,4 +329,196 @@ TEST(CertificationService, OverHttp)
     EXPECT_TRUE(client.Connect("file.example.org/../x", ""));  // a host is checked when sent
     EXPECT_FALSE(client.SendRequest(ServiceRequest()));
     EXPECT_EQ(client.GetLastError().rfind("CDrxHttp::BuildRequest:  ", 0), 0u);
+}
+
+// ---- notarisation -----------------------------------------------------------------
+
+namespace {
+
+SNotarizeRequest NotaryRequest()
+{
+    SNotarizeRequest r;
+    r.VendorID = 7;
+    r.AppID = 9;
+    r.BillingCode = "B 12";
+    r.User = "ann";
+    r.Pass = "p&ss=1";
+    r.Signer = "R-1234";
+    r.Recipient = "";
+    r.Pages = 12;
+    r.Title = "Smith v. Jones";
+    r.SignPage = 3;
+    r.SignLine = 4;
+    r.SignColumn = 5;
+    r.Hash = {0x0A, 0xFF, 0x00};
+    return r;
+}
+
+}  // namespace
+
+// The two notary forms word for word: the plain one starts bare, the
+// position form with "?" and without Pages, its position last; an empty
+// text leaves nothing after "="; a zero GUID in full; bytes in upper-case
+// hexadecimal; a value cannot add a field.
+TEST(NotaryForm, BothFormsWordForWord)
+{
+    const std::string common = "&AppID=9&BillingCode=B%2012&User=ann&Pass=p%26ss%3D1&Signer=R-1234&Recipient=";
+    const std::string guid = "&Guid=00000000-0000-0000-0000-000000000000&Title=Smith%20v.%20Jones";
+    struct Row {
+        const char* name;
+        std::unique_ptr<CDrxCertify> client;
+        std::string query;
+        std::string body;
+    };
+    std::vector<Row> rows;
+    rows.push_back({"plain", std::make_unique<CDrxCertify>(""), "?NotarizeHash",
+                    "VendorID=7" + common + "&Pages=12" + guid + "&Hash=0AFF00"});
+    rows.push_back({"with position", std::make_unique<CDrxCertifyX>(""), "?NotarizeHash2",
+                    "?VendorID=7" + common + guid + "&Hash=0AFF00&SignPage=3&SignLine=4&SignColumn=5"});
+    for (Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.client->BuildNotarizeRequest(NotaryRequest());
+        EXPECT_EQ(row.client->GetRequestQuery(), row.query);
+        EXPECT_EQ(row.client->GetRequestBody(), row.body);
+        SNotarizeRequest odd = NotaryRequest();
+        odd.Hash.clear();
+        odd.Title = "x&Pages=99";
+        ASSERT_TRUE(ParseGuid("6b29fc40-ca47-1067-b31d-00dd010662da", odd.Guid));
+        row.client->BuildNotarizeRequest(odd);
+        const std::string& body = row.client->GetRequestBody();
+        EXPECT_NE(body.find("&Guid=6B29FC40-CA47-1067-B31D-00DD010662DA&"), std::string::npos) << body;
+        // No bytes: nothing after "=".
+        const bool hashEmpty = body.find("&Hash=&SignPage=") != std::string::npos ||
+                               body.compare(body.size() - 6, 6, "&Hash=") == 0;
+        EXPECT_TRUE(hashEmpty) << body;
+        EXPECT_EQ(body.find("&Pages=99"), std::string::npos) << body;
+    }
+}
+
+// The notary replies of both clients: a record, its date in the user's
+// order, Base64 fields, the picture only for the position client, the
+// versions an unreadable record gets, the error element and no data.
+TEST(NotaryReply, RecordsErrorsAndMissingFields)
+{
+    SetOleDateOrder(OleDateOrder::DayMonthYear);
+    struct ResetOrder {
+        ~ResetOrder() { SetOleDateOrder(std::nullopt); }
+    } reset;
+    const std::string record =
+        "<DrxNotaryRecord><Version>2.1</Version><Signer>R-1234</Signer><FullName>Ann Reporter</FullName>"
+        "<Locality>Cook County</Locality><TimeStamp>3/4/2024 10:20:30</TimeStamp>"
+        "<SignedRecord>AAr/AA==</SignedRecord><SignatureImage>UE5H</SignatureImage></DrxNotaryRecord>";
+    const CDrxCertify plain("");
+    const CDrxCertifyX withPosition("");
+    for (const CDrxCertify* client : std::vector<const CDrxCertify*>{&plain, &withPosition}) {
+        const bool x = client == &withPosition;
+        SCOPED_TRACE(x ? "with position" : "plain");
+        SNotaryReply reply;
+        client->ParseNotaryReply(record, reply);
+        EXPECT_EQ(reply.Text, "");
+        EXPECT_EQ(reply.Version, "2.1");
+        EXPECT_EQ(reply.Signer, "R-1234");
+        EXPECT_EQ(reply.FullName, "Ann Reporter");
+        EXPECT_EQ(reply.Locality, "Cook County");
+        EXPECT_EQ(reply.DERODNum, "");
+        EXPECT_DOUBLE_EQ(reply.TimeStamp, COleDateTime(2024, 4, 3, 10, 20, 30).GetDate());
+        EXPECT_EQ(reply.SignedRecord, (std::vector<uint8_t>{0x00, 0x0A, 0xFF, 0x00}));
+        const std::vector<uint8_t> picture = x ? std::vector<uint8_t>{'P', 'N', 'G'} : std::vector<uint8_t>();
+        EXPECT_EQ(reply.SignatureImage, picture);
+    }
+
+    struct Row {
+        const char* name;
+        std::string text;
+        std::string plainVersion;
+        std::string xVersion;
+        std::string expectText;
+    } rows[] = {
+        {"no signed record",
+         "<DrxNotaryRecord><Signer>R-1</Signer><TimeStamp>1/2/2024</TimeStamp></DrxNotaryRecord>", "1.0", "1.1",
+         "Parse Error:  Invalid Data."},
+        {"no time stamp, version kept",
+         "<DrxNotaryRecord><Version>3.0</Version><Signer>R-1</Signer><SignedRecord>AA==</SignedRecord>"
+         "</DrxNotaryRecord>",
+         "3.0", "3.0", "Parse Error:  Invalid Data."},
+        {"empty signer counts as missing",
+         "<DrxNotaryRecord><Version>3.0</Version><Signer></Signer><TimeStamp>1/2/2024</TimeStamp>"
+         "<SignedRecord>AA==</SignedRecord></DrxNotaryRecord>",
+         "3.0", "3.0", "Parse Error:  Invalid Data."},
+        {"no picture is fine",
+         "<DrxNotaryRecord><Version>3.0</Version><Signer>R-1</Signer><TimeStamp>1/2/2024</TimeStamp>"
+         "<SignedRecord>AA==</SignedRecord></DrxNotaryRecord>",
+         "3.0", "3.0", ""},
+        {"service error keeps its version",
+         "<DrxError><Version>1.2</Version><Text>Bad billing code</Text><Code>12</Code></DrxError>", "1.2", "1.2",
+         "Bad billing code"},
+        {"incomplete service error is 1.0 for both", "<DrxError><Text>Busy</Text></DrxError>", "1.0", "1.0",
+         "Parse Error:  Invalid Data."},
+        {"a proxy's page", "<html><body>Welcome</body></html>", "", "", "Parse Error:  No Data."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SNotaryReply a, b;
+        plain.ParseNotaryReply(row.text, a);
+        withPosition.ParseNotaryReply(row.text, b);
+        EXPECT_EQ(a.Text, row.expectText);
+        EXPECT_EQ(b.Text, row.expectText);
+        EXPECT_EQ(a.Version, row.plainVersion);
+        EXPECT_EQ(b.Version, row.xVersion);
+    }
+}
+
+// Notarisation through the service over HTTP, as validation goes: the
+// form posted to the notary query, the record read back; a service error
+// and a status other than 200 fail with their texts; without a server
+// there is nobody to notarise.
+TEST(NotaryService, OverHttp)
+{
+    qvtest::ScopedEnv noProxy{"no_proxy", "127.0.0.1,localhost"};
+    auto notarise = [](CDrxCertify& client, Service& service, SNotaryReply& reply) {
+        if (!client.Connect("http://" + service.server.Server(), "") || !client.SendNotarizeRequest(NotaryRequest()))
+            return false;
+        for (int i = 0; i < 100 && !client.WaitForReply(100); ++i) {
+        }
+        return client.GetNotaryReply(reply);
+    };
+    {
+        Service service("<DrxNotaryRecord><Version>2.1</Version><Signer>R-1234</Signer><TimeStamp>2024-03-04 "
+                        "10:20:30</TimeStamp><SignedRecord>AAr/AA==</SignedRecord><SignatureImage>UE5H"
+                        "</SignatureImage></DrxNotaryRecord>");
+        CDrxCertifyX client("");
+        SNotaryReply reply;
+        EXPECT_TRUE(notarise(client, service, reply)) << client.GetLastError();
+        EXPECT_EQ(reply.SignedRecord, (std::vector<uint8_t>{0x00, 0x0A, 0xFF, 0x00}));
+        EXPECT_EQ(reply.SignatureImage, (std::vector<uint8_t>{'P', 'N', 'G'}));
+        EXPECT_DOUBLE_EQ(reply.TimeStamp, COleDateTime(2024, 3, 4, 10, 20, 30).GetDate());
+        const auto seen = service.server.Requests();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].method, "POST");
+        EXPECT_EQ(seen[0].target, "/signatures/api/trancert.dll?NotarizeHash2");
+        EXPECT_EQ(seen[0].body, client.GetRequestBody());
+        EXPECT_EQ(seen[0].body.rfind("?VendorID=7&", 0), 0u);
+        EXPECT_EQ(seen[0].Header("User-Agent"), "Mozilla/4.0");
+    }
+    {
+        Service service("<DrxError><Version>1.0</Version><Text>Unknown user</Text><Code>3</Code></DrxError>");
+        CDrxCertify client("");
+        SNotaryReply reply;
+        EXPECT_FALSE(notarise(client, service, reply));
+        EXPECT_EQ(client.GetLastError(), "Unknown user");
+        EXPECT_EQ(reply.Code, 3);
+        EXPECT_EQ(service.server.Requests().at(0).target, "/signatures/api/trancert.dll?NotarizeHash");
+    }
+    {
+        Service service("oops", 500);
+        CDrxCertify client("");
+        SNotaryReply reply;
+        EXPECT_FALSE(notarise(client, service, reply));
+        EXPECT_EQ(client.GetLastError(),
+                  "The server encountered an unexpected condition that prevented it from fulfilling the request.");
+    }
+    CDrxCertify local("");
+    ASSERT_TRUE(local.Connect("", ""));
+    EXPECT_FALSE(local.SendNotarizeRequest(NotaryRequest()));
+    EXPECT_NE(local.GetLastError().find("no server is set"), std::string::npos);
 }

@@ -12,13 +12,19 @@
 #include "image/qvimagefi.h"
 #include "image/tests/imagetestkit.h"
 #include "platform/fs/faultfs.h"
+#include "platform/print/printers.h"
+#include "platform/ui/modal.h"
 #include "platform/rtf/rtfdocument.h"
 #include "testsupport/locationstub.h"
+#include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
 #include "util/ui/messagebox.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -767,3 +773,253 @@ TEST_F(ImageViewTest, AnotherProgramPastesThePictureAndTheCitation)
 }
 
 }  // namespace
+
+// ---- printing from the view --------------------------------------------------
+
+namespace {
+
+// The application's own print setup, behind the active view on the route.
+class AppTarget : public CCmdTarget {
+    QV_DECLARE_MESSAGE_MAP()
+public:
+    CCmdTarget* view = nullptr;
+    int setups = 0;
+    void OnPrintSetup() { ++setups; }
+    std::vector<CCmdTarget*> RouteBefore() const override { return {view}; }
+};
+
+QV_BEGIN_MESSAGE_MAP(AppTarget, CCmdTarget)
+    QV_ON_COMMAND(ID_FILE_PRINT_SETUP, OnPrintSetup)
+QV_END_MESSAGE_MAP()
+
+// One PDF printer at 200 dpi on letter paper (a quarter inch not printable
+// all round) that writes to file unless the print dialog names another.
+struct PdfPrinter {
+    explicit PdfPrinter(const std::string& file)
+        : printers(std::make_shared<qvprint::CPdfPrinters>(
+              std::vector<qvprint::CPdfPrinters::SPrinter>{{"PDF", {}, file, 200}}, "PDF")),
+          before(qvprint::SetPrinterSystem(printers))
+    {
+    }
+    ~PdfPrinter() { qvprint::SetPrinterSystem(before); }
+    std::shared_ptr<qvprint::CPdfPrinters> printers;
+    std::shared_ptr<qvprint::IPrinterSystem> before;
+};
+
+// A binary PPM as pdftoppm writes it.
+struct Ppm {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * w + x) * 3]; }
+    // The share of dark pixels in a row between two columns.
+    double DarkShare(int y, int x0, int x1) const
+    {
+        int dark = 0;
+        for (int x = x0; x < x1; ++x)
+            dark += At(x, y)[1] < 100;
+        return double(dark) / (x1 - x0);
+    }
+};
+
+// The page count pdfinfo reports.
+int PageCount(const std::string& info)
+{
+    const size_t at = info.find("\nPages:");
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 7);
+}
+
+std::optional<Ppm> RenderFirstPage(const std::string& pdf)
+{
+    const auto bytes = qvtest::RunTool({"pdftoppm", "-r", "200", "-f", "1", "-l", "1", pdf});
+    if (!bytes)
+        return std::nullopt;
+    std::istringstream in(std::string(bytes->begin(), bytes->end()));
+    std::string magic;
+    int maxval = 0;
+    Ppm ppm;
+    in >> magic >> ppm.w >> ppm.h >> maxval;
+    in.get();
+    if (magic != "P6" || maxval != 255)
+        return std::nullopt;
+    ppm.rgb.resize(size_t(ppm.w) * ppm.h * 3);
+    in.read(reinterpret_cast<char*>(ppm.rgb.data()), std::streamsize(ppm.rgb.size()));
+    return ppm;
+}
+
+}  // namespace
+
+// Print, direct print and preview are the view's own and follow the image;
+// print setup as well; direct print has no update of the view's.
+TEST_F(ImageViewTest, PrintCommandsFollowTheLoadedImage)
+{
+    {
+        CQvImageView empty;
+        for (int id : {57606, 57607, 57609}) {
+            SCOPED_TRACE(id);
+            CCmdUI ui(id);
+            EXPECT_TRUE(empty.OnCmdMsg(id, &ui));
+            EXPECT_EQ(ui.Enabled(), std::optional<bool>(false));
+        }
+    }
+    Open(Pages(2), 100, 400, 300);
+    for (int id : {57606, 57607, 57609}) {
+        SCOPED_TRACE(id);
+        EXPECT_TRUE(Enabled(id));
+    }
+    for (int id : {57606, 57607, 57608, 57609})
+        EXPECT_TRUE(m_view->HasCommandHandler(id)) << id;
+    CCmdUI direct(57608);
+    EXPECT_FALSE(m_view->OnCmdMsg(57608, &direct));
+}
+
+// Print setup in an image view logs that it is not there, shows no dialog,
+// leaves the printer as it was, and keeps the application's own print
+// setup from running.
+TEST_F(ImageViewTest, PrintSetupLogsAndOpensNothing)
+{
+    Open(Pages(2), 100, 400, 300);
+    PdfPrinter printer(m_dir.Path() + "/unused.pdf");
+    int dialogs = 0;
+    CScopedModalHook hook([&](QDialog&) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    });
+    AppTarget app;
+    app.view = m_view;
+    qvtest::LogWatch log;
+    EXPECT_TRUE(app.OnCmdMsg(ID_FILE_PRINT_SETUP, nullptr));
+    EXPECT_EQ(app.setups, 0);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(printer.printers->LastDevMode(), qvprint::SDevMode());
+    EXPECT_NE(log.Text().find("This code section is not implemented (QvImageView, line "), std::string::npos)
+        << log.Text();
+    // Without a view on the route the application's own handler runs.
+    app.view = nullptr;
+    AppTarget alone;
+    EXPECT_TRUE(alone.OnCmdMsg(ID_FILE_PRINT_SETUP, nullptr));
+    EXPECT_EQ(alone.setups, 1);
+}
+
+// Print through the PDF printer: the print dialog chooses the file, one
+// sheet prints, it shows the current page (not the first) whole at the
+// printer's resolution from the printable area's corner, with its hilite;
+// the screen is back at its own scale afterwards.
+TEST_F(ImageViewTest, PrintWritesTheCurrentPageWholeOnOneSheet)
+{
+    if (!qvtest::ToolOrSkip("pdftoppm") || !qvtest::ToolOrSkip("pdfinfo"))
+        return;
+    // 640 x 480 at 100 dpi: 1280 x 960 dots at 200 dpi, far more than the
+    // 400 x 300 window.
+    Open(Pages(3), 100, 400, 300);
+    Run(CQvImageView::kCmdNextPage);
+    ASSERT_EQ(m_image->GetPage(), 1);
+    ASSERT_TRUE(m_doc->AddHilite(std::make_shared<CSearchHitHilite>(0x0000FF, 1, RectF{200, 200, 100, 100})));
+    const float screenW = m_view->GetScaledImageWidth();
+    m_view->ScrollToPosition({30, 20});
+    const QPoint scrolled = m_view->GetScrollPosition();
+
+    const std::string pdf = m_dir.Path() + "/printed.pdf";
+    PdfPrinter printer(m_dir.Path() + "/default.pdf");
+    std::vector<std::string> asked;
+    CScopedModalHook hook([&](QDialog& dialog) {
+        asked.push_back(dialog.windowTitle().toStdString());
+        auto* name = dialog.findChild<QComboBox*>("printer");
+        auto* file = dialog.findChild<QLineEdit*>("outputFile");
+        if (name == nullptr || file == nullptr)
+            return int(QDialog::Rejected);
+        name->setCurrentText("PDF");
+        file->setText(QString::fromStdString(pdf));
+        return int(QDialog::Accepted);
+    });
+    qvtest::LogWatch log(0);
+    Run(CQvImageView::kCmdPrint);
+    EXPECT_EQ(asked, std::vector<std::string>{"Print"});
+    const std::string said = log.Text();
+    const size_t prepare = said.find("CQvImageView::OnPreparePrinting");
+    const size_t begin = said.find("CQvImageView::OnBeginPrinting");
+    const size_t end = said.find("CQvImageView::OnEndPrinting");
+    ASSERT_NE(prepare, std::string::npos);
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LT(prepare, begin);
+    EXPECT_LT(begin, end);
+
+    const auto info = qvtest::RunToolText({"pdfinfo", pdf});
+    ASSERT_TRUE(info) << "no PDF written";
+    EXPECT_EQ(PageCount(*info), 1) << *info;
+    const auto sheet = RenderFirstPage(pdf);
+    ASSERT_TRUE(sheet);
+    // The printable area starts a quarter inch (50 dots) in.
+    constexpr int kOrigin = 50;
+    // Page 1's band (page rows 4-7) is printed rows 8-15; page 0's (rows
+    // 0-3) would be rows 0-7.
+    EXPECT_GT(sheet->DarkShare(kOrigin + 12, kOrigin + 40, kOrigin + 1270), 0.9);
+    EXPECT_LT(sheet->DarkShare(kOrigin + 4, kOrigin + 40, kOrigin + 1270), 0.5);
+    // The whole page: its left column reaches the last printed row, and
+    // nothing lies beyond its right edge.
+    EXPECT_GT(sheet->DarkShare(kOrigin + 950, kOrigin, kOrigin + 5), 0.9);
+    EXPECT_EQ(sheet->DarkShare(kOrigin + 12, kOrigin + 1290, kOrigin + 1400), 0.0);
+    // The hilite (page pixels 200-300) at dots 400-600: red over the page.
+    long red = 0, green = 0;
+    for (int y = kOrigin + 420; y < kOrigin + 580; ++y)
+        for (int x = kOrigin + 420; x < kOrigin + 580; ++x) {
+            red += sheet->At(x, y)[0];
+            green += sheet->At(x, y)[1];
+        }
+    EXPECT_GT(red, green * 2);
+
+    // The screen picture comes back at the screen's scale and place.
+    EXPECT_EQ(m_view->GetScaledImageWidth(), screenW);
+    EXPECT_EQ(m_view->GetScrollPosition(), scrolled);
+}
+
+// Direct print goes to the default printer without a dialog; preview
+// shows the sheet in its window and prints nothing.
+TEST_F(ImageViewTest, DirectPrintAndPreviewAskNothing)
+{
+    if (!qvtest::ToolOrSkip("pdfinfo"))
+        return;
+    Open(Pages(1), 100, 400, 300);
+    const std::string pdf = m_dir.Path() + "/direct.pdf";
+    PdfPrinter printer(pdf);
+    std::vector<std::string> shown;
+    QImage previewed;
+    CScopedModalHook hook([&](QDialog& dialog) {
+        shown.push_back(dialog.windowTitle().toStdString());
+        if (auto* label = dialog.findChild<QLabel*>("sheet"))
+            previewed = label->pixmap().toImage();
+        return int(QDialog::Rejected);
+    });
+    Run(CQvImageView::kCmdPrintDirect);
+    EXPECT_TRUE(shown.empty());
+    const auto info = qvtest::RunToolText({"pdfinfo", pdf});
+    ASSERT_TRUE(info);
+    EXPECT_EQ(PageCount(*info), 1) << *info;
+    ASSERT_EQ(std::remove(pdf.c_str()), 0);
+
+    Run(CQvImageView::kCmdPrintPreview);
+    EXPECT_EQ(shown, std::vector<std::string>{"Print Preview"});
+    EXPECT_FALSE(previewed.isNull());
+    EXPECT_NE(access(pdf.c_str(), F_OK), 0) << "the preview printed";
+}
+
+// A page that cannot be drawn ends the run: the application exception
+// reaches the command's dispatch and no half-made file is left.
+TEST_F(ImageViewTest, ADrawingFailureWhilePrintingLeavesNoFile)
+{
+    Open(Pages(1), 100, 400, 300);
+    const std::string pdf = m_dir.Path() + "/failed.pdf";
+    PdfPrinter printer(m_dir.Path() + "/default.pdf");
+    // At 1000 % the page is 12800 x 9600 dots, beyond what the view will
+    // make (on the screen it is 6144 x 4608).
+    m_view->SetZoomScale(10.0f);
+    CScopedModalHook hook([&](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("outputFile")->setText(QString::fromStdString(pdf));
+        return int(QDialog::Accepted);
+    });
+    ExpectRaises([&] { Run(CQvImageView::kCmdPrint); },
+                 "Error encountered drawing image (memory is becoming full, please close some additional tabs and try "
+                 "again).",
+                 "");
+    EXPECT_NE(access(pdf.c_str(), F_OK), 0);
+}
