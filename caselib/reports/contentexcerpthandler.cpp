@@ -7,7 +7,9 @@
 #include "binderdb/casequeryset.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/openqueryset.h"
+#include "binderdb/starannotationreader.h"
 #include "binderdb/transcriptsets.h"
+#include "docviewer/copywithreference.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txtext.h"
@@ -42,11 +44,17 @@ struct SItemQuery {
 
 const SItemQuery* ItemQueryOf(int32_t dataType) {
     static const SItemQuery kItems[] = {
-        {12, "SELECT \"GUID\", \"Name\" AS \"Title\", \"IsImage\", 0 AS \"IsHarlscope\" FROM \"Document\" WHERE \"DocumentId\" = ",
+        {12,
+         "SELECT \"GUID\", \"Name\" AS \"Title\", \"IsImage\", 0 AS \"IsHarlscope\", '' AS \"CopyWithReferenceTitle\", "
+         "'' AS \"CopyWithReferenceData\" FROM \"Document\" WHERE \"DocumentId\" = ",
          "Failed to get document properties from the database.", "Failed to get path to document file."},
-        {19, "SELECT \"GUID\", \"Name\" AS \"Title\", \"IsImage\", 0 AS \"IsHarlscope\" FROM \"Pleading\" WHERE \"PleadingId\" = ",
+        {19,
+         "SELECT \"GUID\", \"Name\" AS \"Title\", \"IsImage\", 0 AS \"IsHarlscope\", '' AS \"CopyWithReferenceTitle\", "
+         "'' AS \"CopyWithReferenceData\" FROM \"Pleading\" WHERE \"PleadingId\" = ",
          "Failed to get pleading properties from the database.", "Failed to get path to pleading file."},
-        {20, "SELECT \"GUID\", \"Title\", \"IsImage\", \"IsHarlscope\" FROM \"Research\" WHERE \"ResearchId\" = ",
+        {20,
+         "SELECT \"GUID\", \"Title\", \"IsImage\", \"IsHarlscope\", \"CopyWithReferenceTitle\", "
+         "\"CopyWithReferenceData\" FROM \"Research\" WHERE \"ResearchId\" = ",
          "Failed to get research properties from the database.", "Failed to get path to research file."},
     };
     for (const auto& item : kItems)
@@ -204,6 +212,10 @@ bool CContentExcerptHandler::GetItemExcerpt(CONTEXT_EXCERPT_PARAMS& request, int
     item.GetFieldString("Title", title);
     item.GetFieldBool("IsImage", image);
     item.GetFieldBool("IsHarlscope", onlineResearch);
+    std::string referenceTitle;
+    std::string referenceData;
+    item.GetFieldString("CopyWithReferenceTitle", referenceTitle);
+    item.GetFieldString("CopyWithReferenceData", referenceData);
     auto* files = dynamic_cast<CBinderContentFiles*>(m_pDB);
     const std::string path = files ? files->GetContentPath(dataType, guid) : std::string();
     if (path.empty()) {
@@ -237,6 +249,23 @@ bool CContentExcerptHandler::GetItemExcerpt(CONTEXT_EXCERPT_PARAMS& request, int
             if (firstPage < 0)
                 firstPage = piece.page;
             lastPage = std::max(lastPage, piece.page);
+        }
+    }
+    if (dataType == 20 && onlineResearch && !request.bOutline) {
+        // The research service's printed-report pages of the passage, from
+        // the star marks its document carries.
+        CStarAnnotationReader reader(files);
+        if (!reader.LoadFromFile(path)) {
+            SDLOG_ERROR("Failed to load start annotations using CStarAnnotationReader");
+            return false;
+        }
+        CVtCopyWithReferenceImpl builder(&reader.GetAnnotations(), onlineResearch, referenceTitle, referenceData);
+        std::string reference;
+        if (builder.BuildCitationText(reference, static_cast<uint32_t>(request.location.Raw1),
+                                      static_cast<uint32_t>(request.location.Raw2))) {
+            if (request.strText.empty() || request.strText.back() != '\n')
+                request.strText += "\r\n";
+            request.strText += "\r\n" + reference;
         }
     }
     if (request.strText.empty()) {

@@ -1,10 +1,14 @@
 // The excerpt of a place in a local case's content, the answer the remote
 // access server gives to GetContentExcerpt: the formatted lines of a
 // transcript passage, or the text around a place in a document, pleading
-// or research item followed by its page citation. The request and reply
-// record is the remote client's CONTEXT_EXCERPT_PARAMS.
+// or research item followed by its page citation (an item of the online
+// research service carries its printed-report pages instead, read from its
+// star marks). The request and reply record is the remote client's
+// CONTEXT_EXCERPT_PARAMS.
 //
-// Threads: the caller's, with its case database. Failures: every failure
+// Threads: the caller's, with its case database; a research item whose star
+// marks are not cached yet is loaded into the hidden native viewer, which
+// needs the user-interface thread. Failures: every failure
 // is logged at error level and answers false (or the empty text); the
 // request keeps what was set before it.
 #pragma once
