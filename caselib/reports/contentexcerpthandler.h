@@ -22,7 +22,7 @@
 #include <vector>
 
 class CBinderDB;
-class CSearchClient;
+class CSearchSD;
 class CTXSessionMgr;
 
 class CContentExcerptHandler {
@@ -33,7 +33,9 @@ public:
         int32_t page = 0;
     };
 
-    CContentExcerptHandler(CBinderDB* db, std::shared_ptr<CSearchClient> searchEngine, CTXSessionMgr* sessions);
+    // searchEngine: the case's open word index, which widens a transcript
+    // passage to the report's context (none: the passage stays).
+    CContentExcerptHandler(CBinderDB* db, std::shared_ptr<CSearchSD> searchEngine, CTXSessionMgr* sessions);
     virtual ~CContentExcerptHandler();
 
     bool GetExcerpt(CONTEXT_EXCERPT_PARAMS& request);
@@ -62,9 +64,13 @@ protected:
 
 private:
     bool GetItemExcerpt(CONTEXT_EXCERPT_PARAMS& request, int32_t dataType);
+    // The image region widened to the report's image context (the slice
+    // the report would show); unchanged when there is no slice.
+    void WidenImageRegion(const CONTEXT_EXCERPT_PARAMS& request, int32_t pageIndex, int32_t& left, int32_t& top,
+                          int32_t& width, int32_t& height);
 
     CBinderDB* m_pDB;
-    std::shared_ptr<CSearchClient> m_pSearchEngine;
+    std::shared_ptr<CSearchSD> m_pSearchEngine;
     CTXSessionMgr* m_pSessions;
     const CReportOptionsEx* m_pOptions = nullptr;  // the current request's
 };
