@@ -1,15 +1,18 @@
 // Content excerpts of a local case: the annotation's parameters, the
 // document and image excerpts with their citations, and the failures.
 #include "caselib/reports/contentexcerpthandler.h"
+#include "caselib/reports/reportcontexthandler.h"
 
 #include "caselib/reports/tests/reportdata.h"
 #include "caselib/reports/tests/reportfixture.h"
 #include "binderdb/contentfiles.h"
 #include "bundle/pexfile.h"
+#include "search/searchsd.h"
 #include "testsupport/files.h"
 #include "testsupport/logwatch.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -242,4 +245,103 @@ TEST_F(ResearchExcerptTest, WithoutCachedMarksOrAViewerTheServicesItemHasNoExcer
     EXPECT_NE(log.Text().find("Failed to create hidden viewer tech window."), std::string::npos) << log.Text();
     EXPECT_NE(log.Text().find("Failed to load start annotations using CStarAnnotationReader"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(CBinderContentFiles(m_project).GetStarAnnotationPath("rs3")));
+}
+
+namespace {
+
+// Answers every hit's context with page 3 line 1 to page 3 line 5.
+class WideningSearch : public CSearchSD {
+public:
+    int32_t GetHitContext(const SResultSetRow&, uint32_t& start, uint32_t& end) override {
+        start = CTranscriptPoint(3, 1, 0).GetPacked();
+        end = CTranscriptPoint(3, 5, 4).GetPacked();
+        return ESCR_OK;
+    }
+};
+
+// Pages of 100 x 100 pixels for the report's slices.
+class SquarePages : public IReportImageSource {
+public:
+    bool PageSize(const std::string&, int, double& width, double& height) override {
+        width = height = 100;
+        return true;
+    }
+    bool CropToJpeg(const std::string&, int, double, double, double, double, const std::string&, float&) override {
+        return false;  // the excerpt cuts its own
+    }
+};
+
+}  // namespace
+
+TEST_F(ExcerptTest, ATranscriptPassageIsWidenedToTheReportsContext) {
+    // Transcript 2 is in the word index as its document 40.
+    Sqlite("INSERT INTO WIDocuments (WIDocId, LocalId, Type, Status, Name) VALUES (40, 2, 1, 2, 'tx2');");
+    CReportOptionsEx context;
+    context.context.transcripts.bShowAnnotText = true;
+    context.context.transcripts.bAddlContext = true;
+    context.context.transcripts.bUseLines = true;
+    context.context.transcripts.numLines = 4;
+    CReportOptionsEx plain;
+    const uint32_t hitStart = CTranscriptPoint(3, 2, 0).GetPacked(), hitEnd = CTranscriptPoint(3, 2, 9).GetPacked();
+    const uint32_t wideStart = CTranscriptPoint(3, 1, 0).GetPacked(), wideEnd = CTranscriptPoint(3, 5, 255).GetPacked();
+    struct Case {
+        const char* name;
+        const CReportOptionsEx* options;
+        bool engine;
+        uint32_t start, end;
+    };
+    const Case cases[] = {
+        {"no report options", nullptr, true, hitStart, hitEnd},
+        {"options without transcript context", &plain, true, hitStart, hitEnd},
+        {"the report's line context", &context, true, wideStart, wideEnd},
+        {"no search engine to ask", &context, false, hitStart, hitEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // No transcript manager: the text fails after the passage is set.
+        CContentExcerptHandler handler(&Db(), c.engine ? std::make_shared<WideningSearch>() : nullptr, nullptr);
+        CONTEXT_EXCERPT_PARAMS request;
+        request.nDocType = 12;
+        request.nContentId = 2;
+        request.location.Raw1 = static_cast<int32_t>(hitStart);
+        request.location.Raw2 = static_cast<int32_t>(hitEnd);
+        request.pReportOptions = c.options;
+        EXPECT_FALSE(handler.GetExcerpt(request));
+        EXPECT_EQ(static_cast<uint32_t>(request.location.Raw1), c.start);
+        EXPECT_EQ(static_cast<uint32_t>(request.location.Raw2), c.end);
+    }
+}
+
+TEST_F(ExcerptTest, AnImageRegionIsWidenedToTheReportsSlice) {
+    SetReportImageSourceFactory([]() -> std::unique_ptr<IReportImageSource> { return std::make_unique<SquarePages>(); });
+    auto options = [](bool show, bool more, bool page, bool pixels) {
+        CReportOptionsEx o;
+        o.context.imageDocs = {show, more, page, pixels, 20, 10};
+        return o;
+    };
+    // Annotation 2 on page 2 of Exhibit A: left 5, top 10, right 30, bottom 40.
+    struct Case {
+        const char* name;
+        std::optional<CReportOptionsEx> options;
+        const char* cropped;  // "pex page left top width height outline"
+    };
+    const Case cases[] = {
+        {"no report options", std::nullopt, "dg1.pex 2 5 10 25 30 0"},
+        {"image context off", options(false, true, true, false), "dg1.pex 2 5 10 25 30 0"},
+        {"the annotation alone", options(true, false, false, false), "dg1.pex 2 5 10 25 30 0"},
+        // Half the extra width and height on each side, not below 0.
+        {"extra pixels", options(true, true, false, true), "dg1.pex 2 0 5 40 40 0"},
+        {"the whole page", options(true, true, true, false), "dg1.pex 2 0 0 100 100 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSourcesHandler handler(&Db(), nullptr, nullptr);
+        CONTEXT_EXCERPT_PARAMS request;
+        request.nAnnotId = 2;
+        request.pReportOptions = c.options ? &*c.options : nullptr;
+        qvtest::LogWatch log;
+        ASSERT_TRUE(handler.GetExcerpt(request)) << log.Text();
+        EXPECT_EQ(handler.cropped, c.cropped);
+    }
+    SetReportImageSourceFactory(nullptr);
 }
