@@ -2,11 +2,19 @@
 
 #include "docviewer/ui/viewertechwnd.h"
 
+#include <QApplication>
+#include <QThread>
+
 CStarAnnotationViewerWnd::CStarAnnotationViewerWnd() = default;
 
 CStarAnnotationViewerWnd::~CStarAnnotationViewerWnd() = default;
 
 bool CStarAnnotationViewerWnd::CreateHidden() {
+    // A window needs the widget application's own thread; a host without
+    // one (or a worker thread) gets no viewer, only the cached marks.
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (application == nullptr || QThread::currentThread() != application->thread())
+        return false;
     auto wnd = std::make_unique<CViewerTechWnd>();
     if (wnd->CreateHidden() == 0)
         return false;

@@ -2,7 +2,8 @@
 // (binderdb/starannotationreader.h): a hidden CViewerTechWnd that loads an
 // exhibit's document and reports its star annotations.
 //
-// Threads: the user-interface thread.
+// Threads: the user-interface thread; CreateHidden answers false on any
+// other, or without a widget application.
 #pragma once
 
 #include "binderdb/starannotationreader.h"
@@ -27,5 +28,6 @@ private:
     CStarAnnotationList m_none;
 };
 
-// Makes it the reader's viewer (the program calls this at start).
+// Makes it the reader's viewer (the case library's entry calls this when
+// the library is loaded).
 void InstallStarAnnotationViewer();

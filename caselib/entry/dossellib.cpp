@@ -1,6 +1,7 @@
 // libdossel.so's own unit: the case library's folders linked whole, and the
 // services the library's lower layers take from above installed once, when
 // the host loads the library.
+#include "binderdb/ui/starannotationviewer.h"
 #include "caselib/dossel_export.h"
 #include "caselib/entry/audioplayer.h"
 #include "caselib/entry/realtimeui.h"
@@ -26,7 +27,8 @@ struct CLibraryEntry {
         // sets' default orders, the report events the options controller
         // follows, and the word-index manager, report controller and
         // replication monitor of every case opened, the annotation and
-        // report navigation XML of local cases, the files of the
+        // report navigation XML of local cases, the hidden native viewer
+        // that reads a research item's star marks, the files of the
         // reports an online case's server makes, the audio library's player
         // for the realtime audio channel, the realtime pieces' dialogs over
         // the host's windows, and the remote access client of online cases.
@@ -37,6 +39,7 @@ struct CLibraryEntry {
         InstallReportEventReader();
         bnd::InstallReportsPerCaseMakers();
         bnd::InstallLocalReportXmlWriter();
+        InstallStarAnnotationViewer();
         bnd::InstallReplicationMonitorMaker();
         bnd::InstallRASReportFiles();
         InstallRealtimeAudioPlayer();

@@ -7,7 +7,10 @@
 #include "binderdb/casequeryset.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/openqueryset.h"
+#include "binderdb/starannotationreader.h"
 #include "binderdb/transcriptsets.h"
+#include "docviewer/copywithreference.h"
+#include "search/searchsd.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txtext.h"
@@ -42,11 +45,17 @@ struct SItemQuery {
 
 const SItemQuery* ItemQueryOf(int32_t dataType) {
     static const SItemQuery kItems[] = {
-        {12, "SELECT \"GUID\", \"Name\" AS \"Title\", \"IsImage\", 0 AS \"IsHarlscope\" FROM \"Document\" WHERE \"DocumentId\" = ",
+        {12,
+         "SELECT \"GUID\", \"Name\" AS \"Title\", \"IsImage\", 0 AS \"IsHarlscope\", '' AS \"CopyWithReferenceTitle\", "
+         "'' AS \"CopyWithReferenceData\" FROM \"Document\" WHERE \"DocumentId\" = ",
          "Failed to get document properties from the database.", "Failed to get path to document file."},
-        {19, "SELECT \"GUID\", \"Name\" AS \"Title\", \"IsImage\", 0 AS \"IsHarlscope\" FROM \"Pleading\" WHERE \"PleadingId\" = ",
+        {19,
+         "SELECT \"GUID\", \"Name\" AS \"Title\", \"IsImage\", 0 AS \"IsHarlscope\", '' AS \"CopyWithReferenceTitle\", "
+         "'' AS \"CopyWithReferenceData\" FROM \"Pleading\" WHERE \"PleadingId\" = ",
          "Failed to get pleading properties from the database.", "Failed to get path to pleading file."},
-        {20, "SELECT \"GUID\", \"Title\", \"IsImage\", \"IsHarlscope\" FROM \"Research\" WHERE \"ResearchId\" = ",
+        {20,
+         "SELECT \"GUID\", \"Title\", \"IsImage\", \"IsHarlscope\", \"CopyWithReferenceTitle\", "
+         "\"CopyWithReferenceData\" FROM \"Research\" WHERE \"ResearchId\" = ",
          "Failed to get research properties from the database.", "Failed to get path to research file."},
     };
     for (const auto& item : kItems)
@@ -74,7 +83,7 @@ bool StampJpegResolution(const std::string& path, uint16_t dpi) {
 
 }  // namespace
 
-CContentExcerptHandler::CContentExcerptHandler(CBinderDB* db, std::shared_ptr<CSearchClient> searchEngine,
+CContentExcerptHandler::CContentExcerptHandler(CBinderDB* db, std::shared_ptr<CSearchSD> searchEngine,
                                                CTXSessionMgr* sessions)
     : m_pDB(db), m_pSearchEngine(std::move(searchEngine)), m_pSessions(sessions) {}
 
@@ -170,6 +179,20 @@ bool CContentExcerptHandler::GetExcerpt(CONTEXT_EXCERPT_PARAMS& request) {
         return false;
     const int32_t dataType = EDocTypeToBinderDataType(request.nDocType);
     if (dataType == 0) {
+        if (m_pOptions) {
+            // The report's transcript context may widen the passage.
+            CReportContextHandler context(m_pDB, const_cast<CReportOptionsEx*>(m_pOptions));
+            SResultSetRow row;
+            row.localId = request.nContentId;
+            row.docType = static_cast<uint16_t>(request.nDocType);
+            row.position = static_cast<uint32_t>(request.location.Raw1);
+            row.position2 = static_cast<uint32_t>(request.location.Raw2);
+            uint32_t start = row.position;
+            uint32_t end = row.position2;
+            context.AdjustTranscriptContexts(m_pSearchEngine.get(), row, start, end);
+            request.location.Raw1 = static_cast<int32_t>(start);
+            request.location.Raw2 = static_cast<int32_t>(end);
+        }
         const CTranscriptRange range(CTranscriptPoint(static_cast<uint32_t>(request.location.Raw1)),
                                      CTranscriptPoint(static_cast<uint32_t>(request.location.Raw2)));
         const std::string text = GetFormattedTranscriptText(request.nContentId, range, request.bIncludeSource,
@@ -204,6 +227,10 @@ bool CContentExcerptHandler::GetItemExcerpt(CONTEXT_EXCERPT_PARAMS& request, int
     item.GetFieldString("Title", title);
     item.GetFieldBool("IsImage", image);
     item.GetFieldBool("IsHarlscope", onlineResearch);
+    std::string referenceTitle;
+    std::string referenceData;
+    item.GetFieldString("CopyWithReferenceTitle", referenceTitle);
+    item.GetFieldString("CopyWithReferenceData", referenceData);
     auto* files = dynamic_cast<CBinderContentFiles*>(m_pDB);
     const std::string path = files ? files->GetContentPath(dataType, guid) : std::string();
     if (path.empty()) {
@@ -218,9 +245,14 @@ bool CContentExcerptHandler::GetItemExcerpt(CONTEXT_EXCERPT_PARAMS& request, int
     if (image) {
         const int32_t pageIndex = static_cast<int32_t>(static_cast<uint32_t>(request.location.DispLoc) >> 16) - 1;
         const ExcerptLocation& l = request.location;
+        int32_t left = l.Raw4;
+        int32_t top = l.Raw1;
+        int32_t width = l.Raw3 - l.Raw4;
+        int32_t height = l.Raw2 - l.Raw1;
+        if (m_pOptions && m_pOptions->context.imageDocs.bShowAnnot)
+            WidenImageRegion(request, pageIndex, left, top, width, height);
         std::string imagePath;
-        if (!ExtractImageRegion(path, pageIndex, l.Raw4, l.Raw1, l.Raw3 - l.Raw4, l.Raw2 - l.Raw1, request.bOutline,
-                                imagePath)) {
+        if (!ExtractImageRegion(path, pageIndex, left, top, width, height, request.bOutline, imagePath)) {
             SDLOG_ERROR("Failed to extract annotation image.");
             return false;
         }
@@ -239,6 +271,23 @@ bool CContentExcerptHandler::GetItemExcerpt(CONTEXT_EXCERPT_PARAMS& request, int
             lastPage = std::max(lastPage, piece.page);
         }
     }
+    if (dataType == 20 && onlineResearch && !request.bOutline) {
+        // The research service's printed-report pages of the passage, from
+        // the star marks its document carries.
+        CStarAnnotationReader reader(files);
+        if (!reader.LoadFromFile(path)) {
+            SDLOG_ERROR("Failed to load start annotations using CStarAnnotationReader");
+            return false;
+        }
+        CVtCopyWithReferenceImpl builder(&reader.GetAnnotations(), onlineResearch, referenceTitle, referenceData);
+        std::string reference;
+        if (builder.BuildCitationText(reference, static_cast<uint32_t>(request.location.Raw1),
+                                      static_cast<uint32_t>(request.location.Raw2))) {
+            if (request.strText.empty() || request.strText.back() != '\n')
+                request.strText += "\r\n";
+            request.strText += "\r\n" + reference;
+        }
+    }
     if (request.strText.empty()) {
         SDLOG_ERROR("Failed to get VT doc text.");
         return false;
@@ -255,6 +304,34 @@ bool CContentExcerptHandler::GetItemExcerpt(CONTEXT_EXCERPT_PARAMS& request, int
         request.strText += "\r\n" + citation;
     }
     return true;
+}
+
+void CContentExcerptHandler::WidenImageRegion(const CONTEXT_EXCERPT_PARAMS& request, int32_t pageIndex, int32_t& left,
+                                              int32_t& top, int32_t& width, int32_t& height) {
+    CReportContextHandler context(m_pDB, const_cast<CReportOptionsEx*>(m_pOptions));
+    // An annotation's own rectangle joins the slice.
+    if (request.nAnnotId != 0 && !context.LoadAnnotation(request.nAnnotId))
+        SDLOG_WARN("The annotation " + std::to_string(request.nAnnotId) + " of the image excerpt was not found.");
+    const ExcerptLocation& l = request.location;
+    SResultSetRow row;
+    row.localId = request.nContentId;
+    row.score = request.nAnnotId;
+    row.docType = static_cast<uint16_t>(request.nDocType);
+    row.page = static_cast<uint16_t>(pageIndex + 1);
+    row.position = static_cast<uint32_t>(l.Raw1);
+    row.position2 = static_cast<uint32_t>(l.Raw2);
+    row.contextStart = static_cast<uint32_t>(l.Raw3);
+    row.contextEnd = static_cast<uint32_t>(l.Raw4);
+    SImageXY upperLeft;
+    SImageXY lowerRight;
+    // Without a slice (a page that cannot be read, an empty rectangle) the
+    // annotation's own region is cut.
+    if (!context.GetImageSlice(row, upperLeft, lowerRight, false))
+        return;
+    left = upperLeft.x;
+    top = upperLeft.y;
+    width = lowerRight.x - upperLeft.x;
+    height = lowerRight.y - upperLeft.y;
 }
 
 std::vector<CContentExcerptHandler::STextPiece> CContentExcerptHandler::CollectTextPieces(uint32_t contentId,

@@ -1,10 +1,14 @@
 // The excerpt of a place in a local case's content, the answer the remote
 // access server gives to GetContentExcerpt: the formatted lines of a
 // transcript passage, or the text around a place in a document, pleading
-// or research item followed by its page citation. The request and reply
-// record is the remote client's CONTEXT_EXCERPT_PARAMS.
+// or research item followed by its page citation (an item of the online
+// research service carries its printed-report pages instead, read from its
+// star marks). The request and reply record is the remote client's
+// CONTEXT_EXCERPT_PARAMS.
 //
-// Threads: the caller's, with its case database. Failures: every failure
+// Threads: the caller's, with its case database; a research item whose star
+// marks are not cached yet is loaded into the hidden native viewer, which
+// needs the user-interface thread. Failures: every failure
 // is logged at error level and answers false (or the empty text); the
 // request keeps what was set before it.
 #pragma once
@@ -18,7 +22,7 @@
 #include <vector>
 
 class CBinderDB;
-class CSearchClient;
+class CSearchSD;
 class CTXSessionMgr;
 
 class CContentExcerptHandler {
@@ -29,7 +33,9 @@ public:
         int32_t page = 0;
     };
 
-    CContentExcerptHandler(CBinderDB* db, std::shared_ptr<CSearchClient> searchEngine, CTXSessionMgr* sessions);
+    // searchEngine: the case's open word index, which widens a transcript
+    // passage to the report's context (none: the passage stays).
+    CContentExcerptHandler(CBinderDB* db, std::shared_ptr<CSearchSD> searchEngine, CTXSessionMgr* sessions);
     virtual ~CContentExcerptHandler();
 
     bool GetExcerpt(CONTEXT_EXCERPT_PARAMS& request);
@@ -58,9 +64,13 @@ protected:
 
 private:
     bool GetItemExcerpt(CONTEXT_EXCERPT_PARAMS& request, int32_t dataType);
+    // The image region widened to the report's image context (the slice
+    // the report would show); unchanged when there is no slice.
+    void WidenImageRegion(const CONTEXT_EXCERPT_PARAMS& request, int32_t pageIndex, int32_t& left, int32_t& top,
+                          int32_t& width, int32_t& height);
 
     CBinderDB* m_pDB;
-    std::shared_ptr<CSearchClient> m_pSearchEngine;
+    std::shared_ptr<CSearchSD> m_pSearchEngine;
     CTXSessionMgr* m_pSessions;
     const CReportOptionsEx* m_pOptions = nullptr;  // the current request's
 };
