@@ -124,6 +124,7 @@ bool MakeReports(bnd::CReportCtlr& reports, CBinderDB& db, const std::string& fo
         filters.bIncludeQuickHits = filters.bIncludeAnnotsWithNoIssues = true;
         filters.bIncludeDisputed = filters.bIncludeUndisputed = true;
         filters.strSearchText = k.search;
+        filters.strSortKFBy = "Date";
         filters.dataGroup.SetAllNotes(true);
         EReportType builder = k.kind;
         if (!k.disabledTypes.empty()) {
@@ -195,13 +196,15 @@ int ReportRoad(int argc, char** argv)
     // The search reports need the case's word index, built as the user's
     // rebuild builds it: through the manager registered for the case.
     const auto registry = reports->GetObjectRegistry();
-    const auto index = std::dynamic_pointer_cast<IWordIndexManager>(
+    auto index = std::dynamic_pointer_cast<IWordIndexManager>(
         registry ? registry->GetRegisteredObject(ObjReg::TypeId(typeid(IWordIndexManager))) : nullptr);
     if (!index || !index->UpdateIndex(true, false, true, false)) {
         (void)Fails("the case's word index was not built");
         return 1;
     }
     const bool all = MakeReports(*reports, *db, folder);
+    // The case's managers go with the case: none is held past its close.
+    index.reset();
     reports.reset();
     wizard.reset();
     return all ? 0 : 1;

@@ -400,8 +400,10 @@ namespace {
 const char* const kTranscriptGuids[] = {"5eed0001-0000-4000-8000-000000000001",
                                         "5eed0001-0000-4000-8000-000000000002"};
 
-// A raw transcript point: page << 16 | line << 8 | column.
+// A transcript point: page << 16 | line << 8 | column. Raw points count
+// pages from 0, the display location from 1.
 long Point(int page, int line, int column) { return (long(page) << 16) | (long(line) << 8) | column; }
+long Raw(int page, int line, int column) { return Point(page - 1, line, column); }
 
 // A plain text of pages numbered by counting (25 lines a page), the word
 // "zebracorn" on the given page's third line.
@@ -454,9 +456,9 @@ INSERT INTO "Annotation" ("AnnotationId", "UserId", "TranscriptId", "Comments", 
         const char* autoTag;
     };
     const Row rows[] = {
-        {1, "Archer places the animal at the gate", Point(1, 3, 0), Point(1, 3, 30), 0, "NULL"},
-        {2, "", Point(1, 4, 0), Point(1, 4, 30), 1, "NULL"},
-        {1, "", Point(2, 3, 0), Point(2, 3, 30), 0, "5"},
+        {1, "Archer places the animal at the gate", Raw(1, 3, 0), Raw(1, 3, 36), 0, "NULL"},
+        {2, "", Raw(1, 4, 0), Raw(1, 4, 36), 1, "NULL"},
+        {1, "", Raw(2, 3, 0), Raw(2, 3, 36), 0, "5"},
     };
     int id = 0;
     std::string values;
@@ -466,7 +468,7 @@ INSERT INTO "Annotation" ("AnnotationId", "UserId", "TranscriptId", "Comments", 
             values += ",\n";
         values += "  (" + std::to_string(id) + ", 1, " + std::to_string(transcript) + ", " + Literal(note) +
                   ", '', " + std::to_string(from) + ", " + std::to_string(to) + ", 0, 0, 0, " +
-                  std::to_string(from >> 8) + ", '', " + std::to_string(quick) + ", " +
+                  std::to_string(from + (1L << 16)) + ", '', " + std::to_string(quick) + ", " +
                   (id == 1 ? "1" : "NULL") + ", " + tag + ")";
     };
     for (const Row& r : rows)
@@ -475,7 +477,7 @@ INSERT INTO "Annotation" ("AnnotationId", "UserId", "TranscriptId", "Comments", 
     for (int n = 0; n < extraAnnotations; ++n) {
         const int page = 1 + (n / 25) % 4;
         const int line = 1 + n % 25;
-        add(1, "Note " + std::to_string(n + 1), Point(page, line, 0), Point(page, line, 20), 0, "NULL");
+        add(1, "Note " + std::to_string(n + 1), Raw(page, line, 0), Raw(page, line, 20), 0, "NULL");
     }
     sql += values + ";\n";
     sql += R"SQL(
