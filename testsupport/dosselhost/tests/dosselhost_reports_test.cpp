@@ -257,9 +257,11 @@ TEST(DosselHostReports, EachKindInEachFormFromASeededCase)
                 text = DelimitedText(path, false);
             } else {
                 text = DelimitedText(path, true);
+                EXPECT_NE(text, "<not parsed>");
                 EXPECT_EQ(OutOfOrder(Squeezed(text), c.chronology), "");
                 continue;
             }
+            EXPECT_NE(text, "<not parsed>");
             const auto own = c.byForm.find(f);
             EXPECT_EQ(OutOfOrder(Squeezed(text), own == c.byForm.end() ? c.fields : own->second), "");
         }
