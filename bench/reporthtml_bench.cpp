@@ -9,18 +9,33 @@
 // default, -o the output file; both outputs are compared once, byte for
 // byte. The result XML is the writer-made fixture's first item repeated
 // with distinct ids, checked against the shipped DTD with xmllint first.
+//
+// Beside them, the whole report from the case: a local case laid down by
+// dosselseed with 10,000 annotations on a transcript, opened once; each
+// pass is the report controller's RunReport of the all-annotations kind
+// (the rows into the case table) and GenerateReportFile to HTML (the result
+// XML with each annotation's text read from the transcript, the transform,
+// the picture folder), timed from the first call to the HTML file.
 #include "bench/bench_report.h"
 
 #include "binderdb/binderdb.h"
+#include "binderdb/binderdbmanager.h"
+#include "binderdb/localbinderdb.h"
 #include "binderdb/reportoptions.h"
+#include "caselib/framework/appmanager.h"
+#include "caselib/reports/reportctlr.h"
 #include "caselib/reports/reportengineex.h"
+#include "caselib/reports/searchresultsetfromdb.h"
 #include "util/xsltransform.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,8 +168,42 @@ void BM_Xsltproc(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kAnnotations);
 }
 
+// The seeded case, opened once for the whole-report passes.
+std::string g_project;
+std::unique_ptr<CLocalBinderDB> g_case;
+std::shared_ptr<bnd::CReportCtlr> g_reports;
+
+// One report from the case: rows, then the HTML file; its items, or -1.
+int64_t WholeReport(const std::string& out) {
+    CReportOptionsEx options = Options();
+    CReportFilters filters;
+    filters.bAllIssuesSelected = filters.bAllAuthorsSelected = true;
+    filters.bIncludeQuickHits = filters.bIncludeAnnotsWithNoIssues = true;
+    filters.dataGroup.SetAllNotes(true);
+    const std::string guid = CBinderDB::CreateNewGuidString();
+    if (!g_reports->RunReport(eReportAllAnnotations, guid, &options, &filters))
+        return -1;
+    CSearchResultSetFromDB rows(g_case.get(), guid, ReportContentFilter::kNoContentFilter, false, false);
+    if (!g_reports->GenerateReportFile(eReportAllAnnotations, eSaveHtml, guid, &rows, &options, out, nullptr, false,
+                                       false, nullptr))
+        return -1;
+    return rows.Count();
+}
+
+void BM_OursWholeReport(benchmark::State& state) {
+    const std::string out = g_folder + "/whole.html";
+    for (auto _ : state) {
+        if (WholeReport(out) < 0) {
+            state.SkipWithError("the report from the case failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kAnnotations);
+}
+
 BENCHMARK(BM_OursGenerateFinalReport)->Iterations(1)->Apply(qvbench::Repeated<3>);
 BENCHMARK(BM_Xsltproc)->Iterations(1)->Apply(qvbench::Repeated<3>);
+BENCHMARK(BM_OursWholeReport)->Iterations(1)->Apply(qvbench::Repeated<3>);
 
 void PrintSummary(const qvbench::SummaryReporter& r) {
     std::printf("\nresult XML of %d annotations to HTML with result.xsl (ms, median of 3; XML %.1f MB)\n",
@@ -162,6 +211,47 @@ void PrintSummary(const qvbench::SummaryReporter& r) {
     r.PrintPair(44, "GenerateFinalReport", "xsltproc", "BM_OursGenerateFinalReport", "BM_Xsltproc");
     std::printf("spread: ours %s ms, xsltproc %s ms (bar: ratio at most 1.2)\n",
                 qvbench::Spread("BM_OursGenerateFinalReport").c_str(), qvbench::Spread("BM_Xsltproc").c_str());
+    const std::optional<double> whole = r.Find("BM_OursWholeReport");
+    const std::optional<double> final = r.Find("BM_OursGenerateFinalReport");
+    if (!whole) {
+        std::printf("the whole report from the case: (not run)\n");
+        return;
+    }
+    std::printf("the whole report from the case (%d annotations) to HTML: %.1f ms, median of 3; spread %s ms\n",
+                kAnnotations, *whole, qvbench::Spread("BM_OursWholeReport").c_str());
+    if (final && *whole > 0)
+        std::printf("the final stage alone (above) is %.0f%% of it\n", 100.0 * *final / *whole);
+}
+
+// The case of the whole-report passes, seeded by dosselseed and opened as a
+// local case, with its report controller registered as an opened case has
+// it; its first report checked for every annotation and its output once.
+bool PrepareCase() {
+    const std::string seed = QV_DOSSELSEED;
+    if (qvbench::RunQuietly({seed, "local", QV_CASE_TEMPLATE, g_folder + "/case", "Smith", "--annotations",
+                             std::to_string(kAnnotations - 3)}) != 0) {
+        std::fprintf(stderr, "dosselseed did not lay down the case\n");
+        return false;
+    }
+    g_project = g_folder + "/case/Smith.qvp";
+    g_case = std::make_unique<CLocalBinderDB>(CBinderDBConstruct{g_project, true});
+    if (!g_case->Connect("", "", g_folder + "/case/Smith.mdf", kLocalCaseServer, true, g_project)) {
+        std::fprintf(stderr, "the seeded case did not open\n");
+        return false;
+    }
+    auto registry = ::GetObjectRegistry();
+    if (!registry->Register(std::make_shared<CBinderDBShell>(g_case.get()), false) ||
+        !registry->Register(bnd::MakeReportController(false), false) || !(g_reports = bnd::GetReportController())) {
+        std::fprintf(stderr, "the report controller was not registered\n");
+        return false;
+    }
+    const std::string out = g_folder + "/check-whole.html";
+    const int64_t items = WholeReport(out);
+    // The seeded case's own rows beside the added annotations: the quick
+    // mark is an annotation too, and the key fact linked to the first one.
+    std::printf("the whole report: %lld items, %zu bytes of HTML\n", static_cast<long long>(items),
+                static_cast<size_t>(std::filesystem::file_size(out)));
+    return items >= kAnnotations;
 }
 
 // The XML valid against the shipped DTD, and both sides writing HTML. The
@@ -205,12 +295,20 @@ int main(int argc, char** argv) {
         return 2;
     g_folder = dir;
     CReportEngineEx::SetProgramXmlFolder(QV_REPORT_XML_DIR);
+    // The report folders and the case's settings stay in the run's folder.
+    setenv("TMPDIR", g_folder.c_str(), 1);
+    setenv("QUOVELLA_REGISTRY_DIR", g_folder.c_str(), 1);
     int rc = 2;
-    if (Prepare()) {
+    if (Prepare() && PrepareCase()) {
         int count = 0;
         std::vector<char*> args = qvbench::WithInterleaving(argc, argv, count);
         rc = qvbench::RunWithSummary(count, args.data(), qvbench::Median, PrintSummary);
     }
+    g_reports.reset();
+    ReleaseObjectRegistry();
+    if (g_case && !g_case->Close())
+        std::fprintf(stderr, "the seeded case did not close\n");
+    g_case.reset();
     std::error_code ignored;
     std::filesystem::remove_all(g_folder, ignored);  // our own temporary folder
     return rc;

@@ -11,6 +11,7 @@
 // Threads: as util/settings.h. Nothing throws but std::bad_alloc.
 #pragma once
 
+#include "binderdb/binderdb_export.h"
 #include "util/settings.h"
 
 #include <cstdint>
@@ -57,7 +58,7 @@ enum EReportSaveFileType : int32_t {
 // The registry key name of a kind; empty for the kinds without one.
 const char* ReportOptionsKeyName(int32_t reportType);
 
-class CReportDisplayOptions : public CDrxSettings {
+class BINDERDB_EXPORT CReportDisplayOptions : public CDrxSettings {
 public:
     explicit CReportDisplayOptions(int32_t reportType = eReportNone);
     CReportDisplayOptions(const CReportDisplayOptions&) = default;
@@ -125,7 +126,7 @@ public:
     int32_t eSaveFileType = eReportSaveNone;
 };
 
-class CReportContextOptions : public CDrxSettings {
+class BINDERDB_EXPORT CReportContextOptions : public CDrxSettings {
 public:
     // Sets the key name only; the caller loads.
     explicit CReportContextOptions(int32_t reportType = eReportNone);
@@ -169,7 +170,7 @@ public:
 
 // The CSV delimiters of a report. The numbered pairs are the first and
 // second character of a sequence of one or two (a second 0 is none).
-class CReportDelimiters {
+class BINDERDB_EXPORT CReportDelimiters {
 public:
     CReportDelimiters() = default;
     CReportDelimiters(const CReportDelimiters&) = default;

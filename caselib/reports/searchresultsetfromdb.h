@@ -15,6 +15,7 @@
 #pragma once
 
 #include "binderdb/binderdb.h"
+#include "caselib/dossel_export.h"
 #include "search/searchsd.h"
 
 #include <cstdint>
@@ -48,7 +49,7 @@ inline constexpr size_t kNativeResultRecordSize = 62;
 // Rows per bulk insert.
 inline constexpr uint32_t kRowsPerBulkInsert = 10000;
 
-class CSearchResultSetFromDB : public CSearchResultSet {
+class DOSSEL_EXPORT CSearchResultSetFromDB : public CSearchResultSet {
 public:
     CSearchResultSetFromDB(CBinderDB* db, const std::string& reportGuid, uint32_t filterMask, bool conflated,
                            bool inMemory, int table = bndSchema::kQVReportResultItems);

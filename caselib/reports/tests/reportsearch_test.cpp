@@ -6,6 +6,14 @@
 #include "caselib/reports/searchresultsetfromdb.h"
 #include "caselib/reports/tests/reportfixture.h"
 
+#include "binderdb/binderdbmanager.h"
+#include "caselib/framework/appmanager.h"
+#include "caselib/framework/caseinterfaces.h"
+#include "caselib/reports/percasemakers.h"
+#include "caselib/reports/qvsearchclientmgr.h"
+#include "caselib/reports/reportctlr.h"
+#include "transcript/tests/ptxfixture.h"
+
 #include "binderdb/datagroup.h"
 #include "caselib/framework/options.h"
 #include "caselib/reports/reportmanager.h"
@@ -362,6 +370,86 @@ TEST_F(ReportSearchTest, WholeCaseReportToHtml) {
     EXPECT_EQ(qvtest::ReadText(xmlPath), xml);
     EXPECT_FALSE(engine.GenerateReportXML(0, 3, m_dir.Path() + "/missing/folder/result.xml", nullptr, nullptr,
                                           &options, kSearchGuid, true, false, false, false, false, false, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// A search report as the product runs it: the case's word index built by
+// the word-index manager the reports library makes for an opened case,
+// registered as the project manager registers it, and the report
+// controller's full-text report searching through it. The rows are the
+// index's hits of the word, one per transcript that holds it, with their
+// places; a word the case does not hold gives none.
+TEST_F(ReportSearchTest, SearchReportOverTheCaseWordIndex) {
+    const std::string noise = m_dir.Path() + "/noise-words.txt";
+    ASSERT_TRUE(ptxfixture::WriteFile(noise, {'t', 'h', 'e', '\r', '\n'}));
+    bnd::CQVSearchClientMgr::SetNoiseWordFile(noise);
+    qvtest::ScopedEnv registryEnv("QUOVELLA_REGISTRY_DIR", m_dir.Path().c_str());
+    // The fixture's documents have no packages for the index to read.
+    Sqlite("DELETE FROM Document;"
+           "INSERT INTO WIVersion (Version, Minor) VALUES (2, 2);"
+           "INSERT INTO Transcript (TranscriptId, GUID, IsRealtime, DocumentType, Name, Comment, Deponent,"
+           " DepoAttorney, DepoParty, Volume, Defendant, Plaintiff, CaseNumber) VALUES"
+           " (2, 'g2', 0, 0, 'Gamma', '', '', '', '', '', '', '', ''),"
+           " (3, 'g3', 0, 0, 'Delta', '', '', '', '', '', '', '', '');");
+    // Page 2 of g1 and page 1 of g3 hold the word; g2 does not.
+    const std::string folder = CBinderContentFiles(m_project).GetTranscriptFolder();
+    std::filesystem::create_directories(folder);
+    auto writeTranscript = [&](const std::string& guid, int wordPage) {
+        ptxfixture::Spec spec;
+        for (uint32_t n = 1; n <= 2; ++n) {
+            ptxfixture::Record record;
+            record.lines = {{1, "Q.  Where were you that night?", {}},
+                            {2, int(n) == wordPage ? "A.  I saw the zebracorn there." : "A.  At home.", {}}};
+            record.classes = {0x1002, 0x1004};
+            spec.pages.push_back({n, ptxfixture::EncodeRecord(record), {}, 0});
+        }
+        ASSERT_TRUE(ptxfixture::WriteFile(folder + guid + ".ptx", ptxfixture::Build(spec, m_dir.Path())));
+    };
+    writeTranscript("g1", 2);
+    writeTranscript("g2", 0);
+    writeTranscript("g3", 1);
+
+    const bnd::SPerCaseManagerMakers before = bnd::GetPerCaseManagerMakers();
+    bnd::InstallReportsPerCaseMakers();
+    auto registry = ::GetObjectRegistry();
+    bnd::SWordIndexManagerArgs args;
+    args.db = &Db();
+    args.registry = registry;
+    auto made = bnd::GetPerCaseManagerMakers().wordIndexManager(false, args);
+    auto index = std::dynamic_pointer_cast<IWordIndexManager>(made);
+    ASSERT_TRUE(index);
+    ASSERT_TRUE(registry->Register(std::make_shared<CBinderDBShell>(&Db()), false));
+    ASSERT_TRUE(registry->Register(made, false));
+    ASSERT_TRUE(registry->Register(bnd::GetPerCaseManagerMakers().reportController(false), false));
+    bnd::SetPerCaseManagerMakers(before);
+    auto reports = bnd::GetReportController();
+    ASSERT_TRUE(reports);
+    ASSERT_TRUE(index->UpdateIndex(true, false, true, false));
+
+    CReportOptionsEx options(eReportFullTextSearch);
+    CReportFilters filters = Everything();
+    filters.strSearchText = "zebracorn";
+    EXPECT_EQ(reports->GetSearchResultCount(&filters), 2u);
+    ASSERT_TRUE(reports->RunReport(eReportFullTextSearch, kSearchGuid, &options, &filters));
+    EXPECT_EQ(Sqlite(std::string("SELECT ItemType || ':' || ItemID || ':' || (Location1 >> 16) FROM"
+                                 " QVReportResultItems WHERE ReportGUID = '") +
+                     kSearchGuid + "' ORDER BY ReportItemIndex;"),
+              "1:1:1\n1:3:0\n");
+
+    filters.strSearchText = "okapi";
+    ASSERT_TRUE(reports->RunReport(eReportFullTextSearch, kSearchGuid, &options, &filters));
+    EXPECT_EQ(Sqlite(std::string("SELECT COUNT(*) FROM QVReportResultItems WHERE ReportGUID = '") + kSearchGuid +
+                     "';"),
+              "0\n");
+
+    reports.reset();
+    index.reset();
+    made.reset();
+    ReleaseObjectRegistry();
+    bnd::CQVSearchClientMgr::SetNoiseWordFile({});
 }
 
 }  // namespace

@@ -10,7 +10,15 @@
 //     (the file must not exist); no case databases are made;
 //   dosselseed package <package> <page file>
 //     an exhibit package named "Letter" of the one page, written by the
-//     package library's own writer, for a server to serve.
+//     package library's own writer, for a server to serve;
+//   dosselseed local <template> <folder> <title> [--annotations N]
+//     a local case made from the template case as the case library lays it
+//     out (<title>.qvp, <title>.mdf, <title>.dir), holding what each report
+//     kind reports on: two transcripts (their .ptx files made by the plain
+//     text converter), issues, annotations with their issues
+//     (one a quick mark, one an automatic tag's hit), key facts linked to
+//     them, characters and a transcript summary; --annotations N (0) adds N
+//     more annotations on the first transcript. Prints "case <project>".
 //
 // Options: --cases N (1), --user NAME (ann), --password TEXT (Tr0ub4dor),
 // --name TEXT (the repository's name, "Seeded repository"), --business TEXT
@@ -37,6 +45,7 @@
 #include "binderdb/sqlsvrpasswordmgmt.h"
 #include "bundle/pexauxdata.h"
 #include "bundle/pexfile.h"
+#include "import/converters/converters.h"
 #include "platform/registry/registry.h"
 #include "repository/business/builder.h"
 #include "repository/firebird/ibusiness.h"
@@ -46,6 +55,8 @@
 #include "util/db/sandoriandb.h"
 
 #include "base/sdexception.h"
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +89,7 @@ int Usage()
     std::fputs("usage: dosselseed pg <host,port> <database> [options]\n"
                "       dosselseed file <path>.mdf [options]\n"
                "       dosselseed package <package> <page file>\n"
+               "       dosselseed local <template> <folder> <title> [--annotations N]\n"
                "options: --cases N --user NAME --password TEXT --name TEXT --business TEXT\n"
                "         --case-prefix TEXT --project-folder DIR --transcripts N\n"
                "         --case-databases N --store-login yes\n",
@@ -379,6 +391,166 @@ bool Seed(const Options& options)
 
 }  // namespace
 
+// ---- a local case with what the reports report on ----
+
+namespace {
+
+// The transcripts' GUIDs (their files are <GUID>.ptx in the Transcripts
+// folder) and the word the search and automatic-tag reports look for.
+const char* const kTranscriptGuids[] = {"5eed0001-0000-4000-8000-000000000001",
+                                        "5eed0001-0000-4000-8000-000000000002"};
+
+// A transcript point: page << 16 | line << 8 | column. Raw points count
+// pages from 0, the display location from 1.
+long Point(int page, int line, int column) { return (long(page) << 16) | (long(line) << 8) | column; }
+long Raw(int page, int line, int column) { return Point(page - 1, line, column); }
+
+// A plain text of pages numbered by counting (25 lines a page), the word
+// "zebracorn" on the given page's third line.
+bool WriteTranscript(const std::string& ptx, const std::string& work, int pages, int wordPage)
+{
+    const std::string text = work + ".txt";
+    {
+        std::ofstream out(text, std::ios::binary | std::ios::trunc);
+        for (int p = 1; p <= pages; ++p)
+            for (int n = 1; n <= 25; ++n) {
+                if (p == wordPage && n == 3)
+                    out << "A.  I saw the zebracorn by the gate.\n";
+                else if (n % 2 == 1)
+                    out << "Q.  Where were you on the morning of day " << p << ", line " << n << "?\n";
+                else
+                    out << "A.  At the office, as I said before.\n";
+            }
+        if (!out.flush())
+            return Fail("the transcript text " + text + " was not written");
+    }
+    STXTextLayout layout;
+    layout.nInitialPagesNoLineNums = -1;
+    CTextToPvxConverter converter;
+    converter.SetLayout(layout);
+    converter.SetSourceFile(text);
+    converter.SetOutputFile(ptx);
+    const bool made = converter.Convert() && converter.GetPageCount() == pages;
+    std::remove(text.c_str());
+    return made || Fail("the transcript " + ptx + " was not converted");
+}
+
+std::string LocalRows(int extraAnnotations)
+{
+    std::string sql = R"SQL(
+INSERT INTO "WIVersion" ("Version", "Minor") VALUES (2, 2);
+INSERT INTO "QvUser" VALUES (1, 0, 'Doe', 'Jane', 'jdoe', '', 'u1');
+INSERT INTO "AutoTag" ("AutoTagId", "Phrase", "UserId") VALUES (5, 'zebracorn', 1);
+INSERT INTO "Transcript" ("TranscriptId", "GUID", "IsRealtime", "DocumentType", "Name", "Comment", "Deponent", "DepoAttorney", "DepoParty", "Volume", "Defendant", "Plaintiff", "CaseNumber") VALUES
+  (1, '5eed0001-0000-4000-8000-000000000001', 0, 0, 'Archer Deposition', 'First day', 'Ann Archer', 'Ms Counsel', 'Plaintiff', '1', 'Jones', 'Smith', 'CV-7'),
+  (2, '5eed0001-0000-4000-8000-000000000002', 0, 0, 'Baker Deposition', 'Second day', 'Bob Baker', 'Mr Counsel', 'Defendant', '2', 'Jones', 'Smith', 'CV-7');
+INSERT INTO "Issue" ("IssueId", "Color", "Name", "SortOrder") VALUES (1, 255, 'Liability', '1'), (2, 65280, 'Damages', '2');
+INSERT INTO "Annotation" ("AnnotationId", "UserId", "TranscriptId", "Comments", "Attachment", "RawLocation1", "RawLocation2", "RawLocation3", "RawLocation4", "RawLocation5", "DisplayLocationCache", "RepresentativeTextCache", "IsQuickMark", "PrimaryIssue", "AutoTagId") VALUES
+)SQL";
+    struct Row {
+        int transcript;
+        const char* note;
+        long from;
+        long to;
+        int quick;
+        const char* autoTag;
+    };
+    const Row rows[] = {
+        {1, "Archer places the animal at the gate", Raw(1, 3, 0), Raw(1, 3, 36), 0, "NULL"},
+        {2, "", Raw(1, 4, 0), Raw(1, 4, 36), 1, "NULL"},
+        {1, "", Raw(2, 3, 0), Raw(2, 3, 36), 0, "5"},
+    };
+    int id = 0;
+    std::string values;
+    auto add = [&](int transcript, const std::string& note, long from, long to, int quick, const std::string& tag) {
+        ++id;
+        if (!values.empty())
+            values += ",\n";
+        values += "  (" + std::to_string(id) + ", 1, " + std::to_string(transcript) + ", " + Literal(note) +
+                  ", '', " + std::to_string(from) + ", " + std::to_string(to) + ", 0, 0, 0, " +
+                  std::to_string(from + (1L << 16)) + ", '', " + std::to_string(quick) + ", " +
+                  (id == 1 ? "1" : "NULL") + ", " + tag + ")";
+    };
+    for (const Row& r : rows)
+        add(r.transcript, r.note, r.from, r.to, r.quick, r.autoTag);
+    // The further annotations: one a line over the first transcript's pages.
+    for (int n = 0; n < extraAnnotations; ++n) {
+        const int page = 1 + (n / 25) % 4;
+        const int line = 1 + n % 25;
+        add(1, "Note " + std::to_string(n + 1), Raw(page, line, 0), Raw(page, line, 20), 0, "NULL");
+    }
+    sql += values + ";\n";
+    sql += R"SQL(
+INSERT INTO "IssueAnnotation" ("IssueId", "AnnotationId") VALUES (1, 1), (2, 1), (2, 3);
+INSERT INTO "KeyFact" ("KeyFactId", "Title", "Description", "Date", "IsUndisputed", "UserId") VALUES
+  (1, 'Archer at the gate', 'Seen by the gatekeeper', '2024-03-05 09:30:00', 1, 1),
+  (2, 'Baker left early', 'Disputed by Archer', '2024-03-06 17:00:00', 0, 1);
+INSERT INTO "KeyFactsAnnotation" ("KeyFactId", "AnnotationId") VALUES (1, 1);
+INSERT INTO "IssueKeyFacts" ("IssueId", "KeyFactId") VALUES (1, 1);
+INSERT INTO "Character" ("CharacterId", "Type", "FirstName", "LastName", "Role", "Organization", "Phone", "Fax", "Cell", "Email", "StreetAddress", "City", "StateProvince", "PostalCode", "CountryRegion", "Comments", "SortCache", "Active") VALUES
+  (1, 0, 'Ann', 'Archer', 'Witness', 'Archer Holdings', '555-0101', '', '555-0199', 'ann@archer.example', '1 Gate Road', 'Centre', 'NSW', '2000', 'AU', 'Saw the zebracorn', 'Archer, Ann', 1),
+  (2, 0, 'Bob', 'Baker', 'Defendant', 'Baker Bakes', '555-0202', '', '555-0299', 'bob@baker.example', '2 Oven Lane', 'Centre', 'NSW', '2000', 'AU', 'Left early', 'Baker, Bob', 1);
+INSERT INTO "KeyFactsCharacters" ("KeyFactId", "CharacterId") VALUES (1, 1), (2, 2);
+INSERT INTO "TranscriptSummary" ("SummaryId", "TranscriptId", "Subject", "SummaryText", "StartLocation", "EndLocation", "DisplayLocationStart", "DisplayLocationEnd", "UserId") VALUES
+  (1, 1, 'Arrival', 'The witness arrived at the gate at half past nine', 65792, 66048, 257, 258, 1);
+)SQL";
+    return sql;
+}
+
+}  // namespace
+
+static int Failed(const std::string& text)
+{
+    (void)Fail(text);  // the reason is on stderr; the exit status says the rest
+    return 1;
+}
+
+static int SeedLocalCase(const std::string& templateFile, const std::string& folder, const std::string& title,
+                         int annotations)
+{
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const std::string project = folder + "/" + title + ".qvp";
+    const std::string mdf = folder + "/" + title + ".mdf";
+    const std::string root = folder + "/" + title + ".dir";
+    for (const char* name : {"Exhibits", "OCR", "Results", "Transcripts", "Research", "Pleadings", "Outlines",
+                             "users.tbl", "StarAnnotations", "Video"})
+        fs::create_directories(root + "/" + name, failed);
+    if (failed)
+        return Failed("the content folder " + root + " was not made: " + failed.message());
+    if (!fs::copy_file(templateFile, mdf, failed))
+        return Failed("the template case was not copied: " + failed.message());
+    {
+        std::ofstream out(project, std::ios::binary | std::ios::trunc);
+        out << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QuovellaProject Name=\"" << Attribute(title)
+            << "\"><Version VerNum=\"2\"/><Files Path=\"./" << Attribute(title)
+            << ".dir\"/><Properties CaseName=\"Smith v Jones\" ClientMatter=\"CM-7\" Comments=\"\" DateCreated=\"\"/>"
+            << "<SecureProperties IsSecure=\"No\" RepositoryUID=\"\" CaseUID=\"\"/><DataBase><SqlServer Catalog=\"./"
+            << Attribute(title) << ".mdf\" Local=\"Yes\" Server=\".\\HARLQUOVELLA\"/></DataBase></QuovellaProject>\n";
+        if (!out.flush())
+            return Failed("the project file " + project + " was not written");
+    }
+    for (int t = 0; t < 2; ++t) {
+        const std::string ptx = root + "/Transcripts/" + kTranscriptGuids[t] + ".ptx";
+        if (!WriteTranscript(ptx, folder + "/transcript" + std::to_string(t + 1), 4, t + 1))
+            return 1;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open(mdf.c_str(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return Failed("the case database " + mdf + " did not open");
+    }
+    char* error = nullptr;
+    const std::string sql = "BEGIN;" + LocalRows(annotations) + "COMMIT;";
+    const bool written = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) == SQLITE_OK;
+    const std::string reason = error ? error : "";
+    sqlite3_free(error);
+    if (sqlite3_close(db) != SQLITE_OK || !written)
+        return Failed("the case's rows were not written: " + reason);
+    std::printf("case %s\n", project.c_str());
+    return 0;
+}
+
 static int BuildPackage(const std::string& package, const std::string& page)
 {
     const std::vector<std::string> images{page};
@@ -396,6 +568,14 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::strcmp(argv[1], "package") == 0)
         return BuildPackage(argv[2], argv[3]);
+    if (argc >= 5 && std::strcmp(argv[1], "local") == 0) {
+        int annotations = 0;
+        if (argc == 7 && std::strcmp(argv[5], "--annotations") == 0)
+            annotations = std::atoi(argv[6]);
+        else if (argc != 5)
+            return Usage();
+        return annotations < 0 ? Usage() : SeedLocalCase(argv[2], argv[3], argv[4], annotations);
+    }
     if (argc < 3)
         return Usage();
     Options options;
