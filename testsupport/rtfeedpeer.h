@@ -7,7 +7,6 @@
 #pragma once
 
 #include "testsupport/files.h"
-#include "testsupport/tool.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -17,6 +16,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,14 +29,25 @@ namespace qvtest {
 class RtFeedPeer {
 public:
     // script: the peer's path; key: the feed key in hexadecimal; lines: the
-    // text events sent after a connect; port 0: any free port.
+    // text events sent after a connect; port 0: any free port; holdTcp: a
+    // TCP port of its own too, whose connections are held silent.
     RtFeedPeer(const std::string& script, const std::string& key, const std::vector<std::string>& lines,
-               uint16_t port = 0, std::chrono::seconds bound = std::chrono::seconds(20))
+               uint16_t port = 0, bool holdTcp = false, std::chrono::seconds bound = std::chrono::seconds(20))
     {
-        m_log = m_dir.Path() + "/peer.log";
-        const std::string ready = m_dir.Path() + "/ready";
+        // A folder of its own, so that the header needs no test library.
+        const char* root = std::getenv("TMPDIR");
+        std::string pattern = std::string(root && *root ? root : "/tmp") + "/qvrtfeedpeer-XXXXXX";
+        if (!mkdtemp(pattern.data())) {
+            m_failure = "no folder for the peer";
+            return;
+        }
+        m_dir = pattern;
+        m_log = m_dir + "/peer.log";
+        const std::string ready = m_dir + "/ready";
         std::vector<std::string> args{"python3", script, "--key", key, "--log", m_log, "--ready", ready,
                                       "--port", std::to_string(port)};
+        if (holdTcp)
+            args.push_back("--hold-tcp");
         for (const std::string& line : lines) {
             args.push_back("--line");
             args.push_back(line);
@@ -63,7 +75,11 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        m_port = static_cast<uint16_t>(std::stoi(ReadText(ready)));
+        const std::string ports = ReadText(ready);
+        m_port = static_cast<uint16_t>(std::stoi(ports));
+        const size_t space = ports.find(' ');
+        if (space != std::string::npos)
+            m_tcpPort = static_cast<uint16_t>(std::stoi(ports.substr(space + 1)));
     }
     ~RtFeedPeer()
     {
@@ -73,11 +89,16 @@ public:
             while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
             }
         }
+        std::error_code ignored;  // a folder left behind is only litter
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir, ignored);
     }
     RtFeedPeer(const RtFeedPeer&) = delete;
     RtFeedPeer& operator=(const RtFeedPeer&) = delete;
 
     uint16_t Port() const { return m_port; }
+    // The held TCP port (holdTcp): accepted connections that never answer.
+    uint16_t TcpPort() const { return m_tcpPort; }
     const std::string& Failure() const { return m_failure; }
     // What the peer deciphered, one JSON object ("size", "text") a line.
     std::string Log() const { return Exists(m_log) ? ReadText(m_log) : std::string(); }
@@ -99,11 +120,12 @@ public:
     }
 
 private:
-    TempDir m_dir{"qvrtfeedpeer-"};
+    std::string m_dir;
     std::string m_log;
     std::string m_failure;
     pid_t m_pid = -1;
     uint16_t m_port = 0;
+    uint16_t m_tcpPort = 0;
 };
 
 }  // namespace qvtest

@@ -12,9 +12,10 @@ numbered text events; it answers a disconnect. Every datagram it receives is
 deciphered and written to the log, one JSON object a line.
 
     rtfeedpeer.py --key HEX10 --log FILE --ready FILE [--host H] [--port N]
-                  [--line TEXT ...] [--lifetime SECONDS]
+                  [--line TEXT ...] [--lifetime SECONDS] [--hold-tcp]
 
-The ready file gets the bound port once the tables passed their checks; the
+The ready file gets the bound UDP port (and the held TCP port after it)
+once the tables passed their checks; the
 peer exits with 3 when they did not, and after its lifetime in any case.
 """
 
@@ -23,6 +24,7 @@ import json
 import os
 import socket
 import sys
+import threading
 import time
 
 P_WORDS = 18
@@ -157,6 +159,8 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--line", action="append", default=[])
     parser.add_argument("--lifetime", type=float, default=120.0)
+    parser.add_argument("--hold-tcp", action="store_true",
+                        help="also accept TCP connections on a port of its own and hold them silent")
     args = parser.parse_args()
 
     cipher = service_cipher(bytes.fromhex(args.key))
@@ -165,9 +169,24 @@ def main():
     sock.bind((args.host, args.port))
     sock.settimeout(0.2)
     log = open(args.log, "a", encoding="utf-8")
+    ports = [sock.getsockname()[1]]
+    if args.hold_tcp:
+        # A server road's connection that is accepted and never answered:
+        # its handshake waits while the datagrams carry the transcript.
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind((args.host, 0))
+        listener.listen(8)
+        held = []
+
+        def hold():
+            while True:
+                held.append(listener.accept()[0])
+
+        threading.Thread(target=hold, daemon=True).start()
+        ports.append(listener.getsockname()[1])
     ready = args.ready + ".part"
     with open(ready, "w", encoding="ascii") as out:
-        out.write(str(sock.getsockname()[1]))
+        out.write(" ".join(str(port) for port in ports))
     os.rename(ready, args.ready)
 
     def send(text, to):
