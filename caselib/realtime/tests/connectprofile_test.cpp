@@ -3,6 +3,7 @@
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
+#include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 

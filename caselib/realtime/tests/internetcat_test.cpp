@@ -14,6 +14,7 @@
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/rtfeedpeer.h"
+#include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 

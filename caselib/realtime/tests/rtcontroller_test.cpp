@@ -7,6 +7,7 @@
 #include "binderdb/transcriptsets.h"
 #include "caselib/framework/domainctlrs.h"
 #include "caselib/framework/tests/casefixture.h"
+#include "caselib/realtime/catmgr.h"
 #include "caselib/realtime/connectprofile.h"
 #include "caselib/realtime/rtcatlink.h"
 #include "caselib/realtime/rtfile.h"

@@ -9,6 +9,7 @@
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
+#include "testsupport/tool.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
