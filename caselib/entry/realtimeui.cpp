@@ -32,5 +32,9 @@ void InstallRealtimeUserInterface()
     // keeps it for its own queue instead.
     defaults.uiRunnerReady = [] { return QCoreApplication::instance() != nullptr; };
     defaults.mainWindow = &mainWindow;
+    // The CAT feeds are polled on the application's thread; a host without
+    // an application when the feeds start is not polled.
+    defaults.startTimer = &CRealtimeDialogs::StartUiTimer;
+    defaults.killTimer = &CRealtimeDialogs::KillUiTimer;
     CQVRealTimeUICtlr::InstallUiDefaults(std::move(defaults));
 }

@@ -1,14 +1,11 @@
 #include "caselib/framework/options.h"
 
 #include <algorithm>
-#include <mutex>
+#include <cstdlib>
 
 namespace {
 
 int32_t Clamp(int32_t value, int32_t low, int32_t high) { return std::min(std::max(value, low), high); }
-
-std::mutex g_videoServerMutex;
-std::string g_videoServer;
 
 }  // namespace
 
@@ -146,16 +143,10 @@ bool CSearchOptionsCore::SaveAndNotify(bool notify)
 
 // ---- video ------------------------------------------------------------------
 
-void SetDefaultVideoServer(const std::string& host)
-{
-    std::lock_guard<std::mutex> lock(g_videoServerMutex);
-    g_videoServer = host;
-}
-
 std::string GetDefaultVideoServer()
 {
-    std::lock_guard<std::mutex> lock(g_videoServerMutex);
-    return g_videoServer;
+    const char* setting = std::getenv(kVideoServerSetting);
+    return setting ? setting : "";
 }
 
 CVideoDataOptions::CVideoDataOptions(IOptionsControllerCallback* callback)

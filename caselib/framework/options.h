@@ -124,9 +124,10 @@ public:
 
 // ---- video ------------------------------------------------------------------
 
-// The default of VideoURL: the video streaming server's host, a setting the
-// host program installs (empty until then).
-void SetDefaultVideoServer(const std::string& host);
+// The default of VideoURL: the video streaming server's host, a setting of
+// the deployment without a built-in value (QUOVELLA_VIDEO_SERVER, read when
+// the options are made; unset: empty).
+inline constexpr const char* kVideoServerSetting = "QUOVELLA_VIDEO_SERVER";
 std::string GetDefaultVideoServer();
 
 class CVideoDataOptions : public COptionSettings {

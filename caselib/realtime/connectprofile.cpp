@@ -4,6 +4,7 @@
 #include "caselib/realtime/lregkey.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -11,12 +12,6 @@
 namespace reg = platform::registry;
 
 namespace {
-
-std::string& DefaultServerHost()
-{
-    static std::string host;
-    return host;
-}
 
 std::string Decimal(int32_t n)
 {
@@ -30,14 +25,10 @@ const char* TrueFalse(bool b)
 
 }  // namespace
 
-void SetDefaultServerHost(const std::string& host)
+std::string GetDefaultServerHost()
 {
-    DefaultServerHost() = host;
-}
-
-const std::string& GetDefaultServerHost()
-{
-    return DefaultServerHost();
+    const char* setting = std::getenv(kDefaultServerHostSetting);
+    return setting ? setting : "";
 }
 
 // ---- LConnectProfile --------------------------------------------------------

@@ -19,9 +19,10 @@
 #include <vector>
 
 // The default realtime server host: a setting of the deployment without a
-// built-in value (empty until the host sets it).
-void SetDefaultServerHost(const std::string& host);
-const std::string& GetDefaultServerHost();
+// built-in value (QUOVELLA_REALTIME_SERVER, read when a profile loads;
+// unset: empty, and the internet profile then names no server).
+inline constexpr const char* kDefaultServerHostSetting = "QUOVELLA_REALTIME_SERVER";
+std::string GetDefaultServerHost();
 
 class LConnectProfile {
 public:

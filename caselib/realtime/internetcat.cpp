@@ -247,6 +247,15 @@ bool InternetCatSystemClass::ConnectUDP(LNetProfile* profile)
         return true;
     if (!profile)
         return false;
+    // The service understands only the deployment's key; unkeyed, every
+    // datagram would be refused and the feed would retry for ever.
+    if (!m_manager || !m_manager->GetCipher() || !m_manager->GetCipher()->HasKey()) {
+        CatFeedMessage(std::string("No realtime feed key is configured (") + kInternetFeedKeySetting +
+                           "); the internet feed cannot connect.",
+                       CatIcon::kError);
+        SDLOG_ERROR("InternetCatSystemClass::ConnectUDP No feed key");
+        return false;
+    }
     m_userName = profile->m_login.userName;
     m_hostAddress = profile->m_server.hostAddress;
     m_connectReplyDeadline = 0;

@@ -60,6 +60,14 @@ void InstallFeedHost()
         };
     if (!host.serverDisconnect)
         host.serverDisconnect = [](bool) { CQVRealTimeUICtlr::GetInstance()->GetServerMgr()->Disconnect(true); };
+    // The feeds are polled by the user-interface thread's timer that the
+    // library's entry installs; no host sets one.
+    if (!host.startTimer)
+        host.startTimer = [](uint32_t ms, std::function<void()> tick) {
+            return CQVRealTimeUICtlr::StartUiTimer(ms, std::move(tick));
+        };
+    if (!host.killTimer)
+        host.killTimer = [](uint32_t id) { CQVRealTimeUICtlr::KillUiTimer(id); };
     SetCatFeedHost(host);
 
     InternetFeedHost net = GetInternetFeedHost();

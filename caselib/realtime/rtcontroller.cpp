@@ -143,6 +143,33 @@ void CQVRealTimeUICtlr::NotifySessionEnded()
     m_current = RtTranscriptRecord();
 }
 
+bool CQVRealTimeUICtlr::StartLiveSession(const RtTranscriptRecord& record, const std::string& path)
+{
+    CRTSessionManager* sessions = GetSessionManager();
+    if (!sessions || (!sessions->FindSession(path) && sessions->CreateRtSession(path, record.id) == 0))
+        return false;
+    CTranscriptFileQVRT* file = sessions->GetRealTimeFile(path);
+    if (!file)
+        return false;
+    SetCurrentTranscript(record);
+    IRtCatConnection* cat = GetCatMgr();
+    if (!cat || !cat->OpenConnection(file)) {
+        m_current = RtTranscriptRecord();
+        sessions->ReleaseRealTimeFile(path);
+        return false;
+    }
+    return true;
+}
+
+void CQVRealTimeUICtlr::EndLiveSession(const std::string& path)
+{
+    if (IRtCatConnection* cat = m_catMgr.get())
+        cat->CloseConnection();
+    m_current = RtTranscriptRecord();
+    if (CRTSessionManager* sessions = GetSessionManager())
+        sessions->ReleaseRealTimeFile(path);
+}
+
 // ---- owned pieces -----------------------------------------------------------
 
 void CQVRealTimeUICtlr::SetCatMgrFactory(std::function<std::unique_ptr<IRtCatConnection>()> factory)
@@ -204,6 +231,17 @@ IQVRTStatusDlg* CQVRealTimeUICtlr::GetStatusDialog()
 }
 
 void CQVRealTimeUICtlr::InstallUiDefaults(UiDefaults defaults) { Defaults() = std::move(defaults); }
+
+uint32_t CQVRealTimeUICtlr::StartUiTimer(uint32_t ms, std::function<void()> tick)
+{
+    return Defaults().startTimer ? Defaults().startTimer(ms, std::move(tick)) : 0;
+}
+
+void CQVRealTimeUICtlr::KillUiTimer(uint32_t id)
+{
+    if (Defaults().killTimer)
+        Defaults().killTimer(id);
+}
 
 IRealtimeUserInterface* CQVRealTimeUICtlr::GetUserInterface()
 {

@@ -171,6 +171,16 @@ public:
     void SetCurrentTranscript(const RtTranscriptRecord& record) { m_current = record; }
 
     // ---- sessions -------------------------------------------------------
+    // A live session the program starts itself on a realtime path of its
+    // choosing (the case's rows stay the program's matter): the session is
+    // registered for path with the record's id and held, the record made
+    // current and the CAT connection opened on its file. False, with
+    // nothing held, when the path is not a realtime path, its session
+    // cannot be made or no feed opens.
+    bool StartLiveSession(const RtTranscriptRecord& record, const std::string& path);
+    // Closes the CAT connection and lets the session's file go (the last
+    // holder's release deletes its text file).
+    void EndLiveSession(const std::string& path);
     bool DisconnectCurrentRealtimeSession(bool ask, bool defaultYes);
     bool DisconnectQuery(bool ask, bool defaultYes);
     bool DisconnectAndNotify(bool ask, bool defaultYes);
@@ -239,8 +249,16 @@ public:
         UiRunner uiRunner;
         std::function<bool()> uiRunnerReady;
         IRtWindow* mainWindow = nullptr;
+        // The user-interface thread's timer that polls the CAT feeds: its
+        // id (0 when none could be started) and killing it, after which no
+        // tick of it runs.
+        std::function<uint32_t(uint32_t ms, std::function<void()> tick)> startTimer;
+        std::function<void(uint32_t id)> killTimer;
     };
     static void InstallUiDefaults(UiDefaults defaults);
+    // The installed default timer (0 and nothing without one).
+    static uint32_t StartUiTimer(uint32_t ms, std::function<void()> tick);
+    static void KillUiTimer(uint32_t id);
     // Hands a new session's file the controller's hooks: its changes, the
     // wait pump and where its messages are stored.
     void InstallFileHooks(CTranscriptFileQVRT& file);

@@ -11,6 +11,8 @@ namespace {
 
 constexpr uint32_t kTextChars = 255;
 constexpr const char* kPasswordKey = "RealTimePwd";
+// Shipped beside the library (caselib/realtime/data).
+constexpr const char* kSimFileName = "vidizizo.sim";
 
 }  // namespace
 
@@ -25,7 +27,8 @@ std::string CRTSessOptions::DefaultSimFile()
         const size_t slash = folder.find_last_of('/');
         folder = slash == std::string::npos ? std::string() : folder.substr(0, slash);
     }
-    return folder + "\\vidizizo.sim";
+    // This system's separator: the stored value names a file of this machine.
+    return folder + "/" + kSimFileName;
 }
 
 bool CRTSessOptions::Load(const char* location)

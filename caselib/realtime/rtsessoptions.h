@@ -41,7 +41,8 @@ public:
     [[nodiscard]] bool Save(const char* location = nullptr) override;
 
     // The simulation file used when none is stored or the stored one is
-    // gone: the library's own folder and "\vidizizo.sim".
+    // gone: the library's own folder and "/vidizizo.sim", the simulation
+    // shipped there.
     static std::string DefaultSimFile();
 
     int32_t m_savePassword = 0;

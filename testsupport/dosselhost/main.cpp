@@ -2,12 +2,14 @@
 // the display and prints what it read back.
 //   dosselhost [--sample]
 //   dosselhost --reports <project file> <folder>   (reportroad.h)
+//   dosselhost --realtime KIND SOURCE RTXPATH SECONDS (realtimeroad.h)
 // --sample lists a local case made from the template case (in a folder of
 // its own, with the settings in a store of their own unless
 // QUOVELLA_REGISTRY_DIR names one), so a fresh account has a case to open.
 #include "testsupport/dosselhost/hostkit.h"
 #include "testsupport/dosselhost/hostroads.h"
 #include "testsupport/dosselhost/reportroad.h"
+#include "testsupport/dosselhost/realtimeroad.h"
 
 #include "caselib/caseopen/caseopenwizard.h"
 
@@ -23,6 +25,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--reports") == 0)
         return dosselhost::ReportRoad(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--realtime") == 0)
+        return dosselhost::RealtimeMain(argc, argv);
     const bool sample = argc > 1 && std::strcmp(argv[1], "--sample") == 0;
     std::unique_ptr<dosselhost::TempDir> home;
     if (sample) {

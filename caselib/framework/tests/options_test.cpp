@@ -4,6 +4,7 @@
 #include "caselib/framework/options.h"
 
 #include "caselib/framework/tests/frameworkfixture.h"
+#include "testsupport/env.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,26 @@ TEST_F(OptionsTest, StoredValuesReplaceDefaultsAndTextsAreCut)
     EXPECT_EQ(video.VideoURL, "video.example.net");
     // A text that does not fit its room keeps the default.
     EXPECT_EQ(video.Drives, "CDEFGHIJKLMNOPQRSTUVWXYZ");
+}
+
+// The video server is a deployment setting with no built-in value: the
+// default of VideoURL comes from the environment, and a stored URL wins.
+TEST_F(OptionsTest, TheDefaultVideoServerIsTheDeploymentsSetting)
+{
+    {
+        qvtest::ScopedEnv unset{kVideoServerSetting, nullptr};
+        CVideoDataOptions video;
+        video.Load();
+        EXPECT_EQ(video.VideoURL, "");
+    }
+    qvtest::ScopedEnv server{kVideoServerSetting, "media.example.org"};
+    CVideoDataOptions video;
+    video.Load();
+    EXPECT_EQ(video.VideoURL, "media.example.org");
+    PutString("\\Settings\\Video", "VideoURL", "video.example.net");
+    CVideoDataOptions stored;
+    stored.Load();
+    EXPECT_EQ(stored.VideoURL, "video.example.net");
 }
 
 TEST_F(OptionsTest, GeneralChangeMaskTellsColoursFromSwitches)

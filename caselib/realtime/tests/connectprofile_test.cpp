@@ -3,6 +3,7 @@
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
+#include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,9 @@ constexpr const char* kGiven = "Software\\Quovella\\Test\\Connect";
 
 class ConnectProfileTest : public testing::Test {
 protected:
-    void TearDown() override
-    {
-        SetDefaultServerHost("");
-        reg::CloseStores();
-    }
+    void TearDown() override { reg::CloseStores(); }
+
+    qvtest::ScopedEnv m_noServer{kDefaultServerHostSetting, nullptr};
 
     static void Put(const std::string& keyPath, const char* name, const std::string& text)
     {
@@ -168,7 +167,7 @@ TEST_F(ConnectProfileTest, SerialValuesRoundTrip)
 
 TEST_F(ConnectProfileTest, InternetValues)
 {
-    SetDefaultServerHost("rt.example.org");
+    qvtest::ScopedEnv server{kDefaultServerHostSetting, "rt.example.org"};
     const std::string key = std::string(kGiven) + "\\Internet";
     Put(key, "HostPort", "8080");
     Put(key, "UseProxy", "True");

@@ -1,6 +1,7 @@
 // The internet feed's own UDP protocol against a stand-in server on
-// loopback. The server deciphers and enciphers with the foundation's
-// Blowfish keyed alike, and sends its datagrams at their exact lengths, so
+// loopback. The server deciphers and enciphers with the feed's own cipher
+// keyed alike (that its tables are the service's is the Python peer's
+// test), and sends its datagrams at their exact lengths, so
 // the tail after the last whole block travels in clear as the protocol has
 // it.
 #include "caselib/realtime/catcipher.h"
@@ -9,10 +10,11 @@
 #include "caselib/realtime/internetcat.h"
 
 #include "caselib/realtime/tests/catlines.h"
-#include "foundation/lblowfish.h"
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
+#include "testsupport/rtfeedpeer.h"
+#include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,8 @@ using cattest::TranscriptLines;
 namespace {
 
 constexpr const char* kKey = "k3y45";
+// The same key as the deployment setting gives it.
+constexpr const char* kKeySetting = "6B33793435";
 
 // A realtime service on 127.0.0.1: answers connect and disconnect, records
 // every message it receives, sends what the test asks.
@@ -38,7 +42,7 @@ class StandInServer {
 public:
     StandInServer()
     {
-        m_cipher.SetKey(kKey, 5);
+        m_cipher.SetKey(reinterpret_cast<const uint8_t*>(kKey), 5);
         m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -97,7 +101,7 @@ public:
 private:
     void SendLocked(std::string text)
     {
-        m_cipher.Encrypt(text.data(), static_cast<int64_t>(text.size()));
+        m_cipher.Encrypt(reinterpret_cast<uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
         ::sendto(m_fd, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&m_client), sizeof m_client);
     }
     void Run()
@@ -113,7 +117,7 @@ private:
                 ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
             if (n <= 0)
                 continue;
-            m_cipher.Decrypt(buffer, n);
+            m_cipher.Decrypt(reinterpret_cast<uint8_t*>(buffer), static_cast<int32_t>(n));
             std::string text(buffer, static_cast<size_t>(n));
             std::lock_guard<std::mutex> lock(m_mutex);
             m_client = from;
@@ -129,7 +133,7 @@ private:
         }
     }
 
-    QVFC::LBlowfish m_cipher;
+    BlowFishEncryptorClass m_cipher;
     int m_fd = -1;
     uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
@@ -172,7 +176,6 @@ class InternetCatTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        SetInternetFeedKey(kKey);
         InternetCatSystemClass::SetPorts(m_server.Port(), 0);
         qvtest::WriteText(m_dir.Path() + "/session.txt", "");
         m_file.SetFileName(m_dir.Path() + "/session.txt");
@@ -201,7 +204,6 @@ protected:
         SetCatFeedHost(CatFeedHost());
         SetInternetFeedHost(InternetFeedHost());
         InternetCatSystemClass::SetPorts(1960, 1961);
-        SetInternetFeedKey("");
         platform::registry::CloseStores();
     }
     InternetCatSystemClass* Connect()
@@ -227,6 +229,7 @@ protected:
     }
 
     StandInServer m_server;
+    qvtest::ScopedEnv m_key{kInternetFeedKeySetting, kKeySetting};
     qvtest::TempDir m_dir{"qvinetcat-"};
     qvtest::ScopedEnv m_registry{"QUOVELLA_REGISTRY_DIR", m_dir.Path().c_str()};
     CTranscriptFileQVRT m_file{5};
@@ -311,11 +314,11 @@ TEST_F(InternetCatTest, ConnectTextAndSynchronisation)
 
     // Another sender is not the server: its quit is ignored.
     {
-        QVFC::LBlowfish cipher;
-        cipher.SetKey(kKey, 5);
+        BlowFishEncryptorClass cipher;
+        cipher.SetKey(reinterpret_cast<const uint8_t*>(kKey), 5);
         std::string text = "Sequence=6\r\nEvent=quit\r\n";
         text.resize(32, '\0');
-        cipher.Encrypt(text.data(), static_cast<int64_t>(text.size()));
+        cipher.Encrypt(reinterpret_cast<uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
         const int other = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in to = m_server.Client();
         ASSERT_EQ(::sendto(other, text.data(), text.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
@@ -521,4 +524,57 @@ TEST_F(InternetCatTest, CancelledDepositionPromptConnectsNothing)
     // Known already (a reconnect request): not asked.
     feed->SetDepositionKnown(true);
     EXPECT_TRUE(feed->ConnectUDP(&m_profiles.GetNetProfile()));
+}
+
+// The key is a deployment setting with no built-in value: unset or not 10
+// hexadecimal digits, the feed says so and sends nothing.
+TEST_F(InternetCatTest, WithoutAValidKeyTheFeedSaysSoAndDoesNotConnect)
+{
+    for (const char* setting : {static_cast<const char*>(nullptr), "", "6B337934", "6B3379343G", "6B33793435AA"}) {
+        SCOPED_TRACE(setting ? setting : "(unset)");
+        qvtest::ScopedEnv key{kInternetFeedKeySetting, setting};
+        m_manager.reset();
+        m_manager = std::make_unique<CatSystemMgrClass>(&m_profiles);
+        ASSERT_TRUE(m_manager->Init());
+        EXPECT_FALSE(m_manager->GetCipher()->HasKey());
+        ASSERT_TRUE(m_manager->OpenConnection(&m_file));
+        auto* feed = dynamic_cast<InternetCatSystemClass*>(m_manager->GetCurrent());
+        ASSERT_NE(feed, nullptr);
+        m_messages.clear();
+        EXPECT_FALSE(feed->ConnectUDP(&m_profiles.GetNetProfile()));
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_NE(m_messages[0].find(kInternetFeedKeySetting), std::string::npos);
+        m_manager->CloseConnection();
+    }
+    EXPECT_TRUE(m_server.Received().empty());
+    EXPECT_EQ(GetInternetFeedKey(), "k3y45");  // the fixture's setting again
+}
+
+// A peer that builds the service's tables itself, from pi's digits with
+// every word's bytes reversed, deciphers the client's connect request and
+// acknowledgement, and the client its lines. With the published tables the
+// peer reads garbage, answers nothing, and the client gives up here when
+// the status dialog is cancelled after the first retry.
+TEST_F(InternetCatTest, APeerWithTheServicesOwnTablesUnderstandsTheFeed)
+{
+    qvtest::RtFeedPeer peer(QV_RTFEEDPEER, kKeySetting, {"Good morning.", "State your name."});
+    ASSERT_NE(peer.Port(), 0) << peer.Failure();
+    InternetCatSystemClass::SetPorts(peer.Port(), 0);
+    InternetFeedHost net = GetInternetFeedHost();
+    net.openStatus = [this] {
+        return std::make_unique<CancelAfter>(&m_status, "No reply from server (127.0.0.1), retrying...");
+    };
+    SetInternetFeedHost(net);
+    InternetCatSystemClass* feed = Connect();
+    ASSERT_NE(feed, nullptr);
+    ASSERT_TRUE(feed->IsConnected()) << peer.Log();
+    ASSERT_TRUE(TickUntil({"Good morning.", "State your name."}));
+    const std::string log = peer.Log();
+    EXPECT_NE(log.find(qvtest::RtFeedPeer::Logged(
+                  "Command=connect\r\nUserName=judy\r\nPassword=D-77\r\nRestartID=RestartID\r\nDepoLines=0\r\n"
+                  "ClientVersion=1.2.3.4\r\n")),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(qvtest::RtFeedPeer::Logged("Command=ack\r\nID=1\r\n")), std::string::npos) << log;
+    m_manager->CloseConnection();  // its disconnect answered at once
 }

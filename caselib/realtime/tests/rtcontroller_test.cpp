@@ -7,6 +7,8 @@
 #include "binderdb/transcriptsets.h"
 #include "caselib/framework/domainctlrs.h"
 #include "caselib/framework/tests/casefixture.h"
+#include "caselib/realtime/catmgr.h"
+#include "caselib/realtime/connectprofile.h"
 #include "caselib/realtime/rtcatlink.h"
 #include "caselib/realtime/rtfile.h"
 #include "caselib/realtime/rtserver.h"
@@ -27,6 +29,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,6 +223,18 @@ TEST_F(RtControllerTest, TheFrameworksSessionManagerReachesTheRealtimeSessions)
 // stored profiles: opened at once, no feed until a connection is opened.
 TEST_F(RtControllerTest, TheDefaultCatConnectionIsTheFeedManager)
 {
+    // The poll timer the library's entry installs, played here.
+    uint32_t timerMs = 0;
+    std::function<void()> tick;
+    std::vector<uint32_t> killed;
+    CQVRealTimeUICtlr::UiDefaults defaults;
+    defaults.startTimer = [&](uint32_t ms, std::function<void()> onTick) {
+        timerMs = ms;
+        tick = std::move(onTick);
+        return 31u;
+    };
+    defaults.killTimer = [&](uint32_t id) { killed.push_back(id); };
+    CQVRealTimeUICtlr::InstallUiDefaults(std::move(defaults));
     (void)m_ctlr->DeInitialize();
     m_ctlr->SetCatMgrFactory({});
     auto* cat = dynamic_cast<CRtCatConnection*>(m_ctlr->GetCatMgr());
@@ -233,6 +248,31 @@ TEST_F(RtControllerTest, TheDefaultCatConnectionIsTheFeedManager)
     EXPECT_TRUE(cat->GetServerProfile(profile));
     EXPECT_EQ(profile.kind, cat->GetProfiles().GetCurrentKind());
     EXPECT_TRUE(m_ctlr->DisconnectCurrentRealtimeSession(false, true));
+
+    // The manager polls by the installed timer: a live session on a growing
+    // text file gets its lines on the tick alone.
+    ASSERT_EQ(timerMs, 500u);
+    ASSERT_TRUE(tick);
+    const std::string feed = m_db->GetProjectFolder() + "/feed.txt";
+    qvtest::WriteText(feed, "Polled\r");
+    cat->GetProfiles().SetCurrentKind(LConnectProfile::kTextFile);
+    cat->GetProfiles().GetFileProfile().m_catSystemId = 5;
+    cat->GetProfiles().GetFileProfile().m_filePath = feed;
+    const std::string path = RtPath("{44444444-0000-0000-0000-000000000001}");
+    ASSERT_TRUE(m_ctlr->StartLiveSession({4, "{44444444-0000-0000-0000-000000000001}"}, path));
+    EXPECT_EQ(m_ctlr->GetCurrentTranscript().id, 4);
+    EXPECT_EQ(cat->GetCurrentFeedId(), 5);
+    tick();
+    EXPECT_EQ(qvtest::ReadText(path), "P\xFBPolled\xFB");
+    m_ctlr->EndLiveSession(path);
+    EXPECT_FALSE(cat->HasCurrentFeed());
+    EXPECT_FALSE(std::filesystem::exists(path));  // the last release deletes it
+    EXPECT_FALSE(m_ctlr->StartLiveSession({4, "x"}, m_db->GetProjectFolder() + "/not-realtime.txt"));
+    EXPECT_EQ(m_ctlr->GetCurrentTranscript().id, -1);
+
+    (void)m_ctlr->DeInitialize();
+    EXPECT_EQ(killed, (std::vector<uint32_t>{31u}));
+    CQVRealTimeUICtlr::InstallUiDefaults({});
 }
 
 TEST_F(RtControllerTest, NothingIsAnnouncedWhileNoTranscriptIsCurrent)

@@ -101,7 +101,9 @@ TEST_F(RtSessOptionsTest, MissingSectionLoadsDefaults)
     EXPECT_EQ(o.m_commPort, "Auto-Detect");
     EXPECT_EQ(o.m_password, "");
     EXPECT_EQ(o.m_savePassword, 0);
-    EXPECT_TRUE(EndsWith(o.m_simFile, "\\vidizizo.sim")) << o.m_simFile;
+    EXPECT_TRUE(EndsWith(o.m_simFile, "/vidizizo.sim")) << o.m_simFile;
+    EXPECT_EQ(o.m_simFile.find('\\'), std::string::npos) << o.m_simFile;
+    EXPECT_TRUE(qvtest::Exists(o.m_simFile)) << "not shipped beside the program: " << o.m_simFile;
     EXPECT_EQ(o.GetSection(), "RealTimeSettings");
 }
 
@@ -127,7 +129,7 @@ TEST_F(RtSessOptionsTest, StoredValuesAndTheirLimits)
     std::remove(sim.c_str());
     CRTSessOptions again;
     again.Load();
-    EXPECT_TRUE(EndsWith(again.m_simFile, "\\vidizizo.sim")) << again.m_simFile;
+    EXPECT_TRUE(EndsWith(again.m_simFile, "/vidizizo.sim")) << again.m_simFile;
 }
 
 // A simulation connection saves its own values and leaves the serial ones

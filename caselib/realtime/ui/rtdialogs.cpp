@@ -16,6 +16,9 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
+
+#include <map>
 
 namespace {
 
@@ -127,6 +130,54 @@ CQVRealTimeUICtlr::UiRunner CRealtimeDialogs::QtUiRunner()
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
     };
+}
+
+namespace {
+
+// The running timers by id; children of the application, so that they end
+// with it and a later kill finds nothing left to stop.
+struct UiTimers {
+    uint32_t last = 0;
+    std::map<uint32_t, QPointer<QTimer>> running;
+};
+
+UiTimers& Timers()
+{
+    static UiTimers timers;
+    return timers;
+}
+
+}  // namespace
+
+uint32_t CRealtimeDialogs::StartUiTimer(uint32_t ms, std::function<void()> tick)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() || !tick)
+        return 0;
+    UiTimers& timers = Timers();
+    uint32_t id = timers.last;
+    do
+        id = id + 1 == 0 ? 1 : id + 1;
+    while (timers.running.count(id) != 0);
+    timers.last = id;
+    auto* timer = new QTimer(app);
+    timer->setInterval(static_cast<int>(ms));
+    QObject::connect(timer, &QTimer::timeout, timer, std::move(tick));
+    timer->start();
+    timers.running.emplace(id, timer);
+    return id;
+}
+
+void CRealtimeDialogs::KillUiTimer(uint32_t id)
+{
+    UiTimers& timers = Timers();
+    auto it = timers.running.find(id);
+    if (it == timers.running.end())
+        return;
+    QPointer<QTimer> timer = it->second;
+    timers.running.erase(it);
+    // Deleting it also drops a tick already queued for it.
+    delete timer.data();
 }
 
 namespace {

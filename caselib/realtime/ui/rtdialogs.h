@@ -47,6 +47,14 @@ public:
     // object, in the order it came.
     static CQVRealTimeUICtlr::UiRunner QtUiRunner();
 
+    // A repeating timer of the application object's thread, made from that
+    // thread: its id, 0 without an application or from another thread.
+    // Killing it (from the same thread) deletes it, so no tick of it runs
+    // afterwards, not even one already due; an unknown id does nothing.
+    // The application's end takes its timers with it.
+    static uint32_t StartUiTimer(uint32_t ms, std::function<void()> tick);
+    static void KillUiTimer(uint32_t id);
+
 private:
     QWidget* MainWindow();
 

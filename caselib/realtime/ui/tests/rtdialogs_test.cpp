@@ -292,7 +292,7 @@ TEST_F(RtDialogsTest, TheInternetFeedShowsTheControllersStatusDialogUntilCancell
 {
     SilentUdp service;
     InternetCatSystemClass::SetPorts(service.Port(), 0);
-    SetInternetFeedKey("k3y45");
+    qvtest::ScopedEnv key{kInternetFeedKeySetting, "6B33793435"};
     InternetFeedHost net;
     net.requestDepositionId = [](std::string& id) {
         id = "D-1";
@@ -344,7 +344,6 @@ TEST_F(RtDialogsTest, TheInternetFeedShowsTheControllersStatusDialogUntilCancell
 
     manager.CloseConnection();
     InternetCatSystemClass::SetPorts(1960, 1961);
-    SetInternetFeedKey("");
 }
 
 // The user at an open prompt: act(dialog) once it is the modal window,
