@@ -23,6 +23,7 @@ QV_BEGIN_MESSAGE_MAP(CPubImageView, CQvImageView)
     QV_ON_COMMAND(kCmdSaveAsNative, OnSaveAsNative)
     QV_ON_COMMAND(kCmdSaveAsImage, OnSaveAsImage)
     QV_ON_COMMAND_RANGE(kCmdPrintFull, kCmdPrintCondensed, OnPrint)
+    QV_ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
     QV_ON_COMMAND_RANGE(kCmdPreviewFull, kCmdPreviewCondensed, OnPrintPreview)
     QV_ON_COMMAND_RANGE(kCmdPageSetupFull, kCmdPageSetupCondensed, OnPageSetup)
     QV_ON_COMMAND(kCmdGoTo, OnGoToPage)
@@ -32,6 +33,7 @@ QV_BEGIN_MESSAGE_MAP(CPubImageView, CQvImageView)
     QV_ON_UPDATE_COMMAND(kCmdProperties, OnUpdateLoaded)
     QV_ON_UPDATE_COMMAND_RANGE(kCmdSaveAsPex, kCmdSaveAsImage, OnUpdateDocumentLoaded)
     QV_ON_UPDATE_COMMAND_RANGE(kCmdPreviewFull, kCmdPageSetupCondensed, OnUpdatePrint)
+    QV_ON_UPDATE_COMMAND(ID_FILE_PRINT, OnUpdatePrint)
     QV_ON_UPDATE_COMMAND(kCmdGoTo, OnUpdateLoaded)
     QV_ON_UPDATE_COMMAND(kCmdZoomCustom, OnUpdateLoaded)
     QV_ON_UPDATE_COMMAND(kCmdActualSize, OnUpdateLoaded)
@@ -148,6 +150,10 @@ void CPubImageView::OnPrint(int id)
     cui::CPrintUI::GetInstance()->Print(doc->GetContentId().GetIdText(), ControllerDataType(),
                                         FullOrCondensed(id != kCmdPrintCondensed), false, nullptr);
 }
+
+// Ctrl+P in the program is the tab's own full-sized print, as on every
+// other tab, not the image library's one-sheet print of the view.
+void CPubImageView::OnFilePrint() { OnPrint(kCmdPrintFull); }
 
 void CPubImageView::OnPrintPreview(int id)
 {

@@ -58,6 +58,7 @@ public:
     void OnSaveAsNative();
     void OnSaveAsImage();
     void OnPrint(int id);
+    void OnFilePrint();
     void OnPrintPreview(int id);
     void OnPageSetup(int id);
     void OnGoToPage();
