@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -30,7 +31,20 @@ bool HoldsName(const std::vector<std::string>& names, const std::string& name) {
                        [&](const std::string& n) { return QVFC::ToAsciiLower(n) == lower; });
 }
 
+std::mutex g_listingLock;
+CSQLServerInstanceFinder::ServerListing g_listing;
+
+CSQLServerInstanceFinder::ServerListing CurrentListing() {
+    std::lock_guard<std::mutex> hold(g_listingLock);
+    return g_listing;
+}
+
 }  // namespace
+
+void CSQLServerInstanceFinder::SetServerListing(ServerListing listing) {
+    std::lock_guard<std::mutex> hold(g_listingLock);
+    g_listing = std::move(listing);
+}
 
 CSQLServerInstanceFinder::CSQLServerInstanceFinder(int32_t mode, const std::string& nameFilter,
                                                    const std::vector<std::string>* excluded)
@@ -56,6 +70,20 @@ const std::vector<std::string>& CSQLServerInstanceFinder::GetServers() {
 void CSQLServerInstanceFinder::Search() {
     m_found.clear();
     m_dirty = true;
+    if (m_mode != 0 && m_mode != 1)
+        return;
+    if (const ServerListing listing = CurrentListing()) {
+        const std::optional<std::vector<std::string>> servers = listing(m_mode);
+        if (!servers || servers->empty()) {
+            SDLogPPError("CSQLServerInstanceFinder::Search: The server listing did not return any data.");
+            return;
+        }
+        for (const std::string& server : *servers)
+            if (!server.empty() && !HoldsName(m_found, server))
+                m_found.push_back(server);
+        m_searched = true;
+        return;
+    }
     if (m_mode == 0)
         SearchSQLCMD();
     else if (m_mode == 1)

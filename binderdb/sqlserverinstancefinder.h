@@ -1,7 +1,8 @@
 // CSQLServerInstanceFinder: the database servers this machine offers,
 // listed by the cluster tool (pg_lsclusters): each cluster that is online is
 // the server "localhost,<port>". Without the tool there are no servers, and
-// log lines say why.
+// log lines say why. A process may put a listing of its own in the tool's
+// place (SetServerListing).
 //
 // Modes: 0 lists with the tool's header left out, 1 with its header (which
 // is skipped), any other value searches nothing. The found list is made
@@ -49,6 +50,14 @@ public:
 
     // A cluster line ("15 main 5432 online postgres ...") as its server.
     static std::optional<std::string> ClusterServerName(const std::string& line);
+
+    // A listing of servers ("host,port" names) for modes 0 and 1; nullopt
+    // when it could not be made.
+    using ServerListing = std::function<std::optional<std::vector<std::string>>(int32_t mode)>;
+    // Replaces the cluster tool for every search made afterwards in this
+    // process (empty: the tool again). For tests, whose servers listen where
+    // the tool cannot see them. Any thread.
+    static void SetServerListing(ServerListing listing);
 
 protected:
     // Whether server holds database (its master database reached with the

@@ -3,11 +3,14 @@
 #include "base/sdlogger.h"
 #include "binderdb/sqlserverinstancefinder.h"
 #include "foundation/lascii.h"
+#include "platform/ado/ado.h"
 #include "repository/firebird/sconnect.h"
+#include "util/db/sqlserverpassword.h"
 
 #include <sqlext.h>
 
 #include <cstring>
+#include <optional>
 
 namespace NGDB {
 
@@ -106,9 +109,27 @@ EBrowse Browse(SBrowseState& state, std::vector<std::string>& names)
     return listed ? EBrowse::eListed : EBrowse::eNoList;
 }
 
+// A cluster name of the finder's listing ("host,port", no instance part)
+// as its host and port.
+std::optional<std::pair<std::string, uint16_t>> ClusterOf(const std::string& name)
+{
+    const size_t comma = name.rfind(',');
+    if (comma == std::string::npos || comma == 0 || name.find('\\') != std::string::npos)
+        return std::nullopt;
+    const std::string digits = name.substr(comma + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned long port = std::stoul(digits);
+    if (port == 0 || port > 65535)
+        return std::nullopt;
+    return std::make_pair(name.substr(0, comma), static_cast<uint16_t>(port));
+}
+
 bool PrimaryByFinder(const std::vector<std::string>* excluded, std::vector<std::string>& names)
 {
-    CSQLServerInstanceFinder finder(1, QVDB::SConnectBase::DefaultInstance(), excluded);
+    // Clusters carry no instance name to filter on: the probe of each
+    // listed cluster tells a repository server.
+    CSQLServerInstanceFinder finder(1, std::string(), excluded);
     const std::vector<std::string>& servers = finder.GetServers();
     names.insert(names.end(), servers.begin(), servers.end());
     return !finder.GetFoundServers().empty();
@@ -197,25 +218,65 @@ bool TakeServerList(const std::string& output, std::vector<std::string>& names)
     return true;
 }
 
-int AddRecords(const std::vector<std::string>& names, std::vector<QVFC::LOpenSLP::ServiceURL>& found)
+bool HoldsRepository(const std::string& host, uint16_t port)
+{
+    const std::string server = host + "," + std::to_string(port);
+    // The server in quotes: a ";" in a listed name cannot add settings.
+    std::string quoted;
+    for (const char c : server)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    try {
+        CSqlServerPasswordReader logins;
+        ado::ConnectionPtr connection = ado::Connection::Create();
+        connection->Open("Provider=SQLOLEDB;Data Source=\"" + quoted +
+                             "\";Initial Catalog=" + std::string(QVDB::SConnectBase::DefaultDatabase()),
+                         logins.GetUserName(server), logins.GetPassword(server));
+        ado::RecordsetPtr rows = connection->Execute(
+            "SELECT 1 FROM " + connection->GetDialect().QuoteIdentifier("QVREPOSITORY") +
+            connection->GetDialect().LimitClause(1));
+        const bool held = rows && !rows->IsEOF();
+        if (rows)
+            rows->Close();
+        connection->Close();
+        if (!held)
+            SDLogPPDebugF("NGDB::Discover - %s holds no repository row.", server.c_str());
+        return held;
+    } catch (const ado::ComError& e) {
+        SDLogPPDebugF("NGDB::Discover - %s is no repository server: %s", server.c_str(), e.Description().c_str());
+        return false;
+    }
+}
+
+int AddRecords(const std::vector<std::string>& names, std::vector<QVFC::LOpenSLP::ServiceURL>& found,
+               const ClusterProbe& probe)
 {
     const std::string instance = QVDB::SConnectBase::DefaultInstance();
     const std::string marker = "\\" + QVFC::ToAsciiUpper(instance);
     int added = 0;
     for (const std::string& name : names) {
         const size_t at = QVFC::ToAsciiUpper(name).find(marker);
-        if (at == std::string::npos)
+        std::string host;
+        int32_t port = kRepositoryPort;
+        bool cluster = false;
+        if (at != std::string::npos) {
+            host = name.substr(0, at);
+        } else if (const auto listed = probe ? ClusterOf(name) : std::nullopt) {
+            host = listed->first;
+            port = listed->second;
+            cluster = true;
+        } else {
             continue;
-        const std::string host = name.substr(0, at);
+        }
         bool known = false;
         for (const QVFC::LOpenSLP::ServiceURL& record : found)
-            known |= record.host == host;
-        if (known)
+            known |= record.host == host && (!cluster || record.port == port);
+        // Asked only now: a known server costs no connection.
+        if (known || (cluster && !probe(host, static_cast<uint16_t>(port))))
             continue;
         QVFC::LOpenSLP::ServiceURL record;
         record.serviceType = instance;
         record.host = host;
-        record.port = kRepositoryPort;
+        record.port = port;
         record.remainingPart = QVDB::SConnectBase::DefaultDatabase();
         found.push_back(std::move(record));
         ++added;
@@ -224,7 +285,7 @@ int AddRecords(const std::vector<std::string>& names, std::vector<QVFC::LOpenSLP
 }
 
 void DiscoverWith(std::vector<QVFC::LOpenSLP::ServiceURL>& found, uicore::IProgress* progress,
-                  const std::vector<std::string>* excluded, const PrimarySearch& primary)
+                  const std::vector<std::string>* excluded, const PrimarySearch& primary, const ClusterProbe& probe)
 {
     if (progress != nullptr) {
         progress->SetMessage("Locating Repositories...");
@@ -235,7 +296,7 @@ void DiscoverWith(std::vector<QVFC::LOpenSLP::ServiceURL>& found, uicore::IProgr
     if (primary(excluded, listed)) {
         Detail(progress, "Processing primary search results...");
         GoOn(progress);
-        AddRecords(listed, found);
+        AddRecords(listed, found, probe);
         return;
     }
     SDLOG_INFO("NGDB::Discover - we did not expect to make it here.");

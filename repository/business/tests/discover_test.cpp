@@ -67,6 +67,38 @@ TEST(DiscoverAddRecordsTest, OnlyDefaultInstancesOncePerHostAfterTheRecordsGiven
     EXPECT_EQ(r.remainingPart, "VEROZIZIRURIZIZEDEDAD_1");
 }
 
+// Clusters of the listing ("host,port") are asked of the probe, each once
+// and only when no record holds that host and port; the record carries the
+// cluster's port. Names with an instance part or without a port are not
+// clusters, and without a probe nothing is asked.
+TEST(DiscoverAddRecordsTest, ClustersTheProbeAcceptsWithTheirOwnPort)
+{
+    Records found(1);
+    found[0].host = "/run/known";
+    found[0].port = 5433;
+    Names asked;
+    const NGDB::discover::ClusterProbe probe = [&](const std::string& host, uint16_t port) {
+        asked.push_back(host + "," + std::to_string(port));
+        return host != "norepo";
+    };
+    const Names names{"localhost,5432", "norepo,5432",  "/run/known,5433", "/run/known,5434",
+                      "localhost,5432", "SRV1\\DEZIRAZADOVEVU", "SRV2\\OTHER,1", "bad,port",
+                      "toobig,70000",   ",5432",          "zero,0"};
+    EXPECT_EQ(NGDB::discover::AddRecords(names, found, probe), 3);
+    EXPECT_EQ(asked, (Names{"localhost,5432", "norepo,5432", "/run/known,5434"}));
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(Hosts(found), (Names{"/run/known", "localhost", "/run/known", "SRV1"}));
+    EXPECT_EQ(found[1].port, 5432);
+    EXPECT_EQ(found[2].port, 5434);
+    EXPECT_EQ(found[3].port, 3050);
+    EXPECT_EQ(found[1].serviceType, "DEZIRAZADOVEVU");
+    EXPECT_EQ(found[1].remainingPart, "VEROZIZIRURIZIZEDEDAD_1");
+
+    Records none;
+    EXPECT_EQ(NGDB::discover::AddRecords({"localhost,5432"}, none), 0);
+    EXPECT_TRUE(none.empty());
+}
+
 // Cancels at the given SetPos call (1-based; 0: never) and keeps the details.
 class RecordingProgress : public uicore::IProgress {
 public:
@@ -220,8 +252,8 @@ TEST_F(OdbcDiscoveryTest, NoDriverFindsNothingQuietly)
 
 TEST_F(OdbcDiscoveryTest, TheProgramsEntryKeepsTheRecordsGiven)
 {
-    // The real listing finds no repository instance on this machine (its
-    // servers are named by port), and no browse answers here.
+    // The real listing finds no cluster holding a repository on this
+    // machine, and no browse answers here.
     Records found(1);
     found[0].host = "KEPT";
     RecordingProgress progress;

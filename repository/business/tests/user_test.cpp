@@ -3,8 +3,10 @@
 // its preferences, read back with the engine's own tool.
 #include "repofixture.h"
 
+#include "repository/business/entities.h"
 #include "repository/business/user.h"
 #include "repository/firebird/exception.h"
+#include "repository/firebird/tests/missingcase.h"
 
 #include <algorithm>
 #include <ctime>
@@ -147,6 +149,31 @@ TEST_P(RepoEngineTest, UserCasesByFlagsByQuarrelsAndOpenToAll)
     std::vector<QVDB::SCaseEntry> bobs;
     User(m_handle, 2)->GetCases(bobs, 0);
     EXPECT_EQ(CaseNames(bobs), (std::vector<std::string>{"Four", "Two"}));
+}
+
+// A case the repository does not have: each call answers as the Firebird
+// back end does (one table for both), and nothing is written.
+TEST_P(RepoEngineTest, AMissingCaseAnswersAsOnEveryBackEnd)
+{
+    static_assert(NGDB::LUserImpl::kOpenNoCase == repotest::kMissingOpenCase);
+    static_assert(NGDB::LCaseImpl::kLockFailed == repotest::kMissingLock);
+    SeedUsersAndCases(*this);
+    QVFC::TPtr<NGDB::LUserImpl> ann = User(m_handle, 1);
+    QVFC::TPtr<NGDB::LCaseImpl> gone(new NGDB::LCaseImpl(m_handle));
+    gone->uid = Uid(77);
+    QVFC::LIdent who = Uid(1);
+    for (const repotest::SMissingCaseRow& row : repotest::kMissingCaseRows) {
+        SCOPED_TRACE(row.name);
+        int32_t answer = -1;
+        switch (row.call) {
+        case repotest::EMissingCaseCall::eOpenCase: answer = ann->OpenCase(Uid(77)); break;
+        case repotest::EMissingCaseCall::eLock: answer = gone->Lock(who); break;
+        case repotest::EMissingCaseCall::eRenewLease: answer = gone->RenewLease(who) ? 1 : 0; break;
+        }
+        EXPECT_EQ(answer, row.answer);
+        EXPECT_EQ(Outside("SELECT COUNT(*) FROM \"QVCASEUSER\""), "0\n");
+    }
+    EXPECT_TRUE(ann->GetOpenCases().empty());
 }
 
 TEST_P(RepoEngineTest, UserOpenCaseAnswersAndFlags)

@@ -632,15 +632,16 @@ END^
 /* Renews the user's lease on the case. First every lease on the case that
    is older than p_seconds, the user's own too, loses its open and lock
    bits, unless it is marked offline; when that takes the lock from its
-   holder the case is no longer locked. 0 for a case that does not
-   exist. */
+   holder the case is no longer locked. A case that does not exist has no
+   lease to renew: nothing changes and the answer is success, so that the
+   caller goes on to find the case missing, as on the other back end. */
 CREATE PROCEDURE sp_RenewCaseLease (p_cuid VARCHAR(16), p_uuid VARCHAR(16), p_seconds INTEGER)
 RETURNS (success INTEGER)
 AS
 DECLARE VARIABLE v_limit TIMESTAMP;
 DECLARE VARIABLE v_lockexpired SMALLINT;
 BEGIN
-  success = 0;
+  success = 1;
   IF (EXISTS (SELECT 1 FROM QVCase WHERE c_uid = :p_cuid)) THEN
   BEGIN
     v_limit = DATEADD(-COALESCE(p_seconds, 30) SECOND TO CURRENT_TIMESTAMP);
@@ -659,7 +660,6 @@ BEGIN
         WHERE c_uid = :p_cuid AND BIN_AND(c_state, 4) <> 0;
     UPDATE QVCaseUser SET cu_date = CURRENT_TIMESTAMP
       WHERE cu_cuid = :p_cuid AND cu_uuid = :p_uuid;
-    success = 1;
   END
   SUSPEND;
 END^

@@ -568,7 +568,9 @@ TEST_F(RepositorySchema, ALeaseRenewalExpiresTheStaleLeasesOfTheCase)
     EXPECT_EQ(CaseUserState(kUserA), "1");
     EXPECT_EQ(Value("SELECT c_state FROM QVCase;"), "6");
 
-    EXPECT_EQ(Value("SELECT success FROM sp_RenewCaseLease( '00000000000000C9', " + kUserA + ", 30);"), "0");
+    // A case that does not exist has no lease: success, and nothing is made.
+    EXPECT_EQ(Value("SELECT success FROM sp_RenewCaseLease( '00000000000000C9', " + kUserA + ", 30);"), "1");
+    EXPECT_EQ(Count("QVCaseUser WHERE cu_cuid = '00000000000000C9'"), "0");
 }
 
 TEST_F(RepositorySchema, ANewRepositoryHasItsRecordRolesAndCatalogue)

@@ -1,6 +1,8 @@
 // A user's cases on a repository of the tests' own server: the case lists,
 // the case-user bits, and opening and closing a case, also against a second
 // connection that holds the case's row.
+#include "repository/firebird/fbcase/lcaseimpl.h"
+#include "repository/firebird/tests/missingcase.h"
 #include "repository/firebird/user/tests/userfixture.h"
 
 #include <algorithm>
@@ -80,11 +82,29 @@ TEST_F(UserCases, LockedAndMissingCasesAreNotOpened)
     EXPECT_EQ(user->OpenCase(caseUid), QVDB::kOpenCaseLocked);
     // The lease renewal is rolled back with the refusal, and no row is made.
     EXPECT_EQ(Bits(), -1);
+}
 
-    // The repository's lease renewal fails for a case it does not have, so
-    // that is what opening one reports; nothing is written.
-    EXPECT_EQ(user->OpenCase(Ident("00000000000000C9")), QVDB::kOpenCaseFailed);
-    EXPECT_EQ(Count("QVCaseUser"), 0);
+// A case the repository does not have: each call answers as the SQL back
+// end does (one table for both), and nothing is written.
+TEST_F(UserCases, AMissingCaseAnswersAsOnEveryBackEnd)
+{
+    static_assert(QVDB::kOpenCaseNoCase == repotest::kMissingOpenCase);
+    static_assert(QVDB::LCaseImpl::kLockFailed == repotest::kMissingLock);
+    const QVFC::LIdent missing = Ident("00000000000000C9");
+    QVFC::TPtr<QVDB::LCaseImpl> gone(new QVDB::LCaseImpl(db));
+    gone->uid = missing;
+    QVFC::LIdent who = user->uid;
+    for (const repotest::SMissingCaseRow& row : repotest::kMissingCaseRows) {
+        SCOPED_TRACE(row.name);
+        int32_t answer = -1;
+        switch (row.call) {
+        case repotest::EMissingCaseCall::eOpenCase: answer = user->OpenCase(missing); break;
+        case repotest::EMissingCaseCall::eLock: answer = gone->Lock(who); break;
+        case repotest::EMissingCaseCall::eRenewLease: answer = gone->RenewLease(who) ? 1 : 0; break;
+        }
+        EXPECT_EQ(answer, row.answer);
+        EXPECT_EQ(Count("QVCaseUser"), 0);
+    }
     EXPECT_TRUE(impl->GetOpenCases().empty());
 }
 
