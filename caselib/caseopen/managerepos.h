@@ -139,6 +139,9 @@ protected:
     // The repository of the case the application has open: a repository
     // whose case is open can be neither removed nor logged off here.
     virtual bool HasOpenCaseIn(const NGRepos::CRepository* repository) const;
+    // The name the upgrade question gives the program: the application's
+    // own (its profile's name).
+    virtual std::string ApplicationName() const;
 
     void showEvent(QShowEvent* event) override;
 
@@ -166,6 +169,7 @@ protected:
     std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> CreateUpgradeRules(const std::string& server,
                                                                              bool secondary) override;
     std::shared_ptr<NGRepos::IUpgradeCallbackManager> GetUpgradeCallbackMgr() override;
+    std::string ApplicationName() const override { return m_strApplicationName; }
 
 private:
     std::string m_strApplicationName;
