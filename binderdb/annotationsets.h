@@ -91,7 +91,8 @@ public:
     uint32_t AnnotationId = 0;
     std::string ContentName;
     std::string UserName;
-    CIssueIDList IssueIds;
+    // Follows the issue events, so a record kept in memory stays current.
+    CIssueIDList IssueIds{CIssueIDList::ESubscribe::kYes};
 };
 
 // Annotation columns 0 to 19; by AN.AnnotationId unless a sort is given;

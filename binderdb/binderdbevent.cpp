@@ -4,10 +4,24 @@
 
 #include "binderdb/binderschema.h"
 
-CBinderDBEventSender& CBinderDBEventSender::Instance() {
-    static CBinderDBEventSender sender;
-    return sender;
+#include "base/instanceslot.h"
+
+#include <memory>
+
+namespace {
+TInstanceSlot<CBinderDBEventSender>& SenderSlot() {
+    static TInstanceSlot<CBinderDBEventSender> slot;
+    return slot;
 }
+}  // namespace
+
+CBinderDBEventSender& CBinderDBEventSender::Instance() {
+    return *SenderSlot().GetOrMake([] { return std::make_unique<CBinderDBEventSender>(); });
+}
+
+CBinderDBEventSender* CBinderDBEventSender::ExistingInstance() { return SenderSlot().Get(); }
+
+void CBinderDBEventSender::DestroyInstance() { SenderSlot().Destroy(); }
 
 int32_t CBinderDataTypes::EventTableOf(int32_t dataKind) {
     using namespace bndSchema;

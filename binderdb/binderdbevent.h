@@ -45,11 +45,15 @@ private:
     int32_t m_nDataKind;
 };
 
-// The one sender of the case database's events (made on first use; the
-// event bus's thread).
+// The one sender of the case database's events (made on first use, deleted
+// by DestroyInstance at the case library's tear-down, before the event bus
+// goes; the event bus's thread).
 class CBinderDBEventSender : public CEventProducer {
 public:
     static CBinderDBEventSender& Instance();
+    // The sender or none; never makes one.
+    static CBinderDBEventSender* ExistingInstance();
+    static void DestroyInstance();
     std::string ProducerName() const override { return "CBinderDBEventSender"; }
     void Send(CDrxEvent& event) { Fire(&event); }
 };

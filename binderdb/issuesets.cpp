@@ -5,6 +5,7 @@
 #include "binderdb/binderschema.h"
 #include "binderdb/sqlproc.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -63,6 +64,79 @@ std::string JoinIssueIds(const CIssueIDList& ids, const char* separator) {
 }
 
 }  // namespace
+
+CIssueIDList::CIssueIDList(ESubscribe subscribe) {
+    if (subscribe == ESubscribe::kYes)
+        Follow();
+}
+
+CIssueIDList::CIssueIDList(const CIssueIDList& other) : std::vector<uint32_t>(other), CEventConsumer() {
+    if (other.m_bSubscribed)
+        Follow();
+}
+
+CIssueIDList& CIssueIDList::operator=(const CIssueIDList& other) {
+    if (this != &other)
+        std::vector<uint32_t>::operator=(other);
+    return *this;
+}
+
+CIssueIDList::~CIssueIDList() {
+    clear();
+    UnsubscribeAll();
+}
+
+void CIssueIDList::Follow() {
+    (void)Subscribe(CIssueRemovedEvent::kType, CIssueRemovedEvent::kCode);  // always true
+    (void)Subscribe(CIssueRetainEvent::kType, CIssueRetainEvent::kCode);
+    m_bSubscribed = true;
+}
+
+bool CIssueIDList::Add(uint32_t id) {
+    if (size() >= kMaxCount)
+        return false;
+    push_back(id);
+    return true;
+}
+
+bool CIssueIDList::Contains(uint32_t id) const {
+    return std::find(begin(), end(), id) != end();
+}
+
+void CIssueIDList::RemoveAt(size_t index) {
+    if (index < size())
+        erase(begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void CIssueIDList::RemoveId(uint32_t id) {
+    for (size_t i = size(); i-- > 0;)
+        if ((*this)[i] == id)
+            RemoveAt(i);
+}
+
+void CIssueIDList::RetainIds(const CIssueRetainEvent& event) {
+    if (event.m_ids.empty())
+        return;
+    std::vector<uint32_t> kept;
+    for (uint32_t id : event.m_ids)
+        if (Contains(id))
+            kept.push_back(id);
+    clear();
+    for (uint32_t id : kept)
+        (void)Add(id);  // no more than the list held before
+}
+
+void CIssueIDList::Consume(CDrxEvent* event) {
+    if (event == nullptr)
+        return;
+    if (event->GetType() == CIssueRemovedEvent::kType && event->GetCode() == CIssueRemovedEvent::kCode) {
+        if (auto* removed = dynamic_cast<CIssueRemovedEvent*>(event))
+            RemoveId(removed->m_nIssueId);
+    } else if (event->GetType() == CIssueRetainEvent::kType && event->GetCode() == CIssueRetainEvent::kCode) {
+        if (auto* retained = dynamic_cast<CIssueRetainEvent*>(event))
+            RetainIds(*retained);
+    }
+}
 
 void ParseNumberList(const std::string& text, char delimiter, CIssueIDList& out) {
     out.clear();

@@ -15,12 +15,76 @@
 #include "util/eventbus.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-using CIssueIDList = std::vector<uint32_t>;
+class CIssueIDList;
+
+// The host's issue deletion (400, 8): every list that follows the issue
+// events drops the issue.
+class CIssueRemovedEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 400;
+    static constexpr int32_t kCode = 8;
+    explicit CIssueRemovedEvent(uint32_t issueId) : CDrxEvent(kType, kCode), m_nIssueId(issueId) {}
+    uint32_t m_nIssueId;
+};
+
+// The host's issue choice (1900, 4): the ids still chosen, in their new
+// order; an empty array changes nothing.
+class CIssueRetainEvent : public CDrxEvent {
+public:
+    static constexpr int32_t kType = 1900;
+    static constexpr int32_t kCode = 4;
+    explicit CIssueRetainEvent(std::vector<uint32_t> ids) : CDrxEvent(kType, kCode), m_ids(std::move(ids)) {}
+    std::vector<uint32_t> m_ids;
+};
+
+// Issue ids in order (at most kMaxCount through Add). A list made
+// following the issue events keeps itself current with the two host
+// events above while it lives; other lists are plain ids, and the vector
+// operations stay for callers that use a list so. A copy has the ids and
+// follows when its source does; assignment changes only the ids.
+//
+// Threads: a following list is made, changed and destroyed on the event
+// bus's thread.
+class CIssueIDList : public std::vector<uint32_t>, public CEventConsumer {
+public:
+    static constexpr size_t kMaxCount = 32767;
+    enum class ESubscribe { kNo, kYes };
+
+    CIssueIDList() = default;
+    explicit CIssueIDList(ESubscribe subscribe);
+    CIssueIDList(std::initializer_list<uint32_t> ids) : std::vector<uint32_t>(ids) {}
+    CIssueIDList(const CIssueIDList& other);
+    CIssueIDList& operator=(const CIssueIDList& other);
+    // Empties the list and leaves the bus.
+    ~CIssueIDList() override;
+
+    // False (nothing added) when the list is full.
+    bool Add(uint32_t id);
+    bool Contains(uint32_t id) const;
+    // An index past the end changes nothing.
+    void RemoveAt(size_t index);
+    // Every entry equal to the id; the others keep their order.
+    void RemoveId(uint32_t id);
+    // Keeps the listed ids the event names, in the event's order, once per
+    // occurrence there.
+    void RetainIds(const CIssueRetainEvent& event);
+    void Clear() { clear(); }
+    bool IsFollowingEvents() const { return m_bSubscribed; }
+
+    void Consume(CDrxEvent* event) override;
+    std::string ConsumerName() const override { return "CIssueIDList"; }
+
+private:
+    void Follow();
+
+    bool m_bSubscribed = false;
+};
 
 // Splits text at the delimiter (runs give no empty pieces), trims each
 // piece and reads it as a decimal number; numbers other than 0 are

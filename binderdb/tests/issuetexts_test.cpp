@@ -3,9 +3,114 @@
 #include "binderdb/annotationsets.h"
 #include "binderdb/issuesets.h"
 
+#include "util/eventbus.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
+
+class IssueSender : public CEventProducer {
+public:
+    std::string ProducerName() const override { return "IssueSender"; }
+};
+
+// The host's issue events reach a following list: a deletion drops every
+// occurrence and keeps the others' order; an issue choice keeps the listed
+// ids it names, in its order, once per occurrence; an empty choice, another
+// code and a list that does not follow change nothing.
+TEST(IssueIdList, FollowsTheHostsIssueEvents) {
+    using Ids = std::vector<uint32_t>;
+    struct Row {
+        const char* name;
+        bool follows;
+        Ids before;
+        std::function<void(IssueSender&)> send;
+        Ids after;
+    };
+    const auto remove = [](uint32_t id) {
+        return [id](IssueSender& sender) {
+            CIssueRemovedEvent event(id);
+            sender.Fire(&event);
+        };
+    };
+    const auto retain = [](Ids ids) {
+        return [ids](IssueSender& sender) {
+            CIssueRetainEvent event(ids);
+            sender.Fire(&event);
+        };
+    };
+    const std::vector<Row> rows = {
+        {"deletion drops every occurrence", true, {5, 3, 5, 7}, remove(5), {3, 7}},
+        {"deletion of an id not listed", true, {3, 7}, remove(9), {3, 7}},
+        {"choice keeps the event's order", true, {3, 5, 7}, retain({7, 3}), {7, 3}},
+        {"choice takes an id once per occurrence", true, {7, 3}, retain({7, 9, 7}), {7, 7}},
+        {"empty choice changes nothing", true, {3, 5}, retain({}), {3, 5}},
+        {"another code is not a deletion",
+         true,
+         {3, 5},
+         [](IssueSender& sender) {
+             CIssueRemovedEvent event(3);
+             event.SetCode(9);
+             sender.Fire(&event);
+         },
+         {3, 5}},
+        {"a plain list does not follow", false, {3, 5}, remove(3), {3, 5}},
+    };
+    IssueSender sender;
+    const CIssueIDList* last = nullptr;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CIssueIDList list(row.follows ? CIssueIDList::ESubscribe::kYes : CIssueIDList::ESubscribe::kNo);
+        for (uint32_t id : row.before)
+            ASSERT_TRUE(list.Add(id));
+        EXPECT_EQ(CEventBus::Instance()->CountSubscriptions(&list), row.follows ? 2u : 0u);
+        row.send(sender);
+        EXPECT_EQ(Ids(list.begin(), list.end()), row.after);
+        last = &list;
+    }
+    // The list left the bus with its destructor.
+    EXPECT_EQ(CEventBus::Instance()->CountSubscriptions(last), 0u);
+    CIssueRemovedEvent late(3);
+    sender.Fire(&late);
+}
+
+// An annotation record's issue list follows the issue events, and so does
+// a copy of the record; a gone record has left the bus.
+TEST(IssueIdList, AnnotationRecordsFollowAndLeave) {
+    IssueSender sender;
+    const CIssueIDList* gone = nullptr;
+    {
+        CAnnotationData data;
+        data.IssueIds = {4, 6, 8};
+        CAnnotationData copy(data);
+        gone = &copy.IssueIds;
+        EXPECT_EQ(CEventBus::Instance()->CountSubscriptions(&copy.IssueIds), 2u);
+        CIssueRemovedEvent removed(4);
+        sender.Fire(&removed);
+        EXPECT_EQ(data.IssueIds, (CIssueIDList{6, 8}));
+        EXPECT_EQ(copy.IssueIds, (CIssueIDList{6, 8}));
+        CIssueRetainEvent chosen({8});
+        sender.Fire(&chosen);
+        EXPECT_EQ(data.IssueIds, (CIssueIDList{8}));
+    }
+    EXPECT_EQ(CEventBus::Instance()->CountSubscriptions(gone), 0u);
+}
+
+// Add stops at the list's capacity.
+TEST(IssueIdList, AddStopsWhenFull) {
+    CIssueIDList list;
+    for (size_t i = 0; i < CIssueIDList::kMaxCount; ++i)
+        ASSERT_TRUE(list.Add(uint32_t(i + 1)));
+    EXPECT_FALSE(list.Add(1));
+    EXPECT_EQ(list.size(), CIssueIDList::kMaxCount);
+    list.RemoveAt(0);
+    list.RemoveAt(list.size());
+    EXPECT_EQ(list.size(), CIssueIDList::kMaxCount - 1);
+    EXPECT_EQ(list.front(), 2u);
+}
 
 TEST(IssueTexts, ParseNumberListDropsZerosAndEmptyPieces) {
     struct Case {

@@ -472,6 +472,12 @@ std::shared_ptr<NGRepos::IUpgradeCallbackManager> CreateSecondaryRepositoryUpgra
             std::make_shared<NGRepos::CRepositoryDBUpgradeRulesForSecondaryOfflineClients>()));
 }
 
+std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> CreateRepositoryUpgradeQuestion(
+    std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> rules, QWidget* parent)
+{
+    return std::make_shared<CRepositoryQuestionCallback>(std::move(rules), parent);
+}
+
 bool LogoffRepository(NGRepos::CRepository* repository)
 {
     SDLogPPDebug("bool NGGlobal::LogoffRepository(NGRepos::CRepository*)");

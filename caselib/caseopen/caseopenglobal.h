@@ -71,6 +71,12 @@ std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> CreateCaseUpgradeCallb
 std::shared_ptr<NGRepos::IUpgradeCallbackManager> CreatePublisherRepositoryUpgradeCallbacks(
     QWidget* parent, const std::string& applicationName);
 std::shared_ptr<NGRepos::IUpgradeCallbackManager> CreateSecondaryRepositoryUpgradeCallbacks(QWidget* dialog);
+// The interactive upgrade question over the rules, as the logon asks it
+// (parent: the window its boxes and progress belong to).
+std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> CreateRepositoryUpgradeQuestion(
+    std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> rules, QWidget* parent);
+// Closes the open case first when it is this repository's (a refused or
+// failed close answers false and logs nobody off), then logs off.
 bool LogoffRepository(NGRepos::CRepository* repository);
 // This client as repository connections describe it: the repository
 // manager's record; without one, client kind 1, "Unknown", the client

@@ -4,6 +4,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/annotationsets.h"
+#include "binderdb/binderdbevent.h"
 #include "binderdb/binderdbinst.h"
 #include "binderdb/casecreation.h"
 #include "bundle/ziptemp.h"
@@ -20,6 +21,7 @@
 #include "caselib/framework/ui/annotuictlr.h"
 #include "caselib/framework/ui/binderprojectui.h"
 #include "caselib/framework/ui/keyfactuictlr.h"
+#include "caselib/realtime/rtcontroller.h"
 #include "repository/firebird/exception.h"
 #include "repository/manager/caselocations.h"
 #include "repository/manager/connectionrules.h"
@@ -155,6 +157,10 @@ void CCaseOpenWizard::TearDown()
         bndui::CAnnotUIController::DestroyInstance();
         bndui::CKeyFactUIController::DestroyInstance();
         bnd::CBinderAppManager::DestroyInstance();
+        // The outline, pleading and research controllers have no process-wide
+        // instance here.
+        if (CQVRealTimeUICtlr::ExistingInstance() != nullptr)
+            CQVRealTimeUICtlr::DestroyInstance();
         bnd::CTxCtlr::DestroyInstance();
         bnd::CCaseInfoCtlr::DestroyInstance();
         bnd::CUserCtlr::DestroyInstance();
@@ -169,6 +175,8 @@ void CCaseOpenWizard::TearDown()
             SetCurrentBinderDB(nullptr);
         }
         bndui::CBinderProjectUI::DestroyInstance();
+        // Gone before the event bus it is registered on.
+        CBinderDBEventSender::DestroyInstance();
         bnd::CBinderProjectManager::DestroyInstance();
         if (IRASNetworkErrorHandler* handler = SetRASNetworkErrorHandler(m_pOldNetworkHandler); handler != this)
             SetRASNetworkErrorHandler(handler);

@@ -8,6 +8,7 @@
 #include "binderdb/researchsets.h"
 #include "binderdb/transcriptsets.h"
 #include "caselib/framework/bndctrlevent.h"
+#include "caselib/framework/replicationevents.h"
 #include "util/oledate.h"
 
 #include <algorithm>
@@ -440,7 +441,48 @@ int CContentSelectionListCtrl::CCharacterDataSource::Reset(bool)
     }
     m_bLoaded = true;
     SortByColumn(m_nSortColumn, m_bAscending);
+    if (!m_bListening) {
+        for (int32_t code : {9, 11, 13})
+            (void)Subscribe(kEventType, code);  // always true
+        m_bListening = true;
+    }
     return GetCount();
+}
+
+void CContentSelectionListCtrl::CCharacterDataSource::Consume(CDrxEvent* event)
+{
+    auto* character = dynamic_cast<CCharacterCtlrEvent*>(event);
+    if (character == nullptr || m_pCallback == nullptr || character->m_nCharacterId <= 0)
+        return;
+    const uint32_t id = uint32_t(character->m_nCharacterId);
+    const int32_t code = event->GetCode();
+    if (code == 9) {
+        if (m_entries.Remove(id))
+            m_pCallback->Refresh();
+        return;
+    }
+    const bool listed = m_entries.FindIndex(id) != CCharacterDisplayInfoVector::kNotFound;
+    // An addition of a character already listed has nothing to add.
+    if ((code != 11 && code != 13) || (code == 11 && listed))
+        return;
+    CBinderDB* db = m_pCallback->GetDatabase();
+    if (db == nullptr)
+        return;
+    CCharacterQuerySet set(db);
+    if (!set.OpenForCharacter(id) || set.IsEmpty() || !set.MoveFirst())
+        return;
+    const CCharacterDisplayInfo entry(set.Info());
+    uint32_t index = CCharacterDisplayInfoVector::kNotFound;
+    bool placed = false;
+    if (listed)
+        placed = m_entries.UpdateCharacter(&entry, true, &index);
+    else if (!m_bActiveOnly || set.Info().Active == eCharacterActive)
+        placed = m_entries.AddCharacter(&entry, true, &index);
+    if (!placed || index == CCharacterDisplayInfoVector::kNotFound)
+        return;
+    m_pCallback->Refresh();
+    m_pCallback->ClearSelection();
+    m_pCallback->SelectRow(int(index));
 }
 
 std::string CContentSelectionListCtrl::CCharacterDataSource::GetText(int row, int column)

@@ -149,10 +149,13 @@ private:
     std::vector<CKeyFactInfo> m_records;
 };
 
-// The active (or all) characters: name, organization and role.
-class CContentSelectionListCtrl::CCharacterDataSource : public IVectorSortableDataSource {
+// The active (or all) characters: name, organization and role. Once read,
+// the list follows the character controller's events (9700: 11 added,
+// 13 changed, 9 deleted).
+class CContentSelectionListCtrl::CCharacterDataSource : public IVectorSortableDataSource, public CEventConsumer {
 public:
     static constexpr int kPersonImage = 7;
+    static constexpr int32_t kEventType = 9700;
 
     CCharacterDataSource(IDataSourceCallback* callback, int image, bool activeOnly, int sortColumn, bool ascending);
 
@@ -168,10 +171,14 @@ public:
     uint32_t GetDate(int, int) override { return 0; }
     void SortByColumn(int column, bool ascending) override;
 
+    void Consume(CDrxEvent* event) override;
+    std::string ConsumerName() const override { return "CCharacterDataSource"; }
+
 private:
     int m_nImage;
     bool m_bActiveOnly;
     bool m_bLoaded = false;
+    bool m_bListening = false;
     CCharacterDisplayInfoVector m_entries;
 };
 

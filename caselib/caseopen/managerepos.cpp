@@ -4,6 +4,7 @@
 #include "base/sdlogger.h"
 #include "caselib/caseopen/caseopenglobal.h"
 #include "caselib/caseopen/reposprops.h"
+#include "caselib/framework/reposctlr.h"
 #include "platform/ui/profile.h"
 #include "repository/business/discover.h"
 #include "repository/firebird/exception.h"
@@ -11,6 +12,7 @@
 #include "repository/firebird/irepository.h"
 #include "repository/firebird/iuser.h"
 #include "repository/manager/networkconnection.h"
+#include "repository/manager/reposcase.h"
 #include "repository/manager/ras/rasbuilder.h"
 #include "repository/manager/repositoryupgraderules.h"
 #include "repository/manager/reposmanager.h"
@@ -32,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <optional>
 #include <strings.h>
 #include <utility>
 #include <vector>
@@ -378,10 +381,9 @@ bool CManageReposDlg::ToggleLogon(NGRepos::CRepository* repository)
 bool CManageReposDlg::Logoff(NGRepos::CRepository* repository)
 {
     SDLOG_DEBUG("bool CManageReposDlg::Logoff(NGRepos::CRepository*)");
-    // The open case is not closed from here: its repository stays logged on.
-    if (HasOpenCaseIn(repository))
-        return false;
-    return repository->Logoff(NGRepos::kDefaultSessionId, NGRepos::kDefaultSessionId);
+    // An online case of this repository left open would outlive its
+    // session: the logoff closes it first, and a refused close keeps both.
+    return NGGlobal::LogoffRepository(repository);
 }
 
 bool CManageReposDlg::Logon(NGRepos::CRepository* repository)
@@ -408,9 +410,24 @@ std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> CManageReposDlg::CreateUp
     return std::make_shared<NGRepos::CRepositoryDBUpgradeRulesForClientsSeekingRepositories>();
 }
 
-bool CManageReposDlg::HasOpenCaseIn(const NGRepos::CRepository*) const
+bool CManageReposDlg::HasOpenCaseIn(const NGRepos::CRepository* repository) const
 {
-    return false;
+    if (repository == nullptr)
+        return false;
+    std::shared_ptr<bnd::CRepositoryCtlr> ctlr = bnd::CRepositoryCtlr::GetCtlr(nullptr, nullptr);
+    const NGRepos::CCase* current = ctlr ? ctlr->GetActiveCase() : nullptr;
+    const NGRepos::CRepository* owner = current != nullptr ? current->GetRepository() : nullptr;
+    return owner != nullptr && owner->GetId() == repository->GetId();
+}
+
+std::string CManageReposDlg::ApplicationName() const
+{
+    // The application's profile key ends in its name.
+    const std::optional<std::string> path = ApplicationProfileKeyPath();
+    if (!path)
+        return std::string();
+    const size_t slash = path->find_last_of('\\');
+    return slash == std::string::npos ? *path : path->substr(slash + 1);
 }
 
 void CManageReposDlg::ShowContextMenu(const QPoint& position)
@@ -621,7 +638,12 @@ int CManageReposDlg::CheckRepository(NGRepos::SRepositoryInfo& info, bool& remot
     const std::string host(info.m_Connect.GetFormattedHost(true, true));
     int result = kCheckFailed;
     try {
-        auto callback = std::make_shared<NGRepos::CRepositoryDBUpgradeCallBack_NoUI>(CreateUpgradeRules(host, secondary));
+        std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> rules = CreateUpgradeRules(host, secondary);
+        if (auto* named = dynamic_cast<NGRepos::CBaseRepositoryDBUpgradeRules*>(rules.get()))
+            named->m_strApplicationName = ApplicationName();
+        // An older repository is upgraded only when the user agrees.
+        std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback =
+            NGGlobal::CreateRepositoryUpgradeQuestion(std::move(rules), this);
         if (builder->Init(callback, nullptr, false)) {
             if (QVDB::SConnect* connect = builder->GetConnect())
                 info.m_Connect = *connect;

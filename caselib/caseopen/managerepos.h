@@ -136,9 +136,13 @@ protected:
     virtual std::shared_ptr<NGRepos::IUpgradeCallbackManager> GetUpgradeCallbackMgr();
     virtual std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> CreateUpgradeRules(const std::string& server,
                                                                                      bool secondary);
-    // The repository of the case the application has open: a repository
-    // whose case is open can be neither removed nor logged off here.
+    // Whether the repository controller's active case is in the repository
+    // (by identifier): such a repository is not removed, and its logoff
+    // closes the case first.
     virtual bool HasOpenCaseIn(const NGRepos::CRepository* repository) const;
+    // The name the upgrade question gives the program: the application's
+    // own (its profile's name).
+    virtual std::string ApplicationName() const;
 
     void showEvent(QShowEvent* event) override;
 
@@ -166,6 +170,7 @@ protected:
     std::shared_ptr<IVersionUpgrade::IVersionUpgradeRules> CreateUpgradeRules(const std::string& server,
                                                                              bool secondary) override;
     std::shared_ptr<NGRepos::IUpgradeCallbackManager> GetUpgradeCallbackMgr() override;
+    std::string ApplicationName() const override { return m_strApplicationName; }
 
 private:
     std::string m_strApplicationName;

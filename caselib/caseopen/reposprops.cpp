@@ -2,20 +2,27 @@
 
 #include "base/sdlogger.h"
 #include "caselib/caseopen/repositoryui.h"
+#include "platform/spawn/spawn.h"
 #include "platform/ui/modal.h"
 #include "repository/manager/networkconnection.h"
 #include "repository/manager/reposrepository.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <strings.h>
+#include <utility>
 
 namespace caseopen {
 
@@ -213,7 +220,21 @@ void CSelectServerDlg::OnOK()
 void CSelectServerDlg::OnBnClickedBrowse()
 {
     SDLOG_DEBUG("void CSelectServerDlg::OnBnClickedBrowse()");
-    const std::string picked = AskServerName(this, FromQString(m_pServer->text()));
+    const std::string current = FromQString(m_pServer->text());
+    std::optional<std::vector<std::string>> computers;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        computers = ListNetworkComputers();
+        QApplication::restoreOverrideCursor();
+    }
+    std::string picked;
+    if (computers && !computers->empty()) {
+        CSelectComputerDlg list(*computers, current, this);
+        if (RunModal(list) == QDialog::Accepted)
+            picked = list.Selected();
+    } else {
+        picked = AskServerName(this, current);
+    }
     if (picked.empty())
         return;
     m_strServer = picked;
@@ -228,6 +249,113 @@ void CSelectServerDlg::OnBnClickedLocate()
 void CSelectServerDlg::OnBnClickedHelp()
 {
     ShowHelpTopic(kHelpTopic);
+}
+
+namespace {
+
+NetworkComputerSource& ComputerSource()
+{
+    static NetworkComputerSource source;
+    return source;
+}
+
+std::optional<std::vector<std::string>> BrowseWithAvahi()
+{
+    spawn::Options options;
+    options.out = spawn::Output::Capture;
+    options.err = spawn::Output::Discard;
+    // Resolved entries only, and ending once the daemon's cache is told.
+    const spawn::Result result =
+        spawn::Run({"avahi-browse", "--all", "--resolve", "--terminate", "--parsable", "--no-db-lookup"}, options);
+    if (!result.ExitedZero())
+        return std::nullopt;
+    return ParseAvahiBrowse(result.captured);
+}
+
+}  // namespace
+
+NetworkComputerSource SetNetworkComputerSource(NetworkComputerSource source)
+{
+    NetworkComputerSource previous = std::move(ComputerSource());
+    ComputerSource() = std::move(source);
+    return previous;
+}
+
+std::optional<std::vector<std::string>> ListNetworkComputers()
+{
+    return ComputerSource() ? ComputerSource()() : BrowseWithAvahi();
+}
+
+std::vector<std::string> ParseAvahiBrowse(const std::string& output)
+{
+    // "=;interface;protocol;name;type;domain;host;address;port;txt"
+    constexpr size_t kHostField = 6;
+    std::vector<std::string> hosts;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        const std::string line = output.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("=;", 0) != 0)
+            continue;
+        std::vector<std::string> fields;
+        size_t from = 0;
+        for (;;) {
+            const size_t semi = line.find(';', from);
+            fields.push_back(line.substr(from, semi == std::string::npos ? std::string::npos : semi - from));
+            if (semi == std::string::npos)
+                break;
+            from = semi + 1;
+        }
+        if (fields.size() <= kHostField + 1)
+            continue;
+        std::string host = fields[kHostField];
+        if (!host.empty() && host.back() == '.')
+            host.pop_back();
+        if (host.empty())
+            continue;
+        const bool seen = std::any_of(hosts.begin(), hosts.end(),
+                                      [&](const std::string& known) { return strcasecmp(known.c_str(), host.c_str()) == 0; });
+        if (!seen)
+            hosts.push_back(host);
+    }
+    std::stable_sort(hosts.begin(), hosts.end(),
+                     [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; });
+    return hosts;
+}
+
+CSelectComputerDlg::CSelectComputerDlg(const std::vector<std::string>& computers, const std::string& current,
+                                       QWidget* parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Select the Quovella Repository Server"));
+    m_pList = new QListWidget(this);
+    for (const std::string& computer : computers) {
+        m_pList->addItem(ToQString(computer));
+        if (strcasecmp(computer.c_str(), current.c_str()) == 0)
+            m_pList->setCurrentRow(m_pList->count() - 1);
+    }
+    m_pOk = new QPushButton(QStringLiteral("OK"), this);
+    m_pOk->setDefault(true);
+    m_pCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_pOk);
+    buttons->addWidget(m_pCancel);
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(m_pList, 1);
+    top->addLayout(buttons);
+    connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_pList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+}
+
+std::string CSelectComputerDlg::Selected() const
+{
+    const QListWidgetItem* item = m_pList->currentItem();
+    return item != nullptr && item->isSelected() ? FromQString(item->text()) : std::string();
 }
 
 std::string AskServerName(QWidget* parent, const std::string& current)

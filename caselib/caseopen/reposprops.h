@@ -4,19 +4,26 @@
 // Server", template 3549: the name or address of a repository server, or
 // Locate to search the network instead).
 //
-// The server dialog's browse button ("...") asks for a host name in a plain
-// entry box: the desktop offers no browse of the network's computers.
+// The server dialog's browse button ("...") lists the computers this
+// machine sees on the local network (their mDNS / DNS-SD announcements,
+// through the Avahi daemon's avahi-browse) and puts the one picked into the
+// edit; where that cannot be asked, or nothing answers, it asks for a host
+// name in a plain entry box. Either way a cancel keeps what was typed.
 //
 // Texts are Windows-1252. Threads: the user-interface thread.
 #pragma once
 
 #include "caselib/caseopen/reposdialog.h"
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 namespace NGRepos {
@@ -104,5 +111,33 @@ private:
 // The host-name entry behind the browse button: the typed name, or empty
 // when it was cancelled.
 std::string AskServerName(QWidget* parent, const std::string& current);
+
+// The computers of the local network by host name; none when there is no
+// way to ask. The default runs avahi-browse (not there, or no daemon: none).
+using NetworkComputerSource = std::function<std::optional<std::vector<std::string>>()>;
+// Installs a source (empty: the default); answers the previous one.
+NetworkComputerSource SetNetworkComputerSource(NetworkComputerSource source);
+std::optional<std::vector<std::string>> ListNetworkComputers();
+// The host names of avahi-browse's parsable output with resolved entries
+// ("=" lines), each once, sorted without regard to case, the root's dot
+// dropped.
+std::vector<std::string> ParseAvahiBrowse(const std::string& output);
+
+// The list of computers behind the browse button ("Select the Quovella
+// Repository Server"), the current name selected when it is listed.
+class CSelectComputerDlg : public QDialog {
+public:
+    CSelectComputerDlg(const std::vector<std::string>& computers, const std::string& current, QWidget* parent);
+    QListWidget* List() const { return m_pList; }
+    QPushButton* OkButton() const { return m_pOk; }
+    QPushButton* CancelButton() const { return m_pCancel; }
+    // The selected computer, empty without a selection.
+    std::string Selected() const;
+
+private:
+    QListWidget* m_pList;
+    QPushButton* m_pOk;
+    QPushButton* m_pCancel;
+};
 
 }  // namespace caseopen

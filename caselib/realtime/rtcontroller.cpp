@@ -83,6 +83,17 @@ CQVRealTimeUICtlr* CQVRealTimeUICtlr::GetInstance()
     return g_controller;
 }
 
+CQVRealTimeUICtlr* CQVRealTimeUICtlr::ExistingInstance() { return g_controller; }
+
+void CQVRealTimeUICtlr::DestroyInstance()
+{
+    // Cleared first, so that nothing reached from the destructor finds the
+    // controller going.
+    CQVRealTimeUICtlr* controller = g_controller;
+    g_controller = nullptr;
+    delete controller;
+}
+
 CQVRealTimeUICtlr::CQVRealTimeUICtlr() = default;
 
 CQVRealTimeUICtlr::~CQVRealTimeUICtlr() { (void)DeInitialize(); }

@@ -1,7 +1,8 @@
 // The realtime controller: the one object through which the case library
 // runs realtime transcription.
 //
-// CQVRealTimeUICtlr (GetInstance, never destroyed) announces every realtime
+// CQVRealTimeUICtlr (GetInstance; DestroyInstance at the case library's
+// tear-down, after which the next GetInstance makes a new one) announces every realtime
 // change as a CRealTimeEvent (source 8800) for the transcript the running
 // session writes (the current transcript record), ends sessions and turns
 // realtime transcripts into draft transcripts of the case: every transcript
@@ -153,6 +154,10 @@ public:
     static constexpr int32_t kCaseOpened = 21;
 
     static CQVRealTimeUICtlr* GetInstance();
+    // The controller or none; never makes one.
+    static CQVRealTimeUICtlr* ExistingInstance();
+    // De-initialises and deletes the controller; nothing without one.
+    static void DestroyInstance();
 
     std::string ProducerName() const override { return "QVRealTimeUICtlr"; }
     std::string ConsumerName() const override { return "QVRealTimeUICtlr"; }

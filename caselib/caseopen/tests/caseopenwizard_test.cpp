@@ -27,6 +27,8 @@
 #include "caselib/framework/ui/annotuictlr.h"
 #include "caselib/framework/ui/binderprojectui.h"
 #include "caselib/framework/ui/keyfactuictlr.h"
+#include "caselib/realtime/rtcontroller.h"
+#include "binderdb/binderdbevent.h"
 #include "caselib/framework/tests/frameworkfixture.h"
 #include "repository/firebird/exception.h"
 #include "repository/manager/caseprojectfile.h"
@@ -709,18 +711,32 @@ TEST_F(CaseOpenWizardTest, DestructionTakesTheUIControllersDownInOrder)
         ASSERT_NE(bndui::CAnnotUIController::GetInstance(), nullptr);
         ASSERT_NE(bndui::CKeyFactUIController::GetInstance(), nullptr);
         ASSERT_NE(bndui::CBinderProjectUI::GetInstance(), nullptr);
+        ASSERT_NE(CQVRealTimeUICtlr::GetInstance(), nullptr);
+        (void)CBinderDBEventSender::Instance();
     }
     const std::string text = log.Text();
     const size_t annot = text.find("CAnnotUIController DeInitialized");
     const size_t keyFact = text.find("CKeyFactUIController DeInitialized");
+    const size_t realtime = text.find("CQVRealTimeUICtlr DeInitialized");
     const size_t project = text.find("CBinderProjectUI DeInitialized");
     ASSERT_NE(annot, std::string::npos);
     ASSERT_NE(keyFact, std::string::npos);
+    ASSERT_NE(realtime, std::string::npos);
     ASSERT_NE(project, std::string::npos);
     EXPECT_LT(annot, keyFact);
-    EXPECT_LT(keyFact, project);
+    EXPECT_LT(keyFact, realtime);
+    EXPECT_LT(realtime, project);
+    EXPECT_EQ(CQVRealTimeUICtlr::ExistingInstance(), nullptr);
+    EXPECT_EQ(CBinderDBEventSender::ExistingInstance(), nullptr);
     // Gone with the wizard: the checks no longer ask them.
     EXPECT_TRUE(CanCloseCurrentCase());
+
+    // A wizard whose run made no realtime controller makes none going.
+    {
+        CCaseOpenWizard wizard("Test Host");
+        wizard.Init();
+    }
+    EXPECT_EQ(CQVRealTimeUICtlr::ExistingInstance(), nullptr);
 }
 
 TEST_F(CaseOpenWizardTest, RepositoryUpgradeCallbacksPairTheQuestionWithTheSilentOne)

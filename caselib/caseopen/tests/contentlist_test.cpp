@@ -8,6 +8,7 @@
 #include "caselib/caseopen/contentsources.h"
 #include "caselib/framework/bndctrlevent.h"
 #include "caselib/framework/keyfactctlr.h"
+#include "caselib/framework/replicationevents.h"
 #include "caselib/framework/tests/casefixture.h"
 #include "platform/ui/commands.h"
 
@@ -330,6 +331,67 @@ TEST_F(ContentListTest, OutlineEventsKeepTheListCurrent)
     EXPECT_EQ(m_list->GetItemCount(), 3);
     send(9, 1, 30);
     EXPECT_EQ(Column(1), (std::vector<std::string>{"Alpha", "Charlie"}));
+}
+
+// Characters added, changed and deleted elsewhere reach the active list
+// through the character controller's events, in the list's order, with the
+// new or changed row selected; an inactive character stays out until it is
+// made active.
+TEST_F(ContentListTest, CharacterEventsKeepTheListCurrent)
+{
+    SeedContent();
+    Exec({"UPDATE Character SET LastName = 'Smith', SortCache = 'Smith' WHERE CharacterId = 1",
+          "UPDATE Character SET LastName = 'Abbot', SortCache = 'Abbot' WHERE CharacterId = 2",
+          "UPDATE Character SET LastName = 'Young', SortCache = 'Young' WHERE CharacterId = 3"});
+    m_list->SetDataSource(new List::CCharacterDataSource(m_list.get(), 7, true, 2, true), true);
+    ASSERT_EQ(Column(2), (std::vector<std::string>{"Smith", "Young"}));
+    const auto add = [](int id, const std::string& name, int active) {
+        return "INSERT INTO Character (CharacterId, Type, FirstName, LastName, Role, Organization, Phone, Fax, Cell, "
+               "Email, StreetAddress, City, StateProvince, PostalCode, CountryRegion, Comments, Active, SortCache) "
+               "VALUES (" +
+               std::to_string(id) + ", 0, '', '" + name + "', '', '', '', '', '', '', '', '', '', '', '', '', " +
+               std::to_string(active) + ", '" + name + "')";
+    };
+    struct Row {
+        const char* name;
+        std::vector<std::string> sql;
+        int32_t code;
+        int32_t id;
+        std::vector<std::string> names;
+        int selected;  // -1: the event selects nothing
+    };
+    const std::vector<Row> rows = {
+        {"an active character is added in order", {add(4, "Miller", 1)}, 11, 4, {"Miller", "Smith", "Young"}, 0},
+        {"an inactive one is not", {add(5, "Baker", 0)}, 11, 5, {"Miller", "Smith", "Young"}, -1},
+        {"a change to an unlisted inactive one", {}, 13, 2, {"Miller", "Smith", "Young"}, -1},
+        {"a change that makes it active lists it",
+         {"UPDATE Character SET Active = 1 WHERE CharacterId = 2"},
+         13,
+         2,
+         {"Abbot", "Miller", "Smith", "Young"},
+         0},
+        {"a listed one is renamed and moves",
+         {"UPDATE Character SET LastName = 'Nash', SortCache = 'Nash' WHERE CharacterId = 3"},
+         13,
+         3,
+         {"Abbot", "Miller", "Nash", "Smith"},
+         2},
+        {"a deleted one goes", {"DELETE FROM Character WHERE CharacterId = 4"}, 9, 4, {"Abbot", "Nash", "Smith"}, -1},
+        {"deleting one never listed", {}, 9, 99, {"Abbot", "Nash", "Smith"}, -1},
+    };
+    Producer producer;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.sql.empty())
+            Exec(row.sql);
+        m_list->clearSelection();
+        m_list->setCurrentItem(nullptr);
+        CCharacterCtlrEvent event(row.code, row.id);
+        producer.Fire(&event);
+        EXPECT_EQ(Column(2), row.names);
+        QTreeWidgetItem* current = m_list->currentItem();
+        EXPECT_EQ(current != nullptr ? m_list->indexOfTopLevelItem(current) : -1, row.selected);
+    }
 }
 
 // A refresh reads the row count again and tells the parent window.

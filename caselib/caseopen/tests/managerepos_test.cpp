@@ -6,6 +6,10 @@
 #include "caselib/caseopen/managerepos.h"
 
 #include "caselib/caseopen/reposprops.h"
+#include "binderdb/binderdbinst.h"
+#include "caselib/framework/appmanager.h"
+#include "caselib/framework/reposctlr.h"
+#include "repository/manager/reposcase.h"
 #include "dialogdriver.h"
 #include "reposfixture.h"
 
@@ -246,6 +250,42 @@ TEST_F(ManageReposTest, AVersionThisClientCannotUseIsRefusedWithoutAMessageOfIts
     for (const std::string& message : driver.messages)
         EXPECT_EQ(message.rfind(kFailedPrefix, 0), std::string::npos) << message;
     EXPECT_EQ(NetworkRepositories(), 1);
+}
+
+// An older repository found by name is upgraded only when the user says
+// so: the question names the application; No leaves it as it was and
+// unlisted, Yes upgrades it and lists it.
+TEST_F(ManageReposTest, AnOlderRepositoryIsUpgradedOnlyAfterAsking)
+{
+    List("beta", "Beta", 12);
+    const std::string older = MakeServer("older", "Older", 14);
+    ASSERT_TRUE(qvtest::RunToolText({"sqlite3", older, "UPDATE \"QVREPOSITORY\" SET \"R_MINORVERSION\" = 5"}));
+    const auto minor = [&] {
+        auto out = qvtest::RunToolText({"sqlite3", older, "SELECT \"R_MINORVERSION\" FROM \"QVREPOSITORY\""});
+        return out ? *out : std::string("<sqlite3 failed>");
+    };
+    for (const int answer : {kIdNo, kIdYes}) {
+        SCOPED_TRACE(answer == kIdYes ? "yes" : "no");
+        DialogDriver driver;
+        driver.answers = {answer, kIdOk, kIdOk};
+        driver.Then([&](QDialog& shown) {
+            Click(As<CManageReposDlg>(shown).AddButton());
+            Click(As<CManageReposDlg>(shown).CloseButton());
+        });
+        driver.Then(AddServer("older"));
+        if (answer == kIdNo)
+            driver.Then(CancelServer());
+        CManageReposDlg dialog(m_manager.get());
+        dialog.DoModal();
+        ASSERT_FALSE(driver.messages.empty());
+        EXPECT_NE(driver.messages[0].find("You are attempting to open a previous version of the Repository that "
+                                          "requires an upgrade before Harl Quovella can open it."),
+                  std::string::npos)
+            << driver.messages[0];
+        EXPECT_EQ(driver.styles[0] & kMbYesNo, unsigned(kMbYesNo));
+        EXPECT_EQ(NetworkRepositories(), answer == kIdYes ? 2 : 1);
+        EXPECT_EQ(minor(), answer == kIdYes ? "12\n" : "5\n");
+    }
 }
 
 TEST_F(ManageReposTest, LocateAddsWhatIsNewAndSaysWhenNothingIs)
@@ -518,6 +558,78 @@ TEST_F(ManageReposTest, ColumnWidthsAreKeptAndTheWizardVariantHasNoEditOrRemove)
     EXPECT_FALSE(editShown);
     EXPECT_FALSE(removeShown);
     EXPECT_TRUE(addShown);
+}
+
+// The case the application has open belongs to alpha: logging alpha off
+// closes that case first (and a refused close logs nobody off), alpha
+// cannot be removed while the case is open, and beta still can.
+TEST_F(ManageReposTest, TheOpenCasesRepositoryClosesItFirstAndStays)
+{
+    AddUser(m_alpha, "alice", "Zq7-logon-secret");
+    NGRepos::CRepository* alpha = List("alpha", "Alpha", 11);
+    NGRepos::CRepository* beta = List("beta", "Beta", 12);
+    NGRepos::CReposManagerInitializationRequirements requirements;
+    requirements.m_strOfflineCasesFolder = m_dir.Path() + "/ctlr-offline";
+    std::shared_ptr<bnd::CRepositoryCtlr> ctlr = bnd::CRepositoryCtlr::GetCtlr(&requirements, nullptr);
+    ASSERT_NE(ctlr, nullptr);
+    ctlr->GetBackgroundThread()->Stop();
+    ctlr->GetBackgroundThread()->Wait();
+    QVDB::SCaseEntry entry;
+    entry.uid.SetNumber(500);
+    entry.name = "Open matter";
+
+    enum EAction { kLogoff, kRemove };
+    struct Row {
+        const char* name;
+        EAction action;
+        NGRepos::CRepository* repository;
+        bool closeRefused;
+        bool caseStaysOpen;
+        bool alphaLoggedOn;
+        int rows;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Row> rows = {
+        {"logoff closes the case first", kLogoff, alpha, false, false, false, 2, {}},
+        {"a refused close keeps the logon", kLogoff, alpha, true, true, true, 2, {}},
+        {"remove says why and keeps it", kRemove, alpha, false, true, true, 2,
+         {"The currently open case is in this repository.\r\n\r\nPlease close the case before attempting to remove "
+          "this repository."}},
+        {"another repository goes", kRemove, beta, false, true, true, 1,
+         {"Are you sure you want to remove the 'Beta' repository?"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(alpha->IsUserKnown(NGRepos::kDefaultSessionId) || LogOn(alpha, "alice", "Zq7-logon-secret"));
+        if (alpha->Cases().empty())
+            alpha->AddCase(std::make_unique<NGRepos::CCase>(alpha, entry));
+        ctlr->SetActiveCase(alpha->Cases().front().get());
+        if (row.closeRefused)
+            SetCloseCaseCheck("test", [] { return false; });
+        DialogDriver driver;
+        driver.answers = {kIdYes};
+        int listed = 0;
+        driver.Then([&](QDialog& shown) {
+            auto& dialog = As<CManageReposDlg>(shown);
+            dialog.SelectItem(dialog.FindRow(row.repository));
+            Click(row.action == kLogoff ? dialog.LogonButton() : dialog.RemoveButton());
+            listed = dialog.List()->topLevelItemCount();
+            Click(dialog.CloseButton());
+        });
+        CManageReposDlg dialog(m_manager.get());
+        dialog.DoModal();
+        SetCloseCaseCheck("test", {});
+        EXPECT_EQ(ctlr->GetActiveCase() != nullptr, row.caseStaysOpen);
+        EXPECT_EQ(alpha->IsUserKnown(NGRepos::kDefaultSessionId), row.alphaLoggedOn);
+        EXPECT_EQ(listed, row.rows);
+        EXPECT_EQ(driver.messages, row.messages);
+    }
+    EXPECT_EQ(NetworkRepositories(), 1);
+    ctlr->SetActiveCase(nullptr);
+    ctlr->DeInitialize();
+    ctlr.reset();
+    bnd::CBinderAppManager::DestroyInstance();
+    ReleaseObjectRegistry();
 }
 
 TEST(CManageReposDlg, WithoutAManagerItEndsWithCancel)

@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,9 @@ TEST_F(ReposPropertiesTest, APolicyWithoutPasswordChangeSaysSo)
 
 TEST(CSelectServerDlg, ResultsAndTheServerText)
 {
+    // No way to ask the network: the browse button asks for a name.
+    caseopen::NetworkComputerSource before =
+        caseopen::SetNetworkComputerSource([] { return std::optional<std::vector<std::string>>(); });
     DialogDriver driver;
     driver.Then([](QDialog& shown) {
         auto& dialog = As<CSelectServerDlg>(shown);
@@ -192,6 +196,70 @@ TEST(CSelectServerDlg, ResultsAndTheServerText)
         EXPECT_EQ(dialog.m_strServer, "picked-host");
     }
     EXPECT_EQ(driver.Pending(), 0u);
+    caseopen::SetNetworkComputerSource(before);
+}
+
+// The browse button lists the computers the network announces, the typed
+// one selected; the one picked goes into the edit, a cancel keeps
+// what was typed, and a network with no computers gets the entry box.
+TEST(CSelectServerDlg, BrowseListsTheNetworksComputers)
+{
+    std::optional<std::vector<std::string>> computers = std::vector<std::string>{"beta.local", "gamma.local"};
+    caseopen::NetworkComputerSource before = caseopen::SetNetworkComputerSource([&] { return computers; });
+    DialogDriver driver;
+    std::vector<std::string> listed;
+    std::string selected;
+    driver.Then([&](QDialog& shown) {
+        auto& dialog = As<CSelectServerDlg>(shown);
+        Type(dialog.ServerEdit(), "beta.local");
+        Click(dialog.BrowseButton());
+        EXPECT_EQ(dialog.ServerEdit()->text(), "gamma.local");
+        Click(dialog.BrowseButton());  // cancelled
+        EXPECT_EQ(dialog.ServerEdit()->text(), "gamma.local");
+        computers = std::vector<std::string>{};
+        Click(dialog.BrowseButton());  // nothing announced: the entry box
+        EXPECT_EQ(dialog.ServerEdit()->text(), "typed-host");
+        Click(dialog.OkButton());
+    });
+    driver.Then([&](QDialog& shown) {
+        auto& list = As<caseopen::CSelectComputerDlg>(shown);
+        EXPECT_EQ(list.windowTitle(), "Select the Quovella Repository Server");
+        for (int row = 0; row < list.List()->count(); ++row)
+            listed.push_back(list.List()->item(row)->text().toStdString());
+        selected = list.Selected();
+        list.List()->setCurrentRow(1);
+        Click(list.OkButton());
+    });
+    driver.Then([](QDialog& shown) { Click(As<caseopen::CSelectComputerDlg>(shown).CancelButton()); });
+    driver.Then([](QDialog& shown) {
+        auto& box = As<QInputDialog>(shown);
+        box.setTextValue(QStringLiteral("typed-host"));
+        box.accept();
+    });
+    CSelectServerDlg dialog;
+    EXPECT_EQ(dialog.DoModal(), 1);
+    EXPECT_EQ(dialog.m_strServer, "typed-host");
+    EXPECT_EQ(listed, (std::vector<std::string>{"beta.local", "gamma.local"}));
+    EXPECT_EQ(selected, "beta.local");
+    EXPECT_EQ(driver.Pending(), 0u);
+    caseopen::SetNetworkComputerSource(before);
+}
+
+// avahi-browse's parsable output: only resolved entries name a host; a host
+// announced on several interfaces, protocols or services is listed once.
+TEST(ParseAvahiBrowse, ResolvedHostsOnceEach)
+{
+    const std::string output =
+        "+;eth0;IPv4;alpha;_workstation._tcp;local\n"
+        "=;eth0;IPv4;alpha [00:11:22:33:44:55];_workstation._tcp;local;alpha.local;192.168.1.5;9;\n"
+        "=;eth0;IPv6;alpha [00:11:22:33:44:55];_workstation._tcp;local;alpha.local;fe80::1;9;\n"
+        "=;eth0;IPv4;Printer;_ipp._tcp;local;Zeta-Printer.local.;192.168.1.9;631;\"txtvers=1\"\n"
+        "=;eth0;IPv4;Files;_smb._tcp;local;ALPHA.local;192.168.1.5;445;\n"
+        "=;eth0;IPv4;short;_ssh._tcp\n"
+        "=;eth0;IPv4;Beta;_ssh._tcp;local;beta.local;192.168.1.6;22;";
+    EXPECT_EQ(caseopen::ParseAvahiBrowse(output),
+              (std::vector<std::string>{"alpha.local", "beta.local", "Zeta-Printer.local"}));
+    EXPECT_TRUE(caseopen::ParseAvahiBrowse("").empty());
 }
 
 }  // namespace
