@@ -43,6 +43,10 @@ namespace caseopen {
 
 namespace {
 
+// The port discovery records for a server that names none of its own.
+constexpr int32_t kDefaultRepositoryPort = 3050;
+
+
 constexpr const char* kSettingsSection = "Settings\\ManageReposDlg";
 constexpr int kColumns = 5;
 constexpr int kRepositoryRole = Qt::UserRole;
@@ -726,7 +730,10 @@ bool CManageReposDlg::LocateRepositories(bool& cancelled)
                 for (const QVFC::LOpenSLP::ServiceURL& service : found) {
                     if (cancelled)
                         break;
-                    const std::string host(service.host);
+                    std::string host(service.host);
+                    // A cluster on a port of its own is reached on that port.
+                    if (service.port > 0 && service.port != kDefaultRepositoryPort)
+                        host += "," + std::to_string(service.port);
                     progress.SetDetail(FormatText("Validating %s...", host, std::string()));
                     NGRepos::SRepositoryInfo info;
                     info.m_Connect = QVDB::SConnect(QVDB::SConnectBase::eDirect);

@@ -316,6 +316,32 @@ TEST_F(ManageReposTest, LocateAddsWhatIsNewAndSaysWhenNothingIs)
     EXPECT_EQ(driver.Pending(), 0u);
 }
 
+// A cluster found on a port of its own is checked, and kept, on that port.
+TEST_F(ManageReposTest, LocateReachesAClusterOnItsOwnPort)
+{
+    List("alpha", "Alpha", 11);
+    MakeServer("gamma,5433", "Gamma", 13);
+    CManageReposDlg::SetDiscoverer(
+        [](std::vector<QVFC::LOpenSLP::ServiceURL>& found, uicore::IProgress*, const std::vector<std::string>*) {
+            QVFC::LOpenSLP::ServiceURL cluster;
+            cluster.serviceType = "DEZIRAZADOVEVU";
+            cluster.host = "gamma";
+            cluster.port = 5433;
+            found.push_back(cluster);
+        });
+    DialogDriver driver;
+    driver.Then([&](QDialog& shown) {
+        Click(As<CManageReposDlg>(shown).AddButton());
+        Click(As<CManageReposDlg>(shown).CloseButton());
+    });
+    driver.Then([](QDialog& shown) { Click(As<CSelectServerDlg>(shown).LocateButton()); });
+    CManageReposDlg dialog(m_manager.get());
+    dialog.DoModal();
+    EXPECT_TRUE(driver.messages.empty()) << driver.messages.front();
+    EXPECT_EQ(NetworkRepositories(), 2) << "gamma was not reached on its port";
+    EXPECT_EQ(driver.Pending(), 0u);
+}
+
 TEST_F(ManageReposTest, ACancelledSearchEndsWithoutAMessage)
 {
     List("alpha", "Alpha", 11);
