@@ -730,3 +730,123 @@ TEST_F(RtServerTest, TheSimulatedConnectionPlaysTheDemoFolder)
 }
 
 }  // namespace
+
+namespace {
+
+// The session list as a scan of the whole list builds it from entries: a
+// session by its id, a feed of it by its id, each entry one more service.
+RtSessionList ScannedList(const std::vector<qvsvr::SessionEntry>& entries)
+{
+    RtSessionList list;
+    for (const qvsvr::SessionEntry& e : entries) {
+        LRtSession* session = nullptr;
+        for (auto& s : list)
+            if (s->id == e.sessionId)
+                session = s.get();
+        if (!session) {
+            list.push_back(std::make_unique<LRtSession>());
+            session = list.back().get();
+            session->id = e.sessionId;
+            session->name = e.sessionName;
+        }
+        LRtFeed* feed = nullptr;
+        for (LRtFeed& f : session->feeds)
+            if (f.id == e.feedId)
+                feed = &f;
+        if (!feed) {
+            session->feeds.push_back({e.feedId, e.feedName, {}});
+            feed = &session->feeds.back();
+        }
+        feed->services.push_back({e.serviceCode, e.serviceName, e.value1, e.value2});
+    }
+    return list;
+}
+
+std::string Describe(const RtSessionList& list)
+{
+    std::string text;
+    for (const auto& s : list) {
+        text += s->id + "(" + s->name + "):";
+        for (const LRtFeed& f : s->feeds) {
+            text += " " + f.id + "(" + f.name + ")[";
+            for (const LRtService& v : f.services)
+                text += v.code + "/" + v.name + "/" + std::to_string(v.value1) + "/" + std::to_string(v.value2) + ";";
+            text += "]";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+qvsvr::SessionEntry Entry(const std::string& session, const std::string& feed, const std::string& service)
+{
+    qvsvr::SessionEntry e;
+    e.sessionId = session;
+    e.sessionName = "name of " + session;
+    e.feedId = feed;
+    e.feedName = "name of " + feed;
+    e.serviceCode = service;
+    e.serviceName = "service " + service;
+    e.value1 = static_cast<uint32_t>(session.size());
+    e.value2 = static_cast<uint32_t>(feed.size());
+    return e;
+}
+
+}  // namespace
+
+// Entries in any order build the list the scan builds: sessions and feeds
+// met again are found, not added; a list cleared for a new one starts over,
+// and a session added by someone else is found too.
+TEST(RtSessionEntryTest, EntriesBuildTheListAScanBuilds)
+{
+    const std::vector<qvsvr::SessionEntry> entries = {
+        Entry("S1", "F1", "T"), Entry("S1", "F1", "A"), Entry("S2", "F1", "T"), Entry("S1", "F2", "M"),
+        Entry("S2", "F1", "A"), Entry("S3", "F9", "T"), Entry("S1", "F1", "T"), Entry("S2", "F3", "T"),
+    };
+    RtSessionList list;
+    LUapRx rx;
+    rx.m_sessions = &list;
+    for (const auto& e : entries)
+        rx.OnSessionEntry(e);
+    EXPECT_EQ(Describe(list), Describe(ScannedList(entries)));
+
+    // A new list.
+    list.clear();
+    const std::vector<qvsvr::SessionEntry> again = {Entry("S2", "F1", "T"), Entry("S9", "F1", "T"),
+                                                     Entry("S2", "F1", "A")};
+    for (const auto& e : again)
+        rx.OnSessionEntry(e);
+    EXPECT_EQ(Describe(list), Describe(ScannedList(again)));
+
+    // Changed under the receiver: a session put in front of the others.
+    list.insert(list.begin(), std::make_unique<LRtSession>());
+    list.front()->id = "S0";
+    rx.OnSessionEntry(Entry("S0", "F1", "T"));
+    rx.OnSessionEntry(Entry("S9", "F1", "A"));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]->feeds.size(), 1u);
+    ASSERT_EQ(list[2]->id, "S9");
+    EXPECT_EQ(list[2]->feeds.at(0).services.size(), 2u);
+}
+
+// 200,000 entries (20,000 sessions of five feeds with two services each)
+// take a scan of every session for each: minutes. Found by id, seconds.
+TEST(RtSessionEntryTest, ALongListIsBuiltInLinearTime)
+{
+    RtSessionList list;
+    LUapRx rx;
+    rx.m_sessions = &list;
+    const auto start = std::chrono::steady_clock::now();
+    for (int s = 0; s < 20000; ++s)
+        for (int f = 0; f < 5; ++f)
+            for (const char* v : {"T", "A"})
+                rx.OnSessionEntry(Entry("S" + std::to_string(s), "F" + std::to_string(f), v));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(list.size(), 20000u);
+    for (const auto& session : list) {
+        ASSERT_EQ(session->feeds.size(), 5u) << session->id;
+        for (const LRtFeed& feed : session->feeds)
+            ASSERT_EQ(feed.services.size(), 2u) << session->id << " " << feed.id;
+    }
+    EXPECT_LT(seconds, 20.0) << "200,000 entries";
+}
