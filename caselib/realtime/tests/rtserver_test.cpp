@@ -90,6 +90,8 @@ public:
     bool announceAfterJoin = false;
     bool audio = false;
     std::string joinAnswer;  // the session id the join is answered with
+    // The first connection ends right after the lines are sent.
+    bool closeAfterLines = false;
 
 private:
     void Note(const std::string& s)
@@ -213,6 +215,11 @@ private:
             for (const std::string& line : lines)
                 packet.Text(line);
             Send(packet);
+            if (closeAfterLines) {
+                closeAfterLines = false;
+                Note("closed");
+                ::shutdown(m_client, SHUT_RDWR);
+            }
             return;
         }
         if (r.Kind() == qvsvr::kKindTranscript && r.Op() == op::kRttUnsubscribe) {
@@ -569,6 +576,43 @@ TEST_F(RtServerTest, ALostServerIsRejoinedAfterTheUserAgrees)
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "subscribe S1 from 3"), 1);
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "join S1"), 2);
     EXPECT_EQ(file->GetTranscript().GetFirstPage()->GetLastLineRT()->GetTextView(), "four");
+    m_server->Disconnect(true);
+}
+
+// A server that closes right after sending 600 lines: the loss is handled
+// after the lines arrived, so all of them are in the realtime file (in
+// memory and in its text file) when the user is asked to reconnect. The
+// road's work is left waiting until the server has gone, as on a busy
+// user-interface thread.
+TEST_F(RtServerTest, LinesSentJustBeforeTheServerClosesReachTheFile)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 600; ++i)
+        lines.push_back("line " + std::to_string(i));
+    StandInServer standIn(lines);
+    standIn.closeAfterLines = true;
+    UseStandIn(standIn);
+    CTranscriptFileQVRT* file = StartSession();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(m_server->Connect(false));
+    auto closed = [&] {
+        const auto seen = standIn.Seen();
+        return std::find(seen.begin(), seen.end(), "closed") != seen.end();
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto seen = standIn.Seen();
+        return std::find(seen.begin(), seen.end(), "subscribe S1 from 0") != seen.end();
+    }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!closed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(closed()) << "the server did not close within 10 s";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(PumpUntil([&] { return !m_ui.asked.empty(); }));
+    EXPECT_EQ(file->GetLineCount(), 600);
+    file->Flush();
+    const std::vector<uint8_t> text = qvtest::ReadBytes(file->GetTextFileName());
+    EXPECT_EQ(std::count(text.begin(), text.end(), static_cast<uint8_t>(251)), 600);
     m_server->Disconnect(true);
 }
 
