@@ -615,8 +615,17 @@ int32_t CTranscriptFileQVRT::UpdateFile(const std::string_view* line, int32_t pa
         return 0;
     }
     if (line) {
+        // The text and its end byte in one write: a line costs one call.
+        char bytes[TextLineClass::kCapacity + 1];
+        const bool fits = line->size() < sizeof bytes;
+        if (fits) {
+            std::memcpy(bytes, line->data(), line->size());
+            bytes[line->size()] = static_cast<char>(kRealtimeLineEnd);
+        }
         const uint8_t end = kRealtimeLineEnd;
-        if (!m_textFile->Write(line->data(), static_cast<uint32_t>(line->size())) || !m_textFile->Write(&end, 1)) {
+        if (fits ? !m_textFile->Write(bytes, static_cast<uint32_t>(line->size() + 1))
+                 : !m_textFile->Write(line->data(), static_cast<uint32_t>(line->size())) ||
+                       !m_textFile->Write(&end, 1)) {
             SDLOG_ERROR(std::string("Could not update file: ") +
                         std::strerror(static_cast<int>(m_textFile->GetLastSystemError())));
             return 0;
