@@ -232,6 +232,49 @@ TEST_P(InternetFloodTest, EveryServerLineLandsAndTheSessionStays)
     EXPECT_EQ(feed->GetReceivedLines(), kLines);
 }
 
+// Frames of the server road as large as the interface takes (1 MiB), all
+// empty lines, into a file described as one line a page: the file fills to
+// its last page, the lines past it are refused one by one in constant time,
+// and the first line stays where it was.
+TEST(InternetFramesTest, FullFramesOfEmptyLinesFillTheFileAndNoMore)
+{
+    qvtest::TempDir dir("qvinetframes-");
+    qvtest::ScopedEnv registry{"QUOVELLA_REGISTRY_DIR", dir.Path().c_str()};
+    const std::string path = dir.Path() + "/session.txt";
+    qvtest::WriteText(path, "");
+    CTranscriptFileQVRT file(1);
+    file.SetFileName(path);
+    file.SetLinesPerPage(1);
+    InternetCatSystemClass feed(nullptr);
+    LNetProfile profile;
+    ASSERT_TRUE(feed.Open(&profile, &file));
+    feed.SetQuiet(true);
+    // A line is its 4-byte length on the wire: a 1 MiB frame holds 262,143.
+    constexpr int32_t kPerFrame = (1 << 20) / 4 - 1;
+    constexpr int kFrames = 4;
+    const auto start = std::chrono::steady_clock::now();
+    for (int f = 0; f < kFrames; ++f) {
+        LRtt1Text block;
+        block.firstLine = f * kPerFrame;
+        block.lines.assign(static_cast<size_t>(kPerFrame), QVFC::LString(""));
+        feed.ProcessInput(&block);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(file.IsFull());
+    EXPECT_EQ(file.GetLineCount(), kRealtimeMaxPages);
+    EXPECT_EQ(file.GetPageCount(), kRealtimeMaxPages);
+    char text[8];
+    uint32_t at = 0;
+    ASSERT_TRUE(file.GetRowText(0, 1, text, sizeof text, 0, at));
+    EXPECT_STREQ(text, "");
+    file.Flush();
+    const std::vector<uint8_t> bytes = qvtest::ReadBytes(path);
+    EXPECT_EQ(bytes.size(), static_cast<size_t>(kRealtimeMaxPages));  // 251 for each line kept
+    EXPECT_LT(seconds, 60.0) << kFrames << " frames";
+    feed.Close();
+    platform::registry::CloseStores();
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, InternetFloodTest, testing::Values(1000, 5000),
                          [](const testing::TestParamInfo<int>& info) {
                              return "PerSecond" + std::to_string(info.param);
