@@ -547,6 +547,9 @@ bool InternetCatSystemClass::ConnectToServer(const std::string& host, const std:
         return false;
     }
     m_server = from;
+    // From here on only the server's datagrams are kept.
+    if (m_drain)
+        m_drain->Keep(&m_server);
     m_lastSequence = 1;
     Send("Command=ack\r\nID=1\r\n");
     return true;
