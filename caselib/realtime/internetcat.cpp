@@ -142,12 +142,6 @@ public:
         m_queue.pop_front();
         return true;
     }
-    bool Failed()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_failed && m_queue.empty();
-    }
-
 private:
     // More than the server sends between two ticks; beyond it datagrams
     // are dropped as the socket's buffer would.
@@ -183,15 +177,21 @@ private:
                     return;
                 }
                 d.size = static_cast<int>(n);
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (!m_keepAll && !SameSender(d.from, m_keep))
-                    continue;
-                if (m_queue.size() >= kMaxQueued) {
-                    ++m_dropped;
-                    continue;
+                bool full = false;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (!m_keepAll && !SameSender(d.from, m_keep))
+                        continue;
+                    full = m_queue.size() >= kMaxQueued;
+                    if (!full) {
+                        m_queue.push_back(d);
+                        m_arrived.notify_all();
+                    }
                 }
-                m_queue.push_back(d);
-                m_arrived.notify_all();
+                if (full && !m_toldFull) {
+                    m_toldFull = true;
+                    SDLOG_WARN("The internet feed's datagrams are not read: some are dropped");
+                }
             }
         }
     }
@@ -212,7 +212,7 @@ private:
     bool m_keepAll = true;
     sockaddr_in m_keep{};
     bool m_failed = false;
-    uint64_t m_dropped = 0;
+    bool m_toldFull = false;  // the reader's own
 };
 
 void SetInternetFeedHost(const InternetFeedHost& host)

@@ -54,13 +54,12 @@ void CPageMap::SetFirst(uint32_t n)
 {
     if (m_numbers.empty())
         return;
-    // The first position is the one kept when n is also further on, as a
-    // search from the front would find it.
-    const auto it = m_positions.find(m_numbers.front());
-    if (it != m_positions.end() && it->second == 0)
-        m_positions.erase(it);
     m_numbers.front() = n;
-    m_positions[n] = 0;
+    // Rare (before the first line): the positions are built again, each
+    // number at its first place, as a search from the front finds it.
+    m_positions.clear();
+    for (size_t i = m_numbers.size(); i-- > 0;)
+        m_positions[m_numbers[i]] = static_cast<int32_t>(i);
 }
 
 int32_t CPageMap::Find(uint32_t n) const
