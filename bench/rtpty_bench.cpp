@@ -1,6 +1,6 @@
 // A serial CAT feed from a pseudo-terminal at the parser's ceiling: 300
-// bytes written each half second (the feed's tick reads at most 300), in
-// lines of at most 50 bytes, for a long session (RTPTY_BENCH_SECONDS, 600 by
+// bytes each half second, sent evenly (the feed's tick reads at most 300),
+// in lines of at most 50 bytes, for a long session (RTPTY_BENCH_SECONDS, 600 by
 // default), the feed ticked every half second as the feed manager does.
 // Figures: lines lost (a line written that never reached the realtime text
 // file whole), and the latency from a line's last byte written to the line
@@ -84,29 +84,29 @@ Figures RunSession(int seconds)
     if (!feed->Open(&profile, &file))
         std::abort();
 
-    // The writer: a whole tick's bytes at each tick, of whole lines; the
-    // time the last byte of each line went out.
+    // The writer: lines as a CAT system sends them, byte for byte at the
+    // ceiling's rate (300 bytes a tick), each line written when its bytes
+    // are due; the time each line's last byte went out.
     std::mutex mutex;
     std::vector<Clock::time_point> sent;
     std::atomic<bool> writing{true};
     const auto start = Clock::now();
     std::thread writer([&] {
-        long k = 0;
-        std::string pending;
-        for (auto next = start; Clock::now() - start < std::chrono::seconds(seconds); next += kTick) {
-            std::this_thread::sleep_until(next);
-            std::string chunk;
-            std::vector<long> ended;
-            while (chunk.size() + LineText(k).size() + 1 <= kBytesPerTick) {
-                chunk += LineText(k) + "\r";
-                ended.push_back(k++);
-            }
-            if (::write(master, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size()))
+        const double bytesPerSecond = static_cast<double>(kBytesPerTick) * 1000.0 / kTick.count();
+        size_t bytes = 0;
+        for (long k = 0;; ++k) {
+            const std::string line = LineText(k) + "\r";
+            bytes += line.size();
+            const auto due = start + std::chrono::duration_cast<Clock::duration>(
+                                         std::chrono::duration<double>(static_cast<double>(bytes) / bytesPerSecond));
+            if (due - start > std::chrono::seconds(seconds))
+                break;
+            std::this_thread::sleep_until(due);
+            if (::write(master, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
                 std::abort();
             const auto now = Clock::now();
             std::lock_guard<std::mutex> lock(mutex);
-            for (size_t i = 0; i < ended.size(); ++i)
-                sent.push_back(now);
+            sent.push_back(now);
         }
         writing = false;
     });
