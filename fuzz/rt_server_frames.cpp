@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -65,10 +66,17 @@ public:
         m_changed.wait(lock, [this] { return m_up || m_ended; });
         return m_up;
     }
-    void WaitEnded()
+    // The end is told once the calls before it were delivered: they are
+    // delivered here meanwhile.
+    void WaitEnded(qvsvr::IQvServerInt& server)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_ended; });
+        while (!m_ended) {
+            lock.unlock();
+            (void)server.DeliverPending();
+            lock.lock();
+            m_changed.wait_for(lock, std::chrono::milliseconds(1), [this] { return m_ended; });
+        }
     }
 
 private:
@@ -204,13 +212,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ::shutdown(peer, SHUT_WR);
     if (!callback.WaitUp() && !proxy)
         std::abort();
-    callback.WaitEnded();
-    ::close(peer);
-
     // The calls are delivered while connected, or (odd sizes) after the
-    // disconnection, when they must find no receiver.
+    // disconnection, when they must find no receiver; the end of the
+    // connection is told only after the calls before it ran, so with odd
+    // sizes it is not waited for.
     if (size % 2 == 0)
-        (void)server->DeliverPending();
+        callback.WaitEnded(*server);
+    ::close(peer);
     server->Disconnect(true);
     const size_t before = transcript.m_seen + audio.m_seen;
     if (server->DeliverPending() > 0 && transcript.m_seen + audio.m_seen != before)

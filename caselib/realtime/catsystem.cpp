@@ -282,8 +282,15 @@ bool LCatSystem::StartNewLine()
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d:000", local.tm_hour, local.tm_min, local.tm_sec);
     ITranscriptRT* sink = m_transcript;
-    if (!sink->AddLine(&line, 0, stamp))
+    const bool wasFull = m_transcript->IsFull();
+    m_lineRefused = !sink->AddLine(&line, 0, stamp);
+    if (m_lineRefused) {
+        if (!wasFull && m_transcript->IsFull())
+            CatFeedMessage("The realtime transcript has reached its last page (" + std::to_string(kRealtimeMaxPages) +
+                               "); further lines are not recorded.",
+                           CatIcon::kError);
         return false;
+    }
     if (sink->GetLineInPage(sink->GetLineCount() - 1) == sink->GetLinesPerPage())
         sink->NewPage(0);
     return true;
@@ -296,15 +303,36 @@ void LCatSystem::TakeBackLastLine()
         ClearLine();
         return;
     }
+    if (ResumeLastKeptLine()) {
+        m_cursor = m_sent = static_cast<int32_t>(std::strlen(line.GetText()));
+        return;
+    }
     line.SetText("");
     static_cast<ITranscriptRT*>(m_transcript)->TakeBackLastLine(&line);
     m_cursor = m_sent = static_cast<int32_t>(std::strlen(line.GetText()));
+}
+
+bool LCatSystem::ResumeLastKeptLine()
+{
+    if (!m_lineRefused)
+        return false;
+    // The refused line was never in the transcript: backing over its start
+    // goes on editing the last line kept, which stays where it is.
+    m_lineRefused = false;
+    const CNumberedLineRT* last = m_transcript->GetLastLine();
+    line.SetText(last ? last->GetTextView() : std::string_view());
+    return true;
 }
 
 void LCatSystem::TakeBackLastCharacter()
 {
     if (TranscriptLines() <= 0) {
         ClearLine();
+        return;
+    }
+    if (ResumeLastKeptLine()) {
+        const int32_t length = static_cast<int32_t>(std::strlen(line.GetText()));
+        m_cursor = m_sent = length > 0 ? length - 1 : 0;
         return;
     }
     // The sink's take-back lowers the line count with the line, so the
@@ -317,7 +345,7 @@ void LCatSystem::TakeBackLastCharacter()
 
 void LCatSystem::UpdateLastLine()
 {
-    if (!m_transcript)
+    if (!m_transcript || m_lineRefused)
         return;
     ITranscriptRT* sink = m_transcript;
     // With no line there is nothing to replace: the text becomes the line.

@@ -77,6 +77,9 @@ protected:
     bool StartNewLine();
     void TakeBackLastLine();
     void TakeBackLastCharacter();
+    // After a refused line: the last kept line becomes the line edited
+    // (loaded into the buffer, not taken back); false when none was refused.
+    bool ResumeLastKeptLine();
     void UpdateLastLine();
 
     // ---- the line machine's actions -----------------------------------
@@ -95,6 +98,9 @@ protected:
     TextLineClass line;
     int32_t m_cursor = 0;
     int32_t m_sent = 0;
+    // The line being edited was refused by a full transcript: edits of it
+    // must not replace the transcript's last line, which is another one.
+    bool m_lineRefused = false;
     CTranscriptFileQVRT* m_transcript = nullptr;
     int32_t m_inputKind = kSerialInput;
     int m_inputFd = -1;

@@ -8,10 +8,17 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
 
 using QVFC::AsciiEqualNoCase;
 using QVFC::AsciiStartsWithNoCase;
@@ -73,6 +80,141 @@ sockaddr_in ClientAddress()
 
 }  // namespace
 
+// Reads a datagram socket on a thread of its own from construction to
+// destruction (which comes before the socket is closed), keeping the
+// datagrams of one sender (or of all) in arrival order and dropping the
+// rest as they arrive. Only reading and sorting happen here.
+class InternetDatagramDrain {
+public:
+    struct Datagram {
+        sockaddr_in from{};
+        int size = 0;
+        uint8_t bytes[InternetCatSystemClass::kMaxMessage];
+    };
+
+    InternetDatagramDrain(int fd, const sockaddr_in* keep) : m_fd(fd)
+    {
+        Keep(keep);
+        m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (m_wake < 0) {
+            SDLOG_ERROR(std::string("The internet feed cannot read its socket: ") + std::strerror(errno));
+            m_failed = true;
+            return;
+        }
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~InternetDatagramDrain()
+    {
+        if (m_thread.joinable()) {
+            const uint64_t one = 1;
+            if (::write(m_wake, &one, sizeof one) != static_cast<ssize_t>(sizeof one))
+                SDLOG_ERROR(std::string("The internet feed's reader was not woken: ") + std::strerror(errno));
+            m_thread.join();
+        }
+        if (m_wake >= 0)
+            ::close(m_wake);
+    }
+    InternetDatagramDrain(const InternetDatagramDrain&) = delete;
+    InternetDatagramDrain& operator=(const InternetDatagramDrain&) = delete;
+
+    // Null keeps every sender's datagrams from now on.
+    void Keep(const sockaddr_in* sender)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_keepAll = sender == nullptr;
+        if (sender)
+            m_keep = *sender;
+    }
+    // Whether a datagram waits or reading failed, after waiting up to ms.
+    bool Wait(int ms)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_arrived.wait_for(lock, std::chrono::milliseconds(ms),
+                                  [this] { return !m_queue.empty() || m_failed; });
+    }
+    // The oldest datagram kept; false when none waits.
+    bool Pop(Datagram& out)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_queue.empty())
+            return false;
+        out = m_queue.front();
+        m_queue.pop_front();
+        return true;
+    }
+private:
+    // More than the server sends between two ticks; beyond it datagrams
+    // are dropped as the socket's buffer would.
+    static constexpr size_t kMaxQueued = 4096;
+
+    void Run()
+    {
+        pollfd p[2] = {{m_fd, POLLIN, 0}, {m_wake, POLLIN, 0}};
+        for (;;) {
+            if (::poll(p, 2, -1) < 0) {
+                if (errno == EINTR)
+                    continue;
+                Fail("poll");
+                return;
+            }
+            if (p[1].revents != 0)
+                return;
+            if (p[0].revents & POLLNVAL) {
+                Fail("poll");
+                return;
+            }
+            for (;;) {
+                Datagram d;
+                socklen_t length = sizeof d.from;
+                const ssize_t n = ::recvfrom(m_fd, d.bytes, sizeof d.bytes, MSG_DONTWAIT,
+                                             reinterpret_cast<sockaddr*>(&d.from), &length);
+                if (n < 0) {
+                    if (errno == EAGAIN || errno == EWOULDBLOCK)
+                        break;
+                    if (errno == EINTR)
+                        continue;
+                    Fail("recvfrom");
+                    return;
+                }
+                d.size = static_cast<int>(n);
+                bool full = false;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (!m_keepAll && !SameSender(d.from, m_keep))
+                        continue;
+                    full = m_queue.size() >= kMaxQueued;
+                    if (!full) {
+                        m_queue.push_back(d);
+                        m_arrived.notify_all();
+                    }
+                }
+                if (full && !m_toldFull) {
+                    m_toldFull = true;
+                    SDLOG_WARN("The internet feed's datagrams are not read: some are dropped");
+                }
+            }
+        }
+    }
+    void Fail(const char* call)
+    {
+        SDLOG_ERROR(std::string("InternetDatagramDrain ") + call + " failed: " + std::strerror(errno));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_failed = true;
+        m_arrived.notify_all();
+    }
+
+    const int m_fd;
+    int m_wake = -1;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::deque<Datagram> m_queue;
+    bool m_keepAll = true;
+    sockaddr_in m_keep{};
+    bool m_failed = false;
+    bool m_toldFull = false;  // the reader's own
+};
+
 void SetInternetFeedHost(const InternetFeedHost& host)
 {
     FeedHost() = host;
@@ -117,8 +259,21 @@ uint32_t InternetCatSystemClass::Now() const
 
 void InternetCatSystemClass::CloseSocket()
 {
+    // The reader stops before its descriptor is closed (and reused).
+    m_drain.reset();
     if (m_socket.GetHandle() >= 0)
         (void)m_socket.Close();
+}
+
+void InternetCatSystemClass::StartDrain(bool keepAll)
+{
+    m_drain.reset();
+    m_drain = std::make_unique<InternetDatagramDrain>(m_socket.GetHandle(), keepAll ? nullptr : &m_server);
+}
+
+bool InternetCatSystemClass::DatagramWaiting(int ms)
+{
+    return m_socket.GetHandle() >= 0 && m_drain && m_drain->Wait(ms);
 }
 
 bool InternetCatSystemClass::FindValue(const char* message, const char* name, std::string* value)
@@ -179,14 +334,17 @@ int InternetCatSystemClass::Send(const std::string& text)
 
 int InternetCatSystemClass::Receive(char* buffer, sockaddr_in& sender)
 {
-    if (m_socket.GetHandle() < 0)
+    if (!DatagramWaiting(static_cast<int>(kWaitMs)))
         return -1;
-    uint8_t bytes[kMaxMessage];
-    const int n = m_socket.ReceiveFrom(bytes, kMaxMessage, sender);
-    if (n < 0) {
+    InternetDatagramDrain::Datagram d;
+    if (!m_drain->Pop(d)) {
+        // Reading failed.
         CloseSocket();
         return -1;
     }
+    sender = d.from;
+    const int n = d.size;
+    uint8_t* bytes = d.bytes;
     if (EncryptorClass* cipher = m_manager ? m_manager->GetCipher() : nullptr)
         cipher->Decrypt(bytes, n);
     const void* zero = std::memchr(bytes, 0, static_cast<size_t>(n));
@@ -211,6 +369,8 @@ bool InternetCatSystemClass::OpenAndBind(bool reportBind)
                        CatIcon::kError);
         return false;
     }
+    // Only connecting opens it here: its reply may come from any address.
+    StartDrain(true);
     return true;
 }
 
@@ -289,6 +449,7 @@ bool InternetCatSystemClass::ConnectUDP(LNetProfile* profile)
         SDLOG_ERROR("InternetCatSystemClass::ConnectUDP Couldn't bind to 0.0.0.0");
         return false;
     }
+    StartDrain(true);
     if (!ConnectToServer(m_hostAddress, m_userName)) {
         CloseSocket();
         SDLOG_ERROR("Couldn't connect to server " + m_hostAddress);
@@ -306,13 +467,14 @@ bool InternetCatSystemClass::AwaitEvent(const char* event1, const char* event2, 
 {
     using namespace std::chrono;
     const auto end = steady_clock::now() + milliseconds(kWaitMs);
+    if (m_drain)
+        m_drain->Keep(anyFrom ? nullptr : &m_server);
     while (steady_clock::now() < end) {
         if (dialog && dialog->Cancelled())
             return false;
         if (m_socket.GetHandle() < 0)
             return false;
-        pollfd p{m_socket.GetHandle(), POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(kPollMs)) <= 0)
+        if (!DatagramWaiting(static_cast<int>(kPollMs)))
             continue;
         char buffer[kMaxMessage + 1];
         sockaddr_in from{};
@@ -394,6 +556,9 @@ bool InternetCatSystemClass::ConnectToServer(const std::string& host, const std:
         return false;
     }
     m_server = from;
+    // From here on only the server's datagrams are kept.
+    if (m_drain)
+        m_drain->Keep(&m_server);
     m_lastSequence = 1;
     Send("Command=ack\r\nID=1\r\n");
     return true;
@@ -416,6 +581,7 @@ bool InternetCatSystemClass::ClientReconnect()
     m_server.sin_family = AF_INET;
     m_server.sin_port = htons(g_serverPort);
     m_server.sin_addr = numeric;
+    StartDrain(false);
     SDLOG_DEBUG("server=" + m_hostAddress + ",name=" + m_userName);
     if (Send(kDisconnect) < 0) {
         SDLOG_WARN("InternetCatSystemClass::ClientReconnect() Send disconnect Failed");
@@ -447,7 +613,9 @@ bool InternetCatSystemClass::ProcessInput()
         return true;
     }
     bool arrived = false;
-    while (!m_reconnectPending && m_socket.GetHandle() >= 0 && m_socket.IsWaiting()) {
+    if (m_drain)
+        m_drain->Keep(&m_server);
+    while (!m_reconnectPending && DatagramWaiting(0)) {
         char buffer[kMaxMessage + 1];
         sockaddr_in from{};
         if (Receive(buffer, from) < 0 || !SameSender(from, m_server))

@@ -12,7 +12,10 @@
 //
 // Threads: the user-interface thread (the manager's tick, the controller's
 // calls and the blocking waits of connecting and disconnecting, which pump
-// the status dialog every 100 ms).
+// the status dialog every 100 ms). While the socket is open a thread of the
+// feed reads it as datagrams arrive and drops those of other senders, so a
+// flood cannot fill the socket's buffer between ticks and push the server's
+// datagrams out; deciphering and dispatch stay on the tick.
 #pragma once
 
 #include "caselib/realtime/catsystem.h"
@@ -27,6 +30,7 @@
 
 class CatSystemMgrClass;
 class LNetProfile;
+class InternetDatagramDrain;
 
 // A text block of the server road's transcript channel: the 0-based index
 // of its first line and its lines.
@@ -88,7 +92,10 @@ public:
     void ProcessInput(LRtt1Text* block);
     // -1 when the socket is closed, else what the socket answered.
     int Send(const std::string& text);
-    // At least kMaxMessage + 1 bytes; the text's length, or -1.
+    // The next datagram kept from the socket, deciphered, into buffer (at
+    // least kMaxMessage + 1 bytes), waiting up to 5 s for one: the text's
+    // length, or -1 when none came or reading failed (the socket is then
+    // closed).
     int Receive(char* buffer, sockaddr_in& sender);
 
     // One datagram's text from the server: dispatched when its sequence is
@@ -120,6 +127,12 @@ public:
 private:
     uint32_t Now() const;
     bool OpenAndBind(bool reportBind);
+    // Starts reading the freshly bound socket; with keepAll every sender's
+    // datagrams are kept (while the reply to a connect may come from
+    // another address of the server), else only the server's.
+    void StartDrain(bool keepAll);
+    // Whether a datagram waits, or reading failed; waits up to ms.
+    bool DatagramWaiting(int ms);
     void CloseSocket();
     std::string ConnectRequest();
     bool ConnectToServer(const std::string& host, const std::string& user);
@@ -139,6 +152,7 @@ private:
     CatSystemMgrClass* m_manager;
     sockaddr_in m_server{};
     DatagramSocketClass m_socket;
+    std::unique_ptr<InternetDatagramDrain> m_drain;
     uint8_t m_terminated = 0;
     int32_t m_lastSequence = 0;
     int32_t m_receivedLines = 0;

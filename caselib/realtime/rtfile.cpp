@@ -38,23 +38,34 @@ void TextLineClass::SetText(std::string_view text)
 
 // ---- CPageMap ----------------------------------------------------------------
 
-void CPageMap::Add(uint32_t n)
+bool CPageMap::Add(uint32_t n)
 {
+    if (m_positions.count(n) != 0)
+        return true;
     // The count is 16 bits, as page indexes are.
-    if (Find(n) < 0 && m_numbers.size() < 0xFFFF)
-        m_numbers.push_back(n);
+    if (IsFull())
+        return false;
+    m_positions.emplace(n, static_cast<int32_t>(m_numbers.size()));
+    m_numbers.push_back(n);
+    return true;
 }
 
 void CPageMap::SetFirst(uint32_t n)
 {
-    if (!m_numbers.empty())
-        m_numbers.front() = n;
+    if (m_numbers.empty())
+        return;
+    m_numbers.front() = n;
+    // Rare (before the first line): the positions are built again, each
+    // number at its first place, as a search from the front finds it.
+    m_positions.clear();
+    for (size_t i = m_numbers.size(); i-- > 0;)
+        m_positions[m_numbers[i]] = static_cast<int32_t>(i);
 }
 
 int32_t CPageMap::Find(uint32_t n) const
 {
-    const auto it = std::find(m_numbers.begin(), m_numbers.end(), n);
-    return it == m_numbers.end() ? -1 : static_cast<int32_t>(it - m_numbers.begin());
+    const auto it = m_positions.find(n);
+    return it == m_positions.end() ? -1 : it->second;
 }
 
 // ---- CTranscriptFileRT -------------------------------------------------------
@@ -231,7 +242,7 @@ void CTranscriptFileRT::NewPage(uint16_t pageIndex, uint32_t pageNumber)
     if (m_hold)
         m_queue->Queue(marker);
     else
-        m_transcript->Apply(marker);
+        ApplyNow(marker);
 }
 
 void CTranscriptFileRT::AddLine(CNumberedLineRT* line)
@@ -239,7 +250,61 @@ void CTranscriptFileRT::AddLine(CNumberedLineRT* line)
     if (m_hold)
         m_queue->Queue(line);
     else
-        m_transcript->Apply(line);
+        ApplyNow(line);
+}
+
+void CTranscriptFileRT::ApplyNow(CNumberedLineRT* line)
+{
+    const bool marker = line->IsPageMarker();
+    const uint16_t index = line->wPageIndex;
+    m_transcript->Apply(line);
+    if (marker) {
+        // A marker that starts the numbering again removes its page and all
+        // after it.
+        PageChanged(index, true);
+    } else if (const CTranscriptPageRT* page = m_transcript->GetCurrentPage()) {
+        PageChanged(page->wPageIndex, false);
+    } else {
+        PageChanged(0, true);
+    }
+}
+
+void CTranscriptFileRT::PageChanged(size_t index, bool removed)
+{
+    m_startsValid = std::min(m_startsValid, removed ? index : index + 1);
+}
+
+int32_t CTranscriptFileRT::LineInPageOf(int32_t absoluteIndex)
+{
+    if (m_startsValid == 0) {
+        CTranscriptPageRT* first = m_transcript->GetFirstPage();
+        if (first == nullptr)
+            return absoluteIndex;
+        m_startPages.assign(1, first);
+        m_lineStarts.assign(1, 0);
+        m_startsValid = 1;
+    }
+    m_startPages.resize(m_startsValid);
+    m_lineStarts.resize(m_startsValid);
+    // Extend the table until a page ends beyond the index or the pages end.
+    for (;;) {
+        CTranscriptPageRT* last = m_startPages.back();
+        const int32_t end = m_lineStarts.back() + last->GetLineCountRT();
+        if (absoluteIndex < end || last->GetNextPage() == nullptr)
+            break;
+        m_startPages.push_back(last->GetNextPage());
+        m_lineStarts.push_back(end);
+        ++m_startsValid;
+    }
+    // The walk stops at the first page whose lines end beyond the index,
+    // the page before the first that starts beyond it; past every page it
+    // answers what is left after the last.
+    const auto after = std::upper_bound(m_lineStarts.begin() + 1, m_lineStarts.end(), absoluteIndex);
+    const size_t page = static_cast<size_t>(after - m_lineStarts.begin()) - 1;
+    const int32_t left = absoluteIndex - m_lineStarts[page];
+    if (page + 1 == m_startsValid && left >= m_startPages[page]->GetLineCountRT())
+        return left - m_startPages[page]->GetLineCountRT();
+    return left;
 }
 
 CNumberedLineRT* CTranscriptFileRT::GetLastLine()
@@ -263,8 +328,10 @@ void CTranscriptFileRT::RemoveLastLine(uint8_t& lineInPage)
     CTranscriptPageRT* page = m_transcript->GetCurrentPage();
     while (page && !page->GetLastLineRT() && page->pPrevPage)
         page = page->pPrevPage;
-    if (page)
+    if (page) {
         page->RemoveLastLine();
+        PageChanged(page->wPageIndex, false);
+    }
     while (page && !page->GetLastLineRT() && page->pPrevPage)
         page = page->pPrevPage;
     if (page)
@@ -282,7 +349,7 @@ bool CTranscriptFileRT::SetFileName(const std::string& path)
 void CTranscriptFileRT::ReleaseHold()
 {
     while (CNumberedLineRT* line = m_queue->PopHead())
-        m_transcript->Apply(line);
+        ApplyNow(line);
     m_hold = 0;
 }
 
@@ -338,18 +405,44 @@ void CTranscriptFileQVRT::SetLinesPerPage(int32_t n)
     m_linesPerPage = std::clamp(n, 1, kRealtimeMaxLinesPerPage);
 }
 
+void CTranscriptFileQVRT::SayFull()
+{
+    if (m_full)
+        return;
+    m_full = true;
+    SDLOG_ERROR("The realtime transcript " + GetTextFileName() + " holds " + std::to_string(kRealtimeMaxPages) +
+                " pages, its most; further lines are not recorded");
+}
+
 bool CTranscriptFileQVRT::AddLine(TextLineClass* line, int32_t, const char*)
 {
-    ++m_lineInPage;
-    ++m_lineCount;
-    if (m_linesPerPage < m_lineInPage) {
-        ++m_currentPage;
-        m_lineInPage = 1;
-        m_pageMap.Add(static_cast<uint32_t>(m_currentPage));
+    int32_t page = m_currentPage;
+    int32_t lineInPage = m_lineInPage + 1;
+    if (m_linesPerPage < lineInPage) {
+        ++page;
+        lineInPage = 1;
     }
-    const int32_t position = m_pageMap.Find(static_cast<uint32_t>(m_currentPage));
+    // A page past the last index would take index 0 and overwrite the
+    // first page's lines: the line is refused instead, nothing changed.
+    if (page != m_currentPage && !m_pageMap.Add(static_cast<uint32_t>(page))) {
+        SayFull();
+        return false;
+    }
+    int32_t position = m_pageMap.Find(static_cast<uint32_t>(page));
+    if (position < 0) {
+        // A page number set while the map holds several pages is not in it;
+        // its lines go to the first page's index, unless that is full.
+        if (m_pageMap.IsFull()) {
+            SayFull();
+            return false;
+        }
+        position = 0;
+    }
+    m_currentPage = page;
+    m_lineInPage = static_cast<uint8_t>(lineInPage);
+    ++m_lineCount;
     const std::string_view text = line ? std::string_view(line->GetText()) : std::string_view();
-    CTranscriptFileRT::AddLine(new CNumberedLineRT(static_cast<uint16_t>(position < 0 ? 0 : position),
+    CTranscriptFileRT::AddLine(new CNumberedLineRT(static_cast<uint16_t>(position),
                                                    static_cast<uint32_t>(m_currentPage), m_lineInPage, text));
     UpdateFile(&text, -1);
     return true;
@@ -357,20 +450,17 @@ bool CTranscriptFileQVRT::AddLine(TextLineClass* line, int32_t, const char*)
 
 int32_t CTranscriptFileQVRT::GetLineInPage(int32_t absoluteIndex)
 {
-    for (CTranscriptPageRT* page = m_transcript->GetFirstPage(); page; page = page->GetNextPage()) {
-        const int32_t count = page->GetLineCountRT();
-        if (absoluteIndex < count)
-            break;
-        absoluteIndex -= count;
-    }
-    return absoluteIndex;
+    return LineInPageOf(absoluteIndex);
 }
 
 bool CTranscriptFileQVRT::NewPage(int32_t)
 {
+    if (!m_pageMap.Add(static_cast<uint32_t>(m_currentPage + 1))) {
+        SayFull();
+        return false;
+    }
     ++m_currentPage;
     m_lineInPage = 0;
-    m_pageMap.Add(static_cast<uint32_t>(m_currentPage));
     UpdateFile(nullptr, m_currentPage);
     return true;
 }
@@ -524,8 +614,17 @@ int32_t CTranscriptFileQVRT::UpdateFile(const std::string_view* line, int32_t pa
         return 0;
     }
     if (line) {
+        // The text and its end byte in one write: a line costs one call.
+        char bytes[TextLineClass::kCapacity + 1];
+        const bool fits = line->size() < sizeof bytes;
+        if (fits) {
+            std::memcpy(bytes, line->data(), line->size());
+            bytes[line->size()] = static_cast<char>(kRealtimeLineEnd);
+        }
         const uint8_t end = kRealtimeLineEnd;
-        if (!m_textFile->Write(line->data(), static_cast<uint32_t>(line->size())) || !m_textFile->Write(&end, 1)) {
+        if (fits ? !m_textFile->Write(bytes, static_cast<uint32_t>(line->size() + 1))
+                 : !m_textFile->Write(line->data(), static_cast<uint32_t>(line->size())) ||
+                       !m_textFile->Write(&end, 1)) {
             SDLOG_ERROR(std::string("Could not update file: ") +
                         std::strerror(static_cast<int>(m_textFile->GetLastSystemError())));
             return 0;

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class XFile;
@@ -46,6 +47,9 @@ inline constexpr uint8_t kRealtimeLineEnd = 251;
 inline constexpr uint8_t kRealtimePageBreak = 12;
 // The sink stops filling a page at this many lines in all.
 inline constexpr int32_t kRealtimeMaxLines = 32760;
+// Page indexes are 16 bits: a file holds at most this many pages, and a line
+// that would start the next one is refused.
+inline constexpr int32_t kRealtimeMaxPages = 0xFFFF;
 // Lines per page is an 8-bit line number and 0 marks a page marker, so a
 // page holds at most this many lines.
 inline constexpr int32_t kRealtimeMaxLinesPerPage = 254;
@@ -80,14 +84,16 @@ class ITranscriptRT {
 public:
     virtual ~ITranscriptRT() = default;
     // Adds the buffer's text as the next line; the further two arguments
-    // are not used. True.
+    // are not used. True, or false when the line would start a page past
+    // the file's last (kRealtimeMaxPages): it is then not added.
     virtual bool AddLine(TextLineClass* line, int32_t unused, const char* timestamp) = 0;
     virtual int32_t GetLinesPerPage() = 0;
     // The 0-based position within its page of the line at absolute index.
     virtual int32_t GetLineInPage(int32_t absoluteIndex) = 0;
     // Lines added minus lines taken back.
     virtual int32_t GetLineCount() = 0;
-    // Starts the next page (the argument is not used).
+    // Starts the next page (the argument is not used). False, changing
+    // nothing, when the file already holds its last page.
     virtual bool NewPage(int32_t unused) = 0;
     // Takes the last line back; answers the new last line (null when none)
     // and, when the buffer is empty, copies its text into it.
@@ -129,19 +135,22 @@ public:
 };
 
 // Distinct printed page numbers in the order first added; the position of a
-// number is the page index of its lines.
+// number is the page index of its lines. At most kRealtimeMaxPages numbers.
+// Lookups take constant time.
 class CPageMap {
 public:
-    // Adds n unless present.
-    void Add(uint32_t n);
+    // Adds n unless present. False when n is absent and the map is full.
+    bool Add(uint32_t n);
     // Renumbers the first page (before any line was written).
     void SetFirst(uint32_t n);
     // The position of n; -1 when absent.
     int32_t Find(uint32_t n) const;
     uint16_t GetCount() const { return static_cast<uint16_t>(m_numbers.size()); }
+    bool IsFull() const { return m_numbers.size() >= static_cast<size_t>(kRealtimeMaxPages); }
 
 private:
     std::vector<uint32_t> m_numbers;
+    std::unordered_map<uint32_t, int32_t> m_positions;
 };
 
 // Sent by the session manager once it has registered the file's session.
@@ -227,6 +236,12 @@ protected:
     void Notify(int32_t kind);
     // Applies the queued lines in order and clears the hold flag.
     void ReleaseHold();
+    // What the sink's GetLineInPage answers: the walk over the pages in
+    // order, subtracting each page's line count while the index is not below
+    // it, served from the table of where each page's lines start. Changes to
+    // the in-memory pages must come through this class (not GetTranscript())
+    // for the table to follow them.
+    int32_t LineInPageOf(int32_t absoluteIndex);
 
     int32_t m_hold = 0;
     std::unique_ptr<CTranscriptRT> m_transcript;
@@ -235,6 +250,19 @@ protected:
     platform::namedmutex::NamedMutex m_mutex;
     RealtimeChangeNotifier m_notifier;
     std::vector<IRtWindow*> m_windows;
+
+private:
+    // Applies a line or page marker to the in-memory pages and marks the
+    // table stale after the page it changed.
+    void ApplyNow(CNumberedLineRT* line);
+    void PageChanged(size_t index, bool removed);
+
+    // For page i of the in-memory list (i < m_startsValid): the page and the
+    // number of lines on the pages before it. A change to page i's lines
+    // leaves entries up to i right; removing page i leaves those before it.
+    std::vector<CTranscriptPageRT*> m_startPages;
+    std::vector<int32_t> m_lineStarts;
+    size_t m_startsValid = 0;
 };
 
 class CTranscriptFileQVRT : public CTranscriptFileRT, public ITranscriptRT, public CUIResponder {
@@ -267,6 +295,11 @@ public:
     int32_t FillPage(int32_t n) override;
     uint16_t GetPageCount() override { return CTranscriptFileRT::GetPageCount(); }
     void SetFirstPageNumber(int32_t n) override;
+
+    // True once a line or page was refused because the file holds
+    // kRealtimeMaxPages pages: AddLine then answers false for a line that
+    // would start a further page, NewPage false, and nothing is written.
+    bool IsFull() const { return m_full; }
     bool LoadMessages() override;
     LRtmMsgList* GetMessages() override;
 
@@ -291,6 +324,9 @@ protected:
     int32_t UpdateFile(const std::string_view* line, int32_t pageNumber);
 
 private:
+    // Marks the file full and logs it, once.
+    void SayFull();
+
     std::unique_ptr<XFile> m_textFile;
     std::function<void()> m_waitPump;
     int32_t m_linesPerPage = 25;
@@ -301,6 +337,7 @@ private:
     int32_t m_sessionNumber = 0;
     int32_t m_depoLines = 0;
     bool m_messagesLoaded = false;
+    bool m_full = false;
     std::unique_ptr<LRtmMsgList> m_messages;
     std::function<RtMessageStoreContext()> m_messageContext;
 };

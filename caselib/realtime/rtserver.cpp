@@ -400,28 +400,83 @@ void LUapRx::OnSessionList(int32_t marker)
         (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 6, marker);
 }
 
+void LUapRx::NoteSessions()
+{
+    m_index.list = m_sessions;
+    m_index.size = m_sessions->size();
+    m_index.front = m_sessions->empty() ? nullptr : m_sessions->front().get();
+    m_index.back = m_sessions->empty() ? nullptr : m_sessions->back().get();
+}
+
+void LUapRx::SyncIndex()
+{
+    const bool same = m_index.list == m_sessions && m_index.size == m_sessions->size() &&
+                      m_index.front == (m_sessions->empty() ? nullptr : m_sessions->front().get()) &&
+                      m_index.back == (m_sessions->empty() ? nullptr : m_sessions->back().get());
+    if (same)
+        return;
+    m_index.sessions.clear();
+    m_index.feeds.assign(m_sessions->size(), FeedIndex{});
+    // The last of equal ids wins, as a scan through the whole list finds it.
+    for (size_t i = 0; i < m_sessions->size(); ++i)
+        m_index.sessions[(*m_sessions)[i]->id] = i;
+    NoteSessions();
+}
+
+size_t LUapRx::FeedPosition(size_t session, const std::string& feedId)
+{
+    std::vector<LRtFeed>& feeds = (*m_sessions)[session]->feeds;
+    FeedIndex& index = m_index.feeds[session];
+    auto rebuild = [&] {
+        index.positions.clear();
+        // The last of equal ids wins, as a scan through the feeds finds it.
+        for (size_t i = 0; i < feeds.size(); ++i)
+            index.positions[feeds[i].id] = i;
+        index.indexed = feeds.size();
+    };
+    if (index.indexed != feeds.size())
+        rebuild();
+    auto found = index.positions.find(feedId);
+    if (found != index.positions.end() && (found->second >= feeds.size() || feeds[found->second].id != feedId)) {
+        rebuild();
+        found = index.positions.find(feedId);
+    }
+    return found != index.positions.end() ? found->second : feeds.size();
+}
+
 void LUapRx::OnSessionEntry(const qvsvr::SessionEntry& entry)
 {
     if (!m_sessions)
         return;
-    LRtSession* session = nullptr;
-    for (auto& s : *m_sessions)
-        if (s->id == entry.sessionId)
-            session = s.get();
-    if (!session) {
+    SyncIndex();
+    size_t position = m_sessions->size();
+    auto found = m_index.sessions.find(entry.sessionId);
+    if (found != m_index.sessions.end() &&
+        (found->second >= m_sessions->size() || (*m_sessions)[found->second]->id != entry.sessionId)) {
+        m_index.list = nullptr;  // changed under the index: build it again
+        SyncIndex();
+        found = m_index.sessions.find(entry.sessionId);
+    }
+    if (found != m_index.sessions.end())
+        position = found->second;
+    if (position == m_sessions->size()) {
         m_sessions->push_back(std::make_unique<LRtSession>());
-        session = m_sessions->back().get();
-        session->id = entry.sessionId;
-        session->name = entry.sessionName;
+        LRtSession* added = m_sessions->back().get();
+        added->id = entry.sessionId;
+        added->name = entry.sessionName;
+        m_index.sessions[entry.sessionId] = position;
+        m_index.feeds.emplace_back();
+        NoteSessions();
     }
-    LRtFeed* feed = nullptr;
-    for (LRtFeed& f : session->feeds)
-        if (f.id == entry.feedId)
-            feed = &f;
-    if (!feed) {
+    LRtSession* session = (*m_sessions)[position].get();
+    const size_t feedAt = FeedPosition(position, entry.feedId);
+    if (feedAt == session->feeds.size()) {
         session->feeds.push_back({entry.feedId, entry.feedName, {}});
-        feed = &session->feeds.back();
+        FeedIndex& index = m_index.feeds[position];
+        index.positions[entry.feedId] = feedAt;
+        index.indexed = session->feeds.size();
     }
+    LRtFeed* feed = &session->feeds[feedAt];
     feed->services.push_back({entry.serviceCode, entry.serviceName, entry.value1, entry.value2});
 }
 

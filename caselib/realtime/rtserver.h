@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -222,6 +223,28 @@ public:
     LServerMgr* m_manager = nullptr;
     LRtmUserList* m_users = nullptr;
     RtSessionList* m_sessions = nullptr;
+
+private:
+    // Where each session of m_sessions sits by its id, and each of its
+    // feeds by theirs, so that an entry finds its own in constant time.
+    // Rebuilt when the list changed under it (cleared for a new list).
+    struct FeedIndex {
+        size_t indexed = 0;  // feeds of the session the map covers
+        std::unordered_map<std::string, size_t> positions;
+    };
+    struct ListIndex {
+        const RtSessionList* list = nullptr;
+        size_t size = 0;
+        const LRtSession* front = nullptr;
+        const LRtSession* back = nullptr;
+        std::unordered_map<std::string, size_t> sessions;
+        std::vector<FeedIndex> feeds;
+    };
+    void SyncIndex();
+    void NoteSessions();
+    size_t FeedPosition(size_t session, const std::string& feedId);
+
+    ListIndex m_index;
 };
 
 // The realtime monitor: another program's window that follows the server

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <mutex>
@@ -530,6 +531,9 @@ struct Receivers {
 struct Queue {
     std::mutex mutex;
     std::deque<std::function<void()>> calls;
+    // Calls handed on (queued here or to the dispatcher) and not yet run.
+    size_t outstanding = 0;
+    std::condition_variable delivered;
 };
 
 class ServerInt : public IQvServerInt {
@@ -572,6 +576,11 @@ public:
     void Disconnect(bool) override
     {
         m_stop = true;
+        {
+            // A reader waiting for its calls to be delivered stops waiting.
+            std::lock_guard<std::mutex> lock(m_queue->mutex);
+            m_queue->delivered.notify_all();
+        }
         std::shared_ptr<Link> handshaking;
         {
             std::lock_guard<std::mutex> lock(m_linkMutex);
@@ -756,23 +765,44 @@ private:
         while (!m_stop && ReadFrameWith([&link](uint8_t* out, size_t n) { return link->Read(out, n); }, body))
             Incoming(body);
         // Lost (or a frame refused): the caller decides whether to connect
-        // again, and logs on afresh when it does.
+        // again, and logs on afresh when it does. What came before the loss
+        // is delivered first, so that the caller's answer to the loss (which
+        // disconnects, and calls after that do nothing) cannot overtake it.
+        WaitUntilDelivered();
         if (!m_stop && m_callback)
             m_callback->OnConnect(IQvServerIntCb::ecSocketError);
     }
 
+    void WaitUntilDelivered()
+    {
+        std::unique_lock<std::mutex> lock(m_queue->mutex);
+        m_queue->delivered.wait(lock, [this] { return m_queue->outstanding == 0 || m_stop; });
+    }
+
     void Dispatch(std::function<void()> call)
     {
+        // Counted until it has run and gone, wherever it runs; one the
+        // dispatcher drops unrun stops counting too.
+        std::weak_ptr<Queue> weak = m_queue;
+        std::shared_ptr<void> token(nullptr, [weak](void*) {
+            if (std::shared_ptr<Queue> queue = weak.lock()) {
+                std::lock_guard<std::mutex> lock(queue->mutex);
+                --queue->outstanding;
+                queue->delivered.notify_all();
+            }
+        });
+        std::function<void()> counted = [token = std::move(token), call = std::move(call)] { call(); };
         std::function<void(std::function<void()>)> dispatcher;
         {
             std::lock_guard<std::mutex> lock(m_queue->mutex);
+            ++m_queue->outstanding;
             if (!m_dispatcher) {
-                m_queue->calls.push_back(std::move(call));
+                m_queue->calls.push_back(std::move(counted));
                 return;
             }
             dispatcher = m_dispatcher;
         }
-        dispatcher(std::move(call));
+        dispatcher(std::move(counted));
     }
 
     // Takes a frame apart here and hands the receiver call on.

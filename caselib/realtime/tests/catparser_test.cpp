@@ -248,3 +248,42 @@ TEST_F(CatParserTest, UnknownIdsMakeNoFeed)
     for (int32_t id : {0, 2, 20, -1})
         EXPECT_EQ(MakeLocalCatSystem(id), nullptr);
 }
+
+namespace {
+
+// A stream that fills the realtime file's last page: the feed says once
+// that lines are no longer recorded, and the first line is still line 1.
+TEST_F(CatParserTest, AFullTranscriptIsSaidOnceAndKeepsItsFirstLine)
+{
+    std::vector<std::string> messages;
+    const CatFeedHost saved = GetCatFeedHost();
+    CatFeedHost host = saved;
+    host.showMessage = [&](const std::string& text, CatIcon) { messages.push_back(text); };
+    SetCatFeedHost(host);
+    m_file->SetLinesPerPage(1);
+    std::string stream;
+    for (int i = 1; i <= kRealtimeMaxPages + 3; ++i)
+        stream += "L" + std::to_string(i) + "\r";
+    // Edits of a refused line change nothing; a blank line refused and
+    // backspaced over goes back to editing the last line kept.
+    stream += "\b\bX\r\r\b\b\b!\r";
+    OpenFeed(5);
+    std::ofstream(m_streamPath, std::ios::binary) << stream;
+    for (int reads = 0; m_feed->ProcessInput(); ++reads)
+        ASSERT_LT(reads, 1000000);
+    SetCatFeedHost(saved);
+
+    EXPECT_TRUE(m_file->IsFull());
+    EXPECT_EQ(m_file->GetLineCount(), kRealtimeMaxPages);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("not recorded"), std::string::npos) << messages[0];
+    char text[32];
+    uint32_t start = 0;
+    ASSERT_TRUE(m_file->GetRowText(0, 1, text, sizeof text, 0, start));
+    EXPECT_STREQ(text, "L1");
+    ASSERT_TRUE(m_file->GetRowText(kRealtimeMaxPages - 1, 1, text, sizeof text, 0, start));
+    EXPECT_EQ(std::string(text), "L6553!");
+    EXPECT_EQ(m_file->GetLineCount(), kRealtimeMaxPages);
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
@@ -528,3 +529,138 @@ TEST(RtFileMutexTest, ReplacementWaitsForAReader)
 }
 
 }  // namespace
+
+namespace {
+
+// The line position as the walk over the pages gives it: each page's line
+// count subtracted while the index is not below it.
+int32_t WalkLineInPage(CTranscriptFileQVRT& file, int32_t index)
+{
+    for (CTranscriptPageRT* page = file.GetTranscript().GetFirstPage(); page; page = page->GetNextPage()) {
+        if (index < page->GetLineCountRT())
+            break;
+        index -= page->GetLineCountRT();
+    }
+    return index;
+}
+
+// Lines and pages as a reader of the transcript-file face counts them.
+int32_t ReaderLineCount(CTranscriptFileQVRT& file)
+{
+    CTXFileTextSource source(file);
+    int32_t lines = 0;
+    for (int32_t p = 0; p < source.GetPageCount(); ++p) {
+        EXPECT_TRUE(source.AcquirePage(p)) << "page " << p;
+        lines += source.GetLineCount(p);
+        source.ReleasePage(p);
+    }
+    return lines;
+}
+
+size_t CountByte(const std::vector<uint8_t>& bytes, uint8_t b)
+{
+    return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), b));
+}
+
+}  // namespace
+
+// The line lookup answers as the walk does after every kind of change: lines
+// added over page ends, taken back across them, replaced, held and released,
+// pages started and the numbering started again by a marker.
+TEST_F(RtFileTest, LineInPageAnswersAsTheWalkAfterEveryChange)
+{
+    int step = 0;
+    auto check = [&] {
+        ++step;
+        const int32_t count = m_file.GetLineCount();
+        for (int32_t i = -2; i <= count + 30; ++i)
+            ASSERT_EQ(m_file.GetLineInPage(i), WalkLineInPage(m_file, i)) << "step " << step << " index " << i;
+    };
+    m_file.SetLinesPerPage(4);
+    check();
+    for (int i = 0; i < 10; ++i) {
+        Add("a" + std::to_string(i));
+        check();
+    }
+    TextLineClass buffer;
+    for (int i = 0; i < 5; ++i) {
+        (void)m_file.TakeBackLastLine(&buffer);
+        check();
+    }
+    buffer.SetText("replaced");
+    ASSERT_TRUE(m_file.ReplaceLastLine(&buffer));
+    check();
+    m_file.NewPage(0);
+    Add("after a page break");
+    check();
+    m_file.SetHold(true);
+    for (int i = 0; i < 6; ++i) {
+        Add("held" + std::to_string(i));
+        check();
+    }
+    m_file.SetHold(false);
+    check();
+    m_file.SetLinesPerPage(2);
+    for (int i = 0; i < 5; ++i) {
+        Add("b" + std::to_string(i));
+        check();
+    }
+    // A marker with a lower number drops its page and those after it.
+    m_file.CTranscriptFileRT::NewPage(2, 1);
+    check();
+    m_file.CTranscriptFileRT::AddLine(new CNumberedLineRT(2, 1, 1, "renumbered"));
+    check();
+    uint8_t counter = 1;
+    for (int i = 0; i < 4; ++i) {
+        m_file.RemoveLastLine(counter);
+        check();
+    }
+}
+
+// Page indexes are 16 bits: the file takes 65,535 pages and refuses lines
+// past them, so none takes page index 0 again and overwrites line 1. The
+// reader's count, the sink's count and the text file's lines agree.
+TEST_F(RtFileTest, LinesPastTheLastPageAreRefused)
+{
+    struct Row {
+        int32_t linesPerPage;
+        int32_t lines;
+    };
+    for (const Row row : {Row{1, 65535}, Row{1, 65536}, Row{1, 70000}, Row{25, 65535}, Row{25, 65536},
+                          Row{25, 70000}}) {
+        SCOPED_TRACE("lines per page " + std::to_string(row.linesPerPage) + ", lines " + std::to_string(row.lines));
+        const std::string path = m_dir.Path() + "/bound" + std::to_string(row.linesPerPage) + "-" +
+                                 std::to_string(row.lines) + ".txt";
+        qvtest::WriteText(path, "");
+        CTranscriptFileQVRT file(1);
+        file.SetFileName(path);
+        file.SetLinesPerPage(row.linesPerPage);
+        const int32_t room = kRealtimeMaxPages * row.linesPerPage;
+        const int32_t taken = std::min(row.lines, room);
+        TextLineClass line;
+        int32_t refused = 0;
+        for (int32_t i = 1; i <= row.lines; ++i) {
+            line.SetText("line " + std::to_string(i));
+            if (!file.AddLine(&line, 0, nullptr))
+                ++refused;
+        }
+        EXPECT_EQ(refused, row.lines - taken);
+        EXPECT_EQ(file.IsFull(), refused > 0);
+        EXPECT_EQ(file.GetLineCount(), taken);
+        EXPECT_EQ(ReaderLineCount(file), taken);
+        EXPECT_EQ(file.GetPageCount(), (taken + row.linesPerPage - 1) / row.linesPerPage);
+        char text[64];
+        uint32_t start = 0;
+        ASSERT_TRUE(file.GetRowText(0, 1, text, sizeof text, 0, start));
+        EXPECT_STREQ(text, "line 1");
+        if (refused > 0) {
+            // A page break asked for at the end is refused too, and writes nothing.
+            EXPECT_FALSE(file.NewPage(0));
+            EXPECT_EQ(file.GetPageCount(), kRealtimeMaxPages);
+        }
+        file.Flush();
+        const std::vector<uint8_t> bytes = qvtest::ReadBytes(path);
+        EXPECT_EQ(CountByte(bytes, 251), static_cast<size_t>(taken));
+        EXPECT_EQ(CountByte(bytes, 12), 0u);
+    }
+}

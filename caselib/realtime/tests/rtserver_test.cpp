@@ -90,6 +90,8 @@ public:
     bool announceAfterJoin = false;
     bool audio = false;
     std::string joinAnswer;  // the session id the join is answered with
+    // The first connection ends right after the lines are sent.
+    bool closeAfterLines = false;
 
 private:
     void Note(const std::string& s)
@@ -213,6 +215,11 @@ private:
             for (const std::string& line : lines)
                 packet.Text(line);
             Send(packet);
+            if (closeAfterLines) {
+                closeAfterLines = false;
+                Note("closed");
+                ::shutdown(m_client, SHUT_RDWR);
+            }
             return;
         }
         if (r.Kind() == qvsvr::kKindTranscript && r.Op() == op::kRttUnsubscribe) {
@@ -572,6 +579,43 @@ TEST_F(RtServerTest, ALostServerIsRejoinedAfterTheUserAgrees)
     m_server->Disconnect(true);
 }
 
+// A server that closes right after sending 600 lines: the loss is handled
+// after the lines arrived, so all of them are in the realtime file (in
+// memory and in its text file) when the user is asked to reconnect. The
+// road's work is left waiting until the server has gone, as on a busy
+// user-interface thread.
+TEST_F(RtServerTest, LinesSentJustBeforeTheServerClosesReachTheFile)
+{
+    std::vector<std::string> lines;
+    for (int i = 1; i <= 600; ++i)
+        lines.push_back("line " + std::to_string(i));
+    StandInServer standIn(lines);
+    standIn.closeAfterLines = true;
+    UseStandIn(standIn);
+    CTranscriptFileQVRT* file = StartSession();
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(m_server->Connect(false));
+    auto closed = [&] {
+        const auto seen = standIn.Seen();
+        return std::find(seen.begin(), seen.end(), "closed") != seen.end();
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto seen = standIn.Seen();
+        return std::find(seen.begin(), seen.end(), "subscribe S1 from 0") != seen.end();
+    }));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!closed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(closed()) << "the server did not close within 10 s";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(PumpUntil([&] { return !m_ui.asked.empty(); }));
+    EXPECT_EQ(file->GetLineCount(), 600);
+    file->Flush();
+    const std::vector<uint8_t> text = qvtest::ReadBytes(file->GetTextFileName());
+    EXPECT_EQ(std::count(text.begin(), text.end(), static_cast<uint8_t>(251)), 600);
+    m_server->Disconnect(true);
+}
+
 // The server confirms a session the list did not hold: the user is told and
 // the session ends, with the streams still listed once the interface is
 // gone.
@@ -730,3 +774,123 @@ TEST_F(RtServerTest, TheSimulatedConnectionPlaysTheDemoFolder)
 }
 
 }  // namespace
+
+namespace {
+
+// The session list as a scan of the whole list builds it from entries: a
+// session by its id, a feed of it by its id, each entry one more service.
+RtSessionList ScannedList(const std::vector<qvsvr::SessionEntry>& entries)
+{
+    RtSessionList list;
+    for (const qvsvr::SessionEntry& e : entries) {
+        LRtSession* session = nullptr;
+        for (auto& s : list)
+            if (s->id == e.sessionId)
+                session = s.get();
+        if (!session) {
+            list.push_back(std::make_unique<LRtSession>());
+            session = list.back().get();
+            session->id = e.sessionId;
+            session->name = e.sessionName;
+        }
+        LRtFeed* feed = nullptr;
+        for (LRtFeed& f : session->feeds)
+            if (f.id == e.feedId)
+                feed = &f;
+        if (!feed) {
+            session->feeds.push_back({e.feedId, e.feedName, {}});
+            feed = &session->feeds.back();
+        }
+        feed->services.push_back({e.serviceCode, e.serviceName, e.value1, e.value2});
+    }
+    return list;
+}
+
+std::string Describe(const RtSessionList& list)
+{
+    std::string text;
+    for (const auto& s : list) {
+        text += s->id + "(" + s->name + "):";
+        for (const LRtFeed& f : s->feeds) {
+            text += " " + f.id + "(" + f.name + ")[";
+            for (const LRtService& v : f.services)
+                text += v.code + "/" + v.name + "/" + std::to_string(v.value1) + "/" + std::to_string(v.value2) + ";";
+            text += "]";
+        }
+        text += "\n";
+    }
+    return text;
+}
+
+qvsvr::SessionEntry Entry(const std::string& session, const std::string& feed, const std::string& service)
+{
+    qvsvr::SessionEntry e;
+    e.sessionId = session;
+    e.sessionName = "name of " + session;
+    e.feedId = feed;
+    e.feedName = "name of " + feed;
+    e.serviceCode = service;
+    e.serviceName = "service " + service;
+    e.value1 = static_cast<uint32_t>(session.size());
+    e.value2 = static_cast<uint32_t>(feed.size());
+    return e;
+}
+
+}  // namespace
+
+// Entries in any order build the list the scan builds: sessions and feeds
+// met again are found, not added; a list cleared for a new one starts over,
+// and a session added by someone else is found too.
+TEST(RtSessionEntryTest, EntriesBuildTheListAScanBuilds)
+{
+    const std::vector<qvsvr::SessionEntry> entries = {
+        Entry("S1", "F1", "T"), Entry("S1", "F1", "A"), Entry("S2", "F1", "T"), Entry("S1", "F2", "M"),
+        Entry("S2", "F1", "A"), Entry("S3", "F9", "T"), Entry("S1", "F1", "T"), Entry("S2", "F3", "T"),
+    };
+    RtSessionList list;
+    LUapRx rx;
+    rx.m_sessions = &list;
+    for (const auto& e : entries)
+        rx.OnSessionEntry(e);
+    EXPECT_EQ(Describe(list), Describe(ScannedList(entries)));
+
+    // A new list.
+    list.clear();
+    const std::vector<qvsvr::SessionEntry> again = {Entry("S2", "F1", "T"), Entry("S9", "F1", "T"),
+                                                     Entry("S2", "F1", "A")};
+    for (const auto& e : again)
+        rx.OnSessionEntry(e);
+    EXPECT_EQ(Describe(list), Describe(ScannedList(again)));
+
+    // Changed under the receiver: a session put in front of the others.
+    list.insert(list.begin(), std::make_unique<LRtSession>());
+    list.front()->id = "S0";
+    rx.OnSessionEntry(Entry("S0", "F1", "T"));
+    rx.OnSessionEntry(Entry("S9", "F1", "A"));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]->feeds.size(), 1u);
+    ASSERT_EQ(list[2]->id, "S9");
+    EXPECT_EQ(list[2]->feeds.at(0).services.size(), 2u);
+}
+
+// 200,000 entries (20,000 sessions of five feeds with two services each)
+// take a scan of every session for each: minutes. Found by id, seconds.
+TEST(RtSessionEntryTest, ALongListIsBuiltInLinearTime)
+{
+    RtSessionList list;
+    LUapRx rx;
+    rx.m_sessions = &list;
+    const auto start = std::chrono::steady_clock::now();
+    for (int s = 0; s < 20000; ++s)
+        for (int f = 0; f < 5; ++f)
+            for (const char* v : {"T", "A"})
+                rx.OnSessionEntry(Entry("S" + std::to_string(s), "F" + std::to_string(f), v));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(list.size(), 20000u);
+    for (const auto& session : list) {
+        ASSERT_EQ(session->feeds.size(), 5u) << session->id;
+        for (const LRtFeed& feed : session->feeds)
+            ASSERT_EQ(feed.services.size(), 2u) << session->id << " " << feed.id;
+    }
+    EXPECT_LT(seconds, 20.0) << "200,000 entries";
+}

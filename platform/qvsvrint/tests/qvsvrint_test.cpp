@@ -130,4 +130,90 @@ TEST(QvSvrProxyTest, HeadersThatWouldBreakTheRequestAreLeftOut)
     EXPECT_EQ(qvsvr::GetQvServerInt(false), nullptr);
 }
 
+// Counts the transcript lines its packets bring, and what had been
+// delivered when the connection's loss was told.
+class CountingRx : public qvsvr::IRtt1Rx {
+public:
+    int32_t GetKind() override { return qvsvr::kKindTranscript; }
+    int32_t GetVersion() override { return qvsvr::kVersion256; }
+    void OnStreamAnnounced(const std::string&, const std::string&) override {}
+    void OnStreamWithdrawn(const std::string&) override {}
+    void OnStreamDescription(const std::string&, const std::string&, uint32_t, uint32_t, uint32_t) override {}
+    void OnPacket(const qvsvr::TranscriptPacket& packet) override
+    {
+        lines += static_cast<int>(packet.lines.size());
+    }
+    std::atomic<int> lines{0};
+};
+
+class LossCallback : public qvsvr::IQvServerIntCb {
+public:
+    explicit LossCallback(const CountingRx& rx) : m_rx(rx) {}
+    void OnConnect(int32_t code) override
+    {
+        if (code == ecSocketError)
+            deliveredAtLoss = m_rx.lines.load();
+        last = code;
+    }
+    void OnPoll() override {}
+    std::atomic<int32_t> last{-1};
+    std::atomic<int> deliveredAtLoss{-1};
+
+private:
+    const CountingRx& m_rx;
+};
+
+// A server that sends 600 lines and closes at once: the loss is told only
+// after the calls that came before it were delivered, so a caller that
+// disconnects on the loss has had every line. The caller here delivers
+// late, as a busy user-interface thread would.
+TEST(QvSvrDeliveryTest, CallsReceivedBeforeTheLossAreDeliveredFirst)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    constexpr int kPackets = 60;
+    constexpr int kPerPacket = 10;
+    std::thread peer([&] {
+        const int fd = ::accept(listener, nullptr, nullptr);
+        std::vector<uint8_t> bytes;
+        for (int p = 0; p < kPackets; ++p) {
+            qvsvr::FrameWriter frame(qvsvr::kKindTranscript, qvsvr::op::kRttPacket);
+            frame.U32(static_cast<uint32_t>(p * kPerPacket)).U32(kPerPacket);
+            for (int i = 0; i < kPerPacket; ++i)
+                frame.Text("line " + std::to_string(p * kPerPacket + i));
+            const std::vector<uint8_t> one = frame.Finish();
+            bytes.insert(bytes.end(), one.begin(), one.end());
+        }
+        (void)qvsvr::WriteAll(fd, bytes);
+        ::close(fd);
+    });
+    CountingRx rx;
+    LossCallback cb(rx);
+    auto server = qvsvr::GetQvServerInt(true);
+    qvsvr::ServerAddress address;
+    address.host = "127.0.0.1";
+    address.port = ntohs(a.sin_port);
+    address.plainTcp = true;
+    server->Connect(address, &cb);
+    // Calls find their receiver when they run, here after it is attached.
+    ASSERT_NE(server->Attach(&rx), nullptr);
+    peer.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (cb.last != qvsvr::IQvServerIntCb::ecSocketError && std::chrono::steady_clock::now() < deadline) {
+        (void)server->DeliverPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(cb.last, qvsvr::IQvServerIntCb::ecSocketError) << "no loss told within 20 s";
+    EXPECT_EQ(cb.deliveredAtLoss, kPackets * kPerPacket) << "delivered in all: " << rx.lines;
+    server->Disconnect(true);
+    ::close(listener);
+}
+
 }  // namespace

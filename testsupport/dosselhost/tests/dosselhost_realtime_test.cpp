@@ -80,13 +80,17 @@ TEST_F(DosselHostRealtime, ASerialLineReachesTheRealtimeFile)
     ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
     ::close(slave);  // the feed opens the line by its name
     std::atomic<bool> stop{false};
+    // The reporter goes on until the session has the lines: what is typed
+    // before the feed opens the line (a slow start) is flushed by the open.
     std::thread reporter([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        for (const char* bytes : {"Good morning.\r", "Please state your name.\r", "Ann Example.\r"}) {
-            if (stop)
-                break;
-            (void)!::write(master, bytes, std::char_traits<char>::length(bytes));
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        while (!stop) {
+            for (const char* bytes : {"Good morning.\r", "Please state your name.\r", "Ann Example.\r"}) {
+                if (stop)
+                    break;
+                (void)!::write(master, bytes, std::char_traits<char>::length(bytes));
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            }
         }
     });
     const Lines expected{"Good morning.", "Please state your name.", "Ann Example."};
