@@ -203,10 +203,11 @@ int ReportRoad(int argc, char** argv)
         return 1;
     }
     const bool all = MakeReports(*reports, *db, folder);
-    // The case's managers go with the case: none is held past its close.
+    // The host may hold the case's managers past its close: they must go
+    // quietly afterwards.
+    wizard.reset();
     index.reset();
     reports.reset();
-    wizard.reset();
     return all ? 0 : 1;
 }
 

@@ -196,12 +196,16 @@ const char* const kForms[] = {"html", "mht", "rtf", "csv", "tmpro"};
 TEST(DosselHostReports, EachKindInEachFormFromASeededCase)
 {
     dosselhost::TempDir dir("dosselhost-reports-");
-    // A user's home as a fresh account has it (the word index keeps its
-    // noise-word list in the documents folder).
-    fs::create_directories(dir.Path() + "/home/Documents");
+    // A home without a documents folder: the word index's build must not
+    // depend on one.
+    fs::create_directories(dir.Path() + "/home");
     const char* oldHome = std::getenv("HOME");
     const std::string savedHome = oldHome ? oldHome : "";
     setenv("HOME", (dir.Path() + "/home").c_str(), 1);
+    // The road's log of its own, read below.
+    const char* oldState = std::getenv("XDG_STATE_HOME");
+    const std::string savedState = oldState ? oldState : "";
+    setenv("XDG_STATE_HOME", (dir.Path() + "/state").c_str(), 1);
 
     const auto seeded = RunTool({"timeout", "60", QV_DOSSELSEED, "local", QV_CASE_TEMPLATE, dir.Path() + "/case", "Smith"});
     ASSERT_TRUE(seeded.has_value()) << "dosselseed failed or took over 60 seconds";
@@ -210,9 +214,17 @@ TEST(DosselHostReports, EachKindInEachFormFromASeededCase)
     const auto printed = RunTool({"sh", "-c", "timeout 300 \"$0\" \"$@\"; echo \"exit $?\"", QV_DOSSELHOST,
                                   "--reports", dir.Path() + "/case/Smith.qvp", out});
     setenv("HOME", savedHome.c_str(), 1);
+    if (oldState != nullptr)
+        setenv("XDG_STATE_HOME", savedState.c_str(), 1);
+    else
+        unsetenv("XDG_STATE_HOME");
     ASSERT_TRUE(printed.has_value());
     ASSERT_NE(printed->find("\nexit 0\n"), std::string::npos)
         << "the host's report road failed (exit 124: it took over 300 seconds):\n" << *printed;
+    // The wizard finds the transcript link DTD among the library's files.
+    const std::string log = ReadText(dir.Path() + "/state/quovella/QVlog.txt");
+    EXPECT_FALSE(log.empty()) << "the road wrote no log";
+    EXPECT_EQ(log.find("failed to copy transcript link DTD"), std::string::npos) << log;
 
     // "report <kind> <form> <rows> <path>", one a file.
     std::map<std::string, std::string> files;
