@@ -5,6 +5,7 @@
 #include "testsupport/dosselhost/userscript.h"
 
 #include "binderdb/binderdb.h"
+#include "binderdb/contentexcerpt.h"
 #include "binderdb/datagroup.h"
 #include "caselib/caseopen/caseopenwizard.h"
 #include "caselib/caseopen/wizardpage.h"
@@ -155,6 +156,31 @@ bool MakeReports(bnd::CReportCtlr& reports, CBinderDB& db, const std::string& fo
     return all;
 }
 
+// The excerpt of the first annotation (the first transcript's 1:3) with
+// a line of report context either side, as a report's pane asks the case
+// for it; printed with its line breaks as " / ".
+bool PrintWidenedExcerpt(CBinderDB& db)
+{
+    CReportOptionsEx options(eReportAllAnnotations);
+    auto& tx = options.context.transcripts;
+    tx.bShowAnnotText = tx.bAddlContext = tx.bUseLines = true;
+    tx.numLines = 1;
+    CONTEXT_EXCERPT_PARAMS request;
+    request.nContentId = 1;
+    request.nDocType = 12;  // an annotation in a transcript
+    request.location.Raw1 = 3 << 8;
+    request.location.Raw2 = (3 << 8) | 36;
+    request.pReportOptions = &options;
+    request.bLineBreaks = true;
+    if (!db.GetContentExcerpt(request))
+        return Fails("the case made no excerpt");
+    std::string text;
+    for (char c : request.strText)
+        text += c == '\r' ? std::string() : c == '\n' ? std::string(" / ") : std::string(1, c);
+    std::printf("excerpt %s\n", text.c_str());
+    return true;
+}
+
 }  // namespace
 
 int ReportRoad(int argc, char** argv)
@@ -202,7 +228,7 @@ int ReportRoad(int argc, char** argv)
         (void)Fails("the case's word index was not built");
         return 1;
     }
-    const bool all = MakeReports(*reports, *db, folder);
+    const bool all = MakeReports(*reports, *db, folder) && PrintWidenedExcerpt(*db);
     // The host may hold the case's managers past its close: they must go
     // quietly afterwards.
     wizard.reset();

@@ -226,15 +226,21 @@ TEST(DosselHostReports, EachKindInEachFormFromASeededCase)
     EXPECT_FALSE(log.empty()) << "the road wrote no log";
     EXPECT_EQ(log.find("failed to copy transcript link DTD"), std::string::npos) << log;
 
-    // "report <kind> <form> <rows> <path>", one a file.
+    // "report <kind> <form> <rows> <path>", one a file; "excerpt <text>".
     std::map<std::string, std::string> files;
+    std::string excerpt;
     std::istringstream lines(*printed);
     for (std::string line; std::getline(lines, line);) {
         std::istringstream words(line);
         std::string word, kind, form, rows, path;
-        if (words >> word >> kind >> form >> rows >> path && word == "report")
+        if (line.rfind("excerpt ", 0) == 0)
+            excerpt = line.substr(8);
+        else if (words >> word >> kind >> form >> rows >> path && word == "report")
             files[kind + "." + form] = path;
     }
+    // The annotation's line and the line before it that the report's
+    // context adds, found through the case's own word index.
+    EXPECT_EQ(OutOfOrder(excerpt, {"At the office", "I saw the zebracorn"}), "");
 
     // The rich text read back by LibreOffice, all files in one start.
     const bool haveSoffice = RunTool({"sh", "-c", "command -v soffice"}).has_value();
