@@ -58,7 +58,8 @@ struct SForm {
 };
 
 const SForm kForms[] = {
-    {"html", eSaveHtml}, {"mht", eSaveWebArchive}, {"rtf", eSaveRtf}, {"csv", eSaveCsv}, {"tmpro", eSaveTMPro},
+    {"html", eSaveHtml}, {"mht", eSaveWebArchive}, {"rtf", eSaveRtf},
+    {"csv", eSaveCsv},   {"tmpro", eSaveTMPro},     {"xml", eSaveXml},
 };
 
 // Every field of every content type shown, as a user ticks them all.
