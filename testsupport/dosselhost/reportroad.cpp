@@ -10,7 +10,9 @@
 #include "caselib/caseopen/caseopenwizard.h"
 #include "caselib/caseopen/wizardpage.h"
 #include "caselib/framework/caseinterfaces.h"
+#include "caselib/reports/quillmarkreport.h"
 #include "caselib/reports/reportctlr.h"
+#include "caselib/reports/reportevent.h"
 #include "caselib/reports/searchresultsetfromdb.h"
 
 #include <QAbstractButton>
@@ -50,6 +52,40 @@ const SKind kKinds[] = {
     {"characters", eReportCharacters, "", {}},
     {"keyfacts", eReportKeyFacts, "", {}},
     {"charactersprint", eReportCharactersPrint, "", {4, 5, 7, 1, 2, 3}},
+    // The timeline takes the case report's key facts, written with their
+    // ids; its own run builds nothing.
+    {"timeline", eReportCaseTimeline, "", {4, 0, 6, 7, 1, 2, 3}},
+    // Its rows come from the host's citation-status update, not a run.
+    {"citations", eReportQuillmarkUpdate, "", {}},
+};
+
+// The host's side of a citation-status update: it sends the changes on
+// the library's event bus and hears the report the controller made of
+// them (its run announced with action 1).
+class CitationUpdate : public CEventProducer, public CEventConsumer {
+public:
+    CitationUpdate()
+    {
+        Subscribe<CReportEvent>([this](CReportEvent& event) {
+            if (event.m_nAction == bnd::CReportCtlr::kActionRun && event.m_nReportKind == eReportQuillmarkUpdate)
+                m_reportGuid = event.m_strReportText;
+        });
+    }
+    std::string ProducerName() const override { return "DosselHost"; }
+    std::string ConsumerName() const override { return "DosselHost"; }
+
+    // The report GUID of the update report; empty when none was made.
+    std::string Run()
+    {
+        CQuillmarkUpdateEvent update;
+        // The first research item's flag changed, the second's did not.
+        update.m_events = {{1, 1, 2, 0}, {2, 2, 2, 0}};
+        Fire(&update);
+        return m_reportGuid;
+    }
+
+private:
+    std::string m_reportGuid;
 };
 
 struct SForm {
@@ -133,8 +169,9 @@ bool MakeReports(bnd::CReportCtlr& reports, CBinderDB& db, const std::string& fo
             filters.dataGroup.DisableTypes(k.disabledTypes);
             builder = eReportCase;
         }
-        const std::string guid = CBinderDB::CreateNewGuidString();
-        if (!reports.RunReport(builder, guid, &options, &filters)) {
+        const std::string guid =
+            k.kind == eReportQuillmarkUpdate ? CitationUpdate().Run() : CBinderDB::CreateNewGuidString();
+        if (guid.empty() || (k.kind != eReportQuillmarkUpdate && !reports.RunReport(builder, guid, &options, &filters))) {
             std::printf("failed %s run\n", k.name);
             all = false;
             continue;

@@ -640,7 +640,13 @@ TEST_F(WordIndexManagerTest, ClosingWhileABuildRunsStopsItAndEndsTheThread) {
         delete exception;
     }
     EXPECT_TRUE(refused);
-    EXPECT_EQ(Hits("zebracorn"), 1u);
+    // The closed manager has let the index go; the case's index, opened
+    // afresh, holds what the first build wrote.
+    EXPECT_EQ(m_manager->GetSearchClient(), nullptr);
+    bnd::CQVSearchClientMgr clients(&Db());
+    uint32_t count = 0;
+    EXPECT_EQ(clients.GetSearchClient()->SearchCount("zebracorn", count, 0, kAllKinds), ESCR_OK);
+    EXPECT_EQ(count, 1u);
 }
 
 TEST_F(WordIndexManagerTest, DestroyingTheManagerWhileABuildRunsStopsIt) {

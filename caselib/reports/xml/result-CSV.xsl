@@ -1,7 +1,9 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- The delimited-text form of a report: a record of column names, then
      one record per result item (per summary for transcript summaries).
-     Key facts fill their own columns (undisputed, sources, characters);
+     Key facts fill their own columns (undisputed, sources, characters),
+     research items theirs (category, citation status, its date, and
+     "(changed)" on the items a citation-status update changed);
      when the engine asks for the characters' columns (g_bCharacterCSV) and
      the report holds characters, every record ends with them: a case
      report's character item fills them itself, an item of a characters
@@ -115,6 +117,9 @@
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Undisputed'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Sources'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Characters'"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="'Category'"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="'Quillmark'"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="'Quillmark Updated'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Hits'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Text'"/></xsl:call-template>
     <xsl:if test="$withCharacters">
@@ -158,7 +163,7 @@
         <xsl:with-param name="v"><xsl:call-template name="issues"><xsl:with-param name="list" select="($a/IssueList | $k/IssueList)[1]"/></xsl:call-template></xsl:with-param>
       </xsl:call-template>
       <xsl:call-template name="f"><xsl:with-param name="v" select="($a/UserName | $k/@Author | $d/@Author)[1]"/></xsl:call-template>
-      <xsl:call-template name="f"><xsl:with-param name="v" select="($a/Comment | AnnotationNote/Note | $k/Description)[1]"/></xsl:call-template>
+      <xsl:call-template name="f"><xsl:with-param name="v" select="($a/Comment | AnnotationNote/Note | $k/Description | $d/Comments)[1]"/></xsl:call-template>
       <xsl:call-template name="f">
         <xsl:with-param name="v">
           <xsl:choose>
@@ -184,6 +189,15 @@
           </xsl:for-each>
         </xsl:with-param>
       </xsl:call-template>
+      <xsl:call-template name="f"><xsl:with-param name="v" select="$d/@Category"/></xsl:call-template>
+      <!-- A citation-status update marks the items whose status changed. -->
+      <xsl:call-template name="f">
+        <xsl:with-param name="v">
+          <xsl:value-of select="$d/Quillmark/@QMFlagShortText"/>
+          <xsl:if test="$d/Quillmark and @Highlight = '1'"> (changed)</xsl:if>
+        </xsl:with-param>
+      </xsl:call-template>
+      <xsl:call-template name="f"><xsl:with-param name="v" select="$d/Quillmark/@QMDate"/></xsl:call-template>
       <xsl:call-template name="f">
         <xsl:with-param name="v">
           <xsl:for-each select="(SearchHit | KFSearchHit | AnnotSearchHit | DocumentSearchHit)[@Term != '']">

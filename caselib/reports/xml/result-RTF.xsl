@@ -13,7 +13,10 @@
      g_bShowText, g_bShowKFDescription, g_bShowKFUndisputed,
      g_bShowKFSources, g_bShowKFCharacters and the g_bShowCharacter...
      switches (a character's fields, in a case report's character items
-     and under the character heading of a characters report).
+     and under the character heading of a characters report). A document,
+     pleading or research item shows its type, author, date, category,
+     comments and citation status with its date, and whether a
+     citation-status update changed it.
      Not used, and why: the pictures and their parameters (g_bExhibitImage,
      g_nZoomPercent, g_bExhibitHighlightOutlines, g_szSearchColor): rich
      text holds no slices here, an image item shows "[Image]"; the
@@ -219,6 +222,18 @@
     <xsl:if test="$g_bShowUser = '1'">
       <xsl:call-template name="field"><xsl:with-param name="label" select="'Author'"/><xsl:with-param name="v" select="($a/UserName | $k/@Author)[1]"/></xsl:call-template>
     </xsl:if>
+    <xsl:for-each select="$d">
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Type'"/><xsl:with-param name="v" select="@Type"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Author'"/><xsl:with-param name="v" select="@Author"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Date'"/><xsl:with-param name="v" select="@Date"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Category'"/><xsl:with-param name="v" select="@Category"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Comments'"/><xsl:with-param name="v" select="Comments"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Quillmark'"/><xsl:with-param name="v" select="Quillmark/@QMFlagShortText"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Quillmark updated'"/><xsl:with-param name="v" select="Quillmark/@QMDate"/></xsl:call-template>
+      <xsl:if test="../@Highlight = '1'">
+        <xsl:call-template name="field"><xsl:with-param name="label" select="'Quillmark changed'"/><xsl:with-param name="v" select="'Yes'"/></xsl:call-template>
+      </xsl:if>
+    </xsl:for-each>
     <xsl:if test="$g_bShowComment = '1'">
       <xsl:call-template name="field"><xsl:with-param name="label" select="'Note'"/><xsl:with-param name="v" select="($a/Comment | AnnotationNote/Note)[1]"/></xsl:call-template>
     </xsl:if>

@@ -1,7 +1,8 @@
 // The reports as the host makes them: dosselseed lays down a local case
-// (transcripts, annotations, issues, key facts, characters, a summary), the
-// host program opens it through the wizard and asks the report controller
-// for each kind in each saved form, and every file is read back by an
+// (transcripts, annotations, issues, key facts, characters, a summary,
+// research items with citation flags), the host program opens it through
+// the wizard and asks the report controller for each kind in each saved
+// form (the citation update through the host's event, as a host sends it), and every file is read back by an
 // outside reader: the HTML by xmllint's HTML parser, the web archive by
 // Python's MIME parser, the rich text by LibreOffice as plain text, the
 // delimited forms by Python's csv module. Each item's fields must appear in
@@ -193,6 +194,17 @@ std::vector<SKindCase> KindCases()
          {{"csv", Joined({{"Archer at the gate"}, kArcher, {"Baker left early"}, kBaker})}}},
         {"keyfacts", kKeyFacts, kChronology, {{"rtf", kKeyFactsListed}, {"csv", kKeyFactsListed}}},
         {"charactersprint", Joined({kTranscripts, kCharacters}), {}},
+        {"timeline", Joined({{"Harl Case Timeline"}, kKeyFacts}), kChronology,
+         {{"rtf", Joined({{"Harl Case Timeline"}, kKeyFactsListed})}, {"csv", kKeyFactsListed}}},
+        // The host's citation-status update changed the first item's flag.
+        {"citations",
+         {"Gate v Keeper", "Case Law", "Court of Appeal", "Negligence", "Duty at the gate", "Red", "4 / 1 / 2024",
+          "Quillmark changed: Yes", "Oven v Baker", "Case Law", "High Court", "Contract", "Leaving early", "Green",
+          "4 / 2 / 2024"},
+         {},
+         {{"csv", {"Gate v Keeper", "11 / 2 / 2023", "Court of Appeal", "Duty at the gate", "Negligence",
+                   "Red (changed)", "4 / 1 / 2024", "Oven v Baker", "6 / 15 / 2022", "High Court", "Leaving early",
+                   "Contract", "Green", "4 / 2 / 2024"}}}},
     };
 }
 
