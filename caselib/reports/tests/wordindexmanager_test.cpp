@@ -649,6 +649,22 @@ TEST_F(WordIndexManagerTest, ClosingWhileABuildRunsStopsItAndEndsTheThread) {
     EXPECT_EQ(count, 1u);
 }
 
+// A host may hold the manager after the case has closed: once the close
+// sequence has run, the manager's destruction reaches nothing of the
+// case's database (a use after free before; the sanitizer build shows it).
+TEST_F(WordIndexManagerTest, AManagerHeldPastItsCasesCloseGoesQuietly) {
+    AddTranscript(1, "adad1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    ASSERT_EQ(Hits("zebracorn"), 1u);  // the index is open
+    // The case's closing event, then the case goes.
+    m_manager->CloseSequence(true);
+    m_db.reset();
+    EXPECT_EQ(m_manager->GetSearchClient(), nullptr);
+    m_manager.reset();
+}
+
 TEST_F(WordIndexManagerTest, DestroyingTheManagerWhileABuildRunsStopsIt) {
     AddTranscript(1, "acac1111-0000-0000-0000-000000000001", "zebracorn", 40);
     OpenCurrent();
