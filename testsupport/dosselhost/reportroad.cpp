@@ -171,7 +171,8 @@ bool MakeReports(bnd::CReportCtlr& reports, CBinderDB& db, const std::string& fo
         }
         const std::string guid =
             k.kind == eReportQuillmarkUpdate ? CitationUpdate().Run() : CBinderDB::CreateNewGuidString();
-        if (guid.empty() || (k.kind != eReportQuillmarkUpdate && !reports.RunReport(builder, guid, &options, &filters))) {
+        const bool citations = k.kind == eReportQuillmarkUpdate;
+        if (guid.empty() || (!citations && !reports.RunReport(builder, guid, &options, &filters))) {
             std::printf("failed %s run\n", k.name);
             all = false;
             continue;
