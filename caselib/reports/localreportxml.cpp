@@ -5,9 +5,12 @@
 #include "binderdb/openqueryset.h"
 #include "caselib/realtime/rtcontroller.h"
 #include "caselib/realtime/rtsessmgr.h"
+#include "caselib/framework/appmanager.h"
 #include "caselib/reports/annotxmlstream.h"
 #include "caselib/reports/contentexcerpthandler.h"
 #include "caselib/reports/navpanexmlstream.h"
+#include "caselib/reports/qvwordindexmanager.h"
+#include "caselib/reports/searchexception.h"
 #include "platform/ado/connection.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
@@ -16,6 +19,24 @@
 #include <memory>
 
 namespace {
+
+// The case's own word index, as its registered word-index manager opens it;
+// none when the manager registered is not this case's or the index cannot
+// be opened (the excerpt is then made without widening).
+std::shared_ptr<CSearchSD> CaseSearchEngine(CBinderDB& db) {
+    auto registry = ::GetObjectRegistry();
+    auto manager = std::dynamic_pointer_cast<bnd::CQVWordIndexManager>(
+        registry ? registry->GetRegisteredObject(ObjReg::TypeId(typeid(IWordIndexManager))) : nullptr);
+    if (!manager || manager->GetBinderDB() != &db)
+        return {};
+    try {
+        return manager->GetSearchClientMgr().GetSearchClient();
+    } catch (CSDException* exception) {
+        SDLogPPWarn("The case's word index did not open for the excerpt: " + exception->GetError());
+        delete exception;
+    }
+    return {};
+}
 
 // The id number of the transcript (0), document (12), pleading (19) or
 // research item (20) whose GUID (the name of its file) is the content id;
@@ -106,7 +127,7 @@ bool CLocalReportXmlWriter::GetReportNavXML(CLocalBinderDB& db, const SRASReport
 
 bool CLocalReportXmlWriter::GetContentExcerpt(CLocalBinderDB& db, CONTEXT_EXCERPT_PARAMS& request) {
     try {
-        CContentExcerptHandler handler(&db, nullptr, m_navSessions ? m_navSessions() : nullptr);
+        CContentExcerptHandler handler(&db, CaseSearchEngine(db), m_navSessions ? m_navSessions() : nullptr);
         return handler.GetExcerpt(request);
     } catch (const ado::ComError& e) {
         SDLOG_ERROR("The content excerpt could not be made: " + e.Description());

@@ -8,7 +8,9 @@
 #include "caselib/reports/searchexception.h"
 #include "search/noisewords.h"
 #include "search/searchclient.h"
+#include "util/process.h"
 
+#include <filesystem>
 #include <mutex>
 
 namespace bnd {
@@ -26,8 +28,21 @@ void CQVSearchClientMgr::SetNoiseWordFile(const std::string& path)
 
 std::string CQVSearchClientMgr::GetNoiseWordFile()
 {
-    std::lock_guard<std::mutex> lock(g_noiseMutex);
-    return g_noiseWordFile.empty() ? NoiseWordList::GetDefaultFileName() : g_noiseWordFile;
+    {
+        std::lock_guard<std::mutex> lock(g_noiseMutex);
+        if (!g_noiseWordFile.empty())
+            return g_noiseWordFile;
+    }
+    // The list ships beside the library, whichever program loaded it.
+    const std::string folder = GetModuleFolderOf(reinterpret_cast<const void*>(&CQVSearchClientMgr::GetNoiseWordFile));
+    const std::string shipped = (folder.empty() ? GetProgramFolder() : folder) + "/" + kNoiseWordFileName;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(shipped, error))
+        return shipped;
+    // No list beside the library: every word is indexed. The engine would
+    // make a missing list in place, which fails where the folder is not
+    // there or not ours; an empty file that always exists stands in.
+    return kNoNoiseWords;
 }
 
 CQVSearchClientMgr::CQVSearchClientMgr(CBinderDB* db) : CBinderDBShell(db) {}

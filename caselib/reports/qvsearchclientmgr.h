@@ -40,10 +40,14 @@ public:
 
     void SetOlderFormatFails(bool fails) { m_bOlderFormatFails = fails; }
 
-    // The noise-word list the index is opened and built with: the search
-    // engine's default file unless set (an empty text restores it).
+    // The noise-word list the index is opened and built with: unless set
+    // (an empty text restores the default), the list shipped beside the
+    // library (kNoiseWordFileName in the folder of the file that holds this
+    // code), else kNoNoiseWords, so that a missing list never fails a build.
     static void SetNoiseWordFile(const std::string& path);
     static std::string GetNoiseWordFile();
+    static constexpr char kNoiseWordFileName[] = "noise-words.txt";
+    static constexpr char kNoNoiseWords[] = "/dev/null";
 
 private:
     // The realtime transcripts whose content lock this process holds or can take.

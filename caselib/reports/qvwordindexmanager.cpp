@@ -209,7 +209,17 @@ CQVWordIndexManager::~CQVWordIndexManager()
 std::shared_ptr<CSearchSD> CQVWordIndexManager::GetSearchClient(NDocumentsTbl::EDocType, const char*, const char*,
                                                                 const char*)
 {
-    return m_pSearchClientMgr ? m_pSearchClientMgr->GetSearchClient() : nullptr;
+    return m_pSearchClientMgr && !m_bCaseReleased ? m_pSearchClientMgr->GetSearchClient() : nullptr;
+}
+
+void CQVWordIndexManager::ReleaseCase()
+{
+    m_bCaseReleased = true;
+    m_pSearchClientMgr->CloseSearchClient();
+    CloseResultFile();
+    m_pRealtimeLock.reset();
+    m_pSearchClientMgr->SetBinderDB(nullptr);
+    CWordIndexManager::ReleaseCase();
 }
 
 bool CQVWordIndexManager::IsSearchClientReady()

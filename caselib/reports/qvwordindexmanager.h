@@ -143,6 +143,9 @@ public:
 
 protected:
     std::string Name() const override { return "QVWordIndexManager"; }
+    // Closes the index and the result file and leaves the case: from then
+    // on the manager opens no search client.
+    void ReleaseCase() override;
 
 private:
     void ConsumeRealtime(int32_t transcriptId, const std::string& guid, int32_t kind);
@@ -159,6 +162,7 @@ private:
     bool m_bRealtimeIntervalFixed = false;
     int32_t m_nRealtimeInterval = 30;
     std::atomic<bool> m_bIndexUpgradeFailed{false};
+    std::atomic<bool> m_bCaseReleased{false};
     bool m_bRealtimeRegistered = false;
     std::shared_ptr<CContentDataLock> m_pRealtimeLock;
     std::string m_strRealtimeFile;

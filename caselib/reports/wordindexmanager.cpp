@@ -802,6 +802,14 @@ void CWordIndexManager::CloseSequence(bool skipClose)
         m_pThread->WaitForEnd();
     }
     FireKeptEvents();
+    ReleaseCase();
+}
+
+void CWordIndexManager::ReleaseCase()
+{
+    m_pSearchSD.reset();
+    m_pDBDelegate.reset();
+    m_shell.SetBinderDB(nullptr);
 }
 
 // ---- events -----------------------------------------------------------------

@@ -118,7 +118,9 @@ public:
     bool UpdateSearchGroups();
     // The check at case open.
     void DoNewProjectCheck();
-    // The close sequence (project closing); skipClose skips the waits.
+    // The close sequence (project closing); skipClose skips the waits. It
+    // ends with ReleaseCase: a manager still held after the case has gone
+    // never reaches back into the case's database.
     void CloseSequence(bool skipClose);
 
     // The user's search options, read from the settings at construction and
@@ -133,6 +135,10 @@ public:
     bool IsClosing() const { return m_bClosing.load(); }
 
 protected:
+    // The last step of the close sequence, after the build thread has
+    // stopped: lets go of everything that points into the closing case's
+    // database (the database is still open). Overriders call the base last.
+    virtual void ReleaseCase();
     // Logs the exception being handled as an event's failed update (called
     // only from inside a catch block).
     static void LogConsumeFailure();

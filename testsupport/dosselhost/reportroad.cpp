@@ -5,11 +5,14 @@
 #include "testsupport/dosselhost/userscript.h"
 
 #include "binderdb/binderdb.h"
+#include "binderdb/contentexcerpt.h"
 #include "binderdb/datagroup.h"
 #include "caselib/caseopen/caseopenwizard.h"
 #include "caselib/caseopen/wizardpage.h"
 #include "caselib/framework/caseinterfaces.h"
+#include "caselib/reports/quillmarkreport.h"
 #include "caselib/reports/reportctlr.h"
+#include "caselib/reports/reportevent.h"
 #include "caselib/reports/searchresultsetfromdb.h"
 
 #include <QAbstractButton>
@@ -49,6 +52,40 @@ const SKind kKinds[] = {
     {"characters", eReportCharacters, "", {}},
     {"keyfacts", eReportKeyFacts, "", {}},
     {"charactersprint", eReportCharactersPrint, "", {4, 5, 7, 1, 2, 3}},
+    // The timeline takes the case report's key facts, written with their
+    // ids; its own run builds nothing.
+    {"timeline", eReportCaseTimeline, "", {4, 0, 6, 7, 1, 2, 3}},
+    // Its rows come from the host's citation-status update, not a run.
+    {"citations", eReportQuillmarkUpdate, "", {}},
+};
+
+// The host's side of a citation-status update: it sends the changes on
+// the library's event bus and hears the report the controller made of
+// them (its run announced with action 1).
+class CitationUpdate : public CEventProducer, public CEventConsumer {
+public:
+    CitationUpdate()
+    {
+        Subscribe<CReportEvent>([this](CReportEvent& event) {
+            if (event.m_nAction == bnd::CReportCtlr::kActionRun && event.m_nReportKind == eReportQuillmarkUpdate)
+                m_reportGuid = event.m_strReportText;
+        });
+    }
+    std::string ProducerName() const override { return "DosselHost"; }
+    std::string ConsumerName() const override { return "DosselHost"; }
+
+    // The report GUID of the update report; empty when none was made.
+    std::string Run()
+    {
+        CQuillmarkUpdateEvent update;
+        // The first research item's flag changed, the second's did not.
+        update.m_events = {{1, 1, 2, 0}, {2, 2, 2, 0}};
+        Fire(&update);
+        return m_reportGuid;
+    }
+
+private:
+    std::string m_reportGuid;
 };
 
 struct SForm {
@@ -57,7 +94,8 @@ struct SForm {
 };
 
 const SForm kForms[] = {
-    {"html", eSaveHtml}, {"mht", eSaveWebArchive}, {"rtf", eSaveRtf}, {"csv", eSaveCsv}, {"tmpro", eSaveTMPro},
+    {"html", eSaveHtml}, {"mht", eSaveWebArchive}, {"rtf", eSaveRtf},
+    {"csv", eSaveCsv},   {"tmpro", eSaveTMPro},     {"xml", eSaveXml},
 };
 
 // Every field of every content type shown, as a user ticks them all.
@@ -131,8 +169,10 @@ bool MakeReports(bnd::CReportCtlr& reports, CBinderDB& db, const std::string& fo
             filters.dataGroup.DisableTypes(k.disabledTypes);
             builder = eReportCase;
         }
-        const std::string guid = CBinderDB::CreateNewGuidString();
-        if (!reports.RunReport(builder, guid, &options, &filters)) {
+        const std::string guid =
+            k.kind == eReportQuillmarkUpdate ? CitationUpdate().Run() : CBinderDB::CreateNewGuidString();
+        const bool citations = k.kind == eReportQuillmarkUpdate;
+        if (guid.empty() || (!citations && !reports.RunReport(builder, guid, &options, &filters))) {
             std::printf("failed %s run\n", k.name);
             all = false;
             continue;
@@ -153,6 +193,31 @@ bool MakeReports(bnd::CReportCtlr& reports, CBinderDB& db, const std::string& fo
         (void)reports.DeleteReport(guid);  // the files are made; the rows are not needed again
     }
     return all;
+}
+
+// The excerpt of the first annotation (the first transcript's 1:3) with
+// a line of report context either side, as a report's pane asks the case
+// for it; printed with its line breaks as " / ".
+bool PrintWidenedExcerpt(CBinderDB& db)
+{
+    CReportOptionsEx options(eReportAllAnnotations);
+    auto& tx = options.context.transcripts;
+    tx.bShowAnnotText = tx.bAddlContext = tx.bUseLines = true;
+    tx.numLines = 1;
+    CONTEXT_EXCERPT_PARAMS request;
+    request.nContentId = 1;
+    request.nDocType = 12;  // an annotation in a transcript
+    request.location.Raw1 = 3 << 8;
+    request.location.Raw2 = (3 << 8) | 36;
+    request.pReportOptions = &options;
+    request.bLineBreaks = true;
+    if (!db.GetContentExcerpt(request))
+        return Fails("the case made no excerpt");
+    std::string text;
+    for (char c : request.strText)
+        text += c == '\r' ? std::string() : c == '\n' ? std::string(" / ") : std::string(1, c);
+    std::printf("excerpt %s\n", text.c_str());
+    return true;
 }
 
 }  // namespace
@@ -202,11 +267,12 @@ int ReportRoad(int argc, char** argv)
         (void)Fails("the case's word index was not built");
         return 1;
     }
-    const bool all = MakeReports(*reports, *db, folder);
-    // The case's managers go with the case: none is held past its close.
+    const bool all = MakeReports(*reports, *db, folder) && PrintWidenedExcerpt(*db);
+    // The host may hold the case's managers past its close: they must go
+    // quietly afterwards.
+    wizard.reset();
     index.reset();
     reports.reset();
-    wizard.reset();
     return all ? 0 : 1;
 }
 

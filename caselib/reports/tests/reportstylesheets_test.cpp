@@ -413,6 +413,7 @@ TEST(ReportShipping, SetUpFindsTheShippedFilesWithoutAnOverride)
 // CSV.
 TEST(ReportCsv, DelimitedRecordsReadBackByPythonsCsvReader)
 {
+    const std::string kItemColumns = "Item|Content Type|Group|Title|Date|Location|Issues|Author|Note|Undisputed|Sources|Characters|Category|Quillmark|Quillmark Updated|Hits|Text";
     if (!qvtest::ToolAvailable("python3"))
         GTEST_SKIP() << "python3 not installed";
     CReportEngineEx::SetProgramXmlFolder("");
@@ -428,23 +429,31 @@ TEST(ReportCsv, DelimitedRecordsReadBackByPythonsCsvReader)
         std::vector<std::string> expected;  // the records, fields joined by '|'
     } const cases[] = {
         {"annotations, commas", "transcriptannotations.xml", eReportAllAnnotations, ',', '"', "\r\n", false,
-         {"Item|Content Type|Group|Title|Date|Location|Issues|Author|Note|Hits|Text",
-          "RI0|Transcript||Smith depo|2/3/2004|1:2|Fraud; Breach & Delay|jdoe|note here||Two w",
-          "RI1|Transcript||Smith depo|2/3/2004|1:3||jdoe|||Three",
-          "RI2|Transcript||Smith depo|2/3/2004|2:2||jdoe|||A. Beta gamma."}},
+         {kItemColumns, "RI0|Transcript||Smith depo|2/3/2004|1:2|Fraud; Breach & Delay|jdoe|note here||||||||Two w",
+          "RI1|Transcript||Smith depo|2/3/2004|1:3||jdoe|||||||||Three",
+          "RI2|Transcript||Smith depo|2/3/2004|2:2||jdoe|||||||||A. Beta gamma."}},
+        // A key fact's status, sources and characters have columns of their own.
         {"key facts, semicolons and ampersands", "keyfacts.xml", eReportKeyFacts2, ';', '&', "\n", false,
-         {"Item|Content Type|Group|Title|Date|Location|Issues|Author|Note|Hits|Text",
-          "RI0|Key Fact||Meeting at noon|Jul 04, 2001 1:05PM||Breach & Delay|jdoe|They met, briefly; then left||",
-          "RI1|Key Fact||Meeting at noon|Jul 04, 2001 1:05PM||Breach & Delay|jdoe|They met, briefly; then left|at; "
-          "met|"}},
+         {kItemColumns,
+          "RI0|Key Fact||Meeting at noon|Jul 04, 2001 1:05PM||Breach & Delay|jdoe|They met, briefly; then "
+          "left|Undisputed|Feb 03, 2004 Smith depo at 0:0|Widget Corp|||||",
+          "RI1|Key Fact||Meeting at noon|Jul 04, 2001 1:05PM||Breach & Delay|jdoe|They met, briefly; then "
+          "left|Undisputed|Feb 03, 2004 Smith depo at 0:0|Widget Corp||||at; met|"}},
         {"summaries", "transcriptsummaries.xml", eReportTxSummary, ',', '"', "\r\n", false,
          {"Transcript|Deponent|Deposition Date|Start|End|Subject|Summary",
           "Smith depo|Pat Jones|5/14/2003|1:1|1:1|Alibi|Was home", "Smith depo|Pat Jones|5/14/2003|2:1|2:1|Motive|None",
           "Smith depo|Pat Jones|5/14/2003|3:1|3:1|Later|x < y"}},
+        // Every item, its character's columns after its own.
         {"characters", "charactergroups.xml", eReportCharacters, ',', '"', "\r\n", true,
-         {"Name|Type|Role|Organization|Address|Phone|Cell|Email|Comment",
-          "Lee, Ann|Individual|Witness|Acme|1 High St Floor 2, Springfield|555||a@b|Says <much>",
-          "Widget Corp|Organization||Widget Corp|||||"}},
+         {kItemColumns + "|Name|Type|Role|Organization|Address|Phone|Cell|Email|Comment",
+          "RI0|Transcript|Lee, Ann|Smith depo|5/14/2003|1:1|||||||||||Ann Le|Lee, Ann|Individual|Witness|Acme|"
+          "1 High St Floor 2, Springfield|555||a@b|Says <much>",
+          "RI1|Transcript|Lee, Ann|Smith depo|5/14/2003|1:2|||||||||||An|Lee, Ann|Individual|Witness|Acme|"
+          "1 High St Floor 2, Springfield|555||a@b|Says <much>",
+          "RI2|Document|Lee, Ann|Memo <draft>||||Bo||||||||||Lee, Ann|Individual|Witness|Acme|"
+          "1 High St Floor 2, Springfield|555||a@b|Says <much>",
+          "RI3|Transcript|Widget Corp|Smith depo|5/14/2003|1:1|||||||||||Ann Le|Widget Corp|Organization||Widget "
+          "Corp|||||"}},
     };
     int run = 0;
     for (const auto& c : cases) {
@@ -517,11 +526,13 @@ TEST(ReportRtf, ReadBackByLibreOffice)
          {"Transcript: Smith depo", "Issues: Fraud; Breach & Delay", "Note: note here"}, "Author: jdoe"},
         {"key facts", "keyfacts.xml", eReportKeyFacts2, true,
          {"Key Fact: Meeting at noon", "Date: Jul 04, 2001 1:05PM", "Issues: Breach & Delay", "Author: jdoe",
-          "Description: They met, briefly; then left", "Source: Feb 03, 2004 Smith depo Q. Where were you that night?"},
+          "Description: They met, briefly; then left", "Status: Undisputed",
+          "Source: Feb 03, 2004 Smith depo at 0:0 Q. Where were you that night?", "Characters: Widget Corp"},
          ""},
         {"summaries", "transcriptsummaries.xml", eReportTxSummary, true,
-         {"TxSummary: Smith depo", "Deponent: Pat Jones", "1:1: Alibi - Was home", "2:1: Motive - None",
-          "3:1: Later - x < y"},
+         {"TxSummary: Smith depo", "Deponent: Pat Jones", "Start: 1:1", "End: 1:1", "Subject: Alibi",
+          "Summary: Was home", "Start: 2:1", "End: 2:1", "Subject: Motive", "Summary: None", "Start: 3:1",
+          "Summary: x < y"},
          ""},
     };
     int run = 0;

@@ -640,7 +640,29 @@ TEST_F(WordIndexManagerTest, ClosingWhileABuildRunsStopsItAndEndsTheThread) {
         delete exception;
     }
     EXPECT_TRUE(refused);
-    EXPECT_EQ(Hits("zebracorn"), 1u);
+    // The closed manager has let the index go; the case's index, opened
+    // afresh, holds what the first build wrote.
+    EXPECT_EQ(m_manager->GetSearchClient(), nullptr);
+    bnd::CQVSearchClientMgr clients(&Db());
+    uint32_t count = 0;
+    EXPECT_EQ(clients.GetSearchClient()->SearchCount("zebracorn", count, 0, kAllKinds), ESCR_OK);
+    EXPECT_EQ(count, 1u);
+}
+
+// A host may hold the manager after the case has closed: once the close
+// sequence has run, the manager's destruction reaches nothing of the
+// case's database (a use after free before; the sanitizer build shows it).
+TEST_F(WordIndexManagerTest, AManagerHeldPastItsCasesCloseGoesQuietly) {
+    AddTranscript(1, "adad1111-0000-0000-0000-000000000001", "zebracorn");
+    OpenCurrent();
+    MakeManager();
+    ASSERT_TRUE(m_manager->UpdateIndex(true, false, true, false));
+    ASSERT_EQ(Hits("zebracorn"), 1u);  // the index is open
+    // The case's closing event, then the case goes.
+    m_manager->CloseSequence(true);
+    m_db.reset();
+    EXPECT_EQ(m_manager->GetSearchClient(), nullptr);
+    m_manager.reset();
 }
 
 TEST_F(WordIndexManagerTest, DestroyingTheManagerWhileABuildRunsStopsIt) {

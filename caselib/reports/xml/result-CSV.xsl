@@ -1,7 +1,14 @@
 <?xml version="1.0" encoding="UTF-8"?>
 <!-- The delimited-text form of a report: a record of column names, then
-     one record per result item (per summary for transcript summaries, per
-     character when the engine asks for the characters' own columns).
+     one record per result item (per summary for transcript summaries).
+     Key facts fill their own columns (undisputed, sources, characters),
+     research items theirs (category, citation status, its date, and
+     "(changed)" on the items a citation-status update changed);
+     when the engine asks for the characters' columns (g_bCharacterCSV) and
+     the report holds characters, every record ends with them: a case
+     report's character item fills them itself, an item of a characters
+     report from the character it is grouped under, and a character with no
+     item of its own gets a record of its own.
 
      Each field is put between g_szFieldDelimiter, a delimiter inside it
      becomes g_szEmbeddedDelimiter, fields are parted by g_szFieldSeparator,
@@ -41,6 +48,9 @@
       <xsl:otherwise><xsl:text>&#13;&#10;</xsl:text></xsl:otherwise>
     </xsl:choose>
   </xsl:variable>
+
+  <!-- Whether the records end with the characters' columns. -->
+  <xsl:variable name="withCharacters" select="$g_bCharacterCSV = '1' and boolean(//Character[Name])"/>
 
   <xsl:template name="replace">
     <xsl:param name="text"/>
@@ -84,9 +94,6 @@
 
   <xsl:template match="/">
     <xsl:choose>
-      <xsl:when test="$g_bCharacterCSV = '1' and //Character[Name]">
-        <xsl:call-template name="characters"/>
-      </xsl:when>
       <xsl:when test="/ReportResult/ResultSet/TxSumResultItem">
         <xsl:call-template name="summaries"/>
       </xsl:when>
@@ -107,10 +114,19 @@
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Issues'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Author'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Note'"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="'Undisputed'"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="'Sources'"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="'Characters'"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="'Category'"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="'Quillmark'"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="'Quillmark Updated'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Hits'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Text'"/></xsl:call-template>
+    <xsl:if test="$withCharacters">
+      <xsl:call-template name="character-names"/>
+    </xsl:if>
     <xsl:value-of select="$terminator"/>
-    <xsl:for-each select="/ReportResult/ResultSet/ResultItem">
+    <xsl:for-each select="/ReportResult/ResultSet/ResultItem | /ReportResult/ResultSet/GroupData[Character/Name][not(following-sibling::*[1][self::ResultItem])]">
       <xsl:variable name="t" select="Transcript"/>
       <xsl:variable name="d" select="Document"/>
       <xsl:variable name="k" select="KeyFact"/>
@@ -147,7 +163,41 @@
         <xsl:with-param name="v"><xsl:call-template name="issues"><xsl:with-param name="list" select="($a/IssueList | $k/IssueList)[1]"/></xsl:call-template></xsl:with-param>
       </xsl:call-template>
       <xsl:call-template name="f"><xsl:with-param name="v" select="($a/UserName | $k/@Author | $d/@Author)[1]"/></xsl:call-template>
-      <xsl:call-template name="f"><xsl:with-param name="v" select="($a/Comment | AnnotationNote/Note | $k/Description)[1]"/></xsl:call-template>
+      <xsl:call-template name="f"><xsl:with-param name="v" select="($a/Comment | AnnotationNote/Note | $k/Description | $d/Comments)[1]"/></xsl:call-template>
+      <xsl:call-template name="f">
+        <xsl:with-param name="v">
+          <xsl:choose>
+            <xsl:when test="$k/@Undisputed = '1'">Undisputed</xsl:when>
+            <xsl:when test="$k">Disputed</xsl:when>
+          </xsl:choose>
+        </xsl:with-param>
+      </xsl:call-template>
+      <xsl:call-template name="f">
+        <xsl:with-param name="v">
+          <xsl:for-each select="$k/SourceList/Source">
+            <xsl:if test="position() &gt; 1"><xsl:value-of select="$g_szSubFieldDelimiter"/></xsl:if>
+            <xsl:value-of select="normalize-space(concat(ContentDate, ' ', Title))"/>
+            <xsl:if test="normalize-space(DisplayPage) != ''"><xsl:text> at </xsl:text><xsl:value-of select="normalize-space(DisplayPage)"/></xsl:if>
+          </xsl:for-each>
+        </xsl:with-param>
+      </xsl:call-template>
+      <xsl:call-template name="f">
+        <xsl:with-param name="v">
+          <xsl:for-each select="$k/CharacterList/Character">
+            <xsl:if test="position() &gt; 1"><xsl:value-of select="$g_szSubFieldDelimiter"/></xsl:if>
+            <xsl:value-of select="."/>
+          </xsl:for-each>
+        </xsl:with-param>
+      </xsl:call-template>
+      <xsl:call-template name="f"><xsl:with-param name="v" select="$d/@Category"/></xsl:call-template>
+      <!-- A citation-status update marks the items whose status changed. -->
+      <xsl:call-template name="f">
+        <xsl:with-param name="v">
+          <xsl:value-of select="$d/Quillmark/@QMFlagShortText"/>
+          <xsl:if test="$d/Quillmark and @Highlight = '1'"> (changed)</xsl:if>
+        </xsl:with-param>
+      </xsl:call-template>
+      <xsl:call-template name="f"><xsl:with-param name="v" select="$d/Quillmark/@QMDate"/></xsl:call-template>
       <xsl:call-template name="f">
         <xsl:with-param name="v">
           <xsl:for-each select="(SearchHit | KFSearchHit | AnnotSearchHit | DocumentSearchHit)[@Term != '']">
@@ -164,6 +214,11 @@
           <xsl:for-each select="$d/VTTextSlice/VTLine/VTText"><xsl:value-of select="."/></xsl:for-each>
         </xsl:with-param>
       </xsl:call-template>
+      <xsl:if test="$withCharacters">
+        <xsl:call-template name="character-fields">
+          <xsl:with-param name="c" select="(self::GroupData/Character | Character[Name] | self::ResultItem/preceding-sibling::GroupData[1][@Name = current()/@GroupName]/Character)[Name][1]"/>
+        </xsl:call-template>
+      </xsl:if>
       <xsl:value-of select="$terminator"/>
     </xsl:for-each>
   </xsl:template>
@@ -199,8 +254,8 @@
     </xsl:for-each>
   </xsl:template>
 
-  <xsl:template name="characters">
-    <xsl:call-template name="f"><xsl:with-param name="v" select="'Name'"/><xsl:with-param name="first" select="true()"/></xsl:call-template>
+  <xsl:template name="character-names">
+    <xsl:call-template name="f"><xsl:with-param name="v" select="'Name'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Type'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Role'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Organization'"/></xsl:call-template>
@@ -209,19 +264,19 @@
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Cell'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Email'"/></xsl:call-template>
     <xsl:call-template name="f"><xsl:with-param name="v" select="'Comment'"/></xsl:call-template>
-    <xsl:value-of select="$terminator"/>
-    <!-- Each character once, in the order it first appears. -->
-    <xsl:for-each select="//Character[Name][not(@PID = preceding::Character[Name]/@PID)]">
-      <xsl:call-template name="f"><xsl:with-param name="v" select="Name"/><xsl:with-param name="first" select="true()"/></xsl:call-template>
-      <xsl:call-template name="f"><xsl:with-param name="v" select="@Type"/></xsl:call-template>
-      <xsl:call-template name="f"><xsl:with-param name="v" select="Role"/></xsl:call-template>
-      <xsl:call-template name="f"><xsl:with-param name="v" select="Organization"/></xsl:call-template>
-      <xsl:call-template name="f"><xsl:with-param name="v"><xsl:call-template name="address"><xsl:with-param name="a" select="Address"/></xsl:call-template></xsl:with-param></xsl:call-template>
-      <xsl:call-template name="f"><xsl:with-param name="v" select="Phone"/></xsl:call-template>
-      <xsl:call-template name="f"><xsl:with-param name="v" select="Cell"/></xsl:call-template>
-      <xsl:call-template name="f"><xsl:with-param name="v" select="Email"/></xsl:call-template>
-      <xsl:call-template name="f"><xsl:with-param name="v" select="Comment"/></xsl:call-template>
-      <xsl:value-of select="$terminator"/>
-    </xsl:for-each>
+  </xsl:template>
+
+  <!-- The character's columns; empty ones when c is none. -->
+  <xsl:template name="character-fields">
+    <xsl:param name="c"/>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="$c/Name"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="$c/@Type"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="$c/Role"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="$c/Organization"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v"><xsl:call-template name="address"><xsl:with-param name="a" select="$c/Address"/></xsl:call-template></xsl:with-param></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="$c/Phone"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="$c/Cell"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="$c/Email"/></xsl:call-template>
+    <xsl:call-template name="f"><xsl:with-param name="v" select="$c/Comment"/></xsl:call-template>
   </xsl:template>
 </xsl:stylesheet>

@@ -10,7 +10,13 @@
      and a page break), g_nItemsPerPage (a page break after that many
      items), g_bShowPageLine, g_bPageLineRange, g_bShowIssues,
      g_bShowIssueNumbering, g_bShowUser, g_bShowComment, g_bShowAttachment,
-     g_bShowText, g_bShowKFDescription, g_bShowKFSources.
+     g_bShowText, g_bShowKFDescription, g_bShowKFUndisputed,
+     g_bShowKFSources, g_bShowKFCharacters and the g_bShowCharacter...
+     switches (a character's fields, in a case report's character items
+     and under the character heading of a characters report). A document,
+     pleading or research item shows its type, author, date, category,
+     comments and citation status with its date, and whether a
+     citation-status update changed it.
      Not used, and why: the pictures and their parameters (g_bExhibitImage,
      g_nZoomPercent, g_bExhibitHighlightOutlines, g_szSearchColor): rich
      text holds no slices here, an image item shows "[Image]"; the
@@ -38,6 +44,15 @@
   <xsl:param name="g_bShowText" select="'1'"/>
   <xsl:param name="g_bShowKFDescription" select="'1'"/>
   <xsl:param name="g_bShowKFSources" select="'1'"/>
+  <xsl:param name="g_bShowKFUndisputed" select="'1'"/>
+  <xsl:param name="g_bShowKFCharacters" select="'1'"/>
+  <xsl:param name="g_bShowCharacterRole" select="'1'"/>
+  <xsl:param name="g_bShowCharacterOrganization" select="'1'"/>
+  <xsl:param name="g_bShowCharacterAddress" select="'1'"/>
+  <xsl:param name="g_bShowCharacterPhone" select="'1'"/>
+  <xsl:param name="g_bShowCharacterCell" select="'1'"/>
+  <xsl:param name="g_bShowCharacterEmail" select="'1'"/>
+  <xsl:param name="g_bShowCharacterComment" select="'1'"/>
 
   <xsl:key name="span" match="Span" use="@ID"/>
 
@@ -112,13 +127,54 @@
     <xsl:text>\par}&#10;{\pard </xsl:text><xsl:call-template name="t"><xsl:with-param name="v" select="$g_szCreationDate"/></xsl:call-template>
     <xsl:if test="$g_szUser != ''"><xsl:text>, </xsl:text><xsl:call-template name="t"><xsl:with-param name="v" select="$g_szUser"/></xsl:call-template></xsl:if>
     <xsl:text>\par}&#10;</xsl:text>
-    <xsl:for-each select="/ReportResult/ResultSet/ResultItem | /ReportResult/ResultSet/TxSumResultItem">
+    <xsl:for-each select="/ReportResult/ResultSet/ResultItem | /ReportResult/ResultSet/TxSumResultItem | /ReportResult/ResultSet/GroupData[Character/Name]">
       <xsl:if test="number($g_nItemsPerPage) &gt; 0 and position() &gt; 1 and (position() - 1) mod number($g_nItemsPerPage) = 0">
         <xsl:text>\page&#10;</xsl:text>
       </xsl:if>
       <xsl:apply-templates select="."/>
     </xsl:for-each>
     <xsl:text>}&#10;</xsl:text>
+  </xsl:template>
+
+  <!-- A character's own fields. -->
+  <xsl:template name="character">
+    <xsl:param name="c"/>
+    <xsl:if test="$g_bShowCharacterRole = '1'">
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Role'"/><xsl:with-param name="v" select="$c/Role"/></xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$g_bShowCharacterOrganization = '1'">
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Organization'"/><xsl:with-param name="v" select="$c/Organization"/></xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$g_bShowCharacterAddress = '1'">
+      <xsl:call-template name="field">
+        <xsl:with-param name="label" select="'Address'"/>
+        <xsl:with-param name="v">
+          <xsl:for-each select="$c/Address/*[normalize-space(.) != '']">
+            <xsl:if test="position() &gt; 1">, </xsl:if><xsl:value-of select="."/>
+          </xsl:for-each>
+        </xsl:with-param>
+      </xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$g_bShowCharacterPhone = '1'">
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Phone'"/><xsl:with-param name="v" select="$c/Phone"/></xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$g_bShowCharacterCell = '1'">
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Cell'"/><xsl:with-param name="v" select="$c/Cell"/></xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$g_bShowCharacterEmail = '1'">
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Email'"/><xsl:with-param name="v" select="$c/Email"/></xsl:call-template>
+    </xsl:if>
+    <xsl:if test="$g_bShowCharacterComment = '1'">
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Comment'"/><xsl:with-param name="v" select="$c/Comment"/></xsl:call-template>
+    </xsl:if>
+  </xsl:template>
+
+  <!-- A characters report's group: the character, then its items. -->
+  <xsl:template match="GroupData">
+    <xsl:text>{\pard\sb300\fs24\b Character: </xsl:text>
+    <xsl:call-template name="t"><xsl:with-param name="v" select="Character/Name"/></xsl:call-template>
+    <xsl:text>\par}&#10;</xsl:text>
+    <xsl:call-template name="character"><xsl:with-param name="c" select="Character"/></xsl:call-template>
   </xsl:template>
 
   <xsl:template match="ResultItem | TxSumResultItem">
@@ -166,6 +222,18 @@
     <xsl:if test="$g_bShowUser = '1'">
       <xsl:call-template name="field"><xsl:with-param name="label" select="'Author'"/><xsl:with-param name="v" select="($a/UserName | $k/@Author)[1]"/></xsl:call-template>
     </xsl:if>
+    <xsl:for-each select="$d">
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Type'"/><xsl:with-param name="v" select="@Type"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Author'"/><xsl:with-param name="v" select="@Author"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Date'"/><xsl:with-param name="v" select="@Date"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Category'"/><xsl:with-param name="v" select="@Category"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Comments'"/><xsl:with-param name="v" select="Comments"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Quillmark'"/><xsl:with-param name="v" select="Quillmark/@QMFlagShortText"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Quillmark updated'"/><xsl:with-param name="v" select="Quillmark/@QMDate"/></xsl:call-template>
+      <xsl:if test="../@Highlight = '1'">
+        <xsl:call-template name="field"><xsl:with-param name="label" select="'Quillmark changed'"/><xsl:with-param name="v" select="'Yes'"/></xsl:call-template>
+      </xsl:if>
+    </xsl:for-each>
     <xsl:if test="$g_bShowComment = '1'">
       <xsl:call-template name="field"><xsl:with-param name="label" select="'Note'"/><xsl:with-param name="v" select="($a/Comment | AnnotationNote/Note)[1]"/></xsl:call-template>
     </xsl:if>
@@ -175,18 +243,48 @@
     <xsl:if test="$g_bShowKFDescription = '1'">
       <xsl:call-template name="field"><xsl:with-param name="label" select="'Description'"/><xsl:with-param name="v" select="$k/Description"/></xsl:call-template>
     </xsl:if>
+    <xsl:if test="$k and $g_bShowKFUndisputed = '1'">
+      <xsl:call-template name="field">
+        <xsl:with-param name="label" select="'Status'"/>
+        <xsl:with-param name="v">
+          <xsl:choose>
+            <xsl:when test="$k/@Undisputed = '1'">Undisputed</xsl:when>
+            <xsl:otherwise>Disputed</xsl:otherwise>
+          </xsl:choose>
+        </xsl:with-param>
+      </xsl:call-template>
+    </xsl:if>
     <xsl:if test="$g_bShowKFSources = '1'">
       <xsl:for-each select="$k/SourceList/Source">
-        <xsl:call-template name="field"><xsl:with-param name="label" select="'Source'"/><xsl:with-param name="v" select="concat(ContentDate, ' ', Title, ' ', AnnotationText/Leading, AnnotationText/DisplayText, AnnotationText/Trailing)"/></xsl:call-template>
+        <xsl:call-template name="field">
+          <xsl:with-param name="label" select="'Source'"/>
+          <xsl:with-param name="v">
+            <xsl:value-of select="concat(ContentDate, ' ', Title)"/>
+            <xsl:if test="normalize-space(DisplayPage) != ''"><xsl:text> at </xsl:text><xsl:value-of select="DisplayPage"/></xsl:if>
+            <xsl:value-of select="concat(' ', AnnotationText/Leading, AnnotationText/DisplayText, AnnotationText/Trailing)"/>
+          </xsl:with-param>
+        </xsl:call-template>
       </xsl:for-each>
+    </xsl:if>
+    <xsl:if test="$g_bShowKFCharacters = '1'">
+      <xsl:call-template name="field">
+        <xsl:with-param name="label" select="'Characters'"/>
+        <xsl:with-param name="v">
+          <xsl:for-each select="$k/CharacterList/Character">
+            <xsl:if test="position() &gt; 1">; </xsl:if><xsl:value-of select="."/>
+          </xsl:for-each>
+        </xsl:with-param>
+      </xsl:call-template>
     </xsl:if>
     <xsl:call-template name="field"><xsl:with-param name="label" select="'Deponent'"/><xsl:with-param name="v" select="$t/DeponentName"/></xsl:call-template>
     <xsl:for-each select="TxSummary">
-      <xsl:call-template name="field"><xsl:with-param name="label" select="normalize-space(StartLocation)"/><xsl:with-param name="v" select="concat(Subject, ' - ', SummaryText)"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Start'"/><xsl:with-param name="v" select="StartLocation"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'End'"/><xsl:with-param name="v" select="EndLocation"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Subject'"/><xsl:with-param name="v" select="Subject"/></xsl:call-template>
+      <xsl:call-template name="field"><xsl:with-param name="label" select="'Summary'"/><xsl:with-param name="v" select="SummaryText"/></xsl:call-template>
     </xsl:for-each>
-    <xsl:for-each select="Character">
-      <xsl:call-template name="field"><xsl:with-param name="label" select="'Role'"/><xsl:with-param name="v" select="Role"/></xsl:call-template>
-      <xsl:call-template name="field"><xsl:with-param name="label" select="'Organization'"/><xsl:with-param name="v" select="Organization"/></xsl:call-template>
+    <xsl:for-each select="Character[Name]">
+      <xsl:call-template name="character"><xsl:with-param name="c" select="."/></xsl:call-template>
     </xsl:for-each>
     <xsl:if test="$g_bShowText = '1'">
       <xsl:for-each select="$t/Layout/Page/Line[SpanRef]">

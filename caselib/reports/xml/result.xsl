@@ -429,6 +429,10 @@ body { font-family: "Liberation Sans", Arial, sans-serif; font-size: 10pt; }
       <xsl:if test="$g_bShowResearchQMDate = '1'">
         <xsl:call-template name="field"><xsl:with-param name="label" select="'Quillmark updated'"/><xsl:with-param name="value" select="Quillmark/@QMDate"/><xsl:with-param name="class" select="'qmdate'"/></xsl:call-template>
       </xsl:if>
+      <!-- A citation-status update marks the items whose status changed. -->
+      <xsl:if test="../@Highlight = '1'">
+        <p class="field qmchanged"><span class="label">Quillmark changed: </span>Yes</p>
+      </xsl:if>
     </xsl:if>
     <xsl:if test="($kind = 'Document' and $g_bExhibitPageNum = '1') or ($kind = 'Pleading' and $g_bShowPleadingPageNum = '1') or ($kind = 'Research' and $g_bShowResearchPageNum = '1')">
       <xsl:call-template name="field"><xsl:with-param name="label" select="'Page'"/><xsl:with-param name="value" select="$page"/><xsl:with-param name="class" select="'page'"/></xsl:call-template>

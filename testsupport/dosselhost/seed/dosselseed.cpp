@@ -400,6 +400,9 @@ namespace {
 const char* const kTranscriptGuids[] = {"5eed0001-0000-4000-8000-000000000001",
                                         "5eed0001-0000-4000-8000-000000000002"};
 
+const char* const kResearchGuids[] = {"5eed0003-0000-4000-8000-000000000001",
+                                      "5eed0003-0000-4000-8000-000000000002"};
+
 // A transcript point: page << 16 | line << 8 | column. Raw points count
 // pages from 0, the display location from 1.
 long Point(int page, int line, int column) { return (long(page) << 16) | (long(line) << 8) | column; }
@@ -491,6 +494,11 @@ INSERT INTO "Character" ("CharacterId", "Type", "FirstName", "LastName", "Role",
   (1, 0, 'Ann', 'Archer', 'Witness', 'Archer Holdings', '555-0101', '', '555-0199', 'ann@archer.example', '1 Gate Road', 'Centre', 'NSW', '2000', 'AU', 'Saw the zebracorn', 'Archer, Ann', 1),
   (2, 0, 'Bob', 'Baker', 'Defendant', 'Baker Bakes', '555-0202', '', '555-0299', 'bob@baker.example', '2 Oven Lane', 'Centre', 'NSW', '2000', 'AU', 'Left early', 'Baker, Bob', 1);
 INSERT INTO "KeyFactsCharacters" ("KeyFactId", "CharacterId") VALUES (1, 1), (2, 2);
+INSERT INTO "QuillmarkFlags" ("QuillmarkFlagId", "Name", "FileName", "HelpText") VALUES
+  (1, 'Red', 'RedFlag.bmp', 'Negative treatment'), (2, 'Green', 'GreenFlag.bmp', 'Positive treatment');
+INSERT INTO "Research" ("ResearchId", "IsHarlscope", "GUID", "Title", "Type", "Author", "Category", "Date", "HasOCR", "Comments", "QuillmarkFlagId", "IsImage", "QuillmarkUpdateDate") VALUES
+  (1, 1, '5eed0003-0000-4000-8000-000000000001', 'Gate v Keeper', 'Case Law', 'Court of Appeal', 'Negligence', '2023-11-02 00:00:00', 0, 'Duty at the gate', 1, 1, '2024-04-01 00:00:00'),
+  (2, 1, '5eed0003-0000-4000-8000-000000000002', 'Oven v Baker', 'Case Law', 'High Court', 'Contract', '2022-06-15 00:00:00', 0, 'Leaving early', 2, 1, '2024-04-02 00:00:00');
 INSERT INTO "TranscriptSummary" ("SummaryId", "TranscriptId", "Subject", "SummaryText", "StartLocation", "EndLocation", "DisplayLocationStart", "DisplayLocationEnd", "UserId") VALUES
   (1, 1, 'Arrival', 'The witness arrived at the gate at half past nine', 65792, 66048, 257, 258, 1);
 )SQL";
@@ -504,6 +512,8 @@ static int Failed(const std::string& text)
     (void)Fail(text);  // the reason is on stderr; the exit status says the rest
     return 1;
 }
+
+static int BuildPackage(const std::string& package, const std::string& page);
 
 static int SeedLocalCase(const std::string& templateFile, const std::string& folder, const std::string& title,
                          int annotations)
@@ -534,6 +544,18 @@ static int SeedLocalCase(const std::string& templateFile, const std::string& fol
         const std::string ptx = root + "/Transcripts/" + kTranscriptGuids[t] + ".ptx";
         if (!WriteTranscript(ptx, folder + "/transcript" + std::to_string(t + 1), 4, t + 1))
             return 1;
+    }
+    // The research items' packages: one page each, as an image item.
+    for (const char* guid : kResearchGuids) {
+        const std::string page = folder + "/" + guid + ".txt";
+        {
+            std::ofstream out(page, std::ios::binary | std::ios::trunc);
+            out << "Research " << guid << "\n";
+        }
+        const int built = BuildPackage(root + "/Research/" + guid + ".pex", page);
+        std::remove(page.c_str());
+        if (built != 0)
+            return built;
     }
     sqlite3* db = nullptr;
     if (sqlite3_open(mdf.c_str(), &db) != SQLITE_OK) {
