@@ -275,6 +275,9 @@ inline void Decipher(const uint32_t* p, const uint32_t (*s)[256], uint32_t& left
 
 }  // namespace
 
+const uint32_t* LBlowfish::InitialP() { return kInitialP; }
+const uint32_t (*LBlowfish::InitialS())[256] { return kInitialS; }
+
 LBlowfish::LBlowfish()
 {
     Allocate();

@@ -49,6 +49,11 @@ public:
     static constexpr int kRounds = 16;
     static constexpr int kMaxKeyBytes = 72;
 
+    // The published initial tables: the P-array (kRounds + 2 words) and the
+    // four S-boxes, the hexadecimal digits of the fraction of pi in order.
+    static const uint32_t* InitialP();
+    static const uint32_t (*InitialS())[256];
+
 private:
     void Allocate();
 

@@ -2,6 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "caselib/realtime/catcipher_p.h"
+#include "foundation/lblowfish.h"
 #include "foundation/lencode.h"
 
 #include <cstdlib>
@@ -37,6 +38,20 @@ void Wipe(uint32_t* words, size_t count)
 
 }  // namespace
 
+// The service was built on the published tables with the four bytes of
+// every word in reverse order (its first P word 886A3F24), so the feed turns
+// the foundation's tables, whose stored data needs the published order.
+void BlowFishEncryptorClass::LoadInitialTables()
+{
+    const uint32_t* p = QVFC::LBlowfish::InitialP();
+    for (int i = 0; i < kPWords; ++i)
+        m_p[i] = __builtin_bswap32(p[i]);
+    const uint32_t (*s)[256] = QVFC::LBlowfish::InitialS();
+    for (int b = 0; b < kBoxes; ++b)
+        for (int i = 0; i < kBoxWords; ++i)
+            m_s[b][i] = __builtin_bswap32(s[b][i]);
+}
+
 BlowFishEncryptorClass::BlowFishEncryptorClass() : m_p(new (std::nothrow) uint32_t[kPWords])
 {
     bool all = m_p != nullptr;
@@ -46,9 +61,7 @@ BlowFishEncryptorClass::BlowFishEncryptorClass() : m_p(new (std::nothrow) uint32
     }
     if (!all)
         return;
-    std::memcpy(m_p.get(), kInitialP, sizeof kInitialP);
-    for (int b = 0; b < kBoxes; ++b)
-        std::memcpy(m_s[b].get(), kInitialS[b], sizeof kInitialS[b]);
+    LoadInitialTables();
     m_ready = 1;
 }
 
@@ -99,9 +112,7 @@ void BlowFishEncryptorClass::SetKey(const uint8_t* key, int32_t length)
 {
     if (!m_ready)
         return;
-    std::memcpy(m_p.get(), kInitialP, sizeof kInitialP);
-    for (int b = 0; b < kBoxes; ++b)
-        std::memcpy(m_s[b].get(), kInitialS[b], sizeof kInitialS[b]);
+    LoadInitialTables();
     if (length > kMaxKeyBytes)
         length = kMaxKeyBytes;
     m_keyed = key && length > 0 ? 1 : 0;

@@ -54,6 +54,7 @@ private:
     void Encipher(uint32_t& left, uint32_t& right) const;
     void Decipher(uint32_t& left, uint32_t& right) const;
     uint32_t Round(uint32_t x) const;
+    void LoadInitialTables();
 
     std::unique_ptr<uint32_t[]> m_p;
     std::unique_ptr<uint32_t[]> m_s[4];
