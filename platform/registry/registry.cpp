@@ -1120,6 +1120,25 @@ Status QueryValue(HKEY key, std::string_view name, uint32_t* type, std::vector<u
     return status;
 }
 
+std::string QueryUserOrMachineText(std::string_view subKey, std::string_view name)
+{
+    for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+        HKEY key = nullptr;
+        if (OpenKey(root, subKey, KEY_READ, &key) != ERROR_SUCCESS)
+            continue;
+        UniqueKey holder(key);
+        uint32_t type = 0;
+        std::vector<uint8_t> data;
+        if (QueryValue(key, name, &type, &data) != ERROR_SUCCESS || type != REG_SZ)
+            continue;
+        std::string text(data.begin(), data.end());
+        while (!text.empty() && text.back() == '\0')
+            text.pop_back();
+        return text;
+    }
+    return {};
+}
+
 Status SetValue(HKEY key, std::string_view name, uint32_t type, const void* data, uint32_t dataSize)
 {
     if (key == nullptr)

@@ -224,4 +224,8 @@ struct KeyCloser {
 };
 using UniqueKey = std::unique_ptr<KeyObject, KeyCloser>;
 
+// A REG_SZ value of subKey from the user's hive, else the machine's, without
+// its terminating zeros; empty when neither holds one.
+std::string QueryUserOrMachineText(std::string_view subKey, std::string_view name);
+
 }  // namespace platform::registry

@@ -18,25 +18,7 @@ namespace {
 constexpr int32_t kPageSize = 500;
 constexpr const char* kErrorSource = "Active Directory";
 
-// A text value of the settings key, from the user's hive, else the
-// machine's; empty when neither has it.
-std::string ReadSetting(const char* name) {
-    for (reg::HKEY root : {reg::HKEY_CURRENT_USER, reg::HKEY_LOCAL_MACHINE}) {
-        reg::HKEY key = nullptr;
-        if (reg::OpenKey(root, kSettingsKey, reg::KEY_READ, &key) != reg::ERROR_SUCCESS)
-            continue;
-        reg::UniqueKey holder(key);
-        uint32_t type = 0;
-        std::vector<uint8_t> data;
-        if (reg::QueryValue(key, name, &type, &data) != reg::ERROR_SUCCESS || type != reg::REG_SZ)
-            continue;
-        std::string text(data.begin(), data.end());
-        while (!text.empty() && text.back() == '\0')
-            text.pop_back();
-        return text;
-    }
-    return {};
-}
+std::string ReadSetting(const char* name) { return reg::QueryUserOrMachineText(kSettingsKey, name); }
 
 }  // namespace
 

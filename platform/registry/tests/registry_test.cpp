@@ -849,3 +849,29 @@ TEST(RegistryPaths, FollowXdgConfigHome)
     else
         unsetenv("XDG_CONFIG_HOME");
 }
+
+// A setting the user's hive holds wins over the machine's; a value of
+// another type or a missing one is looked for in the next hive.
+TEST_F(RegistryTest, UserOrMachineTextTakesTheUsersFirst)
+{
+    const char* path = "SOFTWARE\\Quovella\\Harl Rariduvuv\\Directory";
+    // The machine hive, made as an administrator would (a user store moved).
+    {
+        UniqueKey machine(Create(HKEY_CURRENT_USER, path));
+        ASSERT_EQ(SetString(machine.get(), "Uri", "ldap://machine.example"), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(machine.get(), "BindDN", "cn=reader"), ERROR_SUCCESS);
+    }
+    CloseStores();
+    Sqlite3(CurrentUserFile(), "PRAGMA journal_mode=DELETE;");
+    ASSERT_EQ(rename(CurrentUserFile().c_str(), LocalMachineFile().c_str()), 0);
+    {
+        UniqueKey user(Create(HKEY_CURRENT_USER, path));
+        ASSERT_EQ(SetString(user.get(), "Uri", "ldap://user.example"), ERROR_SUCCESS);
+        ASSERT_EQ(SetDword(user.get(), "BindDN", 7), ERROR_SUCCESS);
+    }
+
+    EXPECT_EQ(QueryUserOrMachineText(path, "Uri"), "ldap://user.example");
+    EXPECT_EQ(QueryUserOrMachineText(path, "BindDN"), "cn=reader");
+    EXPECT_EQ(QueryUserOrMachineText(path, "Missing"), "");
+    EXPECT_EQ(QueryUserOrMachineText("SOFTWARE\\Quovella\\Nowhere", "Uri"), "");
+}

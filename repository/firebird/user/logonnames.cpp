@@ -31,26 +31,7 @@ std::string g_account;
 // value names), read here as well so that both look in one directory.
 constexpr const char* kDirectorySettingsKey = "SOFTWARE\\Quovella\\Harl Quovella\\ActiveDirectory";
 
-// A text value of the settings key, from the user's hive, else the
-// machine's; empty when neither has it.
-std::string DirectorySetting(const char* name)
-{
-    for (reg::HKEY root : {reg::HKEY_CURRENT_USER, reg::HKEY_LOCAL_MACHINE}) {
-        reg::HKEY key = nullptr;
-        if (reg::OpenKey(root, kDirectorySettingsKey, reg::KEY_READ, &key) != reg::ERROR_SUCCESS)
-            continue;
-        reg::UniqueKey holder(key);
-        uint32_t type = 0;
-        std::vector<uint8_t> data;
-        if (reg::QueryValue(key, name, &type, &data) != reg::ERROR_SUCCESS || type != reg::REG_SZ)
-            continue;
-        std::string text(data.begin(), data.end());
-        while (!text.empty() && text.back() == '\0')
-            text.pop_back();
-        return text;
-    }
-    return {};
-}
+std::string DirectorySetting(const char* name) { return reg::QueryUserOrMachineText(kDirectorySettingsKey, name); }
 
 dir::BindSettings DirectoryBinding()
 {
