@@ -736,6 +736,40 @@ bool CBaseTXPreParser::FindPageNumber(int32_t lastNumbered, int32_t& pageNumber,
     return true;
 }
 
+int32_t CBaseTXPreParser::ContinuationRows(int32_t lastNumbered, int32_t pageNumberLine)
+{
+    if (m_bCounting || lastNumbered < 0)
+        return 0;
+    // The text column: the least one at which a numbered line's text begins.
+    int32_t column = kNoIndent;
+    for (int32_t i = 0; i <= lastNumbered; ++i) {
+        CTXPageLine& line = Line(i);
+        if (!line.bHasLeadingNumber)
+            continue;
+        int32_t at = 0, t = 0;
+        while (t < line.nTokens && IsBlankToken(line.tokens[t]))
+            at += static_cast<int32_t>(line.tokens[t++].strText.size());
+        if (t >= line.nTokens)
+            continue;
+        at += static_cast<int32_t>(line.tokens[t++].strText.size());  // the number
+        if (t < line.nTokens && IsBlankToken(line.tokens[t]))
+            at += static_cast<int32_t>(line.tokens[t++].strText.size());
+        if (t < line.nTokens && line.tokens[t].nKind < TXTOK_LINEEND)
+            column = std::min(column, at);
+    }
+    if (column == kNoIndent)
+        return 0;
+    int32_t rows = 0;
+    for (int32_t i = lastNumbered + 1; i < m_nLines; ++i) {
+        const CTXPageLine& line = Line(i);
+        if (line.bHasLeadingNumber || line.nNonBlank == 0 || i == pageNumberLine || line.nIndent != column ||
+            (line.nNonBlank == 1 && line.bHasNumber))
+            break;
+        ++rows;
+    }
+    return rows;
+}
+
 void CBaseTXPreParser::FindPageEnd(int32_t lastNumbered, int32_t pageNumberLine, int32_t nextPageLine,
                                    int32_t headerLines, int32_t& footerLines, int32_t& lastLine)
 {
@@ -820,12 +854,18 @@ bool CBaseTXPreParser::ProcessOnePage(bool& discard)
     int32_t footerLines = 0;
     int32_t lastLine = m_nLines - 1;
     const int32_t after = m_nLines - 1 - lastNumbered;
+    const int32_t continued = ContinuationRows(lastNumbered, pageNumberLine);
     if (pageBreak && after < 17 && !m_bCounting) {
         footerLines = after;
     } else if (pageBreak && m_bCounting && lastNumbered >= m_nLines - 1) {
         footerLines = 0;
     } else {
         FindPageEnd(lastNumbered, pageNumberLine, nextPageLine, headerLines, footerLines, lastLine);
+        // The last line's further rows stay on its page.
+        if (lastLine >= lastNumbered && lastLine < lastNumbered + continued) {
+            lastLine = lastNumbered + continued;
+            footerLines = continued;
+        }
         if (lastLine < lastNumbered) {
             XErrSetError("TXPRE_ERRUNKNOWN", "Error occurred during import.");
             return false;
@@ -859,6 +899,7 @@ bool CBaseTXPreParser::ProcessOnePage(bool& discard)
         m_nMinGap = minGap;
     m_nNumbered = count;
     m_nLastNumbered = lastNumbered;
+    m_nContinued = continued;
     m_nHeaderLines = 0;
     for (int32_t i = 0; i < m_nLines && !m_bCounting; ++i) {
         if (Line(i).bHasLeadingNumber)
@@ -1063,7 +1104,7 @@ bool CBaseTXPreParser::NextLine(bool joinFooter, std::string& text, int32_t& lin
                         text.clear();
                 }
             }
-            const int32_t footerStart = m_nLastNumbered + 1 + (m_bFooterLineIsText ? 1 : 0);
+            const int32_t footerStart = m_nLastNumbered + 1 + m_nContinued + (m_bFooterLineIsText ? 1 : 0);
             while (m_nNext < m_nLines && !Line(m_nNext).bHasLeadingNumber && m_nNext != m_nPageNumberLine &&
                    m_nNext < footerStart)
                 AppendLineText(m_nNext++, text, false, true);
