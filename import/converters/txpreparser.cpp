@@ -6,6 +6,7 @@
 #include "util/xfile.h"
 #include "util/xfilename.h"
 
+#include <cstdio>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -1053,6 +1054,12 @@ bool CBaseTXPreParser::NextLine(bool joinFooter, std::string& text, int32_t& lin
                 while (m_nNext < m_nLines - 1 && m_nLines - m_nNext > L &&
                        (IsBlank(m_nNext) || (m_nNext == m_nPageNumberLine && Line(m_nNext).nNonBlank == 1)))
                     ++m_nNext;
+                // The same at the foot: a page number under the text, and
+                // the blank rows before it, are no lines of the page.
+                m_nCountEnd = m_nLines;
+                while (m_nCountEnd - 1 > m_nNext && m_nCountEnd - m_nNext > L &&
+                       (IsBlank(m_nCountEnd - 1) || m_nCountEnd - 1 == m_nPageNumberLine))
+                    --m_nCountEnd;
             }
             ++m_nLineNumber;
             flags |= TXPRE_NUMBERED;
@@ -1079,21 +1086,24 @@ bool CBaseTXPreParser::NextLine(bool joinFooter, std::string& text, int32_t& lin
                     AppendLineText(m_nNext++, text, false, false);
             }
         } else if (m_bCounting) {
-            while (m_nNext < m_nLines && (m_nLines - m_nNext) + m_nLineNumber > L)
+            const int32_t rows = std::min(m_nCountEnd, m_nLines);
+            while (m_nNext < rows && (rows - m_nNext) + m_nLineNumber > L)
                 AppendLineText(m_nNext++, text, false, false);
-            if (m_nLineNumber > L / 2 && m_nNext < m_nLines && IsBlank(m_nNext)) {
+            if (m_nLineNumber > L / 2 && m_nNext < rows && IsBlank(m_nNext)) {
                 int32_t runEnd = m_nNext;
-                while (runEnd < m_nLines && IsBlank(runEnd))
+                while (runEnd < rows && IsBlank(runEnd))
                     ++runEnd;
                 const int32_t run = runEnd - m_nNext;
-                const int32_t spare = std::max(m_nLines - m_nNext - (L - m_nLineNumber), 0);
-                if ((m_nLineNumber == L && runEnd == m_nLines) ||
-                    (m_nLineNumber == L - 1 && runEnd < m_nLines - 1)) {
+                const int32_t spare = std::max(rows - m_nNext - (L - m_nLineNumber), 0);
+                if ((m_nLineNumber == L && runEnd == rows) ||
+                    (m_nLineNumber == L - 1 && runEnd < rows - 1)) {
                     m_nNext = runEnd;
                 } else if (run >= 7) {
                     m_nNext += std::min(run / 2, spare);
                 }
             }
+            if (m_nNext >= rows)
+                m_nNext = m_nLines;
         } else {
             if (joinFooter) {
                 // The footer's lines go with the last numbered line, once.

@@ -198,6 +198,9 @@ private:
     // Rows right after the last numbered line that continue it (see
     // ContinuationRows); they are its text, not the footer's.
     int32_t m_nContinued = 0;
+    // Counting lines: the rows of the page that are lines (the foot's page
+    // number and the blank rows before it left out).
+    int32_t m_nCountEnd = 0;
     struct SItem {
         bool bValid = false;
         std::string strText;
