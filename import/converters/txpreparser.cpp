@@ -1189,6 +1189,31 @@ bool CBaseTXPreParser::GetLine(std::string& text, std::string& timeStamp, int32_
     return true;
 }
 
+int32_t CBaseTXPreParser::CountedRows()
+{
+    int32_t first = 0;
+    int32_t end = m_nLines;
+    if (m_nPageNumberLine >= 0) {
+        int32_t before = 0;
+        while (before < m_nPageNumberLine && IsBlank(before))
+            ++before;
+        if (before == m_nPageNumberLine) {
+            first = m_nPageNumberLine + 1;
+            while (first < end && IsBlank(first))
+                ++first;
+        }
+        int32_t after = m_nLines - 1;
+        while (after > m_nPageNumberLine && IsBlank(after))
+            --after;
+        if (after == m_nPageNumberLine && m_nPageNumberLine >= first) {
+            end = m_nPageNumberLine;
+            while (end > first && IsBlank(end - 1))
+                --end;
+        }
+    }
+    return std::max(end - first, 0);
+}
+
 bool CBaseTXPreParser::AnalyzeLayout(int32_t& firstPage, int32_t& secondPage, int32_t& linesPerPage,
                                      int32_t& firstNumberedPage, int32_t& numbersOnlyFromNumberedPage,
                                      int32_t& pageNumbersFound)
@@ -1204,6 +1229,7 @@ bool CBaseTXPreParser::AnalyzeLayout(int32_t& firstPage, int32_t& secondPage, in
     bool stopAfterNumberLine = false;
     bool lastHasNumberLine = false;
     int32_t lastCount = 0;
+    int32_t mostRows = 0;
     bool ok = true;
     for (int32_t pageIndex = 0; pageIndex < 8; ++pageIndex) {
         if (!ProcessPage()) {
@@ -1214,6 +1240,8 @@ bool CBaseTXPreParser::AnalyzeLayout(int32_t& firstPage, int32_t& secondPage, in
             break;
         lastHasNumberLine = m_nPageNumberLine >= 0;
         lastCount = m_nNumbered;
+        if (m_bCounting)
+            mostRows = std::max(mostRows, CountedRows());
         if (stopAfterNumberLine) {
             if (lastHasNumberLine)
                 break;
@@ -1265,7 +1293,10 @@ bool CBaseTXPreParser::AnalyzeLayout(int32_t& firstPage, int32_t& secondPage, in
     } else {
         firstNumberedPage = -1;
         secondPage = firstPage + 1;
-        linesPerPage = lastCount;
+        // The rows of the fullest page, its page number and the blank rows
+        // beside that left out: the last page may be short, and a page
+        // number is no line.
+        linesPerPage = mostRows > 0 ? mostRows : lastCount;
         pageNumbersFound = numbersOnlyFromNumberedPage ? 0 : 1;
     }
     return true;

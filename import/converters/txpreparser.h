@@ -137,6 +137,9 @@ private:
     // nor a lone number. A writer that breaks a long line puts the rest
     // there, on the last line of a page as on any other.
     int32_t ContinuationRows(int32_t lastNumbered, int32_t pageNumberLine);
+    // Counting lines: the page's rows without its page number, above or
+    // below the text, and the blank rows between it and the text.
+    int32_t CountedRows();
     void FindPageEnd(int32_t lastNumbered, int32_t pageNumberLine, int32_t nextPageLine, int32_t headerLines,
                      int32_t& footerLines, int32_t& lastLine);
     void AddVideoMark(const CTXToken& token);

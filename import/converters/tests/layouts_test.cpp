@@ -110,11 +110,9 @@ const Layout kLayouts[] = {
      "without form feeds the next page's number, after the body, is taken for this page's"},
     {"numbered, no form feeds, CR LF, number below", Numbers::Lines, false, true, PageNumber::Below},
     {"numbered, form feeds, CR LF, no number", Numbers::Lines, true, true, PageNumber::None},
-    {"unnumbered, form feeds, CR LF, number below", Numbers::None, true, true, PageNumber::Below,
-     "the rows are counted with the blank row and the page number under the text"},
+    {"unnumbered, form feeds, CR LF, number below", Numbers::None, true, true, PageNumber::Below},
     {"unnumbered, form feeds, LF, no number", Numbers::None, true, false, PageNumber::None},
-    {"unnumbered, no form feeds, LF, number above", Numbers::None, false, false, PageNumber::Above,
-     "without form feeds or line numbers a page is cut after as many rows as a page has lines",
+    {"unnumbered, no form feeds, LF, number above", Numbers::None, false, false, PageNumber::Above, nullptr,
      "pages are cut by the row count, not at the page number above each page"},
 };
 
