@@ -673,10 +673,9 @@ bool CBaseTXPreParser::FindPageNumber(int32_t lastNumbered, int32_t& pageNumber,
                 for (size_t c : order) {
                     CTXPageLine& line = Line(candidates[c].line);
                     bool wins = line.nNonBlank == 1;
-                    int32_t j = line.nTokens - 1;
-                    if (j >= 0 && line.tokens[j].nKind == TXTOK_LINEEND)
-                        --j;
-                    const int32_t fourth = j - 3;
+                    // Counted from the line's end, its line end included:
+                    // "Page 12" then the line end.
+                    const int32_t fourth = line.nTokens - 4;
                     if (!wins && fourth >= 0 &&
                         (EqualsNoCase(line.tokens[fourth].strText, "PAGE") || line.tokens[fourth].strText == "-"))
                         wins = true;

@@ -106,8 +106,7 @@ std::vector<SLine> OnPaper()
 const Layout kLayouts[] = {
     {"numbered, form feeds, CR LF, number below", Numbers::Lines, true, true, PageNumber::Below},
     {"numbered, form feeds, LF, number above", Numbers::Lines, true, false, PageNumber::Above},
-    {"numbered, no form feeds, LF, number above", Numbers::Lines, false, false, PageNumber::Above,
-     "without form feeds the next page's number, after the body, is taken for this page's"},
+    {"numbered, no form feeds, LF, number above", Numbers::Lines, false, false, PageNumber::Above},
     {"numbered, no form feeds, CR LF, number below", Numbers::Lines, false, true, PageNumber::Below},
     {"numbered, form feeds, CR LF, no number", Numbers::Lines, true, true, PageNumber::None},
     {"unnumbered, form feeds, CR LF, number below", Numbers::None, true, true, PageNumber::Below},
