@@ -1050,8 +1050,10 @@ bool CBaseTXPreParser::NextLine(bool joinFooter, std::string& text, int32_t& lin
         bool footer = false;
         if (m_bCounting) {
             if (index == 0) {
+                // A page number above the text is no line whatever its
+                // decoration ("Page 12" as well as "12").
                 while (m_nNext < m_nLines - 1 && m_nLines - m_nNext > L &&
-                       (IsBlank(m_nNext) || (m_nNext == m_nPageNumberLine && Line(m_nNext).nNonBlank == 1)))
+                       (IsBlank(m_nNext) || m_nNext == m_nPageNumberLine))
                     ++m_nNext;
                 // The same at the foot: a page number under the text, and
                 // the blank rows before it, are no lines of the page.

@@ -111,6 +111,7 @@ const Layout kLayouts[] = {
     {"numbered, form feeds, CR LF, no number", Numbers::Lines, true, true, PageNumber::None},
     {"unnumbered, form feeds, CR LF, number below", Numbers::None, true, true, PageNumber::Below},
     {"unnumbered, form feeds, LF, no number", Numbers::None, true, false, PageNumber::None},
+    {"unnumbered, form feeds, CR LF, number above", Numbers::None, true, true, PageNumber::Above},
     {"unnumbered, no form feeds, LF, number above", Numbers::None, false, false, PageNumber::Above, nullptr,
      "pages are cut by the row count, not at the page number above each page"},
 };
