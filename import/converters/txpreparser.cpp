@@ -6,7 +6,6 @@
 #include "util/xfile.h"
 #include "util/xfilename.h"
 
-#include <cstdio>
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -770,12 +769,47 @@ int32_t CBaseTXPreParser::ContinuationRows(int32_t lastNumbered, int32_t pageNum
     return rows;
 }
 
+int32_t CBaseTXPreParser::NextPageHeading(int32_t pageNumberLine)
+{
+    if (pageNumberLine < 0 || pageNumberLine >= m_nLines)
+        return -1;
+    for (int32_t i = 0; i < pageNumberLine; ++i)
+        if (!IsBlank(i))
+            return -1;
+    CTXPageLine& heading = Line(pageNumberLine);
+    if (!heading.bHasNumber || heading.nTrailingNumber <= 0)
+        return -1;
+    // A bare number or "Page n": a text row that ends in a number is no
+    // page heading.
+    const int32_t word = heading.nTokens - 4;
+    if (heading.nNonBlank != 1 && !(heading.nNonBlank == 2 && word >= 0 && EqualsNoCase(heading.tokens[word].strText, "PAGE")))
+        return -1;
+    // Past half a page, no further than a page's lines and a few blank
+    // rows beyond them.
+    const int32_t limit = std::min(m_nLines, pageNumberLine + 1 + m_nLinesPerPage + 8);
+    for (int32_t i = pageNumberLine + 1 + m_nLinesPerPage / 2; i < limit; ++i) {
+        const CTXPageLine& line = Line(i);
+        if (line.bHasNumber && line.nTrailingNumber == heading.nTrailingNumber + 1 &&
+            line.nNonBlank == heading.nNonBlank && line.nIndent == heading.nIndent)
+            return i;
+    }
+    // The last page: the rest of the input when it fits.
+    if (m_bEnd && m_nLines <= limit)
+        return m_nLines;
+    return -1;
+}
+
 void CBaseTXPreParser::FindPageEnd(int32_t lastNumbered, int32_t pageNumberLine, int32_t nextPageLine,
                                    int32_t headerLines, int32_t& footerLines, int32_t& lastLine)
 {
     footerLines = 0;
     if (m_bCounting && !m_bFileHasLineNumbers) {
         lastLine = lastNumbered >= 0 ? lastNumbered : std::min(m_nLines - 1, m_nLinesPerPage - 1);
+        // Without page breaks, a page headed by its number ends where the
+        // next page's number line begins, not after a count of rows.
+        const int32_t next = NextPageHeading(pageNumberLine);
+        if (next > 0)
+            lastLine = next - 1;
         return;
     }
     int32_t nextNumbered = -1;

@@ -140,6 +140,11 @@ private:
     // Counting lines: the page's rows without its page number, above or
     // below the text, and the blank rows between it and the text.
     int32_t CountedRows();
+    // Counting lines on a page headed by its number (only blank rows
+    // before it): the row of the next page's number line, set as this one
+    // is, within a page's rows; the row count when the input ends within
+    // them; else -1.
+    int32_t NextPageHeading(int32_t pageNumberLine);
     void FindPageEnd(int32_t lastNumbered, int32_t pageNumberLine, int32_t nextPageLine, int32_t headerLines,
                      int32_t& footerLines, int32_t& lastLine);
     void AddVideoMark(const CTXToken& token);

@@ -33,10 +33,6 @@ struct Layout {
     bool formFeeds;
     bool crlf;
     PageNumber pageNumber;
-    // Not yet right, and why: the check still runs and its result is
-    // printed, without failing the suite. Null: it must hold.
-    const char* guessPending = nullptr;
-    const char* outputPending = nullptr;
 };
 
 // What line n of page p says on paper: some lines are blank rows, and
@@ -112,8 +108,7 @@ const Layout kLayouts[] = {
     {"unnumbered, form feeds, CR LF, number below", Numbers::None, true, true, PageNumber::Below},
     {"unnumbered, form feeds, LF, no number", Numbers::None, true, false, PageNumber::None},
     {"unnumbered, form feeds, CR LF, number above", Numbers::None, true, true, PageNumber::Above},
-    {"unnumbered, no form feeds, LF, number above", Numbers::None, false, false, PageNumber::Above, nullptr,
-     "pages are cut by the row count, not at the page number above each page"},
+    {"unnumbered, no form feeds, LF, number above", Numbers::None, false, false, PageNumber::Above},
 };
 
 TEST(TextLayouts, AnalysisGuessesAndConversionWithTheRightLayout)
@@ -132,11 +127,7 @@ TEST(TextLayouts, AnalysisGuessesAndConversionWithTheRightLayout)
                                 (layout.pageNumber == PageNumber::None || guess.nFirstPage == 1);
         const std::string guessText = "guessed " + std::to_string(guess.nLinesPerPage) + " lines a page, first page " +
                                       std::to_string(guess.nFirstPage);
-        if (layout.guessPending == nullptr)
-            EXPECT_TRUE(guessRight) << guessText;
-        else
-            std::printf("  %s: guess %s (%s): %s\n", layout.name, guessRight ? "holds" : "not yet",
-                        guessText.c_str(), layout.guessPending);
+        EXPECT_TRUE(guessRight) << guessText;
 
         CTextToPvxConverter converter;
         STXTextLayout given;
@@ -161,13 +152,8 @@ TEST(TextLayouts, AnalysisGuessesAndConversionWithTheRightLayout)
                             " \"" + read[i].firstRow + "\", on paper page " + std::to_string(expected[i].page) +
                             " line " + std::to_string(expected[i].line) + " \"" + expected[i].firstRow + "\"");
         }
-        if (layout.outputPending == nullptr) {
-            for (const std::string& w : wrong)
-                ADD_FAILURE() << w;
-        } else {
-            std::printf("  %s: output %s: %s\n", layout.name, wrong.empty() ? "holds" : "not yet",
-                        layout.outputPending);
-        }
+        for (const std::string& w : wrong)
+            ADD_FAILURE() << w;
     }
 }
 
