@@ -3,6 +3,7 @@
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "bundle/bundleevents.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
 #include "platform/ui/cmdids.h"
@@ -192,6 +193,21 @@ CBasePubMainFrm::CBasePubMainFrm()
 {
     RegisterTabMenuResource();
     Subscribe(COpenPaneItemEvent::kType, COpenPaneItemEvent::kCode);
+    // A transcript gone from the bundle (deleted, or replaced by an
+    // update) takes its page with it: the page would show text the bundle
+    // no longer has.
+    Subscribe<CPubBundleEvent>(BundleEvent::kTranscriptRemoved,
+                               [this](CPubBundleEvent& event) { ClosePageOf(CContentId(0, event.strItemId)); });
+}
+
+void CBasePubMainFrm::ClosePageOf(const CContentId& id)
+{
+    IFramePage* page = FindPage(id, 0);
+    if (page == nullptr || m_pTabClient == nullptr)
+        return;
+    // Nothing to ask: the transcript is no longer there to keep open.
+    if (!m_pTabClient->CloseChild(page->GetPageWindow()))
+        SDLogPPWarn("The page of a transcript removed from the bundle stayed open");
 }
 
 CBasePubMainFrm::~CBasePubMainFrm()

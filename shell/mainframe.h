@@ -192,6 +192,8 @@ public:
 
 protected:
     int OnCreate() override { return OnCreateFrame(); }
+    // Closes the transcript page of that id, when one is open.
+    void ClosePageOf(const CContentId& id);
     // Closing asks QueryCloseBundle first; a refusal keeps the window.
     void closeEvent(QCloseEvent* event) override;
     bool OnCommand(int id) override;
