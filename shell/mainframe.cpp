@@ -3,15 +3,24 @@
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "bundle/bundleevents.h"
+#include "bundle/bundlemanager.h"
+#include "bundle/pubbundle.h"
 #include "platform/ui/cmdids.h"
+#include "platform/ui/modal.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/profile.h"
 #include "platform/ui/wndmsg.h"
 #include "shell/framepage.h"
 #include "shell/tabwnd.h"
+#include "shell/txformats.h"
+#include "shell/txtreeitems.h"
 #include "util/ui/dialoghelpers.h"
+#include "util/ui/qttext.h"
 
+#include <QCloseEvent>
 #include <QDockWidget>
+#include <QMessageBox>
 
 #include <cxxabi.h>
 #include <cstdlib>
@@ -184,6 +193,21 @@ CBasePubMainFrm::CBasePubMainFrm()
 {
     RegisterTabMenuResource();
     Subscribe(COpenPaneItemEvent::kType, COpenPaneItemEvent::kCode);
+    // A transcript gone from the bundle (deleted, or replaced by an
+    // update) takes its page with it: the page would show text the bundle
+    // no longer has.
+    Subscribe<CPubBundleEvent>(BundleEvent::kTranscriptRemoved,
+                               [this](CPubBundleEvent& event) { ClosePageOf(CContentId(0, event.strItemId)); });
+}
+
+void CBasePubMainFrm::ClosePageOf(const CContentId& id)
+{
+    IFramePage* page = FindPage(id, 0);
+    if (page == nullptr || m_pTabClient == nullptr)
+        return;
+    // Nothing to ask: the transcript is no longer there to keep open.
+    if (!m_pTabClient->CloseChild(page->GetPageWindow()))
+        SDLogPPWarn("The page of a transcript removed from the bundle stayed open");
 }
 
 CBasePubMainFrm::~CBasePubMainFrm()
@@ -191,6 +215,52 @@ CBasePubMainFrm::~CBasePubMainFrm()
     SaveOnDestroy();
     UnregisterAll();
     UnsubscribeAll();
+}
+
+bool CBasePubMainFrm::QueryCloseBundle()
+{
+    CBundleManager* manager = CBundleManager::ExistingInstance();
+    CPubBundle* bundle = manager != nullptr ? manager->FindCurrentBundle() : nullptr;
+    if (bundle == nullptr || !bundle->IsModified())
+        return true;
+    // Nothing is written unless the user says so: closing would otherwise
+    // drop work the package does not hold yet.
+    QMessageBox box(this);
+    box.setWindowTitle(QGuiApplication::applicationDisplayName());
+    box.setIcon(QMessageBox::Question);
+    box.setText(ToQString(kSaveOnCloseQuestion));
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = RunModal(box);
+    if (answer == QMessageBox::Discard)
+        return true;
+    if (answer != QMessageBox::Save)
+        return false;
+    try {
+        if (!bundle->GetPTZFileName().empty())
+            // It reports its own failure.
+            return manager->SaveCurrentBundle(false);
+        CContentId none;
+        NavTreeItems::TxItemOperations().SaveBundleAs(BundleSaveFormat::Package, none, false);
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
+        SDShowReport(e->GetError(), kSDMessageBoxOK);
+        return false;
+    }
+    // Save As tells nothing back: what counts is whether the bundle still
+    // holds unsaved changes (a cancelled dialog leaves them).
+    bundle = manager->FindCurrentBundle();
+    return bundle == nullptr || !bundle->IsModified();
+}
+
+void CBasePubMainFrm::closeEvent(QCloseEvent* event)
+{
+    if (!QueryCloseBundle()) {
+        event->ignore();
+        return;
+    }
+    CPersistentFrameWnd<CFrameWnd>::closeEvent(event);
 }
 
 std::string CBasePubMainFrm::ConsumerName() const

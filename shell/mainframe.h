@@ -178,8 +178,24 @@ public:
     std::string ConsumerName() const override;
     std::string ProducerName() const override { return "CBasePubMainFrm"; }
 
+    // The question put before the window closes while the open bundle holds
+    // changes not yet in its package (the bundle's modified flag).
+    static constexpr char kSaveOnCloseQuestion[] =
+        "The bundle has changes that have not been saved.\n\nSave them before closing?";
+    // Whether the window may close: true without an open bundle or with its
+    // modified flag clear. Otherwise asks Save / Discard / Cancel: Save
+    // writes the bundle into the package it came from, or runs the bundle's
+    // Save As when it has none, and answers whether the changes are now
+    // saved (a failed or cancelled save keeps the window); Discard answers
+    // true with nothing written; Cancel (or closing the box) false.
+    virtual bool QueryCloseBundle();
+
 protected:
     int OnCreate() override { return OnCreateFrame(); }
+    // Closes the transcript page of that id, when one is open.
+    void ClosePageOf(const CContentId& id);
+    // Closing asks QueryCloseBundle first; a refusal keeps the window.
+    void closeEvent(QCloseEvent* event) override;
     bool OnCommand(int id) override;
     // Moves the navigation dock to the width; the layout settles at once.
     virtual void ResizeNavigationDock(int width);

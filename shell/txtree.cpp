@@ -275,7 +275,9 @@ void CTxNavTreeCtrl::HandleTxUIEvent(CDrxEvent* event)
             OpenItem(target);
             return;
         }
-        HTREEITEM entry = FindTranscriptItem(id);
+        // By the id's text: the request names the transcript with its data
+        // type, the tree's entry with its place in the bundle.
+        HTREEITEM entry = FindRootItemByText([](CTreeItem&) { return true; }, id.GetIdText());
         if (!dynamic_cast<CRootTxTreeItem*>(GetItemObject(entry)))
             return;
         SelectItem(entry);

@@ -1408,8 +1408,14 @@ const CSWord* CSyncTran::NearestClean(const CSWord& dirty, bool forward) const
     const CSList& cleanWords = *m_cleanWords;
     size_t i = dirty.GetIndex();
     size_t steps = 0;
-    // The nearest paired dirty word in the direction...
+    const CTranscriptPoint at = dirty.GetStart();
+    // The nearest paired dirty word in the direction, on the word's own
+    // line: an anchor further away says nothing of where the word went,
+    // and a link placed by it would land on text it never marked...
     for (;;) {
+        const CTranscriptPoint p = static_cast<const CSWord*>(dirtyWords.At(i))->GetStart();
+        if (p.GetPage() != at.GetPage() || p.GetLine() != at.GetLine())
+            return nullptr;
         if (dirtyWords.At(i)->HasMatch())
             break;
         if (forward ? i + 1 >= dirtyWords.GetCount() : i == 0)

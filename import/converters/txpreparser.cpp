@@ -672,10 +672,9 @@ bool CBaseTXPreParser::FindPageNumber(int32_t lastNumbered, int32_t& pageNumber,
                 for (size_t c : order) {
                     CTXPageLine& line = Line(candidates[c].line);
                     bool wins = line.nNonBlank == 1;
-                    int32_t j = line.nTokens - 1;
-                    if (j >= 0 && line.tokens[j].nKind == TXTOK_LINEEND)
-                        --j;
-                    const int32_t fourth = j - 3;
+                    // Counted from the line's end, its line end included:
+                    // "Page 12" then the line end.
+                    const int32_t fourth = line.nTokens - 4;
                     if (!wins && fourth >= 0 &&
                         (EqualsNoCase(line.tokens[fourth].strText, "PAGE") || line.tokens[fourth].strText == "-"))
                         wins = true;
@@ -736,12 +735,81 @@ bool CBaseTXPreParser::FindPageNumber(int32_t lastNumbered, int32_t& pageNumber,
     return true;
 }
 
+int32_t CBaseTXPreParser::ContinuationRows(int32_t lastNumbered, int32_t pageNumberLine)
+{
+    if (m_bCounting || lastNumbered < 0)
+        return 0;
+    // The text column: the least one at which a numbered line's text begins.
+    int32_t column = kNoIndent;
+    for (int32_t i = 0; i <= lastNumbered; ++i) {
+        CTXPageLine& line = Line(i);
+        if (!line.bHasLeadingNumber)
+            continue;
+        int32_t at = 0, t = 0;
+        while (t < line.nTokens && IsBlankToken(line.tokens[t]))
+            at += static_cast<int32_t>(line.tokens[t++].strText.size());
+        if (t >= line.nTokens)
+            continue;
+        at += static_cast<int32_t>(line.tokens[t++].strText.size());  // the number
+        if (t < line.nTokens && IsBlankToken(line.tokens[t]))
+            at += static_cast<int32_t>(line.tokens[t++].strText.size());
+        if (t < line.nTokens && line.tokens[t].nKind < TXTOK_LINEEND)
+            column = std::min(column, at);
+    }
+    if (column == kNoIndent)
+        return 0;
+    int32_t rows = 0;
+    for (int32_t i = lastNumbered + 1; i < m_nLines; ++i) {
+        const CTXPageLine& line = Line(i);
+        if (line.bHasLeadingNumber || line.nNonBlank == 0 || i == pageNumberLine || line.nIndent != column ||
+            (line.nNonBlank == 1 && line.bHasNumber))
+            break;
+        ++rows;
+    }
+    return rows;
+}
+
+int32_t CBaseTXPreParser::NextPageHeading(int32_t pageNumberLine)
+{
+    if (pageNumberLine < 0 || pageNumberLine >= m_nLines)
+        return -1;
+    for (int32_t i = 0; i < pageNumberLine; ++i)
+        if (!IsBlank(i))
+            return -1;
+    CTXPageLine& heading = Line(pageNumberLine);
+    if (!heading.bHasNumber || heading.nTrailingNumber <= 0)
+        return -1;
+    // A bare number or "Page n": a text row that ends in a number is no
+    // page heading.
+    const int32_t word = heading.nTokens - 4;
+    if (heading.nNonBlank != 1 && !(heading.nNonBlank == 2 && word >= 0 && EqualsNoCase(heading.tokens[word].strText, "PAGE")))
+        return -1;
+    // Past half a page, no further than a page's lines and a few blank
+    // rows beyond them.
+    const int32_t limit = std::min(m_nLines, pageNumberLine + 1 + m_nLinesPerPage + 8);
+    for (int32_t i = pageNumberLine + 1 + m_nLinesPerPage / 2; i < limit; ++i) {
+        const CTXPageLine& line = Line(i);
+        if (line.bHasNumber && line.nTrailingNumber == heading.nTrailingNumber + 1 &&
+            line.nNonBlank == heading.nNonBlank && line.nIndent == heading.nIndent)
+            return i;
+    }
+    // The last page: the rest of the input when it fits.
+    if (m_bEnd && m_nLines <= limit)
+        return m_nLines;
+    return -1;
+}
+
 void CBaseTXPreParser::FindPageEnd(int32_t lastNumbered, int32_t pageNumberLine, int32_t nextPageLine,
                                    int32_t headerLines, int32_t& footerLines, int32_t& lastLine)
 {
     footerLines = 0;
     if (m_bCounting && !m_bFileHasLineNumbers) {
         lastLine = lastNumbered >= 0 ? lastNumbered : std::min(m_nLines - 1, m_nLinesPerPage - 1);
+        // Without page breaks, a page headed by its number ends where the
+        // next page's number line begins, not after a count of rows.
+        const int32_t next = NextPageHeading(pageNumberLine);
+        if (next > 0)
+            lastLine = next - 1;
         return;
     }
     int32_t nextNumbered = -1;
@@ -820,12 +888,18 @@ bool CBaseTXPreParser::ProcessOnePage(bool& discard)
     int32_t footerLines = 0;
     int32_t lastLine = m_nLines - 1;
     const int32_t after = m_nLines - 1 - lastNumbered;
+    const int32_t continued = ContinuationRows(lastNumbered, pageNumberLine);
     if (pageBreak && after < 17 && !m_bCounting) {
         footerLines = after;
     } else if (pageBreak && m_bCounting && lastNumbered >= m_nLines - 1) {
         footerLines = 0;
     } else {
         FindPageEnd(lastNumbered, pageNumberLine, nextPageLine, headerLines, footerLines, lastLine);
+        // The last line's further rows stay on its page.
+        if (lastLine >= lastNumbered && lastLine < lastNumbered + continued) {
+            lastLine = lastNumbered + continued;
+            footerLines = continued;
+        }
         if (lastLine < lastNumbered) {
             XErrSetError("TXPRE_ERRUNKNOWN", "Error occurred during import.");
             return false;
@@ -859,6 +933,7 @@ bool CBaseTXPreParser::ProcessOnePage(bool& discard)
         m_nMinGap = minGap;
     m_nNumbered = count;
     m_nLastNumbered = lastNumbered;
+    m_nContinued = continued;
     m_nHeaderLines = 0;
     for (int32_t i = 0; i < m_nLines && !m_bCounting; ++i) {
         if (Line(i).bHasLeadingNumber)
@@ -1009,9 +1084,17 @@ bool CBaseTXPreParser::NextLine(bool joinFooter, std::string& text, int32_t& lin
         bool footer = false;
         if (m_bCounting) {
             if (index == 0) {
+                // A page number above the text is no line whatever its
+                // decoration ("Page 12" as well as "12").
                 while (m_nNext < m_nLines - 1 && m_nLines - m_nNext > L &&
-                       (IsBlank(m_nNext) || (m_nNext == m_nPageNumberLine && Line(m_nNext).nNonBlank == 1)))
+                       (IsBlank(m_nNext) || m_nNext == m_nPageNumberLine))
                     ++m_nNext;
+                // The same at the foot: a page number under the text, and
+                // the blank rows before it, are no lines of the page.
+                m_nCountEnd = m_nLines;
+                while (m_nCountEnd - 1 > m_nNext && m_nCountEnd - m_nNext > L &&
+                       (IsBlank(m_nCountEnd - 1) || m_nCountEnd - 1 == m_nPageNumberLine))
+                    --m_nCountEnd;
             }
             ++m_nLineNumber;
             flags |= TXPRE_NUMBERED;
@@ -1038,21 +1121,24 @@ bool CBaseTXPreParser::NextLine(bool joinFooter, std::string& text, int32_t& lin
                     AppendLineText(m_nNext++, text, false, false);
             }
         } else if (m_bCounting) {
-            while (m_nNext < m_nLines && (m_nLines - m_nNext) + m_nLineNumber > L)
+            const int32_t rows = std::min(m_nCountEnd, m_nLines);
+            while (m_nNext < rows && (rows - m_nNext) + m_nLineNumber > L)
                 AppendLineText(m_nNext++, text, false, false);
-            if (m_nLineNumber > L / 2 && m_nNext < m_nLines && IsBlank(m_nNext)) {
+            if (m_nLineNumber > L / 2 && m_nNext < rows && IsBlank(m_nNext)) {
                 int32_t runEnd = m_nNext;
-                while (runEnd < m_nLines && IsBlank(runEnd))
+                while (runEnd < rows && IsBlank(runEnd))
                     ++runEnd;
                 const int32_t run = runEnd - m_nNext;
-                const int32_t spare = std::max(m_nLines - m_nNext - (L - m_nLineNumber), 0);
-                if ((m_nLineNumber == L && runEnd == m_nLines) ||
-                    (m_nLineNumber == L - 1 && runEnd < m_nLines - 1)) {
+                const int32_t spare = std::max(rows - m_nNext - (L - m_nLineNumber), 0);
+                if ((m_nLineNumber == L && runEnd == rows) ||
+                    (m_nLineNumber == L - 1 && runEnd < rows - 1)) {
                     m_nNext = runEnd;
                 } else if (run >= 7) {
                     m_nNext += std::min(run / 2, spare);
                 }
             }
+            if (m_nNext >= rows)
+                m_nNext = m_nLines;
         } else {
             if (joinFooter) {
                 // The footer's lines go with the last numbered line, once.
@@ -1063,7 +1149,7 @@ bool CBaseTXPreParser::NextLine(bool joinFooter, std::string& text, int32_t& lin
                         text.clear();
                 }
             }
-            const int32_t footerStart = m_nLastNumbered + 1 + (m_bFooterLineIsText ? 1 : 0);
+            const int32_t footerStart = m_nLastNumbered + 1 + m_nContinued + (m_bFooterLineIsText ? 1 : 0);
             while (m_nNext < m_nLines && !Line(m_nNext).bHasLeadingNumber && m_nNext != m_nPageNumberLine &&
                    m_nNext < footerStart)
                 AppendLineText(m_nNext++, text, false, true);
@@ -1138,6 +1224,31 @@ bool CBaseTXPreParser::GetLine(std::string& text, std::string& timeStamp, int32_
     return true;
 }
 
+int32_t CBaseTXPreParser::CountedRows()
+{
+    int32_t first = 0;
+    int32_t end = m_nLines;
+    if (m_nPageNumberLine >= 0) {
+        int32_t before = 0;
+        while (before < m_nPageNumberLine && IsBlank(before))
+            ++before;
+        if (before == m_nPageNumberLine) {
+            first = m_nPageNumberLine + 1;
+            while (first < end && IsBlank(first))
+                ++first;
+        }
+        int32_t after = m_nLines - 1;
+        while (after > m_nPageNumberLine && IsBlank(after))
+            --after;
+        if (after == m_nPageNumberLine && m_nPageNumberLine >= first) {
+            end = m_nPageNumberLine;
+            while (end > first && IsBlank(end - 1))
+                --end;
+        }
+    }
+    return std::max(end - first, 0);
+}
+
 bool CBaseTXPreParser::AnalyzeLayout(int32_t& firstPage, int32_t& secondPage, int32_t& linesPerPage,
                                      int32_t& firstNumberedPage, int32_t& numbersOnlyFromNumberedPage,
                                      int32_t& pageNumbersFound)
@@ -1153,6 +1264,7 @@ bool CBaseTXPreParser::AnalyzeLayout(int32_t& firstPage, int32_t& secondPage, in
     bool stopAfterNumberLine = false;
     bool lastHasNumberLine = false;
     int32_t lastCount = 0;
+    int32_t mostRows = 0;
     bool ok = true;
     for (int32_t pageIndex = 0; pageIndex < 8; ++pageIndex) {
         if (!ProcessPage()) {
@@ -1163,6 +1275,8 @@ bool CBaseTXPreParser::AnalyzeLayout(int32_t& firstPage, int32_t& secondPage, in
             break;
         lastHasNumberLine = m_nPageNumberLine >= 0;
         lastCount = m_nNumbered;
+        if (m_bCounting)
+            mostRows = std::max(mostRows, CountedRows());
         if (stopAfterNumberLine) {
             if (lastHasNumberLine)
                 break;
@@ -1214,7 +1328,10 @@ bool CBaseTXPreParser::AnalyzeLayout(int32_t& firstPage, int32_t& secondPage, in
     } else {
         firstNumberedPage = -1;
         secondPage = firstPage + 1;
-        linesPerPage = lastCount;
+        // The rows of the fullest page, its page number and the blank rows
+        // beside that left out: the last page may be short, and a page
+        // number is no line.
+        linesPerPage = mostRows > 0 ? mostRows : lastCount;
         pageNumbersFound = numbersOnlyFromNumberedPage ? 0 : 1;
     }
     return true;

@@ -131,6 +131,20 @@ private:
     bool CheckLineNumbers(int32_t margin, int32_t pageNumberLine, bool pageBreak, int32_t& count,
                           int32_t& lastNumbered, int32_t& minGap);
     bool CheckPageLength(int32_t count, bool& discard);
+    // How many rows after the last numbered line carry on its text: rows
+    // that follow it directly, unnumbered, starting at the page's text
+    // column (where a numbered line's text begins), neither the page number
+    // nor a lone number. A writer that breaks a long line puts the rest
+    // there, on the last line of a page as on any other.
+    int32_t ContinuationRows(int32_t lastNumbered, int32_t pageNumberLine);
+    // Counting lines: the page's rows without its page number, above or
+    // below the text, and the blank rows between it and the text.
+    int32_t CountedRows();
+    // Counting lines on a page headed by its number (only blank rows
+    // before it): the row of the next page's number line, set as this one
+    // is, within a page's rows; the row count when the input ends within
+    // them; else -1.
+    int32_t NextPageHeading(int32_t pageNumberLine);
     void FindPageEnd(int32_t lastNumbered, int32_t pageNumberLine, int32_t nextPageLine, int32_t headerLines,
                      int32_t& footerLines, int32_t& lastLine);
     void AddVideoMark(const CTXToken& token);
@@ -189,6 +203,12 @@ private:
     bool m_bStarted = false;
     bool m_bPageEndedAtBreak = false;
     int32_t m_nLastNumbered = -1;
+    // Rows right after the last numbered line that continue it (see
+    // ContinuationRows); they are its text, not the footer's.
+    int32_t m_nContinued = 0;
+    // Counting lines: the rows of the page that are lines (the foot's page
+    // number and the blank rows before it left out).
+    int32_t m_nCountEnd = 0;
     struct SItem {
         bool bValid = false;
         std::string strText;

@@ -144,12 +144,13 @@ public:
 
     std::string TargetPath() const { return bundles->GetTranscriptFilePath(target); }
 
-    // Starts the program on the sample package and selects the transcript
-    // with the most links; fatal failures end the calling test.
-    void Start()
+    // Starts the program on the sample package (or a copy of it) and
+    // selects the transcript with the most links; fatal failures end the
+    // calling test.
+    void Start(const std::string& package = SamplePackage())
     {
-        ASSERT_TRUE(qvtest::Exists(SamplePackage())) << "build qvsamples_run first";
-        app.SetCommandLine({SamplePackage()});
+        ASSERT_TRUE(qvtest::Exists(package)) << "build qvsamples_run first";
+        app.SetCommandLine({package});
         ASSERT_TRUE(app.InitInstance());
         frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
         ASSERT_NE(frame, nullptr);

@@ -163,6 +163,20 @@ TEST(TranscriptCompare, RepeatedLinesPairThroughRuns)
     EXPECT_TRUE(lines->At(2)->HasMatch());
 }
 
+// A place on a line none of whose words came through is mapped to nothing:
+// the nearest paired words on other lines say nothing of where it went, and
+// a link moved by them would mark text it never marked.
+TEST(TranscriptCompare, ALineWhollyReplacedMapsToNothing)
+{
+    Compared c({{"APPEARANCES:", "For the plaintiff", "Did you see the car?", "A.  It was dark."}},
+               {{"APPEARANCES:", "For the plaintiff", "Nothing happened next, then", "A.  It was dark."}});
+    ASSERT_TRUE(c.ok);
+    // "you see the": no word of its line is in the clean transcript.
+    EXPECT_EQ("none", c.Map({0, 3, 4}, {0, 3, 15}));
+    // Kept text still maps onto itself.
+    EXPECT_EQ("0:4:4-0:4:16", c.Map({0, 4, 4}, {0, 4, 16}));
+}
+
 // Mapping edge cases: end column 0 takes the line's last word; ends that
 // map in reverse order are swapped; a line without words maps to nothing;
 // a word far along a long line wraps its column.

@@ -31,6 +31,24 @@ std::string FirstRow(std::string_view text)
 
 std::vector<SLine> ReadLines(const std::string& path) { return txlines::ReadLines(path, FirstRow); }
 
+// Every row's words, blanks between them folded to one space.
+std::string Words(std::string_view text)
+{
+    std::string out;
+    bool gap = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap)
+            out += ' ';
+        gap = false;
+        out += c;
+    }
+    return out;
+}
+
 TEST(SampleText, TheSampleDepositionConvertsToItsPages)
 {
     const std::string printed = std::string(QV_SAMPLES_DIR) + "/sample-deposition.txt";
@@ -52,6 +70,14 @@ TEST(SampleText, TheSampleDepositionConvertsToItsPages)
     ASSERT_EQ(converted.size(), expected.size());
     for (size_t i = 0; i < converted.size(); ++i)
         ASSERT_EQ(converted[i], expected[i]) << i;
+
+    // A line printed over several rows comes back whole, the last line of
+    // a page too: every row's words.
+    const std::vector<SLine> wholeExpected = txlines::ReadLines(original, Words);
+    const std::vector<SLine> wholeConverted = txlines::ReadLines(dir.Path() + "/~txi.tmp", Words);
+    ASSERT_EQ(wholeConverted.size(), wholeExpected.size());
+    for (size_t i = 0; i < wholeConverted.size(); ++i)
+        EXPECT_EQ(wholeConverted[i], wholeExpected[i]) << i;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ qv_test(qvconverters_text_tests
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/texttopvx_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/structfinder_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/tests/txparsefile_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/tests/layouts_test.cpp
   LABELS unit
 )
 # The sample deposition printed as text, converted back.

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -159,4 +160,65 @@ TEST(ReportHook, InstallReturnsThePreviousHook)
     EXPECT_EQ(mine("x", 0), 42);
     EXPECT_EQ(calls, 1);
     SetSDReportHook(old);
+}
+
+// The button shown focused is the one Enter presses, and it is the style's
+// default: a box whose default is No must not look as if Enter said Yes.
+TEST(ReportBox, EnterPressesTheDefaultButtonWhichHasTheFocus)
+{
+    struct Row {
+        const char* name;
+        unsigned style;
+        int answer;  // what Enter answers
+    };
+    const Row rows[] = {
+        {"OK alone", kMbOk, kIdOk},
+        {"OK Cancel, first", kMbOkCancel, kIdOk},
+        {"OK Cancel, second", kMbOkCancel | kMbDefButton2, kIdCancel},
+        {"Yes No, first", kMbYesNo | kMbIconQuestion, kIdYes},
+        {"Yes No, second", kMbYesNo | kMbIconQuestion | kMbDefButton2, kIdNo},
+        {"Yes No Cancel, third", kMbYesNoCancel | kMbDefButton3, kIdCancel},
+        {"Abort Retry Ignore, second", kMbAbortRetryIgnore | kMbDefButton2, kIdRetry},
+        {"Cancel Try Continue, third", kMbCancelTryContinue | kMbDefButton3, kIdContinue},
+        {"default beyond the buttons", kMbRetryCancel | kMbDefButton4, kIdRetry},
+    };
+    HookGuard guard;
+    // Another window active with a focused field, as the wizard is when
+    // the program asks.
+    QWidget owner;
+    auto* field = new QPushButton(QStringLiteral("Field"), &owner);
+    owner.show();
+    owner.activateWindow();
+    field->setFocus();
+    QApplication::processEvents();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString focused, expected;
+        bool seen = false;
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [&, timer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            seen = true;
+            QWidget* focus = QApplication::focusWidget();
+            auto* button = qobject_cast<QAbstractButton*>(focus);
+            focused = button != nullptr ? button->text() : QStringLiteral("(no button)");
+            expected = box->defaultButton() != nullptr ? box->defaultButton()->text() : QString();
+            QWidget* target = focus != nullptr ? focus : box;
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(target, &press);
+            QApplication::sendEvent(target, &release);
+            // A box Enter did not end must not hang the test.
+            QTimer::singleShot(2000, box, [box] { box->reject(); });
+        });
+        timer->start();
+        EXPECT_EQ(SDShowReport("Enter?", row.style), row.answer);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(focused.toStdString(), expected.toStdString());
+    }
 }
