@@ -21,7 +21,9 @@
 //   order, accented Latin letters the weight of their base letter followed
 //   (after a 0x01 once the text ends) by one accent byte per character
 //   (0x02 for none, else the character's lower-case Windows-1252 byte), and
-//   every other character 0x55 followed by its Windows-1252 byte. Two texts
+//   every other character of Windows-1252 0x55 0x01 and its byte, and a
+//   character outside that page 0x55 and its code point in three bytes with
+//   the high bit set (never 0x00). Two texts
 //   that differ only in letter case have the same key, as the engine's
 //   unique indexes compare them.
 // - Usage maps are type 0 (start page and bitmap), 64 bytes or longer when
@@ -44,6 +46,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace ado::jet {
@@ -89,13 +92,28 @@ void AddBig32(std::string& b, uint32_t v)
         b += char((v >> (8 * i)) & 0xff);
 }
 
-std::string Ucs2(const std::string& ansi)
+// The characters of a text in the system's form: well-formed UTF-8 as it
+// is, anything else as Windows-1252.
+std::u32string CodePoints(const std::string& text)
+{
+    return codepage::DecodeUtf8(codepage::TextToUtf8(text));
+}
+
+std::string Ucs2(const std::u32string& text)
 {
     std::string out;
-    for (unsigned char c : ansi)
-        Add16(out, uint32_t(codepage::ToUnicode(codepage::CodePage::Ansi1252, c)));
+    for (char32_t c : text) {
+        if (c >= 0x10000) {
+            Add16(out, 0xd800 + ((uint32_t(c) - 0x10000) >> 10));
+            Add16(out, 0xdc00 + ((uint32_t(c) - 0x10000) & 0x3ff));
+        } else {
+            Add16(out, uint32_t(c));
+        }
+    }
     return out;
 }
+
+std::string Ucs2(const std::string& text) { return Ucs2(CodePoints(text)); }
 
 bool SameName(const std::string& a, const std::string& b)
 {
@@ -162,23 +180,39 @@ uint8_t LetterWeight(char upper) { return uint8_t(0x60 + (upper - 'A')); }
 
 namespace detail {
 
-std::string EncodeText(const std::string& ansi)
+std::string EncodeText(const std::string& text)
 {
+    const std::u32string chars = CodePoints(text);
     bool narrow = true;
-    for (unsigned char c : ansi)
-        if (codepage::ToUnicode(codepage::CodePage::Ansi1252, c) >= 0x100)
+    for (char32_t c : chars)
+        if (c >= 0x100)
             narrow = false;
-    if (narrow && ansi.size() > 2)
-        return std::string("\xff\xfe", 2) + ansi;
-    return Ucs2(ansi);
+    if (!narrow || chars.size() <= 2)
+        return Ucs2(chars);
+    std::string out("\xff\xfe", 2);
+    for (char32_t c : chars)
+        out += char(c);
+    return out;
 }
 
-std::string TextSortKey(const std::string& ansi)
+std::string TextSortKey(const std::string& text)
 {
     std::string primary;
     std::string accents;
     bool accented = false;
-    for (unsigned char c : ansi) {
+    for (char32_t u : CodePoints(text)) {
+        const std::optional<uint8_t> byte = codepage::FromUnicode(codepage::CodePage::Ansi1252, u);
+        if (!byte) {
+            // Outside Windows-1252: after every character of the page, by
+            // code point, in three bytes that are never 0.
+            primary += '\x55';
+            primary += char(0x80 | ((u >> 14) & 0x7f));
+            primary += char(0x80 | ((u >> 7) & 0x7f));
+            primary += char(0x80 | (u & 0x7f));
+            accents += '\x02';
+            continue;
+        }
+        const unsigned char c = *byte;
         if (c >= '0' && c <= '9') {
             primary += char(0x56 + (c - '0'));
             accents += '\x02';
@@ -199,6 +233,7 @@ std::string TextSortKey(const std::string& ansi)
             accents += '\x02';
         } else {
             primary += '\x55';
+            primary += '\x01';
             primary += char(c);
             accents += '\x02';
         }
@@ -308,7 +343,7 @@ Cell Convert(const ColumnDef& column, const Variant& value)
     case ColumnType::Text:
     case ColumnType::Memo: {
         cell.text = value.Type() == VT_DATE ? DateToText(value.GetDate()) : value.AsString();
-        if (column.type == ColumnType::Text && cell.text.size() > size_t(column.size))
+        if (column.type == ColumnType::Text && CodePoints(cell.text).size() > size_t(column.size))
             Fail(DB_E_DATAOVERFLOW, "The text is longer than the field " + column.name + " holds");
         cell.bytes = detail::EncodeText(cell.text);
         break;
@@ -838,6 +873,7 @@ std::string TableDefinition(const Table& t, const Placed& placed)
         d += '\0';
         d += '\0';
         d += char(t.indexes[k].primary ? 0x01 : 0x00);
+        Add32(d, 0);  // to the entry's 28 bytes
     }
     for (const IndexDef& index : t.indexes) {
         const std::string name = Ucs2(index.name);

@@ -6,8 +6,9 @@
 // per table, data pages, long-value pages and index pages. Nothing is
 // updated in place: a writer is one new file.
 //
-// Texts are Windows-1252 (the system's form) and are stored as Jet 4 does,
-// UCS-2, compressed where every character fits a byte. Values of another
+// Texts are in the system's form (Windows-1252, or UTF-8 for a text that
+// page cannot hold) and are stored as Jet 4 does, UCS-2, compressed where
+// every character fits a byte. Values of another
 // type are converted as the engine converts them ("-1" and "0" into a
 // Boolean, numbers into Text); a value that does not convert throws
 // ComError(DB_E_CANTCONVERTVALUE). A row that repeats a key of a unique
@@ -98,10 +99,10 @@ private:
 namespace detail {
 // The bytes Jet 4 stores for a text: UCS-2, or 0xFF 0xFE and one byte a
 // character when every character is below U+0100 and that is shorter.
-std::string EncodeText(const std::string& ansi);
+std::string EncodeText(const std::string& text);
 // The sort key of a text in an index (General order, 1033), without the
 // leading flag byte and with its terminating 0x00.
-std::string TextSortKey(const std::string& ansi);
+std::string TextSortKey(const std::string& text);
 // RC4 over data with key (the header page's scrambling).
 void Rc4(const uint8_t* key, size_t keyLength, uint8_t* data, size_t length);
 }  // namespace detail

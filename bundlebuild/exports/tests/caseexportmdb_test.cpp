@@ -1,5 +1,6 @@
 // The Sanction exports: the transcript database and the case folder, each
-// checked with the sqlite3 tool, their failures through the file layer's
+// read back by mdbtools (copied into sqlite3 for the queries) and by a
+// decoder of the index pages, their failures through the file layer's
 // seam, a cancel from the progress callback, and the save dialog's check
 // of a case's record length.
 #include "bundlebuild/exports/caseexportmdb.h"
@@ -9,6 +10,7 @@
 #include "bundlebuild/exports/tests/casefixture.h"
 #include "platform/ado/recordset.h"
 #include "platform/fs/faultfs.h"
+#include "testsupport/jetpages.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "util/oledate.h"
@@ -45,6 +47,35 @@ protected:
             exporter.ExportFromBundle(path, &Bundle(), CContentId());
         });
     }
+    struct ExpectedIndex {
+        const char* name;
+        uint8_t kind;  // 0x01 primary
+        size_t entries;
+    };
+    // The table's indexes as its definition and index pages hold them
+    // (read from the format's description): over the field of their name,
+    // unique and required, one entry per row.
+    static void ExpectIndexes(const std::string& db, const std::string& name, std::vector<ExpectedIndex> expected)
+    {
+        SCOPED_TRACE(name);
+        const qvtest::jetpages::File file(qvtest::ReadText(db));
+        const auto table = file.ReadTable(qvtest::jetpages::TablePage(db, name));
+        ASSERT_TRUE(table);
+        ASSERT_EQ(table->indexes.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const qvtest::jetpages::Index& index = table->indexes[i];
+            EXPECT_EQ(index.name, expected[i].name);
+            EXPECT_EQ(index.kind, expected[i].kind);
+            EXPECT_EQ(index.flags & 0x09, 0x09);
+            ASSERT_EQ(index.columns.size(), 1u);
+            EXPECT_EQ(table->columns.at(index.columns[0]).name, expected[i].name);
+            EXPECT_EQ(file.LeafEntries(index).size(), expected[i].entries);
+        }
+        for (const qvtest::jetpages::Column& column : table->columns)
+            if (column.type == 0x0a || column.type == 0x0c) {
+                EXPECT_EQ(column.sortOrder, 0x0409) << column.name;
+            }
+    }
     static std::string Today()
     {
         const COleDateTime now = COleDateTime::GetCurrentTime();
@@ -68,7 +99,7 @@ TEST_F(MdbExportTest, TranscriptDatabaseHoldsItsLinesAndVideos)
               "Info\nMain\nMPEGS");
     EXPECT_EQ(Sql(db, "SELECT group_concat(name, ',') FROM pragma_table_info('Main')"),
               "Index,TimeCode,TimeStamp,Temp,PageNum,LineNum,NoDisplay,Text,Native,Redact");
-    EXPECT_EQ(Sql(db, "SELECT pk FROM pragma_table_info('Main') WHERE name='Index'"), "1");
+    ExpectIndexes(db, "Main", {{"Index", 0x01, 78}});
     EXPECT_EQ(Sql(db, "SELECT FirstName, LastName, Date, StartPage, EndPage, LinesPerPage, Complete, "
                       "MediaGroup IS NULL FROM Info"),
               "Ann|Smith|03/07/2010|1|3|25|1|1");
@@ -230,9 +261,10 @@ TEST_F(MdbExportTest, CaseFolderHoldsTheCase)
               "Annotations,Authors,CaseInfo,Coding,DOCUMENTS,FolderOrder,Folders,General,IMAGES,Introduced,Issues,"
               "MISCEX,Objections,Presentations,PresOrder,Queries,Recipients,Temp,TRANSCRIPTS,Type,VIDEOS,TRAN007,"
               "TRAN008");
-    EXPECT_EQ(Sql(db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='DOCUMENTS' AND "
-                      "sql LIKE 'CREATE UNIQUE INDEX%'"),
-              "1");
+    ExpectIndexes(db, "DOCUMENTS", {{"Index", 0x01, 2}, {"ID", 0x00, 2}});
+    ExpectIndexes(db, "TRAN007", {{"Index", 0x01, 78}});
+    ExpectIndexes(db, "VIDEOS", {{"Index", 0x01, 2}});
+    ExpectIndexes(db, "General", {});
     EXPECT_EQ(Sql(db, "SELECT CaseName FROM CaseInfo"), "Smith v. Jones");
     EXPECT_EQ(Sql(db, "SELECT Version, CaseName, File, LastSize, SizeAtLoad IS NULL, CaseItems, Bullets, Other "
                       "FROM General"),

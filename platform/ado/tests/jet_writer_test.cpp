@@ -4,15 +4,21 @@
 #include "platform/ado/jet_writer.h"
 
 #include "platform/ado/comerror.h"
+#include "platform/ado/connection.h"
+#include "platform/ado/recordset.h"
+#include "testsupport/jetpages.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 
 using namespace ado;
 using namespace ado::jet;
+namespace jetpages = qvtest::jetpages;
 
 namespace {
 
@@ -30,24 +36,224 @@ bool HaveMdbTools()
 
 }  // namespace
 
-TEST(JetWriter, SmokeReadByMdbtools)
+
+// Every column type the exports use, NULLs and empty texts, texts that
+// compress and texts that cannot (outside Latin-1), memos in the row, on a
+// long-value page and chained over several: what mdbtools reads back.
+TEST(JetWriter, EveryTypeReadsBackThroughMdbtools)
 {
     if (!HaveMdbTools())
         GTEST_SKIP() << "mdbtools programs missing";
     Writer w;
-    w.CreateTable("Main", {{"Index", ColumnType::Long, 0, true}, {"Text", ColumnType::Text, 255}, {"Flag", ColumnType::Boolean}},
+    w.CreateTable("Main",
+                  {{"Index", ColumnType::Long, 0, true},
+                   {"TimeCode", ColumnType::Single},
+                   {"Text", ColumnType::Text, 255},
+                   {"Flag", ColumnType::Boolean},
+                   {"When", ColumnType::Date},
+                   {"Note", ColumnType::Memo},
+                   {"Count", ColumnType::Long}},
                   {{"Index", "Index", true, true, true}});
-    w.AddRow("Main", {{"Text", Variant("hello")}, {"Flag", Variant(true)}});
-    w.AddRow("Main", {{"Text", Variant("x")}});
+    const std::string longMemo(9000, 'm');
+    w.AddRow("Main", {{"TimeCode", Variant(3723.5)}, {"Text", Variant("caf\xe9 \"x\"")}, {"Flag", Variant("-1")},
+                      {"When", Variant::Date(40244.5)}, {"Note", Variant("short")}, {"Count", Variant("42")}});
+    w.AddRow("Main", {{"Text", Variant("")}, {"Flag", Variant("0")}, {"Note", Variant(std::string(300, 'n'))}});
+    w.AddRow("Main", {{"Text", Variant("\xce\xa9mega")}, {"Note", Variant(longMemo)}, {"Count", Variant(-7)}});
+    w.AddRow("Main", {{"Text", Variant("ab")}});
     qvtest::TempDir dir("jetw-");
     const std::string path = WriteFile(dir, w);
-    auto ver = qvtest::RunToolText({"mdb-ver", path});
-    ASSERT_TRUE(ver);
-    EXPECT_EQ(*ver, "JET4\n");
-    auto tables = qvtest::RunToolText({"mdb-tables", "-1", path});
-    ASSERT_TRUE(tables);
-    EXPECT_EQ(*tables, "Main\n");
-    auto rows = qvtest::RunToolText({"mdb-export", path, "Main"});
+
+    EXPECT_EQ(qvtest::RunToolText({"mdb-ver", path}).value_or(""), "JET4\n");
+    EXPECT_EQ(qvtest::RunToolText({"mdb-tables", "-1", path}).value_or(""), "Main\n");
+    const auto exported = qvtest::RunToolText(
+        {"mdb-export", "-H", "-d", "|", "-T", "%Y-%m-%d %H:%M:%S", "-b", "strip", path, "Main"});
+    ASSERT_TRUE(exported);
+    std::vector<std::string> rows;
+    for (size_t at = 0, end; (end = exported->find('\n', at)) != std::string::npos; at = end + 1)
+        rows.push_back(exported->substr(at, end - at));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "1|3723.5|\"caf\xc3\xa9 \"\"x\"\"\"|1|\"2010-03-07 12:00:00\"|\"short\"|42");
+    // mdb-export shows a zero-length text as it shows NULL: the pages tell.
+    EXPECT_TRUE(rows[1] == "2|||0||\"" + std::string(300, 'n') + "\"|") << rows[1].substr(0, 40);
+    EXPECT_TRUE(rows[2] == "3||\"\xce\xa9mega\"|0||\"" + longMemo + "\"|-7") << rows[2].substr(0, 40) << " size " << rows[2].size();
+    EXPECT_EQ(rows[3], "4||\"ab\"|0|||");
+    const jetpages::File file(qvtest::ReadText(path));
+    const auto table = file.ReadTable(jetpages::TablePage(path, "Main"));
+    ASSERT_TRUE(table);
+    const auto entries = file.LeafEntries(table->indexes.at(0));
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(file.Field(*table, table->columns[2], entries[1].page, entries[1].row), std::optional<std::string>(""));
+    EXPECT_EQ(file.Field(*table, table->columns[2], entries[0].page, entries[0].row),
+              std::optional<std::string>("\xff\xfe" "caf\xe9 \"x\""));  // compressed
+    EXPECT_EQ(file.Field(*table, table->columns[2], entries[3].page, entries[3].row),
+              std::optional<std::string>(std::string("a\0b\0", 4)));  // too short to gain by it
+    EXPECT_EQ(file.Field(*table, table->columns[1], entries[1].page, entries[1].row), std::nullopt);
+    const auto schema = qvtest::RunToolText({"mdb-schema", "-T", "Main", path, "access"});
+    ASSERT_TRUE(schema);
+    for (const char* column : {"[Index]\t\t\tLong Integer", "[TimeCode]\t\t\tSingle", "[Text]\t\t\tText (255)",
+                               "[When]\t\t\tDateTime", "[Note]\t\t\tMemo/Hyperlink"})
+        EXPECT_NE(schema->find(column), std::string::npos) << column << "\n" << *schema;
+}
+
+// The library's own reading of a Jet file (the connection, over mdbtools)
+// takes back what the writer wrote, in the values' types.
+TEST(JetWriter, ReadBackThroughTheConnection)
+{
+    if (!HaveMdbTools())
+        GTEST_SKIP() << "mdbtools programs missing";
+    Writer w;
+    w.CreateTable("Info", {{"Index", ColumnType::Long, 0, true}, {"FirstName", ColumnType::Text, 255},
+                           {"StartPage", ColumnType::Long}, {"Complete", ColumnType::Boolean}},
+                  {{"Index", "Index", true, true, true}});
+    w.AddRow("Info", {{"FirstName", Variant("Ann")}, {"StartPage", Variant(int32_t(3))}, {"Complete", Variant(true)}});
+    qvtest::TempDir dir("jetw-");
+    const std::string path = WriteFile(dir, w);
+    ConnectionPtr connection = Connection::Create();
+    connection->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path);
+    EXPECT_TRUE(connection->IsJetSnapshot());
+    RecordsetPtr rs = connection->Execute("SELECT [Index], FirstName, StartPage, Complete FROM Info");
+    ASSERT_EQ(rs->GetRecordCount(), 1);
+    EXPECT_EQ(rs->GetValue(0).AsLong(), 1);
+    EXPECT_EQ(rs->GetValue(1).AsString(), "Ann");
+    EXPECT_EQ(rs->GetValue(2).AsLong(), 3);
+    EXPECT_EQ(rs->GetValue(3).Type(), VT_BOOL);
+    EXPECT_TRUE(rs->GetValue(3).GetBool());
+    connection->Close();
+}
+
+// Enough rows for many data pages and an index of more than one level:
+// the index pages, decoded from the format's description, hold one entry
+// per row in key order, each naming the row that holds its key.
+TEST(JetWriter, ManyRowsSpanPagesAndIndexLevels)
+{
+    if (!HaveMdbTools())
+        GTEST_SKIP() << "mdbtools programs missing";
+    Writer w;
+    w.CreateTable("Main", {{"Index", ColumnType::Long, 0, true}, {"Text", ColumnType::Text, 255}},
+                  {{"Index", "Index", true, true, true}});
+    constexpr int kRows = 3000;
+    for (int i = 0; i < kRows; ++i)
+        w.AddRow("Main", {{"Text", Variant(std::to_string(i + 1) + "    a line of the transcript")}});
+    qvtest::TempDir dir("jetw-");
+    const std::string path = WriteFile(dir, w);
+    const auto rows = qvtest::RunToolText({"mdb-export", "-H", "-d", "|", path, "Main"});
     ASSERT_TRUE(rows);
-    EXPECT_EQ(*rows, "Index,Text,Flag\n1,\"hello\",1\n2,\"x\",0\n");
+    EXPECT_EQ(size_t(std::count(rows->begin(), rows->end(), '\n')), size_t(kRows));
+    EXPECT_NE(rows->find("\n3000|\"3000    a line of the transcript\"\n"), std::string::npos);
+
+    const jetpages::File file(qvtest::ReadText(path));
+    const uint32_t page = jetpages::TablePage(path, "Main");
+    ASSERT_NE(page, 0u);
+    const auto table = file.ReadTable(page);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rows, uint32_t(kRows));
+    ASSERT_EQ(table->indexes.size(), 1u);
+    const jetpages::Index& index = table->indexes[0];
+    EXPECT_EQ(index.name, "Index");
+    EXPECT_EQ(index.kind, 0x01);           // primary
+    EXPECT_EQ(index.flags & 0x09, 0x09);  // unique, required
+    EXPECT_EQ(index.columns, std::vector<uint16_t>{0});
+    EXPECT_EQ(file.U8(size_t(index.root) * jetpages::File::kPage), 0x03) << "a root above the leaves";
+    const auto entries = file.LeafEntries(index);
+    ASSERT_EQ(entries.size(), size_t(kRows));
+    for (int i = 0; i < kRows; ++i) {
+        const jetpages::Entry& e = entries[size_t(i)];
+        // 0x7f, then the value big-endian with its sign bit flipped.
+        const uint32_t v = uint32_t(i + 1) ^ 0x80000000u;
+        const std::string key = {'\x7f', char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        ASSERT_EQ(e.key, key) << i;
+        const auto stored = file.Field(*table, table->columns[0], e.page, e.row);
+        ASSERT_TRUE(stored) << i;
+        ASSERT_EQ(uint32_t(uint8_t((*stored)[0]) | uint8_t((*stored)[1]) << 8), uint32_t(i + 1)) << i;
+    }
+}
+
+// A unique text index compares without regard to case, as the engine's
+// does: a second "EXHIBIT1" is refused with the engine's duplicate-key
+// error and the table keeps its rows; the keys of letters and digits are
+// those the format's description gives, in order.
+TEST(JetWriter, UniqueTextIndexRefusesDuplicates)
+{
+    if (!HaveMdbTools())
+        GTEST_SKIP() << "mdbtools programs missing";
+    Writer w;
+    w.CreateTable("DOCUMENTS", {{"Index", ColumnType::Long, 0, true}, {"ID", ColumnType::Text, 255}},
+                  {{"Index", "Index", true, true, true}, {"ID", "ID", false, true, true}});
+    for (const char* id : {"Exhibit2", "exhibit10", "Exhibit1", "Caf\xe9", "Cafe", "A-1", "A 1"})
+        w.AddRow("DOCUMENTS", {{"ID", Variant(id)}});
+    try {
+        w.AddRow("DOCUMENTS", {{"ID", Variant("EXHIBIT1")}});
+        ADD_FAILURE() << "a duplicate was taken";
+    } catch (const ComError& e) {
+        EXPECT_EQ(e.Error(), DB_E_INTEGRITYVIOLATION);
+    }
+    EXPECT_THROW(w.AddRow("DOCUMENTS", {{"Index", Variant(int32_t(9))}}), ComError);  // a required key left NULL
+    EXPECT_EQ(w.RowCount("DOCUMENTS"), 7);
+    qvtest::TempDir dir("jetw-");
+    const std::string path = WriteFile(dir, w);
+    const auto exported = qvtest::RunToolText({"mdb-export", "-H", "-d", "|", path, "DOCUMENTS"});
+    EXPECT_EQ(exported.value_or(""), "1|\"Exhibit2\"\n2|\"exhibit10\"\n3|\"Exhibit1\"\n4|\"Caf\xc3\xa9\"\n5|\"Cafe\"\n"
+                                     "6|\"A-1\"\n7|\"A 1\"\n");
+
+    const jetpages::File file(qvtest::ReadText(path));
+    const auto table = file.ReadTable(jetpages::TablePage(path, "DOCUMENTS"));
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->indexes.size(), 2u);
+    const jetpages::Index& id = table->indexes[1];
+    EXPECT_EQ(id.name, "ID");
+    EXPECT_EQ(id.kind, 0x00);
+    EXPECT_EQ(id.flags & 0x09, 0x09);
+    EXPECT_EQ(table->columns[1].sortOrder, 0x0409);
+    const auto entries = file.LeafEntries(id);
+    ASSERT_EQ(entries.size(), 7u);
+    std::vector<std::string> order;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto stored = file.Field(*table, table->columns[1], entries[i].page, entries[i].row);
+        ASSERT_TRUE(stored);
+        const std::string text = jetpages::File::Text(*stored);
+        order.push_back(text);
+        if (text.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") ==
+            std::string::npos) {
+            EXPECT_EQ(entries[i].key, jetpages::AlphanumericKey(text)) << text;
+        }
+        if (i > 0) {
+            EXPECT_LT(entries[i - 1].key, entries[i].key);
+        }
+    }
+    // Blank and punctuation before letters and digits; the accented
+    // letter beside its base letter, after it.
+    EXPECT_EQ(order, (std::vector<std::string>{"A 1", "A-1", "Cafe", "Caf\xe9", "Exhibit1", "exhibit10", "Exhibit2"}));
+}
+
+// Definitions and values the writer refuses, each with its own code.
+TEST(JetWriter, RefusesBadDefinitionsAndValues)
+{
+    Writer w;
+    w.CreateTable("T", {{"Index", ColumnType::Long, 0, true}, {"Name", ColumnType::Text, 5}, {"N", ColumnType::Long}}, {});
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        HRESULT code;
+    } cases[] = {
+        {"table twice", [&] { w.CreateTable("t", {{"A", ColumnType::Long}}, {}); }, E_INVALIDARG},
+        {"text size 0", [&] { w.CreateTable("U", {{"A", ColumnType::Text, 0}}, {}); }, E_INVALIDARG},
+        {"field twice", [&] { w.CreateTable("V", {{"A", ColumnType::Long}, {"a", ColumnType::Text, 9}}, {}); }, E_INVALIDARG},
+        {"index on nothing", [&] { w.CreateTable("W", {{"A", ColumnType::Long}}, {{"B", "B"}}); }, E_INVALIDARG},
+        {"unknown table", [&] { w.AddRow("X", {}); }, DB_E_NOTABLE},
+        {"unknown field", [&] { w.AddRow("T", {{"Nope", Variant(1)}}); }, adErrItemNotFound},
+        {"text into Long", [&] { w.AddRow("T", {{"N", Variant("abc")}}); }, DB_E_CANTCONVERTVALUE},
+        {"text too long", [&] { w.AddRow("T", {{"Name", Variant("123456")}}); }, DB_E_DATAOVERFLOW},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        try {
+            row.call();
+            ADD_FAILURE() << "accepted";
+        } catch (const ComError& e) {
+            EXPECT_EQ(e.Error(), row.code) << e.Description();
+        }
+    }
+    EXPECT_EQ(w.RowCount("T"), 0);
+    w.AddRow("T", {{"Name", Variant("12345")}, {"N", Variant(2.0)}});
+    EXPECT_EQ(w.RowCount("T"), 1);
 }
