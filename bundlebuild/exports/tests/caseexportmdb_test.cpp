@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sstream>
 
 namespace {
 
@@ -46,6 +47,36 @@ protected:
                 exporter.SetProgressCallback(&ProgressLog::Callback, log);
             exporter.ExportFromBundle(path, &Bundle(), CContentId());
         });
+    }
+    // The tables and fields as mdb-schema reads them: "Table: Field Type,
+    // ..." a line per table, with L Long, T Text (255), B Boolean, S
+    // Single, D Date, M Memo.
+    static std::string Schema(const std::string& db)
+    {
+        const auto text = qvtest::RunToolText({"mdb-schema", db, "access"});
+        EXPECT_TRUE(text.has_value());
+        std::string out;
+        std::istringstream lines(text.value_or(""));
+        std::string line;
+        const std::pair<const char*, const char*> kinds[] = {
+            {"Long Integer", "L"}, {"Text (255)", "T"}, {"Boolean", "B"}, {"Single", "S"},
+            {"DateTime", "D"},     {"Memo/Hyperlink", "M"}};
+        bool first = true;
+        while (std::getline(lines, line)) {
+            if (line.rfind("CREATE TABLE [", 0) == 0) {
+                out += (out.empty() ? "" : "\n") + line.substr(14, line.size() - 15) + ":";
+                first = true;
+            } else if (line.size() > 2 && line[0] == '\t' && line[1] == '[') {
+                const size_t close = line.find(']');
+                std::string kind = "?";
+                for (const auto& [name, letter] : kinds)
+                    if (line.find(name, close) != std::string::npos)
+                        kind = letter;
+                out += std::string(first ? " " : ", ") + line.substr(2, close - 2) + " " + kind;
+                first = false;
+            }
+        }
+        return out;
     }
     struct ExpectedIndex {
         const char* name;
@@ -184,6 +215,9 @@ TEST_F(MdbExportTest, FailureLeavesTheTargetAsItWas)
         {"rename", [](const Call& c) { return c.op == Op::Rename && c.target.find("depo.mdb") != std::string::npos
                                                    ? Fault::Error(EIO) : Fault::None(); },
          CCaseExportException::kFileIO},
+        {"write", [](const Call& c) { return c.op == Op::Write && c.path.find("/out/") != std::string::npos
+                                                  ? Fault::Error(ENOSPC) : Fault::None(); },
+         CCaseExportException::kFileIO},
         {"flush", [](const Call& c) { return c.op == Op::Flush && c.path.find("/out/") != std::string::npos
                                                   ? Fault::Error(EIO) : Fault::None(); },
          CCaseExportException::kFileIO},
@@ -299,6 +333,71 @@ TEST_F(MdbExportTest, CaseFolderHoldsTheCase)
     EXPECT_EQ(percents, (std::vector<int32_t>{0, 10, 20, 30, 30, 70, 70, 100}));
     EXPECT_EQ(log.reports.front().title, "Initializing...");
     EXPECT_EQ(log.reports[4].status, "Exporting exhibit 1 of 2...");
+}
+
+// The tables and their fields in their order and types, as mdb-schema
+// reads them from both kinds of file, against the presentation program's
+// layout written out here.
+TEST_F(MdbExportTest, SchemaIsThePresentationProgramsLayout)
+{
+    if (!qvtest::ToolOrSkip("mdb-schema"))
+        return;
+    MakeBundle();
+    const std::string db = Out("depo.mdb");
+    ASSERT_EQ(ExportTranscriptDb(db), nullptr);
+    EXPECT_EQ(qvtest::RunToolText({"mdb-ver", db}).value_or(""), "JET4\n");
+    EXPECT_EQ(Schema(db),
+              "Info: Index L, MediaGroup T, SourceCase T, FirstName T, LastName T, Date T, StartPage L, EndPage L, "
+              "LinesPerPage L, Complete B\n"
+              "Main: Index L, TimeCode S, TimeStamp T, Temp T, PageNum L, LineNum L, NoDisplay B, Text T, Native T, "
+              "Redact B\n"
+              "MPEGS: Index L, MediaGroup T, ID T, FullPath T, Duration S, Offset S");
+    ExpectIndexes(db, "Info", {{"Index", 0x01, 1}});
+    ExpectIndexes(db, "MPEGS", {{"Index", 0x01, 2}});
+
+    ASSERT_EQ(ExportCase(Out("Smith.mdb")), nullptr);
+    const std::string item =
+        "Index L, Group T, Grouping T, ID T, PageNum S, SourceID L, Filepath T, File T, Volume T, Description M, "
+        "ExhibitNum T, TrialNum T, Notes M, AddedBy T, IsRoot B, IsMulti B, NoResize B, Admitted D, DateAdded D, "
+        "SegmentInfo T, Tag B";
+    EXPECT_EQ(Schema(Out("Smith/case.mdb")),
+              "Annotations: ID T, Table T, AnnData M, AltLangID T\n"
+              "Authors: Authors T\n"
+              "CaseInfo: CaseName T, TrialDate D, Location T, Personnel M, DateInfo M\n"
+              "Coding: SourceID T, SourceGroup T, Table T, DocDate D, Type T, Authors M, Recipients M, Issues M, "
+              "Privileged B, Flag B, Summary M, Status L, Reason T, StatusDate D, Objections M, Introduced T, User T, "
+              "BatesNum T, Other T\n"
+              "DOCUMENTS: " + item + ", FileSize T, OCRText T, StudioType T\n"
+              "FolderOrder: Name T, Order L\n"
+              "Folders: Name T, Group T, ID T, Icon L, Show B, PageNum L, Record T\n"
+              "General: Creation Date T, CreatedBy T, Version T, SizeAtLoad L, CaseName T, File T, LastSize L, "
+              "Bullets T, Captures T, CaseItems T, Exports T, OCRText T, Other T, Selective T, Stills T, TextClips T, "
+              "TimeLines T\n"
+              "IMAGES: " + item + ", FileSize T, OCRText T, StudioType T\n"
+              "Introduced: Introduced T\n"
+              "Issues: Issues T\n"
+              "MISCEX: " + item + ", FileSize T, OCRText T, StudioType T\n"
+              "Objections: Objections T\n"
+              "Presentations: Name T, Sequence L, Group T, ID T, Icon L, Show B, PageNum L, Record T\n"
+              "PresOrder: Name T, Order L\n"
+              "Queries: Name T, SQL M, CreationDate D, Order L, Show B\n"
+              "Recipients: Recipients T\n"
+              "Temp: Group T, ID T, PageNum L, Icon L\n"
+              "TRANSCRIPTS: " + item + ", HasVideo B, Date T, FirstName T, LastName T, MediaGroup T, StartPage T, "
+              "EndPage T, LinesPerPage T, TranTable T, Complete T, UID T, Vol T\n"
+              "Type: Type T\n"
+              "VIDEOS: " + item + ", FileSize T, TranTable T, Length S, Offset S, Sequence L, MultiSegs M, ExSync M, "
+              "Still T\n"
+              "TRAN007: Index L, Timecode S, Timestamp T, TEMP T, PageNum L, LineNum L, NoDisplay B, Text T, "
+              "NativeText T, Redact B");
+    for (const auto& [table, rows] : {std::pair{"IMAGES", 0u}, {"MISCEX", 1u}, {"TRANSCRIPTS", 1u}})
+        ExpectIndexes(Out("Smith/case.mdb"), table, {{"Index", 0x01, rows}});
+    // mdbtools' SQL engine runs over the file as it is.
+    const std::string query = "SELECT Name, Order FROM PresOrder WHERE Order = 1\ngo\n";
+    const auto answer = qvtest::RunToolText({"mdb-sql", "-H", "-F", "-P", "-d", "|", Out("Smith/case.mdb")},
+                                            qvtest::Bytes(query.begin(), query.end()));
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->find("Default|1"), std::string::npos) << *answer;
 }
 
 // A cancel asked at any step ends the export with nothing in place; a
