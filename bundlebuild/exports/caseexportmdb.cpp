@@ -437,6 +437,9 @@ void CPubCaseExportMDB::CreateTable(const std::string& name, const SMdbField* fi
         column.type = ado::jet::ColumnType(uint8_t(field->type));
         column.size = field->type == kMdbText ? field->size : 0;
         column.autoIncrement = (field->attributes & kMdbAutoIncrement) != 0;
+        // Not required; the empty text is allowed for Text and Memo only.
+        column.required = false;
+        column.allowZeroLength = field->type == kMdbText || field->type == kMdbMemo;
         columns.push_back(column);
         // The auto-numbered field is the primary index; a unique field
         // gets an index of its own; both are named like the field.

@@ -35,8 +35,9 @@
 //   (type 2) when longer than a page holds.
 // - The catalog holds the containers Tables, Databases and Relationships,
 //   the database object MSysDb, MSysObjects itself and the user tables
-//   (their Id is their definition page). No property blobs (LvProp) and no
-//   other system tables are written.
+//   (their Id is their definition page), each user table with its fields'
+//   Required and AllowZeroLength properties (LvProp). No other system
+//   tables are written.
 #include "platform/ado/jet_writer.h"
 
 #include "platform/ado/comerror.h"
@@ -735,8 +736,50 @@ Table CatalogTable()
     return t;
 }
 
+// The property blob of a table (the catalog's LvProp): "MR2\0", the block
+// of property names, then a block per field with its Required and, for a
+// Text or Memo, AllowZeroLength (Boolean properties, one byte 0 or 1).
+std::string PropertyBlob(const Table& t)
+{
+    const char* const kNames[] = {"Required", "AllowZeroLength"};
+    std::string blob("MR2\0", 4);
+    std::string names;
+    for (const char* n : kNames) {
+        const std::string u = Ucs2(std::string(n));
+        Add16(names, uint32_t(u.size()));
+        names += u;
+    }
+    auto block = [&](uint16_t type, const std::string& body) {
+        Add32(blob, uint32_t(body.size() + 6));
+        Add16(blob, type);
+        blob += body;
+    };
+    block(0x0080, names);
+    for (const ColumnDef& c : t.columns) {
+        const std::string name = Ucs2(c.name);
+        std::string values;
+        auto boolean = [&](uint16_t nameIndex, bool value) {
+            Add16(values, 9);
+            values += '\0';   // not a DDL property
+            values += '\x01'; // Boolean
+            Add16(values, nameIndex);
+            Add16(values, 1);
+            values += char(value ? 1 : 0);
+        };
+        boolean(0, c.required);
+        if (IsTextual(c.type))
+            boolean(1, c.allowZeroLength);
+        std::string body;
+        Add32(body, uint32_t(6 + name.size() + values.size()));
+        Add16(body, uint32_t(name.size()));
+        body += name + values;
+        block(0x0001, body);
+    }
+    return blob;
+}
+
 std::vector<Cell> CatalogRow(const Table& catalog, int32_t id, int32_t parent, const std::string& name, int32_t type,
-                             uint32_t flags)
+                             uint32_t flags, const std::string& properties = {})
 {
     std::vector<Cell> cells;
     for (const ColumnDef& c : catalog.columns) {
@@ -753,6 +796,8 @@ std::vector<Cell> CatalogRow(const Table& catalog, int32_t id, int32_t parent, c
             v = int32_t(flags);
         else if (c.name == "DateCreate" || c.name == "DateUpdate")
             v = Variant::Date(0.0);
+        else if (c.name == "LvProp" && !properties.empty())
+            v = Variant::Bytes(properties);
         cells.push_back(Convert(c, v));
     }
     return cells;
@@ -923,7 +968,8 @@ std::string Writer::Build() const
     catalog.rows.push_back(CatalogRow(catalog, kDatabasesContainer + 0x10, kDatabasesContainer, "MSysDb", 2, 0));
     for (size_t i = 0; i < all.size(); ++i)
         catalog.rows.push_back(CatalogRow(catalog, int32_t(placed[i].tdefPage), kTablesContainer, all[i]->name, 1,
-                                          all[i]->system ? kSystemFlags : 0));
+                                          all[i]->system ? kSystemFlags : 0,
+                                          all[i]->system ? std::string() : PropertyBlob(*all[i])));
 
     std::vector<std::string> maps;
     std::vector<uint32_t*> mapPointers;

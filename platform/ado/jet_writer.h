@@ -54,6 +54,10 @@ struct ColumnDef {
     // Characters for Text (1-255); ignored for the rest.
     int32_t size = 0;
     bool autoIncrement = false;
+    // The field's Required and AllowZeroLength properties (the latter
+    // written for Text and Memo only).
+    bool required = false;
+    bool allowZeroLength = false;
 };
 
 // An ascending index over one column.

@@ -353,6 +353,12 @@ TEST_F(MdbExportTest, SchemaIsThePresentationProgramsLayout)
               "Redact B\n"
               "MPEGS: Index L, MediaGroup T, ID T, FullPath T, Duration S, Offset S");
     ExpectIndexes(db, "Info", {{"Index", 0x01, 1}});
+    // No field required; the empty text allowed for Text and Memo alone.
+    const auto props = qvtest::RunToolText({"mdb-prop", db, "MPEGS"});
+    EXPECT_EQ(props.value_or(""), "name: Index\n\tRequired: no\n\nname: MediaGroup\n\tAllowZeroLength: yes\n\t"
+                                  "Required: no\n\nname: ID\n\tAllowZeroLength: yes\n\tRequired: no\n\n"
+                                  "name: FullPath\n\tAllowZeroLength: yes\n\tRequired: no\n\nname: Duration\n\t"
+                                  "Required: no\n\nname: Offset\n\tRequired: no\n\n");
     ExpectIndexes(db, "MPEGS", {{"Index", 0x01, 2}});
 
     ASSERT_EQ(ExportCase(Out("Smith.mdb")), nullptr);

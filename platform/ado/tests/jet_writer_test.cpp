@@ -48,10 +48,10 @@ TEST(JetWriter, EveryTypeReadsBackThroughMdbtools)
     w.CreateTable("Main",
                   {{"Index", ColumnType::Long, 0, true},
                    {"TimeCode", ColumnType::Single},
-                   {"Text", ColumnType::Text, 255},
+                   {"Text", ColumnType::Text, 255, false, false, true},
                    {"Flag", ColumnType::Boolean},
                    {"When", ColumnType::Date},
-                   {"Note", ColumnType::Memo},
+                   {"Note", ColumnType::Memo, 0, false, false, true},
                    {"Count", ColumnType::Long}},
                   {{"Index", "Index", true, true, true}});
     const std::string longMemo(9000, 'm');
@@ -88,6 +88,13 @@ TEST(JetWriter, EveryTypeReadsBackThroughMdbtools)
     EXPECT_EQ(file.Field(*table, table->columns[2], entries[3].page, entries[3].row),
               std::optional<std::string>(std::string("a\0b\0", 4)));  // too short to gain by it
     EXPECT_EQ(file.Field(*table, table->columns[1], entries[1].page, entries[1].row), std::nullopt);
+    const auto props = qvtest::RunToolText({"mdb-prop", path, "Main"});
+    ASSERT_TRUE(props);
+    // Every field not required; the empty text allowed where it was asked.
+    EXPECT_EQ(*props, "name: Index\n\tRequired: no\n\nname: TimeCode\n\tRequired: no\n\n"
+                      "name: Text\n\tAllowZeroLength: yes\n\tRequired: no\n\nname: Flag\n\tRequired: no\n\n"
+                      "name: When\n\tRequired: no\n\nname: Note\n\tAllowZeroLength: yes\n\tRequired: no\n\n"
+                      "name: Count\n\tRequired: no\n\n");
     const auto schema = qvtest::RunToolText({"mdb-schema", "-T", "Main", path, "access"});
     ASSERT_TRUE(schema);
     for (const char* column : {"[Index]\t\t\tLong Integer", "[TimeCode]\t\t\tSingle", "[Text]\t\t\tText (255)",
