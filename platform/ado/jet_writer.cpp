@@ -669,13 +669,10 @@ void Writer::AddRow(const std::string& tableName, const std::vector<std::pair<st
         given[at] = value;
     }
     std::vector<Cell> cells;
-    bool numbered = false;
     for (size_t i = 0; i < table->columns.size(); ++i) {
         const ColumnDef& c = table->columns[i];
-        if (c.autoIncrement && given[i].IsEmptyOrNull()) {
+        if (c.autoIncrement && given[i].IsEmptyOrNull())
             given[i] = Variant(table->nextAuto);
-            numbered = true;
-        }
         cells.push_back(Convert(c, given[i]));
     }
     std::vector<std::string> keys(table->indexes.size());
@@ -696,7 +693,6 @@ void Writer::AddRow(const std::string& tableName, const std::vector<std::pair<st
     for (size_t i = 0; i < table->columns.size(); ++i)
         if (table->columns[i].autoIncrement && !cells[i].null)
             table->nextAuto = std::max(table->nextAuto, cells[i].number + 1);
-    (void)numbered;  // the counter moved above either way
     table->rows.push_back(std::move(cells));
 }
 

@@ -12,6 +12,7 @@
 #include "platform/fs/faultfs.h"
 #include "testsupport/jetpages.h"
 #include "transcript/sessionmgr.h"
+#include "transcript/tests/ptxfixture.h"
 #include "transcript/txfile.h"
 #include "util/oledate.h"
 
@@ -196,6 +197,49 @@ TEST_F(MdbExportTest, OpenTranscriptHasNoVideo)
     EXPECT_EQ(Sql(db, "SELECT FirstName, LastName FROM Info"), "Ann|_");
     EXPECT_EQ(Sql(db, "SELECT count(*), count(TimeCode) FROM Main"), "78|0");
     EXPECT_EQ(Sql(db, "SELECT count(*) FROM MPEGS"), "0");
+}
+
+// A transcript of the reader's own fixture, written as the open
+// transcript's database: mdb-export's rows are the ones worked out from
+// the layout here: a line feed inside a line becomes a blank, the text
+// keeps its accented letter, each page ends with its page-end row (the
+// last page too), no line has a time, the Info row counts the middle page.
+TEST_F(MdbExportTest, OpenTranscriptRowsAsMdbExportReadsThem)
+{
+    if (!qvtest::ToolOrSkip("mdb-export"))
+        return;
+    ptxfixture::Spec spec;
+    ptxfixture::Record first;
+    first.lines = {{1, "Q.  Where were\nyou?", ""}, {2, "A.  At the caf\xe9.", ""}};
+    ptxfixture::Record second;
+    second.lines = {{1, "Q.  And then?", ""}};
+    spec.pages.push_back({5, ptxfixture::EncodeRecord(first), {}, 0});
+    spec.pages.push_back({6, ptxfixture::EncodeRecord(second), {}, 0});
+    const std::string ptx = P("lf.ptx");
+    ASSERT_TRUE(ptxfixture::WriteFile(ptx, ptxfixture::Build(spec, m_dir.Path())));
+    CTXSessionMgr sessions;
+    CTXFile* transcript = sessions.OpenSession(ptx);
+    ASSERT_NE(transcript, nullptr);
+    CTXAuxData aux;
+    aux.szWitnessFirst.Set("Ann");
+    const std::string db = P("lf.mdb");
+    const auto error = RunExport([&] { CPubCaseExportMDB().ExportTranscript(db, *transcript, aux); });
+    EXPECT_TRUE(sessions.CloseSession(transcript));
+    ASSERT_EQ(error, nullptr) << error->GetUserString();
+    EXPECT_EQ(qvtest::RunToolText({"mdb-export", db, "Main"}).value_or(""),
+              "Index,TimeCode,TimeStamp,Temp,PageNum,LineNum,NoDisplay,Text,Native,Redact\n"
+              "1,,,\"LN\",5,1,0,\"1    Q.  Where were you?\",,0\n"
+              "2,,,\"LN\",5,2,0,\"2    A.  At the caf\xc3\xa9.\",,0\n"
+              "3,,,\"PG\",5,0,0,,,0\n"
+              "4,,,\"LN\",6,1,0,\"1    Q.  And then?\",,0\n"
+              "5,,,\"PG\",6,0,0,,,0\n");
+    const auto info = qvtest::RunToolText({"mdb-export", "-H", db, "Info"});
+    ASSERT_TRUE(info);
+    // Index, MediaGroup and SourceCase empty, the names, the date, pages 5 to
+    // 6, the middle page's one line, complete.
+    EXPECT_EQ(info->substr(0, 13), "1,,,\"Ann\",\"_\"") << *info;
+    EXPECT_EQ(info->substr(info->size() - 9), ",5,6,1,1\n") << *info;
+    EXPECT_EQ(qvtest::RunToolText({"mdb-export", "-H", db, "MPEGS"}).value_or("?"), "");
 }
 
 // A new database replaces an old file only when it is complete: a write
