@@ -26,10 +26,11 @@
 //   the high bit set (never 0x00). Two texts
 //   that differ only in letter case have the same key, as the engine's
 //   unique indexes compare them.
-// - Usage maps are type 0 (start page and bitmap), 64 bytes or longer when
-//   a table's pages need it; they are rows of data pages owned by no table,
-//   the global map first on page 1. The free-space maps are empty (every
-//   page is written full).
+// - Usage maps are rows of 64 bytes on data pages owned by no table, the
+//   global map first on page 1: type 0 (start page and bitmap) while the
+//   pages lie within 472 of the first, else type 1 naming map pages (0x05)
+//   of 32736 pages each. The free-space maps are empty (every page is
+//   written full).
 // - Long values: a memo of up to 64 stored bytes stays in its row; longer
 //   ones go on long-value pages, one row each (type 1), or a chain of rows
 //   (type 2) when longer than a page holds.
@@ -76,6 +77,10 @@ void Put32(std::string& b, size_t at, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         b[at + size_t(i)] = char((v >> (8 * i)) & 0xff);
+}
+uint32_t U16At(const std::string& b, size_t at)
+{
+    return uint8_t(b[at]) | (uint32_t(uint8_t(b[at + 1])) << 8);
 }
 void Add16(std::string& b, uint32_t v)
 {
@@ -448,8 +453,13 @@ private:
     std::vector<uint32_t> m_owned;
 };
 
-// A type 0 usage map over the given pages.
-std::string UsageMap(const std::vector<uint32_t>& owned)
+constexpr uint32_t kType0Pages = uint32_t(kMapMinimum - 5) * 8;
+constexpr uint32_t kMapPagePages = uint32_t(kPage - 4) * 8;
+
+// A usage map over the given pages: type 0 (start page and a 64-byte
+// bitmap) when they lie within its reach, else type 1, naming map pages
+// (type 0x05) of which each covers the next 32736 pages.
+std::string UsageMap(Pages& pages, const std::vector<uint32_t>& owned)
 {
     std::string map(1, '\0');
     if (owned.empty()) {
@@ -459,10 +469,32 @@ std::string UsageMap(const std::vector<uint32_t>& owned)
     }
     const uint32_t first = *std::min_element(owned.begin(), owned.end());
     const uint32_t last = *std::max_element(owned.begin(), owned.end());
-    Add32(map, first);
-    map.resize(std::max(kMapMinimum, size_t(5 + (last - first) / 8 + 1)), '\0');
-    for (uint32_t p : owned)
-        map[5 + (p - first) / 8] = char(uint8_t(map[5 + (p - first) / 8]) | (1u << ((p - first) % 8)));
+    if (last - first < kType0Pages) {
+        Add32(map, first);
+        map.resize(kMapMinimum, '\0');
+        for (uint32_t p : owned)
+            map[5 + (p - first) / 8] = char(uint8_t(map[5 + (p - first) / 8]) | (1u << ((p - first) % 8)));
+        return map;
+    }
+    map[0] = 0x01;
+    std::vector<uint32_t> windows(last / kMapPagePages + 1, 0);
+    if (1 + 4 * windows.size() > kMapMinimum)
+        Fail(E_FAIL, "The database is too large for its usage maps");
+    for (uint32_t p : owned) {
+        uint32_t& window = windows[p / kMapPagePages];
+        if (window == 0) {
+            std::string page(kPage, '\0');
+            page[0] = 0x05;
+            page[1] = 0x01;
+            window = pages.Add(page);
+        }
+        const uint32_t bit = p % kMapPagePages;
+        std::string& page = pages[window];
+        page[4 + bit / 8] = char(uint8_t(page[4 + bit / 8]) | (1u << (bit % 8)));
+    }
+    for (uint32_t window : windows)
+        Add32(map, window);
+    map.resize(kMapMinimum, '\0');
     return map;
 }
 
@@ -999,37 +1031,37 @@ std::string Writer::Build() const
         }
     }
     for (size_t i = 0; i < all.size(); ++i) {
-        maps.push_back(UsageMap(placed[i].dataPages));
+        maps.push_back(UsageMap(pages, placed[i].dataPages));
         mapPointers.push_back(&placed[i].usedMap);
-        maps.push_back(UsageMap({}));
+        maps.push_back(UsageMap(pages, {}));
         mapPointers.push_back(&placed[i].freeMap);
         for (size_t k = 0; k < placed[i].indexPages.size(); ++k) {
-            maps.push_back(UsageMap(placed[i].indexPages[k]));
+            maps.push_back(UsageMap(pages, placed[i].indexPages[k]));
             mapPointers.push_back(&placed[i].indexMaps[k]);
         }
     }
 
-    // Page 1 and any further map pages: the global map first, sized for
-    // the file's final page count, which the map pages themselves add to.
-    size_t mapBytes = 0;
-    for (const std::string& m : maps)
-        mapBytes += m.size() + 2;
-    uint32_t extra = 0;
+    // Page 1 and any further pages of map rows, the global map first; it
+    // covers the file's final page count, to which the pages of map rows
+    // and the global map's own map pages add.
+    const size_t rowsPerPage = std::min(kMaxRowsPerPage, (kPage - kDataHeader) / (kMapMinimum + 2));
+    const uint32_t extra = uint32_t((maps.size() + 1 + rowsPerPage - 1) / rowsPerPage - 1);
+    uint32_t windows = 0;
     for (;;) {
-        const uint32_t total = pages.Count() + extra;
-        const size_t globalSize = std::max(kMapMinimum, 5 + size_t(total + 7) / 8);
-        const size_t perPage = RowPacker::Capacity() + 2;
-        const size_t need = (mapBytes + globalSize + 2 + perPage - 1) / perPage +
-                            (maps.size() + 1 + kMaxRowsPerPage - 1) / kMaxRowsPerPage;
-        if (need <= 1 + extra)
+        const uint32_t total = pages.Count() + extra + windows;
+        const uint32_t needed = total <= kType0Pages ? 0 : (total - 1) / kMapPagePages + 1;
+        if (needed == windows)
             break;
-        ++extra;
+        windows = needed;
     }
-    const uint32_t total = pages.Count() + extra;
-    std::vector<uint32_t> everything(total);
-    for (uint32_t p = 0; p < total; ++p)
-        everything[p] = p;
-    std::string global = UsageMap(everything);
+    std::vector<uint32_t> globalWindows;
+    for (uint32_t w = 0; w < windows; ++w) {
+        std::string page(kPage, '\0');
+        page[0] = 0x05;
+        page[1] = 0x01;
+        globalWindows.push_back(pages.Add(page));
+    }
+    uint32_t globalPointer = 0;
     {
         // Page 1 first, then pages added at the end.
         std::string& first = pages[1];
@@ -1039,7 +1071,7 @@ std::string Writer::Build() const
         size_t rows = 0, end = kPage, free = kPage - kDataHeader;
         uint32_t current = 1;
         auto put = [&](const std::string& row) -> uint32_t {
-            if (rows >= kMaxRowsPerPage || free < row.size() + 2) {
+            if (rows >= rowsPerPage || free < row.size() + 2) {
                 std::string page(kPage, '\0');
                 page[0] = 0x01;
                 page[1] = 0x01;
@@ -1056,9 +1088,30 @@ std::string Writer::Build() const
             Put16(page, 2, uint32_t(free));
             return (current << 8) | uint32_t(rows - 1);
         };
-        put(global);
+        std::string global(kMapMinimum, '\0');
+        if (!globalWindows.empty()) {
+            global.assign(1, '\x01');
+            for (uint32_t w : globalWindows)
+                Add32(global, w);
+            global.resize(kMapMinimum, '\0');
+        }
+        globalPointer = put(global);
         for (size_t m = 0; m < maps.size(); ++m)
             *mapPointers[m] = put(maps[m]);
+    }
+    // Every page is in use: the global map's bits, now that the count is
+    // final.
+    const uint32_t total = pages.Count();
+    for (uint32_t p = 0; p < total; ++p) {
+        if (globalWindows.empty()) {
+            std::string& page = pages[globalPointer >> 8];
+            const size_t row = U16At(page, kDataHeader + 2 * (globalPointer & 0xff));
+            page[row + 5 + p / 8] = char(uint8_t(page[row + 5 + p / 8]) | (1u << (p % 8)));
+        } else {
+            std::string& page = pages[globalWindows[p / kMapPagePages]];
+            const uint32_t bit = p % kMapPagePages;
+            page[4 + bit / 8] = char(uint8_t(page[4 + bit / 8]) | (1u << (bit % 8)));
+        }
     }
     for (size_t i = 0; i < all.size(); ++i)
         pages[placed[i].tdefPage] = TableDefinition(*all[i], placed[i]);

@@ -264,3 +264,38 @@ TEST(JetWriter, RefusesBadDefinitionsAndValues)
     w.AddRow("T", {{"Name", Variant("12345")}, {"N", Variant(2.0)}});
     EXPECT_EQ(w.RowCount("T"), 1);
 }
+
+// A table of more pages than a 64-byte bitmap reaches: its usage map names
+// map pages instead, and mdbtools finds every row through it.
+TEST(JetWriter, LargeTableUsesMapPages)
+{
+    if (!HaveMdbTools())
+        GTEST_SKIP() << "mdbtools programs missing";
+    Writer w;
+    std::vector<ColumnDef> columns = {{"Index", ColumnType::Long, 0, true}};
+    for (int c = 0; c < 15; ++c)
+        columns.push_back({"T" + std::to_string(c), ColumnType::Text, 255});
+    w.CreateTable("Wide", columns, {{"Index", "Index", true, true, true}});
+    constexpr int kRows = 600;  // one a page
+    for (int r = 0; r < kRows; ++r) {
+        std::vector<std::pair<std::string, Variant>> row;
+        for (int c = 0; c < 15; ++c)
+            row.emplace_back("T" + std::to_string(c), Variant(std::string(250, char('a' + c)) + std::to_string(r)));
+        w.AddRow("Wide", row);
+    }
+    qvtest::TempDir dir("jetw-");
+    const std::string path = WriteFile(dir, w);
+    const jetpages::File file(qvtest::ReadText(path));
+    EXPECT_GT(file.PageCount(), 600u);
+    const auto exported = qvtest::RunToolText({"mdb-export", "-H", path, "Wide"});
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(size_t(std::count(exported->begin(), exported->end(), '\n')), size_t(kRows));
+    EXPECT_NE(exported->find("\n600,\"" + std::string(250, 'a') + "599\""), std::string::npos);
+    // The table's map row is of type 1.
+    const uint32_t tdef = jetpages::TablePage(path, "Wide");
+    const uint32_t pointer = file.U32(size_t(tdef) * jetpages::File::kPage + 55);
+    const size_t mapPage = size_t(pointer >> 8) * jetpages::File::kPage;
+    const size_t row = file.U16(mapPage + 14 + 2 * (pointer & 0xff));
+    EXPECT_EQ(file.U8(mapPage + row), 0x01);
+    EXPECT_EQ(file.U8(size_t(file.U32(mapPage + row + 1)) * jetpages::File::kPage), 0x05);
+}
