@@ -265,7 +265,8 @@ inline bool IsJetFile(const std::string& path)
 
 // Copies every user table of a Jet file into a new SQLite file with the
 // outside tools only (mdb-schema and mdb-export into sqlite3), so that
-// tests can query what mdbtools reads. Dates as "%m/%d/%Y %H:%M:%S".
+// tests can query what mdbtools reads. Dates as mdb-export gives them for
+// SQLite ("YYYY-MM-DD HH:MM:SS").
 inline bool CopyJetToSqlite(const std::string& jet, const std::string& sqlite)
 {
     const auto tables = qvtest::RunToolText({"mdb-tables", "-1", jet});
@@ -279,7 +280,7 @@ inline bool CopyJetToSqlite(const std::string& jet, const std::string& sqlite)
             continue;
         }
         const auto schema = qvtest::RunToolText({"mdb-schema", "-T", table, jet, "sqlite"});
-        const auto rows = qvtest::RunToolText({"mdb-export", "-I", "sqlite", "-D", "%m/%d/%Y %H:%M:%S", jet, table});
+        const auto rows = qvtest::RunToolText({"mdb-export", "-I", "sqlite", jet, table});
         if (!schema || !rows)
             return false;
         script += *schema + *rows;

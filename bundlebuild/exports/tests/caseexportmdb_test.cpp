@@ -442,6 +442,23 @@ TEST_F(MdbExportTest, SchemaIsThePresentationProgramsLayout)
               "NativeText T, Redact B");
     for (const auto& [table, rows] : {std::pair{"IMAGES", 0u}, {"MISCEX", 1u}, {"TRANSCRIPTS", 1u}})
         ExpectIndexes(Out("Smith/case.mdb"), table, {{"Index", 0x01, rows}});
+    // The tables no row goes into stay empty; the dates are today's, the
+    // General row's creation date turned into text as the engine does.
+    for (const char* table : {"Annotations", "Authors", "Coding", "FolderOrder", "Folders", "IMAGES", "Introduced",
+                              "Issues", "Objections", "Presentations", "Queries", "Recipients", "Temp", "Type"}) {
+        EXPECT_EQ(qvtest::RunToolText({"mdb-export", "-H", Out("Smith/case.mdb"), table}).value_or("?"), "") << table;
+    }
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    const std::string today = std::to_string(now.GetMonth()) + "/" + std::to_string(now.GetDay()) + "/" +
+                              std::to_string(now.GetYear());
+    EXPECT_EQ(Sql(Out("Smith/case.mdb"), "SELECT substr(\"Creation Date\", 1, " + std::to_string(today.size() + 1) +
+                                             ") FROM General"),
+              today + " ");
+    char padded[16];
+    std::snprintf(padded, sizeof padded, "%04d-%02d-%02d", now.GetYear(), now.GetMonth(), now.GetDay());
+    EXPECT_EQ(Sql(Out("Smith/case.mdb"), "SELECT DISTINCT substr(DateAdded, 1, 10) FROM TRANSCRIPTS"), padded);
+    EXPECT_EQ(Sql(Out("Smith/case.mdb"), "SELECT IsRoot, IsMulti, NoResize, Tag, HasVideo FROM TRANSCRIPTS"),
+              "1|0|0|0|1");
     // mdbtools' SQL engine runs over the file as it is.
     const std::string query = "SELECT Name, Order FROM PresOrder WHERE Order = 1\ngo\n";
     const auto answer = qvtest::RunToolText({"mdb-sql", "-H", "-F", "-P", "-d", "|", Out("Smith/case.mdb")},
