@@ -863,7 +863,9 @@ std::string TableDefinition(const Table& t, const Placed& placed)
     Add32(d, 0);  // tdef_len, set below
     Add32(d, 0);
     Add32(d, uint32_t(t.rows.size()));
-    Add32(d, autoNumber ? uint32_t(nextAuto - 1) : 0);
+    // The next number to give, as the format describes it: read as the
+    // last one given, it only leaves a gap.
+    Add32(d, autoNumber ? uint32_t(nextAuto) : 0);
     d += char(autoNumber ? 1 : 0);
     d += std::string(3, '\0');
     Add32(d, 0);
@@ -957,7 +959,7 @@ std::string TableDefinition(const Table& t, const Placed& placed)
     if (d.size() > kPage)
         Fail(E_FAIL, "The definition of " + t.name + " does not fit a page");
     Put32(d, 8, uint32_t(d.size() - 8));
-    Put16(d, 2, uint32_t(kPage - d.size() - 8));
+    Put16(d, 2, uint32_t(d.size() + 8 <= kPage ? kPage - d.size() - 8 : 0));
     return d;
 }
 

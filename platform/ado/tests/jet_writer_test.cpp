@@ -154,6 +154,9 @@ TEST(JetWriter, ManyRowsSpanPagesAndIndexLevels)
     const auto table = file.ReadTable(page);
     ASSERT_TRUE(table);
     EXPECT_EQ(table->rows, uint32_t(kRows));
+    // The definition's autonumber is the next number to give, its flag set.
+    EXPECT_EQ(file.U32(size_t(page) * jetpages::File::kPage + 20), uint32_t(kRows + 1));
+    EXPECT_EQ(file.U8(size_t(page) * jetpages::File::kPage + 24), 1);
     ASSERT_EQ(table->indexes.size(), 1u);
     const jetpages::Index& index = table->indexes[0];
     EXPECT_EQ(index.name, "Index");
