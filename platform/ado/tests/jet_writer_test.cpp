@@ -302,3 +302,34 @@ TEST(JetWriter, LargeTableUsesMapPages)
     EXPECT_EQ(file.U8(mapPage + row), 0x01);
     EXPECT_EQ(file.U8(size_t(file.U32(mapPage + row + 1)) * jetpages::File::kPage), 0x05);
 }
+
+// A file whose catalog or table names a usage map that is not there (the
+// fuzzer's find: libmdb follows such a map into a crash) is refused by the
+// connection with an error.
+TEST(JetWriter, DamagedUsageMapsAreRefused)
+{
+    Writer w;
+    w.CreateTable("Main", {{"Index", ColumnType::Long, 0, true}}, {{"Index", "Index", true, true, true}});
+    w.AddRow("Main", {});
+    const std::string good = w.Build();
+    qvtest::TempDir dir("jetw-");
+    struct Case {
+        const char* name;
+        size_t at;
+        char byte;
+    } cases[] = {
+        {"map page not a data page", 1 * 4096, '\0'},
+        {"map row past the page's rows", 1 * 4096 + 12, '\0'},
+        {"catalog's map on page 0", 2 * 4096 + 56, '\0'},
+        {"table's map past the file", 3 * 4096 + 57, '\x7f'},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::string bad = good;
+        bad[row.at] = row.byte;
+        const std::string path = dir.Path() + "/bad.mdb";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+        ConnectionPtr connection = Connection::Create();
+        EXPECT_THROW(connection->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path), ComError);
+    }
+}
