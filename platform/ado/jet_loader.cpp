@@ -75,7 +75,12 @@ bool LoadTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* db, std::string*
         *error = std::string("cannot read table ") + entry->object_name;
         return false;
     }
-    mdb_read_columns(table);
+    // A damaged definition gives no column list, or fewer than it counts.
+    if (!mdb_read_columns(table) || !table->columns || table->columns->len < table->num_cols) {
+        *error = std::string("cannot read the fields of table ") + entry->object_name;
+        mdb_free_tabledef(table);
+        return false;
+    }
     mdb_rewind_table(table);
     const unsigned ncols = table->num_cols;
     const std::string name = Ansi(table->name);
