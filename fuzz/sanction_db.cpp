@@ -1,9 +1,11 @@
 // Sanction transcript databases through the import's reading: the input is
-// the database file (a SQLite file; other input is left alone, the Jet
-// reader having its own target) read through the three query sets, then
-// imported by a host that takes the text file and stops before the
-// conversion. Seeds: corpus/sanction_db (files the sqlite3 tool made from
-// the schema the tests use, with NULLs, page breaks and odd times).
+// the database file (a Jet 4.0 file, as the exports now write, or a SQLite
+// file of the form earlier builds wrote; other input is left alone) read
+// through the three query sets, then imported by a host that takes the
+// text file and stops before the conversion. Seeds: corpus/sanction_db
+// (SQLite files the sqlite3 tool made from the schema the tests use, and
+// Jet files the Jet writer made with the export's tables, each with NULLs,
+// page breaks and odd times).
 #include "import/importwizard/core/sanctionimport.h"
 
 #include "fuzz/scratch_file.h"
@@ -51,7 +53,10 @@ struct TextFolder {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char kMagic[] = "SQLite format 3";
-    if (size < sizeof kMagic || std::memcmp(data, kMagic, sizeof kMagic) != 0)
+    static const char kJetMagic[] = "\0\1\0\0Standard Jet DB";
+    const bool sqlite = size >= sizeof kMagic && std::memcmp(data, kMagic, sizeof kMagic) == 0;
+    const bool jet = size >= sizeof kJetMagic && std::memcmp(data, kJetMagic, sizeof kJetMagic) == 0;
+    if (!sqlite && !jet)
         return 0;
     static qvfuzz::ScratchFile file("fuzz_sanction_db");
     static TextFolder folder;

@@ -581,8 +581,8 @@ constexpr FormatEntry kBundleFormats[] = {
     {"Rariduvuv 4 Bundle", "*.xml", "xml"},
     {"Quovella 10 QEF", "*.qef", "qef"},
     {"Summation SBF", "*.sbf", "sbf"},
-    {"Sanction Case MDB, SQLite", "*.mdb", "mdb"},
-    {"Sanction MDB, SQLite (whole bundle)", "*.mdb", "mdb"},
+    {"Sanction Case MDB", "*.mdb", "mdb"},
+    {"Sanction MDB (whole bundle)", "*.mdb", "mdb"},
 };
 
 // A save dialog over a list of formats (the first listed is firstFormat);

@@ -17,10 +17,10 @@ constexpr const char* kTitles[] = {"Parvex Bundle", "Parvex Bundle Disk", "Rarid
 const char* Filter(bool shortList)
 {
     return shortList ? "Parvex Bundle (*.ptz)|*.ptz|Rariduvuv 4 Bundle (Bundle.xml)|*.xml|Quovella 10 QEF "
-                       "(*.qef)|*.qef|Summation SBF (*.sbf)|*.sbf|Sanction MDB, SQLite (*.mdb)|*.mdb||"
+                       "(*.qef)|*.qef|Summation SBF (*.sbf)|*.sbf|Sanction MDB (*.mdb)|*.mdb||"
                      : "Parvex Bundle (*.ptz)|*.ptz|Parvex Bundle Disk (*.ptz, viewer.exe)|*.ptz|Rariduvuv 4 "
                        "Bundle (Bundle.xml)|*.xml|Quovella 10 QEF (*.qef)|*.qef|Summation SBF (*.sbf)|*.sbf|"
-                       "Sanction MDB, SQLite (*.mdb)|*.mdb|Sanction Case MDB, SQLite (*.mdb)|*.mdb||";
+                       "Sanction MDB (*.mdb)|*.mdb|Sanction Case MDB (*.mdb)|*.mdb||";
 }
 
 const char* DefaultExtension(int32_t kind)

@@ -10,7 +10,7 @@
 #include "bundlebuild/exports/caseexhibitname.h"
 #include "bundlebuild/exports/casevideo.h"
 #include "bundlebuild/saveas.h"
-#include "platform/ado/recordset.h"
+#include "platform/ado/comerror.h"
 #include "image/imagemanager.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
@@ -195,21 +195,6 @@ constexpr const char* kCaseFolders[] = {
 };
 
 // ---------------------------------------------------------------- small helpers
-
-std::string MdbColumnType(const SMdbField& field)
-{
-    // Declared types that give SQLite the affinity of the Jet type and the
-    // connection the variant type it reads back.
-    switch (field.type) {
-    case kMdbBoolean: return "YESNO";
-    case kMdbLong: return "INTEGER";
-    case kMdbSingle: return "REAL";
-    case kMdbDate: return "DATETIME";
-    case kMdbText: return "VARCHAR(" + std::to_string(field.size > 0 ? field.size : 255) + ")";
-    case kMdbMemo: return "LONGTEXT";
-    }
-    return "TEXT";
-}
 
 std::string MdbDateText(const COleDateTime& date)
 {
@@ -422,69 +407,48 @@ void CPubCaseExportMDB::CreateDatabase(const std::string& path)
     options.overwriteReadOnly = true;
     if (const int error = pathfs::Begin(m_dbFile, target, options); error != 0)
         THROW_CASE_EXPORT(CCaseExportException::kFileIO, std::string(target.c_str()) + ": " + std::strerror(error));
-    std::string quoted = m_dbFile.TempPath();
-    for (size_t at = 0; (at = quoted.find('"', at)) != std::string::npos; at += 2)
-        quoted.insert(at, 1, '"');
-    m_db = ado::Connection::Create();
-    // Texts go in as UTF-8, which every reader of a SQLite file expects.
-    m_db->Open("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"" + quoted + "\";Text Encoding=UTF-8");
-    // Nothing reads the temporary before it is complete: no journal file
-    // beside the target, no flush per statement (the replacement flushes
-    // the whole file before it is renamed).
-    m_db->Execute("PRAGMA journal_mode=MEMORY", nullptr, ado::adExecuteNoRecords);
-    m_db->Execute("PRAGMA synchronous=OFF", nullptr, ado::adExecuteNoRecords);
-    m_db->BeginTrans();
+    // The Jet file is laid out whole when it is complete.
+    m_db = std::make_unique<ado::jet::Writer>();
 }
 
 void CPubCaseExportMDB::CloseDatabase(bool keep)
 {
-    if (m_db) {
-        ado::ConnectionPtr db = std::move(m_db);
-        if (!keep) {
-            if (db->InTransaction())
-                try {
-                    db->RollbackTrans();
-                } catch (const ado::ComError&) {
-                    // The temporary is dropped below anyway.
-                }
-            try {
-                db->Close();
-            } catch (const ado::ComError&) {
-            }
-            m_dbFile.Abandon();
-            return;
-        }
-        db->CommitTrans();
-        db->Close();
-    }
-    if (keep && m_dbFile.Descriptor() >= 0)
-        if (const int error = m_dbFile.Commit(); error != 0)
-            THROW_CASE_EXPORT(CCaseExportException::kFileIO, m_dbFile.Target() + ": " + std::strerror(error));
-    if (!keep)
+    std::unique_ptr<ado::jet::Writer> db = std::move(m_db);
+    if (!keep || !db || m_dbFile.Descriptor() < 0) {
         m_dbFile.Abandon();
+        return;
+    }
+    const std::string bytes = db->Build();
+    if (const int error = platform::fs::WriteAll(m_dbFile.Descriptor(), bytes.data(), bytes.size()); error != 0) {
+        m_dbFile.Abandon();
+        THROW_CASE_EXPORT(CCaseExportException::kFileIO, m_dbFile.Target() + ": " + std::strerror(error));
+    }
+    if (const int error = m_dbFile.Commit(); error != 0)
+        THROW_CASE_EXPORT(CCaseExportException::kFileIO, m_dbFile.Target() + ": " + std::strerror(error));
 }
 
 void CPubCaseExportMDB::CreateTable(const std::string& name, const SMdbField* fields)
 {
-    const ado::Dialect& dialect = m_db->GetDialect();
-    std::string sql = "CREATE TABLE " + dialect.QuoteIdentifier(name) + " (";
-    std::vector<std::string> indexes;
+    std::vector<ado::jet::ColumnDef> columns;
+    std::vector<ado::jet::IndexDef> indexes;
     for (const SMdbField* field = fields; field->name[0] != '\0'; ++field) {
-        if (field != fields)
-            sql += ", ";
-        sql += dialect.QuoteIdentifier(field->name) + " " + MdbColumnType(*field);
+        ado::jet::ColumnDef column;
+        column.name = field->name;
+        column.type = ado::jet::ColumnType(uint8_t(field->type));
+        column.size = field->type == kMdbText ? field->size : 0;
+        column.autoIncrement = (field->attributes & kMdbAutoIncrement) != 0;
+        // Not required; the empty text is allowed for Text and Memo only.
+        column.required = false;
+        column.allowZeroLength = field->type == kMdbText || field->type == kMdbMemo;
+        columns.push_back(column);
         // The auto-numbered field is the primary index; a unique field
-        // gets an index of its own, named like the field.
+        // gets an index of its own; both are named like the field.
         if (field->attributes & kMdbAutoIncrement)
-            sql += " PRIMARY KEY AUTOINCREMENT NOT NULL";
+            indexes.push_back({field->name, field->name, true, true, true});
         else if (field->attributes & kMdbUnique)
-            indexes.push_back("CREATE UNIQUE INDEX " + dialect.QuoteIdentifier(name + "_" + field->name) + " ON " +
-                              dialect.QuoteIdentifier(name) + " (" + dialect.QuoteIdentifier(field->name) + ")");
+            indexes.push_back({field->name, field->name, false, true, true});
     }
-    sql += ")";
-    m_db->Execute(sql, nullptr, ado::adExecuteNoRecords);
-    for (const std::string& index : indexes)
-        m_db->Execute(index, nullptr, ado::adExecuteNoRecords);
+    m_db->CreateTable(name, columns, indexes);
 }
 
 void CPubCaseExportMDB::CreateTranscriptTables()
@@ -497,25 +461,15 @@ void CPubCaseExportMDB::CreateTranscriptTables()
 void CPubCaseExportMDB::InsertRow(const std::string& table, const std::vector<std::string>& columns,
                                   const std::vector<ado::Variant>& values)
 {
-    const ado::Dialect& dialect = m_db->GetDialect();
-    std::string sql = "INSERT INTO " + dialect.QuoteIdentifier(table) + " (";
-    std::string marks;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (i > 0) {
-            sql += ", ";
-            marks += ", ";
-        }
-        sql += dialect.QuoteIdentifier(columns[i]);
-        marks += dialect.Placeholder(int(i + 1));
-    }
-    sql += ") VALUES (" + marks + ")";
-    m_db->ExecuteParams(sql, values, nullptr, ado::adExecuteNoRecords);
+    std::vector<std::pair<std::string, ado::Variant>> row;
+    for (size_t i = 0; i < columns.size(); ++i)
+        row.emplace_back(columns[i], values[i]);
+    m_db->AddRow(table, row);
 }
 
 int32_t CPubCaseExportMDB::RowCount(const std::string& table)
 {
-    ado::RecordsetPtr rows = m_db->Execute("SELECT COUNT(*) FROM " + m_db->GetDialect().QuoteIdentifier(table));
-    return rows && !rows->IsEOF() ? rows->GetValue(0).AsLong() : 0;
+    return m_db->RowCount(table);
 }
 
 void CPubCaseExportMDB::WriteInfoRow(CTXFile& transcript, const COleDateTime& date, const std::string& firstName,

@@ -3,13 +3,10 @@
 // database case.mdb with the case tables and a line table per transcript,
 // and the exhibit and video files in its item folders).
 //
-// The databases are SQLite files made through platform/ado; the tables,
-// fields, indexes and rows are those the presentation program's Jet
-// databases have, so that the import library's Sanction reading takes them
-// back through the same connection, whose "Text Encoding=UTF-8" keeps the
-// texts as UTF-8 in the file. Values from the bundle are bound as
-// parameters; only the fixed table and field names below are written into
-// SQL, quoted by the connection's dialect.
+// The databases are Jet 4.0 files made by platform/ado's Jet writer, with
+// the tables, fields, indexes and rows the presentation program reads; the
+// import library's Sanction reading takes them back through mdbtools. No
+// SQL is made: values from the bundle go to the writer as values.
 //
 // Nothing is left half-written: the transcript database is built in a
 // temporary beside the target and put in its place by the one file
@@ -25,7 +22,7 @@
 #pragma once
 
 #include "bundlebuild/exports/caseexport.h"
-#include "platform/ado/connection.h"
+#include "platform/ado/jet_writer.h"
 #include "platform/fs/fs.h"
 
 #include <cstdint>
@@ -128,7 +125,7 @@ private:
     int32_t RowCount(const std::string& table);
     std::string StoredCaseName() const;
 
-    ado::ConnectionPtr m_db;
+    std::unique_ptr<ado::jet::Writer> m_db;
     platform::fs::FileReplacement m_dbFile;
     std::unique_ptr<CCaseVideoData> m_videoData;
     std::string m_caseFolder;

@@ -32,7 +32,7 @@ constexpr std::array<STxSaveType, kTxSaveTypeCount + 1> kTypes = {{
     {"Devido XML", "Devido XML File(*.xml)", "*.xml", "xml"},
     {"Portable Transcript Format", "Portable Transcript Format (*.ptf)", "*.ptf", "ptf"},
     {"Summation SBF", "Summation SBF File (*.sbf)", "*.sbf", "sbf"},
-    {"Sanction MDB", "Sanction MDB, SQLite (*.mdb)", "*.mdb", "mdb"},
+    {"Sanction MDB", "Sanction MDB File (*.mdb)", "*.mdb", "mdb"},
 }};
 
 constexpr const char* kPlacements[] = {"Top Left", "Top Right", "Bottom Left", "Bottom Right"};

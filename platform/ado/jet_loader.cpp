@@ -1,12 +1,16 @@
 // A Jet (.mdb) file read through mdbtools and loaded into SQLite.
 #include "platform/ado/backend.h"
 
+#include "platform/ado/jet_writer.h"
 #include "platform/codepage/codepage.h"
 
 #include <mdbtools.h>
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,7 +75,12 @@ bool LoadTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* db, std::string*
         *error = std::string("cannot read table ") + entry->object_name;
         return false;
     }
-    mdb_read_columns(table);
+    // A damaged definition gives no column list, or fewer than it counts.
+    if (!mdb_read_columns(table) || !table->columns || table->columns->len < table->num_cols) {
+        *error = std::string("cannot read the fields of table ") + entry->object_name;
+        mdb_free_tabledef(table);
+        return false;
+    }
     mdb_rewind_table(table);
     const unsigned ncols = table->num_cols;
     const std::string name = Ansi(table->name);
@@ -180,9 +189,68 @@ bool LoadTable(MdbHandle* mdb, MdbCatalogEntry* entry, sqlite3* db, std::string*
     return ok;
 }
 
+// libmdb follows a table's usage maps without checking them and crashes
+// on one that names a missing row or page: the maps of a Jet 4 table are
+// checked here before libmdb reads the table. bytes: the whole file.
+bool UsageMapsHold(const std::string& bytes, uint32_t tdefPage) {
+    constexpr size_t kPage = 4096;
+    const size_t pages = bytes.size() / kPage;
+    auto u8 = [&](size_t at) { return at < bytes.size() ? uint8_t(bytes[at]) : uint8_t(0); };
+    auto u16 = [&](size_t at) { return uint32_t(u8(at)) | (uint32_t(u8(at + 1)) << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    if (tdefPage == 0 || tdefPage >= pages || u8(tdefPage * kPage) != 0x02)
+        return false;
+    for (const size_t field : {size_t(55), size_t(59)}) {
+        const uint32_t pointer = u32(tdefPage * kPage + field);
+        const size_t page = pointer >> 8;
+        const uint32_t row = pointer & 0xff;
+        if (page == 0 || page >= pages || u8(page * kPage) != 0x01)
+            return false;
+        const size_t p = page * kPage;
+        const uint32_t rows = u16(p + 12);
+        if (row >= rows || 14 + 2 * size_t(rows) > kPage)
+            return false;
+        const size_t start = u16(p + 14 + 2 * size_t(row)) & 0x1fff;
+        const size_t end = row == 0 ? kPage : u16(p + 14 + 2 * size_t(row - 1)) & 0x1fff;
+        if (start < 14 + 2 * size_t(rows) || end > kPage || start + 5 > end)
+            return false;
+        const uint8_t type = u8(p + start);
+        if (type == 1) {
+            for (size_t at = p + start + 1; at + 4 <= p + end; at += 4)
+                if (const uint32_t mapPage = u32(at); mapPage != 0 && (mapPage >= pages || u8(mapPage * kPage) != 0x05))
+                    return false;
+        } else if (type != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool LoadJetIntoSqlite(const std::string& path, sqlite3* db, std::string* error) {
+    // Jet 4 files (4 KB pages) have their catalog's and tables' usage maps
+    // checked before libmdb follows them.
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool jet4 = bytes.size() > 0x98 && bytes[0x14] != 0;
+    if (jet4) {
+        // An encrypted file's pages cannot be read here: left to libmdb.
+        uint8_t header[128];
+        std::memcpy(header, bytes.data() + 0x18, sizeof header);
+        static const uint8_t kHeaderKey[4] = {0xc7, 0xda, 0x39, 0x6b};
+        jet::detail::Rc4(kHeaderKey, 4, header, sizeof header);
+        const uint32_t databaseKey = uint32_t(header[0x26]) | uint32_t(header[0x27]) << 8 |
+                                     uint32_t(header[0x28]) << 16 | uint32_t(header[0x29]) << 24;
+        jet4 = databaseKey == 0;
+    }
+    if (jet4 && !UsageMapsHold(bytes, 2)) {
+        *error = "the catalog's page maps are damaged";
+        return false;
+    }
     MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
     if (!mdb) {
         *error = "not a Jet database, or it cannot be read";
@@ -199,6 +267,11 @@ bool LoadJetIntoSqlite(const std::string& path, sqlite3* db, std::string* error)
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry))
             continue;
+        if (jet4 && !UsageMapsHold(bytes, uint32_t(entry->table_pg))) {
+            *error = std::string("the page maps of table ") + entry->object_name + " are damaged";
+            ok = false;
+            break;
+        }
         ok = LoadTable(mdb, entry, db, error);
     }
     if (ok)

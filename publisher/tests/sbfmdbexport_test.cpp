@@ -10,6 +10,7 @@
 #include "samples/samplebundle.h"
 #include "shell/quorantapp.h"
 #include "testsupport/files.h"
+#include "testsupport/jetpages.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
 #include "platform/ui/modal.h"
@@ -28,9 +29,13 @@ namespace {
 
 constexpr int kCmdSaveBundleSbf = 32875;
 
+// A query over the Jet database as mdbtools reads it (copied into sqlite3).
 std::string SqlOf(const std::string& database, const std::string& query)
 {
-    std::string text = qvtest::RunToolText({"sqlite3", "-readonly", database, query}).value_or("<failed>");
+    qvtest::TempFile copy("jetcopy-");
+    if (!qvtest::jetpages::IsJetFile(database) || !qvtest::jetpages::CopyJetToSqlite(database, copy.Path()))
+        return "<not a Jet file mdbtools reads>";
+    std::string text = qvtest::RunToolText({"sqlite3", "-readonly", copy.Path(), query}).value_or("<failed>");
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
     return text;
@@ -92,7 +97,7 @@ TEST(ProgramCaseExport, SummationPackageAndSanctionCase)
     // no transcript named the database is the case's.
     boxes.clear();
     answer = home.Path() + "/Sample case.mdb";
-    filter = "Sanction MDB, SQLite (*.mdb)";
+    filter = "Sanction MDB (*.mdb)";
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveBundleSbf));
     qvtest::Settle(3);
     // The filmed deposition's media were never looked for in this session
@@ -105,7 +110,7 @@ TEST(ProgramCaseExport, SummationPackageAndSanctionCase)
     EXPECT_EQ(boxes.front().rfind(missing, 0), 0u) << boxes.front();
     const std::string database = home.Path() + "/Sample case/case.mdb";
     ASSERT_TRUE(qvtest::Exists(database));
-    if (qvtest::ToolOrSkip("sqlite3")) {
+    if (qvtest::ToolOrSkip("sqlite3") && qvtest::ToolOrSkip("mdb-export")) {
         EXPECT_EQ(SqlOf(database, "SELECT count(*) FROM TRANSCRIPTS"), "2");
         EXPECT_EQ(SqlOf(database, "SELECT (SELECT count(DISTINCT \"Group\") FROM DOCUMENTS) + "
                                   "(SELECT count(*) FROM MISCEX)"),

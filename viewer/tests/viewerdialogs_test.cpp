@@ -259,9 +259,9 @@ TEST(FileFilters, EveryFilterTheProgramBuildsNamesEachTypeOnceWithItsPatterns)
             EXPECT_EQ(QtPatterns(name), wanted) << name.toStdString();
             EXPECT_EQ(name.count(QLatin1Char('(') + wanted.join(QLatin1Char(' ')) + QLatin1Char(')')), 1)
                 << name.toStdString();
-            // The Sanction databases are SQLite files, whatever their extension says.
+            // The Sanction databases are Jet files again: no entry calls them SQLite.
             if (wanted == QStringList{QStringLiteral("*.mdb")}) {
-                EXPECT_TRUE(name.contains(QStringLiteral("SQLite"))) << name.toStdString();
+                EXPECT_FALSE(name.contains(QStringLiteral("SQLite"))) << name.toStdString();
             }
         }
     }

@@ -476,7 +476,7 @@ TEST_F(TxOpsTest, SummationAndSanctionTranscriptExports)
     AddTranscript(kGuidA, "Smith");
     auto hook = ScriptModals();
     for (const auto& [format, name, magic] :
-         {std::tuple{7, "/smith.sbf", "PK"}, {8, "/smith.mdb", "SQLite format 3"}}) {
+         {std::tuple{7, "/smith.sbf", std::string("PK")}, {8, "/smith.mdb", std::string("\0\1\0\0Standard Jet DB", 19)}}) {
         SCOPED_TRACE(format);
         m_script.messages.clear();
         ChooseTranscriptTarget(format, Out() + name);

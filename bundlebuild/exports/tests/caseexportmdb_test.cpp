@@ -1,5 +1,6 @@
 // The Sanction exports: the transcript database and the case folder, each
-// checked with the sqlite3 tool, their failures through the file layer's
+// read back by mdbtools (copied into sqlite3 for the queries) and by a
+// decoder of the index pages, their failures through the file layer's
 // seam, a cancel from the progress callback, and the save dialog's check
 // of a case's record length.
 #include "bundlebuild/exports/caseexportmdb.h"
@@ -9,13 +10,16 @@
 #include "bundlebuild/exports/tests/casefixture.h"
 #include "platform/ado/recordset.h"
 #include "platform/fs/faultfs.h"
+#include "testsupport/jetpages.h"
 #include "transcript/sessionmgr.h"
+#include "transcript/tests/ptxfixture.h"
 #include "transcript/txfile.h"
 #include "util/oledate.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sstream>
 
 namespace {
 
@@ -45,6 +49,65 @@ protected:
             exporter.ExportFromBundle(path, &Bundle(), CContentId());
         });
     }
+    // The tables and fields as mdb-schema reads them: "Table: Field Type,
+    // ..." a line per table, with L Long, T Text (255), B Boolean, S
+    // Single, D Date, M Memo.
+    static std::string Schema(const std::string& db)
+    {
+        const auto text = qvtest::RunToolText({"mdb-schema", db, "access"});
+        EXPECT_TRUE(text.has_value());
+        std::string out;
+        std::istringstream lines(text.value_or(""));
+        std::string line;
+        const std::pair<const char*, const char*> kinds[] = {
+            {"Long Integer", "L"}, {"Text (255)", "T"}, {"Boolean", "B"}, {"Single", "S"},
+            {"DateTime", "D"},     {"Memo/Hyperlink", "M"}};
+        bool first = true;
+        while (std::getline(lines, line)) {
+            if (line.rfind("CREATE TABLE [", 0) == 0) {
+                out += (out.empty() ? "" : "\n") + line.substr(14, line.size() - 15) + ":";
+                first = true;
+            } else if (line.size() > 2 && line[0] == '\t' && line[1] == '[') {
+                const size_t close = line.find(']');
+                std::string kind = "?";
+                for (const auto& [name, letter] : kinds)
+                    if (line.find(name, close) != std::string::npos)
+                        kind = letter;
+                out += std::string(first ? " " : ", ") + line.substr(2, close - 2) + " " + kind;
+                first = false;
+            }
+        }
+        return out;
+    }
+    struct ExpectedIndex {
+        const char* name;
+        uint8_t kind;  // 0x01 primary
+        size_t entries;
+    };
+    // The table's indexes as its definition and index pages hold them
+    // (read from the format's description): over the field of their name,
+    // unique and required, one entry per row.
+    static void ExpectIndexes(const std::string& db, const std::string& name, std::vector<ExpectedIndex> expected)
+    {
+        SCOPED_TRACE(name);
+        const qvtest::jetpages::File file(qvtest::ReadText(db));
+        const auto table = file.ReadTable(qvtest::jetpages::TablePage(db, name));
+        ASSERT_TRUE(table);
+        ASSERT_EQ(table->indexes.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const qvtest::jetpages::Index& index = table->indexes[i];
+            EXPECT_EQ(index.name, expected[i].name);
+            EXPECT_EQ(index.kind, expected[i].kind);
+            EXPECT_EQ(index.flags & 0x09, 0x09);
+            ASSERT_EQ(index.columns.size(), 1u);
+            EXPECT_EQ(table->columns.at(index.columns[0]).name, expected[i].name);
+            EXPECT_EQ(file.LeafEntries(index).size(), expected[i].entries);
+        }
+        for (const qvtest::jetpages::Column& column : table->columns)
+            if (column.type == 0x0a || column.type == 0x0c) {
+                EXPECT_EQ(column.sortOrder, 0x0409) << column.name;
+            }
+    }
     static std::string Today()
     {
         const COleDateTime now = COleDateTime::GetCurrentTime();
@@ -68,7 +131,7 @@ TEST_F(MdbExportTest, TranscriptDatabaseHoldsItsLinesAndVideos)
               "Info\nMain\nMPEGS");
     EXPECT_EQ(Sql(db, "SELECT group_concat(name, ',') FROM pragma_table_info('Main')"),
               "Index,TimeCode,TimeStamp,Temp,PageNum,LineNum,NoDisplay,Text,Native,Redact");
-    EXPECT_EQ(Sql(db, "SELECT pk FROM pragma_table_info('Main') WHERE name='Index'"), "1");
+    ExpectIndexes(db, "Main", {{"Index", 0x01, 78}});
     EXPECT_EQ(Sql(db, "SELECT FirstName, LastName, Date, StartPage, EndPage, LinesPerPage, Complete, "
                       "MediaGroup IS NULL FROM Info"),
               "Ann|Smith|03/07/2010|1|3|25|1|1");
@@ -136,6 +199,49 @@ TEST_F(MdbExportTest, OpenTranscriptHasNoVideo)
     EXPECT_EQ(Sql(db, "SELECT count(*) FROM MPEGS"), "0");
 }
 
+// A transcript of the reader's own fixture, written as the open
+// transcript's database: mdb-export's rows are the ones worked out from
+// the layout here: a line feed inside a line becomes a blank, the text
+// keeps its accented letter, each page ends with its page-end row (the
+// last page too), no line has a time, the Info row counts the middle page.
+TEST_F(MdbExportTest, OpenTranscriptRowsAsMdbExportReadsThem)
+{
+    if (!qvtest::ToolOrSkip("mdb-export"))
+        return;
+    ptxfixture::Spec spec;
+    ptxfixture::Record first;
+    first.lines = {{1, "Q.  Where were\nyou?", ""}, {2, "A.  At the caf\xe9.", ""}};
+    ptxfixture::Record second;
+    second.lines = {{1, "Q.  And then?", ""}};
+    spec.pages.push_back({5, ptxfixture::EncodeRecord(first), {}, 0});
+    spec.pages.push_back({6, ptxfixture::EncodeRecord(second), {}, 0});
+    const std::string ptx = P("lf.ptx");
+    ASSERT_TRUE(ptxfixture::WriteFile(ptx, ptxfixture::Build(spec, m_dir.Path())));
+    CTXSessionMgr sessions;
+    CTXFile* transcript = sessions.OpenSession(ptx);
+    ASSERT_NE(transcript, nullptr);
+    CTXAuxData aux;
+    aux.szWitnessFirst.Set("Ann");
+    const std::string db = P("lf.mdb");
+    const auto error = RunExport([&] { CPubCaseExportMDB().ExportTranscript(db, *transcript, aux); });
+    EXPECT_TRUE(sessions.CloseSession(transcript));
+    ASSERT_EQ(error, nullptr) << error->GetUserString();
+    EXPECT_EQ(qvtest::RunToolText({"mdb-export", db, "Main"}).value_or(""),
+              "Index,TimeCode,TimeStamp,Temp,PageNum,LineNum,NoDisplay,Text,Native,Redact\n"
+              "1,,,\"LN\",5,1,0,\"1    Q.  Where were you?\",,0\n"
+              "2,,,\"LN\",5,2,0,\"2    A.  At the caf\xc3\xa9.\",,0\n"
+              "3,,,\"PG\",5,0,0,,,0\n"
+              "4,,,\"LN\",6,1,0,\"1    Q.  And then?\",,0\n"
+              "5,,,\"PG\",6,0,0,,,0\n");
+    const auto info = qvtest::RunToolText({"mdb-export", "-H", db, "Info"});
+    ASSERT_TRUE(info);
+    // Index, MediaGroup and SourceCase empty, the names, the date, pages 5 to
+    // 6, the middle page's one line, complete.
+    EXPECT_EQ(info->substr(0, 13), "1,,,\"Ann\",\"_\"") << *info;
+    EXPECT_EQ(info->substr(info->size() - 9), ",5,6,1,1\n") << *info;
+    EXPECT_EQ(qvtest::RunToolText({"mdb-export", "-H", db, "MPEGS"}).value_or("?"), "");
+}
+
 // A new database replaces an old file only when it is complete: a write
 // refused at any of its steps, or a transcript that fails its checksum,
 // raises the export error and leaves the old file (or none) as it was.
@@ -152,6 +258,9 @@ TEST_F(MdbExportTest, FailureLeavesTheTargetAsItWas)
          CCaseExportException::kFileIO},
         {"rename", [](const Call& c) { return c.op == Op::Rename && c.target.find("depo.mdb") != std::string::npos
                                                    ? Fault::Error(EIO) : Fault::None(); },
+         CCaseExportException::kFileIO},
+        {"write", [](const Call& c) { return c.op == Op::Write && c.path.find("/out/") != std::string::npos
+                                                  ? Fault::Error(ENOSPC) : Fault::None(); },
          CCaseExportException::kFileIO},
         {"flush", [](const Call& c) { return c.op == Op::Flush && c.path.find("/out/") != std::string::npos
                                                   ? Fault::Error(EIO) : Fault::None(); },
@@ -230,9 +339,10 @@ TEST_F(MdbExportTest, CaseFolderHoldsTheCase)
               "Annotations,Authors,CaseInfo,Coding,DOCUMENTS,FolderOrder,Folders,General,IMAGES,Introduced,Issues,"
               "MISCEX,Objections,Presentations,PresOrder,Queries,Recipients,Temp,TRANSCRIPTS,Type,VIDEOS,TRAN007,"
               "TRAN008");
-    EXPECT_EQ(Sql(db, "SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='DOCUMENTS' AND "
-                      "sql LIKE 'CREATE UNIQUE INDEX%'"),
-              "1");
+    ExpectIndexes(db, "DOCUMENTS", {{"Index", 0x01, 2}, {"ID", 0x00, 2}});
+    ExpectIndexes(db, "TRAN007", {{"Index", 0x01, 78}});
+    ExpectIndexes(db, "VIDEOS", {{"Index", 0x01, 2}});
+    ExpectIndexes(db, "General", {});
     EXPECT_EQ(Sql(db, "SELECT CaseName FROM CaseInfo"), "Smith v. Jones");
     EXPECT_EQ(Sql(db, "SELECT Version, CaseName, File, LastSize, SizeAtLoad IS NULL, CaseItems, Bullets, Other "
                       "FROM General"),
@@ -267,6 +377,94 @@ TEST_F(MdbExportTest, CaseFolderHoldsTheCase)
     EXPECT_EQ(percents, (std::vector<int32_t>{0, 10, 20, 30, 30, 70, 70, 100}));
     EXPECT_EQ(log.reports.front().title, "Initializing...");
     EXPECT_EQ(log.reports[4].status, "Exporting exhibit 1 of 2...");
+}
+
+// The tables and their fields in their order and types, as mdb-schema
+// reads them from both kinds of file, against the presentation program's
+// layout written out here.
+TEST_F(MdbExportTest, SchemaIsThePresentationProgramsLayout)
+{
+    if (!qvtest::ToolOrSkip("mdb-schema"))
+        return;
+    MakeBundle();
+    const std::string db = Out("depo.mdb");
+    ASSERT_EQ(ExportTranscriptDb(db), nullptr);
+    EXPECT_EQ(qvtest::RunToolText({"mdb-ver", db}).value_or(""), "JET4\n");
+    EXPECT_EQ(Schema(db),
+              "Info: Index L, MediaGroup T, SourceCase T, FirstName T, LastName T, Date T, StartPage L, EndPage L, "
+              "LinesPerPage L, Complete B\n"
+              "Main: Index L, TimeCode S, TimeStamp T, Temp T, PageNum L, LineNum L, NoDisplay B, Text T, Native T, "
+              "Redact B\n"
+              "MPEGS: Index L, MediaGroup T, ID T, FullPath T, Duration S, Offset S");
+    ExpectIndexes(db, "Info", {{"Index", 0x01, 1}});
+    // No field required; the empty text allowed for Text and Memo alone.
+    const auto props = qvtest::RunToolText({"mdb-prop", db, "MPEGS"});
+    EXPECT_EQ(props.value_or(""), "name: Index\n\tRequired: no\n\nname: MediaGroup\n\tAllowZeroLength: yes\n\t"
+                                  "Required: no\n\nname: ID\n\tAllowZeroLength: yes\n\tRequired: no\n\n"
+                                  "name: FullPath\n\tAllowZeroLength: yes\n\tRequired: no\n\nname: Duration\n\t"
+                                  "Required: no\n\nname: Offset\n\tRequired: no\n\n");
+    ExpectIndexes(db, "MPEGS", {{"Index", 0x01, 2}});
+
+    ASSERT_EQ(ExportCase(Out("Smith.mdb")), nullptr);
+    const std::string item =
+        "Index L, Group T, Grouping T, ID T, PageNum S, SourceID L, Filepath T, File T, Volume T, Description M, "
+        "ExhibitNum T, TrialNum T, Notes M, AddedBy T, IsRoot B, IsMulti B, NoResize B, Admitted D, DateAdded D, "
+        "SegmentInfo T, Tag B";
+    EXPECT_EQ(Schema(Out("Smith/case.mdb")),
+              "Annotations: ID T, Table T, AnnData M, AltLangID T\n"
+              "Authors: Authors T\n"
+              "CaseInfo: CaseName T, TrialDate D, Location T, Personnel M, DateInfo M\n"
+              "Coding: SourceID T, SourceGroup T, Table T, DocDate D, Type T, Authors M, Recipients M, Issues M, "
+              "Privileged B, Flag B, Summary M, Status L, Reason T, StatusDate D, Objections M, Introduced T, User T, "
+              "BatesNum T, Other T\n"
+              "DOCUMENTS: " + item + ", FileSize T, OCRText T, StudioType T\n"
+              "FolderOrder: Name T, Order L\n"
+              "Folders: Name T, Group T, ID T, Icon L, Show B, PageNum L, Record T\n"
+              "General: Creation Date T, CreatedBy T, Version T, SizeAtLoad L, CaseName T, File T, LastSize L, "
+              "Bullets T, Captures T, CaseItems T, Exports T, OCRText T, Other T, Selective T, Stills T, TextClips T, "
+              "TimeLines T\n"
+              "IMAGES: " + item + ", FileSize T, OCRText T, StudioType T\n"
+              "Introduced: Introduced T\n"
+              "Issues: Issues T\n"
+              "MISCEX: " + item + ", FileSize T, OCRText T, StudioType T\n"
+              "Objections: Objections T\n"
+              "Presentations: Name T, Sequence L, Group T, ID T, Icon L, Show B, PageNum L, Record T\n"
+              "PresOrder: Name T, Order L\n"
+              "Queries: Name T, SQL M, CreationDate D, Order L, Show B\n"
+              "Recipients: Recipients T\n"
+              "Temp: Group T, ID T, PageNum L, Icon L\n"
+              "TRANSCRIPTS: " + item + ", HasVideo B, Date T, FirstName T, LastName T, MediaGroup T, StartPage T, "
+              "EndPage T, LinesPerPage T, TranTable T, Complete T, UID T, Vol T\n"
+              "Type: Type T\n"
+              "VIDEOS: " + item + ", FileSize T, TranTable T, Length S, Offset S, Sequence L, MultiSegs M, ExSync M, "
+              "Still T\n"
+              "TRAN007: Index L, Timecode S, Timestamp T, TEMP T, PageNum L, LineNum L, NoDisplay B, Text T, "
+              "NativeText T, Redact B");
+    for (const auto& [table, rows] : {std::pair{"IMAGES", 0u}, {"MISCEX", 1u}, {"TRANSCRIPTS", 1u}})
+        ExpectIndexes(Out("Smith/case.mdb"), table, {{"Index", 0x01, rows}});
+    // The tables no row goes into stay empty; the dates are today's, the
+    // General row's creation date turned into text as the engine does.
+    for (const char* table : {"Annotations", "Authors", "Coding", "FolderOrder", "Folders", "IMAGES", "Introduced",
+                              "Issues", "Objections", "Presentations", "Queries", "Recipients", "Temp", "Type"}) {
+        EXPECT_EQ(qvtest::RunToolText({"mdb-export", "-H", Out("Smith/case.mdb"), table}).value_or("?"), "") << table;
+    }
+    const COleDateTime now = COleDateTime::GetCurrentTime();
+    const std::string today = std::to_string(now.GetMonth()) + "/" + std::to_string(now.GetDay()) + "/" +
+                              std::to_string(now.GetYear());
+    EXPECT_EQ(Sql(Out("Smith/case.mdb"), "SELECT substr(\"Creation Date\", 1, " + std::to_string(today.size() + 1) +
+                                             ") FROM General"),
+              today + " ");
+    char padded[16];
+    std::snprintf(padded, sizeof padded, "%04d-%02d-%02d", now.GetYear(), now.GetMonth(), now.GetDay());
+    EXPECT_EQ(Sql(Out("Smith/case.mdb"), "SELECT DISTINCT substr(DateAdded, 1, 10) FROM TRANSCRIPTS"), padded);
+    EXPECT_EQ(Sql(Out("Smith/case.mdb"), "SELECT IsRoot, IsMulti, NoResize, Tag, HasVideo FROM TRANSCRIPTS"),
+              "1|0|0|0|1");
+    // mdbtools' SQL engine runs over the file as it is.
+    const std::string query = "SELECT Name, Order FROM PresOrder WHERE Order = 1\ngo\n";
+    const auto answer = qvtest::RunToolText({"mdb-sql", "-H", "-F", "-P", "-d", "|", Out("Smith/case.mdb")},
+                                            qvtest::Bytes(query.begin(), query.end()));
+    ASSERT_TRUE(answer);
+    EXPECT_NE(answer->find("Default|1"), std::string::npos) << *answer;
 }
 
 // A cancel asked at any step ends the export with nothing in place; a

@@ -17,6 +17,7 @@
 #include "platform/fs/fs.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
+#include "testsupport/jetpages.h"
 #include "testsupport/tool.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/txwriter.h"
@@ -32,6 +33,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -272,9 +274,19 @@ protected:
 
     // sqlite3's answer to a query, rows separated by line feeds and
     // columns by "|".
+    // A query's answer in sqlite3's list form. A Jet file is first copied
+    // table by table into a SQLite file by mdbtools (mdb-schema and
+    // mdb-export), so the checks read it with outside tools only.
     static std::string Sql(const std::string& database, const std::string& query)
     {
-        const auto out = qvtest::RunToolText({"sqlite3", "-readonly", database, query});
+        std::string file = database;
+        std::optional<qvtest::TempFile> copy;
+        if (qvtest::jetpages::IsJetFile(database)) {
+            copy.emplace("jetcopy-");
+            file = copy->Path();
+            EXPECT_TRUE(qvtest::jetpages::CopyJetToSqlite(database, file)) << database;
+        }
+        const auto out = qvtest::RunToolText({"sqlite3", "-readonly", file, query});
         EXPECT_TRUE(out.has_value()) << query;
         std::string text = out.value_or("");
         while (!text.empty() && text.back() == '\n')

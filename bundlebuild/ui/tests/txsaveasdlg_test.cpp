@@ -72,7 +72,7 @@ TEST_F(TxSaveAsDlgTest, FileTypesAndTitle)
     EXPECT_EQ(Dlg::FilterText(),
               "Parvex File(*.ptx)|*.ptx|Text File (*.txt)|*.txt|Parvex XML File(*.xml)|*.xml|Rich Text "
               "File(*.rtf)|*.rtf|Devido XML File(*.xml)|*.xml|Portable Transcript Format (*.ptf)|*.ptf|Summation SBF "
-              "File (*.sbf)|*.sbf|Sanction MDB, SQLite (*.mdb)|*.mdb||");
+              "File (*.sbf)|*.sbf|Sanction MDB File (*.mdb)|*.mdb||");
     struct Row {
         int32_t type;
         const char* title;

@@ -1,12 +1,14 @@
 // The system's own Sanction export read back: a transcript database that
-// the case export writes, read through the query sets, gives the rows
-// sqlite3 -csv gives, and imports into the plain-text road.
+// the case export writes (a Jet file), read through the query sets, gives
+// the rows mdbtools gives (copied into sqlite3 for the query), and imports
+// into the plain-text road.
 #include "import/importwizard/core/sanctionimport.h"
 
 #include "bundlebuild/exports/caseexportmdb.h"
 #include "import/importwizard/core/tests/sanctionfixture.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/stream/auxdata.h"
+#include "testsupport/jetpages.h"
 #include "transcript/tests/ptxfixture.h"
 #include "transcript/txfile.h"
 
@@ -40,7 +42,10 @@ TEST(SanctionExportReadBack, ExportedTranscriptDatabase) {
     }
     EXPECT_TRUE(sessions.CloseSession(transcript));
 
-    const auto main = Csv(db, "SELECT \"Index\", printf('%.4f', ifnull(Timecode, 0)), hex(Temp), PageNum, LineNum, "
+    ASSERT_TRUE(qvtest::jetpages::IsJetFile(db));
+    const std::string copy = dir.Path() + "/depo.sqlite";
+    ASSERT_TRUE(qvtest::jetpages::CopyJetToSqlite(db, copy));
+    const auto main = Csv(copy, "SELECT \"Index\", printf('%.4f', ifnull(Timecode, 0)), hex(Temp), PageNum, LineNum, "
                               "hex(Text) FROM Main ORDER BY \"Index\"");
     ASSERT_TRUE(main);
     ASSERT_EQ(main->size(), 52u);  // 25 lines and a page end, twice
