@@ -53,22 +53,8 @@ using CTXExhibitMap = std::map<std::string, STXImportExhibit>;
 inline int32_t LineMapPage(int32_t value) { return value >> 8; }
 inline int32_t LineMapLine(int32_t value) { return value & 0xFF; }
 
-// The converters' issue and summary records; the wizard's helpers copy,
-// clear and free them (texts are malloc'ed; absent texts are null).
-struct IssueInfo {
-    int32_t nNumber = 0;
-    char* pszText1 = nullptr;
-    char* pszText2 = nullptr;
-    char* pszText3 = nullptr;
-};
-struct SummaryInfo {
-    int32_t n1 = 0;
-    int32_t n2 = 0;
-    int32_t n3 = 0;
-    int32_t n4 = 0;
-    char* pszSubject = nullptr;
-    char* pszText = nullptr;
-};
+// The converters' issue and summary records (IssueInfo, SummaryInfo) are
+// in import/txannotation.h, beside the annotation data that holds them.
 
 // The nine layout values of the plain-text pages, in the converter's order.
 struct STXTextLayout {
@@ -300,10 +286,8 @@ class CTranscriptPage;
 struct SPtfReadState;
 class CPtfToPvxConverter : public CTXConverterBase, public CDrxSettings {
 public:
-    // The wizard's form: the annotations are added to annotations (when
-    // given) after a successful conversion.
-    CPtfToPvxConverter(CTXAuxData* aux, CTXAnnotationList* annotations);
-    // Fills data (emptied here; the caller keeps it).
+    // Fills data, the source record's annotation set (emptied here; the
+    // caller keeps it); none: the converter keeps its own.
     CPtfToPvxConverter(CTXAuxData* aux, CPtfData* data);
     ~CPtfToPvxConverter() override;
     // A settings object under the import wizard's key, as the plain-text
@@ -340,7 +324,6 @@ protected:
     virtual void EndProgress();
 
     CTXAuxData* m_aux;
-    CTXAnnotationList* m_annotations;
     CTXLineMap* m_lineMap = nullptr;
 
 private:
@@ -423,13 +406,6 @@ protected:
     std::string m_reportPath;
 };
 
-// Annotation readers: a new list and a title; throw CSDException on a file
-// they cannot open or parse.
-class CParseQvXmlAnnotations {
-public:
-    virtual ~CParseQvXmlAnnotations() = default;
-    virtual std::unique_ptr<CTXAnnotationList> Parse(const std::string& path, std::string& title);
-};
 // The Summation annotation reader (trnannotations.cpp): loads the corrected
 // annotation XML that SplitTrnFile writes. One reader serves one file.
 // Failure throws the base kit's CSDException ("Error opening XML
@@ -441,7 +417,7 @@ class CParseTrnAnnotations : public XMLDoc {
 public:
     CParseTrnAnnotations();
     ~CParseTrnAnnotations() override;
-    // The wizard's form: the annotations as the source record keeps them.
+    // The wizard's form: the annotation data, the caller's; ParseData's.
     virtual std::unique_ptr<CTXAnnotationList> Parse(const std::string& path, std::string& title);
     // The annotation data (now the caller's) and the description.
     virtual CPtfData* ParseData(const std::string& path, std::string& description);
@@ -460,6 +436,24 @@ protected:
     std::unique_ptr<CPtfData> m_data;
     std::map<std::string, uint32_t> m_issueMap;
     uint32_t m_nextIssue = 0;
+};
+
+// The edition's annotation reader (qvxmlannotations.cpp): the "Anno"
+// records of an edition transcript XML, located by absolute line ids and
+// columns, with their issue numbers (and, when some record names issues by
+// number, the document's issue list) or issue names. Parse answers the
+// annotation data, the caller's; title is left untouched. Throws
+// CSDException on a file it cannot open or parse.
+class CParseQvXmlAnnotations : public CParseTrnAnnotations {
+public:
+    std::unique_ptr<CTXAnnotationList> Parse(const std::string& path, std::string& title) override;
+
+protected:
+    bool ParseAnnotations() override;
+    bool ParseAnnotation(XMLNodePtr node, _annotationElement& record) override;
+    bool ParseText(XMLNodePtr node, _annotationElement& record) override;
+
+    bool m_issueAttributeSeen = false;
 };
 
 // Splits a Summation transcript into its plain text and its notes as

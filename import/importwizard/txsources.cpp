@@ -508,18 +508,19 @@ void FixupQefPageNumbers(CTXImportWizard& wizard, STXImportSource& record)
 {
     if (!record.pAnnotations)
         return;
-    for (CTXImportAnnotation& a : *record.pAnnotations) {
-        if (auto it = wizard.m_lineMap.find(a.nAbsStartLine); it != wizard.m_lineMap.end()) {
-            a.nStartLine = LineMapLine(it->second);
-            a.nStartPage = LineMapPage(it->second);
-            SDLogPPDebugF("FixupQefPageNumbers: absoluteStartLine: %d startLine: %d startPage: %d", a.nAbsStartLine,
-                          a.nStartLine, a.nStartPage);
+    for (const auto& owned : record.pAnnotations->Annotations()) {
+        _annotationElement& a = *owned;
+        if (auto it = wizard.m_lineMap.find(a.absStartLine); it != wizard.m_lineMap.end()) {
+            a.startLine = LineMapLine(it->second);
+            a.startPage = LineMapPage(it->second);
+            SDLogPPDebugF("FixupQefPageNumbers: absoluteStartLine: %d startLine: %d startPage: %d", a.absStartLine,
+                          a.startLine, a.startPage);
         }
-        if (auto it = wizard.m_lineMap.find(a.nAbsEndLine); it != wizard.m_lineMap.end()) {
-            a.nEndLine = LineMapLine(it->second);
-            a.nEndPage = LineMapPage(it->second);
-            SDLogPPDebugF("FixupQefPageNumbers: absoluteendLine: %d endLine: %d endPage: %d", a.nAbsEndLine,
-                          a.nEndLine, a.nEndPage);
+        if (auto it = wizard.m_lineMap.find(a.absEndLine); it != wizard.m_lineMap.end()) {
+            a.endLine = LineMapLine(it->second);
+            a.endPage = LineMapPage(it->second);
+            SDLogPPDebugF("FixupQefPageNumbers: absoluteendLine: %d endLine: %d endPage: %d", a.absEndLine,
+                          a.endLine, a.endPage);
         }
     }
 }
@@ -750,7 +751,7 @@ bool ConvertTranscriptXml(CTXImportWizard& wizard, STXImportSource& record)
         std::string title;
         std::unique_ptr<CTXAnnotationList> list = reader ? reader->Parse(record.strSourcePath, title) : nullptr;
         if (list)
-            record.pAnnotations.Renew() = std::move(*list);
+            record.pAnnotations.Adopt(std::move(list));
         FixupQefPageNumbers(wizard, record);
         if (!title.empty()) {
             wizard.m_aux.szTitle = title;
@@ -828,7 +829,7 @@ bool PrepareTrnTranscript(CTXImportWizard& wizard, STXImportSource& record)
         std::string title;
         std::unique_ptr<CTXAnnotationList> list = reader ? reader->Parse(split.strAnnotationPath, title) : nullptr;
         if (list)
-            record.pAnnotations.Renew() = std::move(*list);
+            record.pAnnotations.Adopt(std::move(list));
         else
             record.pAnnotations.reset();
         wizard.m_aux.szTitle = title;
@@ -934,9 +935,9 @@ void ShiftAnnotationPages(CTXImportWizard& wizard, STXImportSource& record)
 {
     if (!record.pAnnotations)
         return;
-    for (CTXImportAnnotation& a : *record.pAnnotations) {
-        a.nStartPage -= wizard.m_nStartPage;
-        a.nEndPage -= wizard.m_nStartPage;
+    for (const auto& a : record.pAnnotations->Annotations()) {
+        a->startPage -= wizard.m_nStartPage;
+        a->endPage -= wizard.m_nStartPage;
     }
 }
 
