@@ -473,10 +473,36 @@ void ReleaseTrnSplitFiles();
 // or the free space of the folder's file system, or whose writes fail,
 // fails. Settings: ingrel.ini [Exchange] "Password" (default empty) and
 // "MaxExtractMB" (default 4096). One extraction at a time per process.
+//
+// While it runs, the extraction shows its progress window (IExtractProgress:
+// the one set on the reader, else the one the user interface installed),
+// owned by the owner window (the wizard's); it is closed whenever the
+// extraction ends.
+class IExtractProgress {
+public:
+    virtual ~IExtractProgress() = default;
+    // Shows the window owned by owner (or restarts the one shown) with the
+    // caption, the bar's range, the message and the detail line.
+    virtual void Begin(void* owner, const std::string& caption, int32_t range, const std::string& message,
+                       const std::string& detail) = 0;
+    virtual void SetPosition(int32_t position) = 0;
+    virtual void SetDetail(const std::string& detail) = 0;
+    // Closes the window; harmless when none is shown.
+    virtual void End() = 0;
+};
+// The window extractions show when their reader has none set; the user
+// interface installs one. None: nothing is shown.
+void SetExtractProgress(IExtractProgress* progress);
+IExtractProgress* GetExtractProgress();
+
 class CLPFile {
 public:
     explicit CLPFile(void* owner = nullptr) : m_owner(owner) {}
     virtual ~CLPFile() = default;
+    // The window that owns the progress window (the wizard's).
+    void SetOwner(void* owner) { m_owner = owner; }
+    // The progress window (not owned); none: the installed one.
+    void SetProgress(IExtractProgress* progress) { m_progress = progress; }
     // Extracts package into folder (which must exist); false with the error
     // pending. filesUncompressed: the members unpacked.
     virtual bool Extract(const std::string& package, const std::string& folder, int32_t& filesUncompressed);
@@ -493,7 +519,10 @@ public:
     int32_t GetUnpackedCount() const { return m_unpacked; }
 
 protected:
+    IExtractProgress* ShownProgress() const { return m_progress != nullptr ? m_progress : GetExtractProgress(); }
+
     void* m_owner;
+    IExtractProgress* m_progress = nullptr;
     std::string m_password;
     uint64_t m_totalLimit = 0;  // 0: the setting
     FreeSpaceQuery m_freeSpace;

@@ -393,6 +393,9 @@ bool ImportExchangeFile(CTXImportWizard& wizard, std::string& path, CTxImportDat
         wizard.m_pTempFolder = std::make_unique<CZipTempDir>(nullptr, nullptr);
     const std::string folder = wizard.m_pTempFolder->GetPath();
     auto reader = GetConverterFactory().MakeExchangeReader();
+    // The extraction's progress window belongs to the wizard's window.
+    if (reader != nullptr)
+        reader->SetOwner(static_cast<QWidget*>(&wizard));
     int32_t files = 0;
     if (reader == nullptr || !reader->Extract(path, folder, files) || files == 0) {
         XErrSetError("XERR_FILEGENERIC", "Error extracting QEF file.");
