@@ -77,6 +77,8 @@ public:
     CTXConverterBase(const CTXConverterBase&) = delete;
     CTXConverterBase& operator=(const CTXConverterBase&) = delete;
 
+    // wizard: the wizard's window (a QWidget, opaque here), which the user
+    // interface's progress dialogs belong to; none: not under a wizard.
     virtual void SetWizard(void* wizard, int32_t flag)
     {
         m_wizard = wizard;

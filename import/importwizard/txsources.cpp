@@ -611,7 +611,9 @@ bool PrepareStructured(CTXImportWizard& wizard, STXImportSource& record, WaitCur
 
 void Bind(CTXImportWizard& wizard, CTXConverterBase& converter, const STXImportSource& record)
 {
-    converter.SetWizard(&wizard, 1);
+    // Converters know the wizard by its window, which their progress
+    // dialogs belong to.
+    converter.SetWizard(static_cast<QWidget*>(&wizard), 1);
     converter.SetSourceFile(record.strSourcePath);
     converter.SetOutputFile(wizard.m_strConvertedPath);
     converter.SetLog(wizard.m_bKeepLog, wizard.m_strLogFile);
@@ -875,7 +877,9 @@ bool ConvertText(CTXImportWizard& wizard, STXImportSource& record, bool keepAux)
         wait.Restore();
         return false;
     }
-    converter.SetWizard(&wizard, 1);
+    // Converters know the wizard by its window, which their progress
+    // dialogs belong to.
+    converter.SetWizard(static_cast<QWidget*>(&wizard), 1);
     STXTextLayout layout;
     layout.nKeepHdrFtr = wizard.m_nKeepHdrFtr;
     layout.nLinesPerPage = wizard.m_nLinesPerPage;

@@ -199,7 +199,7 @@ TEST_F(EditionTest, Failures)
     const std::string copy = dir.Path() + "/c.txt";
     {
         struct CancelSecond : IXmlConversionProgress {
-            bool Begin(const std::string&, int32_t, int32_t, int32_t) override { return true; }
+            bool Begin(void*, const std::string&, int32_t, int32_t, int32_t) override { return true; }
             bool Update(int32_t, int32_t, int32_t, int32_t) override { return ++n < 3; }
             void End() override {}
             int n = 0;

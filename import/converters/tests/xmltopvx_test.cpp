@@ -506,7 +506,7 @@ TEST_F(XmlConverterTest, LineIdsFrom100)
 class CountingProgress : public IXmlConversionProgress {
 public:
     explicit CountingProgress(int cancelAt) : m_cancelAt(cancelAt) {}
-    bool Begin(const std::string&, int32_t, int32_t, int32_t pages) override
+    bool Begin(void*, const std::string&, int32_t, int32_t, int32_t pages) override
     {
         total = pages;
         shown = true;
