@@ -7,17 +7,6 @@
 
 #include <cstring>
 
-void ReportConverterMissing(const char* kindName)
-{
-    XErrSetError(kConvNotAvailableCode, "Converting %s sources is not available in this version.", kindName);
-}
-
-bool CTXConverterBase::Convert()
-{
-    ReportConverterMissing(m_kindName);
-    return false;
-}
-
 std::unique_ptr<CTextToPvxStructure> CConverterFactory::MakeTextConverter()
 {
     return std::make_unique<CTextToPvxStructure>();
@@ -114,8 +103,8 @@ CConverterFactory* g_factory = nullptr;
 
 CConverterFactory& GetConverterFactory()
 {
-    static CConverterFactory standIns;
-    return g_factory != nullptr ? *g_factory : standIns;
+    static CConverterFactory builtIn;
+    return g_factory != nullptr ? *g_factory : builtIn;
 }
 
 void SetConverterFactory(CConverterFactory* factory)

@@ -1,9 +1,7 @@
 // The transcript format converters the import wizard drives: one pattern
 // for each (construct, bind wizard, source, output and log, convert, read
-// the results). A converter not yet built leaves "Converting <kind>
-// sources is not available in this version." in the error state and
-// answers false; the XML converters, the edition annotation reader and the
-// transcript-information writer are built.
+// the results). Every converter does its own conversion; a failed one
+// answers false with the cause in the error state.
 //
 // The wizard makes its converters through the process-wide factory
 // (GetConverterFactory), so a test or a later build puts real ones in its
@@ -28,12 +26,6 @@
 #include <vector>
 
 class CTXAuxData;
-
-// Error code the stand-ins leave.
-inline constexpr const char* kConvNotAvailableCode = "XERR_NOTAVAILABLE";
-// Records "Converting <kind> sources is not available in this version."
-// under kConvNotAvailableCode.
-void ReportConverterMissing(const char* kindName);
 
 // A video reference of an edition XML source: its name, the absolute line
 // where it starts and three numbers the wizard does not use.
@@ -91,8 +83,11 @@ public:
         m_log = on;
         m_logFile = fileName;
     }
-    // The stand-in reports the missing converter and answers false.
-    virtual bool Convert();
+    // Converts the source into the output; false with the cause in the
+    // error state.
+    virtual bool Convert() = 0;
+    // The kind of source the converter reads, in words ("plain text").
+    const char* GetKindName() const { return m_kindName; }
 
     int32_t GetFirstPage() const { return m_firstPage; }
     int32_t GetLinesPerPage() const { return m_linesPerPage; }
@@ -616,9 +611,10 @@ public:
 [[nodiscard]] bool WriteEnvelope(const std::string& source, const std::string& output, uint16_t headerFlags,
                                  CTXAuxData& record, bool newGuid);
 
-// The process-wide factory (the stand-ins until one is installed).
+// The process-wide factory (the built-in converters until another is
+// installed).
 CConverterFactory& GetConverterFactory();
-// Installs factory (null: the stand-ins again); the caller keeps it.
+// Installs factory (null: the built-in one again); the caller keeps it.
 void SetConverterFactory(CConverterFactory* factory);
 
 // The plain-text converter's side file, loaded whole: the version text
