@@ -111,15 +111,3 @@ void SetConverterFactory(CConverterFactory* factory)
 {
     g_factory = factory;
 }
-
-std::vector<std::string> ReadSideFileRecords(const std::string& bytes, size_t recordSize)
-{
-    if (bytes.compare(0, 3, "1.0") != 0)
-        throw QVFC::LFileException("Incorrect LPX file format");
-    std::vector<std::string> records;
-    if (recordSize == 0)
-        return records;
-    for (size_t pos = 3; pos + recordSize <= bytes.size(); pos += recordSize)
-        records.push_back(bytes.substr(pos, recordSize));
-    return records;
-}

@@ -617,7 +617,3 @@ CConverterFactory& GetConverterFactory();
 // Installs factory (null: the built-in one again); the caller keeps it.
 void SetConverterFactory(CConverterFactory* factory);
 
-// The plain-text converter's side file, loaded whole: the version text
-// "1.0" at its start, then fixed-size records until one is short. A
-// different version throws QVFC::LFileException "Incorrect LPX file format".
-std::vector<std::string> ReadSideFileRecords(const std::string& bytes, size_t recordSize);

@@ -1106,15 +1106,6 @@ TEST_F(ImportSheetTest, UnsignedNotice)
     }
 }
 
-TEST(ImportSheetRecords, SideFileRecords)
-{
-    const std::vector<std::string> records = ReadSideFileRecords(std::string("1.0") + "abcdefgh" + "xy", 4);
-    EXPECT_EQ(records, (std::vector<std::string>{"abcd", "efgh"}));
-    EXPECT_TRUE(ReadSideFileRecords("1.0", 4).empty());
-    EXPECT_THROW(ReadSideFileRecords("2.0abcd", 4), QVFC::LFileException);
-    EXPECT_THROW(ReadSideFileRecords("", 4), QVFC::LFileException);
-}
-
 TEST(ImportSheetRecords, IssueAndSummaryHelpers)
 {
     IssueInfo a;
