@@ -207,6 +207,11 @@ SDReportHook SetSDReportHook(SDReportHook hook) {
     return hook;
 }
 
+bool HasSDReportHook() {
+    std::lock_guard<std::mutex> lock(s_hookMutex);
+    return static_cast<bool>(s_hook);
+}
+
 int SDShowReport(const std::string& text, unsigned style) {
     SDReportHook hook;
     {

@@ -160,6 +160,9 @@ using SDReportHook = std::function<int(const std::string& text, unsigned style)>
 BASALT_EXPORT SDReportHook SetSDReportHook(SDReportHook hook);
 // Shows one report through the hook (or its stand-in) and returns the answer.
 BASALT_EXPORT int SDShowReport(const std::string& text, unsigned style);
+// True while a report hook is installed (a library with windows of its own
+// shows its boxes itself when none is).
+BASALT_EXPORT bool HasSDReportHook();
 
 // A system error code (errno) and its text: " GetLastError() = <code>; "
 // followed by the system's message for the code (nothing more when the

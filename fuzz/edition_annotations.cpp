@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -19,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<CTXAnnotationList> list = reader.Parse(source.Path(), title);
         if (!list)
             std::abort();
-        for (const CTXImportAnnotation& a : *list)
-            if (a.strNote.size() > 1024)
+        for (const auto& a : list->Annotations())
+            if (a->text != nullptr && std::strlen(a->text) > 1024)
                 std::abort();
     } catch (CSDException* caught) {
         delete caught;

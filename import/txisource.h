@@ -60,8 +60,9 @@ struct STXImportExhibit {
     std::vector<std::string> names;
 };
 
-// The annotations read from a source: owned, may be none; a copy gets a
-// copy of its own (none stays none), freed with it.
+// The annotations read from a source, with the issues and summaries
+// (CPtfData, import/txannotation.h): owned, may be none; a copy gets a copy
+// of its own (none stays none), freed with it.
 class CTXOwnedAnnotations {
 public:
     CTXOwnedAnnotations() = default;
@@ -88,6 +89,8 @@ public:
         m_set = std::make_unique<CTXAnnotationList>();
         return *m_set;
     }
+    // Takes set over in place of the one held (none: none).
+    void Adopt(std::unique_ptr<CTXAnnotationList> set) { m_set = std::move(set); }
     void reset() { m_set.reset(); }
 
 private:

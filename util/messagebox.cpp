@@ -27,7 +27,21 @@ std::string FormatV(const char* fmt, va_list args)
     return text;
 }
 
+MessageBoxPresenter g_fallback = nullptr;
+
+int Show(const std::string& text, unsigned type)
+{
+    if (g_fallback != nullptr && !HasSDReportHook())
+        return g_fallback(text, type);
+    return SDShowReport(text, type);
+}
+
 }  // namespace
+
+void SetMessageBoxFallback(MessageBoxPresenter presenter)
+{
+    g_fallback = presenter;
+}
 
 void MessageBoxF(const char* fmt, ...)
 {
@@ -35,7 +49,7 @@ void MessageBoxF(const char* fmt, ...)
     va_start(args, fmt);
     const std::string text = FormatV(fmt, args);
     va_end(args);
-    SDShowReport(text, kSDMessageBoxOK);
+    (void)Show(text, kSDMessageBoxOK);
 }
 
 int MessageBoxTypeF(unsigned type, const char* fmt, ...)
@@ -44,5 +58,5 @@ int MessageBoxTypeF(unsigned type, const char* fmt, ...)
     va_start(args, fmt);
     const std::string text = FormatV(fmt, args);
     va_end(args);
-    return SDShowReport(text, type);
+    return Show(text, type);
 }

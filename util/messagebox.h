@@ -6,6 +6,8 @@
 // hook decides; the Qt box wants the user-interface thread).
 #pragma once
 
+#include <string>
+
 // Formats the text and shows it with an OK button.
 void MessageBoxF(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
@@ -13,3 +15,10 @@ void MessageBoxF(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // values: 1 is OK and Cancel); result the button pressed (1 OK, 2 Cancel,
 // ...), as the hook answers.
 int MessageBoxTypeF(unsigned type, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// What this copy of the utility library shows a box with while no report
+// hook is installed (a shared library with windows of its own sets its
+// box here at load); none: SDShowReport's log and standard error. A hook
+// the program installs always wins.
+using MessageBoxPresenter = int (*)(const std::string& text, unsigned type);
+void SetMessageBoxFallback(MessageBoxPresenter presenter);

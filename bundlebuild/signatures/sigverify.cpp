@@ -137,6 +137,30 @@ bool ComputeTranscriptSha1(CTXFile& file, uint8_t digest[kTranscriptSha1Size])
     return true;
 }
 
+// A value for the form: letters, digits and "-_.~" as they are, every other
+// byte (blanks, "&", "=", "%", "+" among them) as %XX, so that no value can
+// add or change a field.
+std::string FormEscape(const std::string& text)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        // ASCII ranges, not <cctype>: under a single-byte locale that
+        // would pass bytes 0x80-0xFF through unescaped.
+        const bool letterOrDigit = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+        if (letterOrDigit || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+        }
+    }
+    return out;
+}
+
 namespace {
 
 std::string Hex(const uint8_t* bytes, size_t length)
@@ -463,27 +487,6 @@ private:
 };
 
 // ---- the web service
-
-// A value for the form: letters, digits and "-_.~" as they are, every other
-// byte (blanks, "&", "=", "%", "+" among them) as %XX, so that no value can
-// add or change a field.
-std::string FormEscape(const std::string& text)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[u >> 4];
-            out += kHex[u & 0xF];
-        }
-    }
-    return out;
-}
 
 std::string UpperHex(const uint8_t* bytes, size_t count)
 {

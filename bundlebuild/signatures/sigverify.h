@@ -61,6 +61,10 @@ private:
 // on a 12-hour clock, followed by the zone's name in force then (nothing when
 // the system knows none).
 std::string FormatSignatureTime(double oleDateUtc);
+
+// A value for the certification web service's form: ASCII letters, digits
+// and "-_.~" as they are, every other byte as %XX (upper-case hex).
+std::string FormEscape(const std::string& text);
 // The same from a broken-down local time and a zone name.
 std::string FormatSignatureTime(const std::tm& local, const std::string& zone);
 // OLE date (days since 30 December 1899, UTC) to seconds since 1970.

@@ -7,17 +7,6 @@
 
 #include <cstring>
 
-void ReportConverterMissing(const char* kindName)
-{
-    XErrSetError(kConvNotAvailableCode, "Converting %s sources is not available in this version.", kindName);
-}
-
-bool CTXConverterBase::Convert()
-{
-    ReportConverterMissing(m_kindName);
-    return false;
-}
-
 std::unique_ptr<CTextToPvxStructure> CConverterFactory::MakeTextConverter()
 {
     return std::make_unique<CTextToPvxStructure>();
@@ -114,23 +103,11 @@ CConverterFactory* g_factory = nullptr;
 
 CConverterFactory& GetConverterFactory()
 {
-    static CConverterFactory standIns;
-    return g_factory != nullptr ? *g_factory : standIns;
+    static CConverterFactory builtIn;
+    return g_factory != nullptr ? *g_factory : builtIn;
 }
 
 void SetConverterFactory(CConverterFactory* factory)
 {
     g_factory = factory;
-}
-
-std::vector<std::string> ReadSideFileRecords(const std::string& bytes, size_t recordSize)
-{
-    if (bytes.compare(0, 3, "1.0") != 0)
-        throw QVFC::LFileException("Incorrect LPX file format");
-    std::vector<std::string> records;
-    if (recordSize == 0)
-        return records;
-    for (size_t pos = 3; pos + recordSize <= bytes.size(); pos += recordSize)
-        records.push_back(bytes.substr(pos, recordSize));
-    return records;
 }

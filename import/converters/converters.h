@@ -1,9 +1,7 @@
 // The transcript format converters the import wizard drives: one pattern
 // for each (construct, bind wizard, source, output and log, convert, read
-// the results). A converter not yet built leaves "Converting <kind>
-// sources is not available in this version." in the error state and
-// answers false; the XML converters, the edition annotation reader and the
-// transcript-information writer are built.
+// the results). Every converter does its own conversion; a failed one
+// answers false with the cause in the error state.
 //
 // The wizard makes its converters through the process-wide factory
 // (GetConverterFactory), so a test or a later build puts real ones in its
@@ -29,12 +27,6 @@
 
 class CTXAuxData;
 
-// Error code the stand-ins leave.
-inline constexpr const char* kConvNotAvailableCode = "XERR_NOTAVAILABLE";
-// Records "Converting <kind> sources is not available in this version."
-// under kConvNotAvailableCode.
-void ReportConverterMissing(const char* kindName);
-
 // A video reference of an edition XML source: its name, the absolute line
 // where it starts and three numbers the wizard does not use.
 struct STXVideoReference {
@@ -53,22 +45,8 @@ using CTXExhibitMap = std::map<std::string, STXImportExhibit>;
 inline int32_t LineMapPage(int32_t value) { return value >> 8; }
 inline int32_t LineMapLine(int32_t value) { return value & 0xFF; }
 
-// The converters' issue and summary records; the wizard's helpers copy,
-// clear and free them (texts are malloc'ed; absent texts are null).
-struct IssueInfo {
-    int32_t nNumber = 0;
-    char* pszText1 = nullptr;
-    char* pszText2 = nullptr;
-    char* pszText3 = nullptr;
-};
-struct SummaryInfo {
-    int32_t n1 = 0;
-    int32_t n2 = 0;
-    int32_t n3 = 0;
-    int32_t n4 = 0;
-    char* pszSubject = nullptr;
-    char* pszText = nullptr;
-};
+// The converters' issue and summary records (IssueInfo, SummaryInfo) are
+// in import/txannotation.h, beside the annotation data that holds them.
 
 // The nine layout values of the plain-text pages, in the converter's order.
 struct STXTextLayout {
@@ -91,6 +69,8 @@ public:
     CTXConverterBase(const CTXConverterBase&) = delete;
     CTXConverterBase& operator=(const CTXConverterBase&) = delete;
 
+    // wizard: the wizard's window (a QWidget, opaque here), which the user
+    // interface's progress dialogs belong to; none: not under a wizard.
     virtual void SetWizard(void* wizard, int32_t flag)
     {
         m_wizard = wizard;
@@ -103,8 +83,11 @@ public:
         m_log = on;
         m_logFile = fileName;
     }
-    // The stand-in reports the missing converter and answers false.
-    virtual bool Convert();
+    // Converts the source into the output; false with the cause in the
+    // error state.
+    virtual bool Convert() = 0;
+    // The kind of source the converter reads, in words ("plain text").
+    const char* GetKindName() const { return m_kindName; }
 
     int32_t GetFirstPage() const { return m_firstPage; }
     int32_t GetLinesPerPage() const { return m_linesPerPage; }
@@ -300,10 +283,8 @@ class CTranscriptPage;
 struct SPtfReadState;
 class CPtfToPvxConverter : public CTXConverterBase, public CDrxSettings {
 public:
-    // The wizard's form: the annotations are added to annotations (when
-    // given) after a successful conversion.
-    CPtfToPvxConverter(CTXAuxData* aux, CTXAnnotationList* annotations);
-    // Fills data (emptied here; the caller keeps it).
+    // Fills data, the source record's annotation set (emptied here; the
+    // caller keeps it); none: the converter keeps its own.
     CPtfToPvxConverter(CTXAuxData* aux, CPtfData* data);
     ~CPtfToPvxConverter() override;
     // A settings object under the import wizard's key, as the plain-text
@@ -340,7 +321,6 @@ protected:
     virtual void EndProgress();
 
     CTXAuxData* m_aux;
-    CTXAnnotationList* m_annotations;
     CTXLineMap* m_lineMap = nullptr;
 
 private:
@@ -423,13 +403,6 @@ protected:
     std::string m_reportPath;
 };
 
-// Annotation readers: a new list and a title; throw CSDException on a file
-// they cannot open or parse.
-class CParseQvXmlAnnotations {
-public:
-    virtual ~CParseQvXmlAnnotations() = default;
-    virtual std::unique_ptr<CTXAnnotationList> Parse(const std::string& path, std::string& title);
-};
 // The Summation annotation reader (trnannotations.cpp): loads the corrected
 // annotation XML that SplitTrnFile writes. One reader serves one file.
 // Failure throws the base kit's CSDException ("Error opening XML
@@ -441,7 +414,7 @@ class CParseTrnAnnotations : public XMLDoc {
 public:
     CParseTrnAnnotations();
     ~CParseTrnAnnotations() override;
-    // The wizard's form: the annotations as the source record keeps them.
+    // The wizard's form: the annotation data, the caller's; ParseData's.
     virtual std::unique_ptr<CTXAnnotationList> Parse(const std::string& path, std::string& title);
     // The annotation data (now the caller's) and the description.
     virtual CPtfData* ParseData(const std::string& path, std::string& description);
@@ -462,6 +435,24 @@ protected:
     uint32_t m_nextIssue = 0;
 };
 
+// The edition's annotation reader (qvxmlannotations.cpp): the "Anno"
+// records of an edition transcript XML, located by absolute line ids and
+// columns, with their issue numbers (and, when some record names issues by
+// number, the document's issue list) or issue names. Parse answers the
+// annotation data, the caller's; title is left untouched. Throws
+// CSDException on a file it cannot open or parse.
+class CParseQvXmlAnnotations : public CParseTrnAnnotations {
+public:
+    std::unique_ptr<CTXAnnotationList> Parse(const std::string& path, std::string& title) override;
+
+protected:
+    bool ParseAnnotations() override;
+    bool ParseAnnotation(XMLNodePtr node, _annotationElement& record) override;
+    bool ParseText(XMLNodePtr node, _annotationElement& record) override;
+
+    bool m_issueAttributeSeen = false;
+};
+
 // Splits a Summation transcript into its plain text and its notes as
 // corrected annotation XML, both in a private temporary folder that the
 // next split (or the end of the process) removes. False with error set to
@@ -479,10 +470,36 @@ void ReleaseTrnSplitFiles();
 // or the free space of the folder's file system, or whose writes fail,
 // fails. Settings: ingrel.ini [Exchange] "Password" (default empty) and
 // "MaxExtractMB" (default 4096). One extraction at a time per process.
+//
+// While it runs, the extraction shows its progress window (IExtractProgress:
+// the one set on the reader, else the one the user interface installed),
+// owned by the owner window (the wizard's); it is closed whenever the
+// extraction ends.
+class IExtractProgress {
+public:
+    virtual ~IExtractProgress() = default;
+    // Shows the window owned by owner (or restarts the one shown) with the
+    // caption, the bar's range, the message and the detail line.
+    virtual void Begin(void* owner, const std::string& caption, int32_t range, const std::string& message,
+                       const std::string& detail) = 0;
+    virtual void SetPosition(int32_t position) = 0;
+    virtual void SetDetail(const std::string& detail) = 0;
+    // Closes the window; harmless when none is shown.
+    virtual void End() = 0;
+};
+// The window extractions show when their reader has none set; the user
+// interface installs one. None: nothing is shown.
+void SetExtractProgress(IExtractProgress* progress);
+IExtractProgress* GetExtractProgress();
+
 class CLPFile {
 public:
     explicit CLPFile(void* owner = nullptr) : m_owner(owner) {}
     virtual ~CLPFile() = default;
+    // The window that owns the progress window (the wizard's).
+    void SetOwner(void* owner) { m_owner = owner; }
+    // The progress window (not owned); none: the installed one.
+    void SetProgress(IExtractProgress* progress) { m_progress = progress; }
     // Extracts package into folder (which must exist); false with the error
     // pending. filesUncompressed: the members unpacked.
     virtual bool Extract(const std::string& package, const std::string& folder, int32_t& filesUncompressed);
@@ -499,7 +516,10 @@ public:
     int32_t GetUnpackedCount() const { return m_unpacked; }
 
 protected:
+    IExtractProgress* ShownProgress() const { return m_progress != nullptr ? m_progress : GetExtractProgress(); }
+
     void* m_owner;
+    IExtractProgress* m_progress = nullptr;
     std::string m_password;
     uint64_t m_totalLimit = 0;  // 0: the setting
     FreeSpaceQuery m_freeSpace;
@@ -591,12 +611,9 @@ public:
 [[nodiscard]] bool WriteEnvelope(const std::string& source, const std::string& output, uint16_t headerFlags,
                                  CTXAuxData& record, bool newGuid);
 
-// The process-wide factory (the stand-ins until one is installed).
+// The process-wide factory (the built-in converters until another is
+// installed).
 CConverterFactory& GetConverterFactory();
-// Installs factory (null: the stand-ins again); the caller keeps it.
+// Installs factory (null: the built-in one again); the caller keeps it.
 void SetConverterFactory(CConverterFactory* factory);
 
-// The plain-text converter's side file, loaded whole: the version text
-// "1.0" at its start, then fixed-size records until one is short. A
-// different version throws QVFC::LFileException "Incorrect LPX file format".
-std::vector<std::string> ReadSideFileRecords(const std::string& bytes, size_t recordSize);

@@ -15,10 +15,13 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -30,6 +33,32 @@ constexpr uint64_t kDefaultLimitMB = 4096;
 
 // One extraction at a time: the counts live here while one runs.
 bool g_extracting = false;
+IExtractProgress* g_installedProgress = nullptr;
+
+constexpr char kExtractCaption[] = "Extracting Qef...";
+
+// The member's file name and extension, as the progress detail shows it.
+std::string MemberFileName(const std::string& name)
+{
+    const size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Closes the progress window on every way out of an extraction.
+class ProgressScope {
+public:
+    explicit ProgressScope(IExtractProgress* progress) : m_progress(progress) {}
+    ~ProgressScope()
+    {
+        if (m_progress != nullptr)
+            m_progress->End();
+    }
+    IExtractProgress* operator->() const { return m_progress; }
+    explicit operator bool() const { return m_progress != nullptr; }
+
+private:
+    IExtractProgress* m_progress;
+};
 
 // The member's name as unzip would place it: leading separators, "." and
 // ".." components and empty components dropped. Empty when nothing is
@@ -128,6 +157,16 @@ enum class MemberResult { Written, Failed, RunFailed };
 
 }  // namespace
 
+void SetExtractProgress(IExtractProgress* progress)
+{
+    g_installedProgress = progress;
+}
+
+IExtractProgress* GetExtractProgress()
+{
+    return g_installedProgress;
+}
+
 bool CLPFile::Extract(const std::string& package, const std::string& folder, int32_t& filesUncompressed)
 {
     SDLogPPDebug("CLPFile::Extract ( )");
@@ -159,6 +198,12 @@ bool CLPFile::Extract(const std::string& package, const std::string& folder, int
         return false;
     }
     g_extracting = true;
+    struct stat packageStat {};
+    const int64_t packageSize =
+        fs.FileStat(in, &packageStat) == 0 ? std::max<int64_t>(1, packageStat.st_size) : int64_t(1);
+    ProgressScope progress(ShownProgress());
+    if (progress)
+        progress->Begin(m_owner, kExtractCaption, 100, "  Extracting zip file...", "");
 
     // The header, up to and including its first byte 26; its first 8192
     // bytes are searched for the member count.
@@ -193,7 +238,20 @@ bool CLPFile::Extract(const std::string& package, const std::string& folder, int
             m_announced = static_cast<int32_t>(std::strtol(header.c_str() + tag + 15, nullptr, 10));
         // The archive part is also kept as lpf.zip beside the members.
         int out = copy.Descriptor();
+        // The bar follows the copy every tenth block, from the first; what
+        // the header's last read brought past its end is the first block.
+        int64_t copied = 0;
+        int64_t blocks = 0;
+        auto copiedBlock = [&](size_t bytes) {
+            copied += static_cast<int64_t>(bytes);
+            if (progress && blocks++ % 10 == 0) {
+                progress->SetPosition(static_cast<int32_t>(copied * 100 / packageSize));
+                progress->SetDetail("  Reading file...");
+            }
+        };
         ok = platform::fs::WriteAll(out, rest.data(), rest.size()) == 0;
+        if (ok && !rest.empty())
+            copiedBlock(rest.size());
         while (ok) {
             ssize_t got = fs.Read(in, block.data(), block.size());
             if (got < 0)
@@ -201,6 +259,8 @@ bool CLPFile::Extract(const std::string& package, const std::string& folder, int
             if (got <= 0)
                 break;
             ok = platform::fs::WriteAll(out, block.data(), static_cast<size_t>(got)) == 0;
+            if (ok)
+                copiedBlock(static_cast<size_t>(got));
         }
         if (ok)
             ok = copy.Commit() == 0;
@@ -211,7 +271,14 @@ bool CLPFile::Extract(const std::string& package, const std::string& folder, int
         copy.Abandon();
     (void)fs.Close(in);
     if (ok) {
-        SDLogPPDebugF(m_announced != 0 ? "Uncompressing %d files..." : "Uncompressing files...", m_announced);
+        char detail[64];
+        std::snprintf(detail, sizeof detail, m_announced != 0 ? "Uncompressing %d files..." : "Uncompressing files...",
+                      m_announced);
+        SDLogPPDebug(detail);
+        if (progress) {
+            progress->SetDetail(detail);
+            progress->SetPosition(50);
+        }
         ok = Unzip(package, headerEnd, base);
         if (ok)
             filesUncompressed = m_unpacked;
@@ -225,6 +292,17 @@ bool CLPFile::Extract(const std::string& package, const std::string& folder, int
 bool CLPFile::Unzip(const std::string& path, int64_t offset, const std::string& folder)
 {
     m_unpacked = 0;
+    IExtractProgress* progress = ShownProgress();
+    if (progress != nullptr)
+        progress->Begin(m_owner, kExtractCaption, m_announced != 0 ? m_announced : 50, "  Unzipping files...", "");
+    auto counted = [&](const std::string& name) {
+        ++m_unpacked;
+        if (progress != nullptr) {
+            progress->SetPosition(m_unpacked);
+            progress->SetDetail("  Uncompressing file '" + MemberFileName(name) + "'...");
+        }
+        SDLogPPDebugF("Callback %s (%d)", name.c_str(), m_unpacked);
+    };
     if (!m_settingsRead) {
         m_settingsRead = true;
         const std::string ini = IngrelIniPath();
@@ -299,10 +377,8 @@ bool CLPFile::Unzip(const std::string& path, int64_t offset, const std::string& 
         }
         const std::string target = folder + "/" + name;
         if (type == AE_IFDIR) {
-            if (MakeFolders(folder, name)) {
-                ++m_unpacked;
-                SDLogPPDebugF("Callback %s (%d)", name.c_str(), m_unpacked);
-            }
+            if (MakeFolders(folder, name))
+                counted(name);
             continue;
         }
         const bool sized = archive_entry_size_is_set(entry) != 0;
@@ -375,8 +451,7 @@ bool CLPFile::Unzip(const std::string& path, int64_t offset, const std::string& 
         }
         if (result == MemberResult::Written) {
             total += written;
-            ++m_unpacked;
-            SDLogPPDebugF("Callback %s (%d)", name.c_str(), m_unpacked);
+            counted(name);
         }
     }
     archive_read_free(a);

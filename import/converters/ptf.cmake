@@ -1,5 +1,4 @@
 target_sources(qvconverters PRIVATE
-  ${CMAKE_CURRENT_SOURCE_DIR}/ptfdata.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ptftopvx.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/ptfstructure.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/writeenvelope.cpp

@@ -636,17 +636,8 @@ bool SPtfReadState::WriteCurrentPage()
     return true;
 }
 
-CPtfToPvxConverter::CPtfToPvxConverter(CTXAuxData* aux, CTXAnnotationList* annotations)
-    : CTXConverterBase("portable transcript format"),
-      m_aux(aux),
-      m_annotations(annotations),
-      m_ownData(std::make_unique<CPtfData>()),
-      m_data(m_ownData.get())
-{
-}
-
 CPtfToPvxConverter::CPtfToPvxConverter(CTXAuxData* aux, CPtfData* data)
-    : CTXConverterBase("portable transcript format"), m_aux(aux), m_annotations(nullptr), m_data(data)
+    : CTXConverterBase("portable transcript format"), m_aux(aux), m_data(data)
 {
     if (m_data == nullptr) {
         m_ownData = std::make_unique<CPtfData>();
@@ -841,7 +832,5 @@ bool CPtfToPvxConverter::Convert()
     m_firstPage = s.firstPage;
     m_linesPerPage = s.pageLength;
     m_pageCount = s.pagesWritten;
-    if (ok && m_annotations != nullptr)
-        m_data->ToAnnotationList(*m_annotations);
     return ok;
 }

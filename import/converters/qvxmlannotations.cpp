@@ -1,7 +1,8 @@
 // The edition's annotations, read from its transcript XML: each "Anno"
-// located by absolute line ids (the wizard moves them to pages and lines
-// through the edition converter's line map).
+// located by absolute line ids and columns (the wizard moves them to pages
+// and lines through the edition converter's line map).
 #include "import/converters/converters.h"
+#include "import/converters/ptfdata.h"
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -9,9 +10,8 @@
 
 #include <libxml/tree.h>
 
-#include <cctype>
 #include <cstdio>
-#include <map>
+#include <cstdlib>
 #include <sstream>
 
 namespace {
@@ -30,142 +30,112 @@ int32_t Decimal(const std::string& text)
     return static_cast<int32_t>(value);
 }
 
-[[noreturn]] void ThrowParseError(const char* text, const std::string& path)
+[[noreturn]] void ThrowAnnotationError(const char* text, const std::string& path)
 {
     ThrowSDExceptionFn(kSDErrorInvalidData, text, path.c_str(), __FILE__, __LINE__, true);
 }
 
-class CQvXmlAnnotationDoc : public XMLDoc {
-public:
-    XMLNodePtr Named(XMLNodePtr node, const char* name) const
-    {
-        for (XMLNodePtr c = node != nullptr ? node->children : nullptr; c != nullptr; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && GetNodeName(c) == name)
-                return c;
-        return nullptr;
-    }
-
-    bool ParseAnnotations(CTXAnnotationList& out)
-    {
-        XMLNodePtr root = GetRootElement();
-        XMLNodePtr annotations = Named(root, "Annotations");
-        if (annotations == nullptr)
-            annotations = Named(Named(root, "TranscriptInformation"), "Annotations");
-        if (annotations == nullptr)
-            return true;
-        for (XMLNodePtr c = annotations->children; c != nullptr; c = c->next) {
-            if (c->type != XML_ELEMENT_NODE || GetNodeName(c) != "Anno")
-                continue;
-            CTXImportAnnotation record;
-            ParseAnnotation(c, record);
-            out.push_back(std::move(record));
-        }
-        return true;
-    }
-
-    // The issue list's names by number ("Text" and "ID" of each "Issue").
-    bool ParseIssueList()
-    {
-        XMLNodePtr issues = Named(Named(GetRootElement(), "TranscriptInformation"), "Issues");
-        if (issues == nullptr)
-            return false;
-        for (XMLNodePtr c = issues->children; c != nullptr; c = c->next)
-            if (c->type == XML_ELEMENT_NODE && GetNodeName(c) == "Issue")
-                m_listNames.emplace(Decimal(GetAttributeValue(c, "ID")), GetAttributeValue(c, "Text"));
-        return true;
-    }
-
-    // Category names of the records whose issues came as numbers.
-    void NameCategories(CTXAnnotationList& list)
-    {
-        for (size_t i = 0; i < list.size() && i < m_firstIssue.size(); ++i) {
-            if (!m_firstIssue[i])
-                continue;
-            const auto it = m_listNames.find(*m_firstIssue[i]);
-            if (it != m_listNames.end())
-                list[i].strCategory = it->second;
-        }
-    }
-
-    bool m_issueAttributeSeen = false;
-
-private:
-    void ParseAnnotation(XMLNodePtr node, CTXImportAnnotation& record)
-    {
-        // The wizard's record keeps lines only; the columns ("iStartCol",
-        // "iEndCol", or Position's second and fourth numbers) are not read.
-        if (HasAttribute(node, "iStartLineId")) {
-            record.nAbsStartLine = Decimal(GetAttributeValue(node, "iStartLineId"));
-            record.nAbsEndLine = Decimal(GetAttributeValue(node, "iEndLineId"));
-        } else {
-            const std::string position = GetAttributeValue(node, "Position");
-            int a = 0, b = 0, c = 0, d = 0;
-            const int read = std::sscanf(position.c_str(), "%d %d %d %d", &a, &b, &c, &d);
-            if (read < 4) {
-                a = 0;
-                (void)std::sscanf(position.c_str(), "%d", &a);
-                c = a;
-            }
-            // Lines counted from 1 in Position.
-            record.nAbsStartLine = a > 0 ? a - 1 : a;
-            record.nAbsEndLine = c > 0 ? c - 1 : c;
-        }
-        SDLogPPDebugF("ParseAnnotation: absoluteStartLine: %d  absoluteEndLine: %d", record.nAbsStartLine,
-                      record.nAbsEndLine);
-        std::optional<int32_t> firstIssue;
-        if (HasAttribute(node, "Issues")) {
-            m_issueAttributeSeen = true;
-            std::istringstream pieces(GetAttributeValue(node, "Issues"));
-            std::string piece;
-            while (pieces >> piece)
-                if (!firstIssue)
-                    firstIssue = Decimal(piece);
-        } else if (XMLNodePtr issues = Named(node, "Issues")) {
-            for (XMLNodePtr i = issues->children; i != nullptr; i = i->next) {
-                if (i->type != XML_ELEMENT_NODE || GetNodeName(i) != "Issue")
-                    continue;
-                const std::string name = GetNodeText(i);
-                // Numbered 0, 1, 2 ... by name across the document.
-                m_childNames.emplace(name, static_cast<int32_t>(m_childNames.size()));
-                if (record.strCategory.empty())
-                    record.strCategory = name;
-            }
-        }
-        m_firstIssue.push_back(firstIssue);
-        if (XMLNodePtr comment = Named(node, "Comment")) {
-            const std::string text = GetNodeText(comment);
-            std::string out;
-            for (size_t i = 0; i < text.size() && out.size() < kMaxCommentLength; ++i) {
-                if (text[i] == '\n' && i + 1 < text.size() && text[i + 1] == '\n') {
-                    out += "\r\n";
-                    ++i;
-                } else {
-                    out += text[i];
-                }
-            }
-            record.strNote = out.substr(0, kMaxCommentLength);
-        }
-    }
-
-    std::map<std::string, int32_t> m_childNames;
-    std::map<int32_t, std::string> m_listNames;
-    std::vector<std::optional<int32_t>> m_firstIssue;
-};
+// The first element child of node named exactly name.
+XMLNodePtr Named(XMLNodePtr node, const char* name)
+{
+    for (XMLNodePtr c = node != nullptr ? node->children : nullptr; c != nullptr; c = c->next)
+        if (c->type == XML_ELEMENT_NODE && c->name != nullptr && std::string(reinterpret_cast<const char*>(c->name)) == name)
+            return c;
+    return nullptr;
+}
 
 }  // namespace
 
 std::unique_ptr<CTXAnnotationList> CParseQvXmlAnnotations::Parse(const std::string& path, std::string&)
 {
-    CQvXmlAnnotationDoc doc;
-    if (!doc.Load(path, true) || doc.GetRootElement() == nullptr)
-        ThrowParseError("Unable to open XML Annotation file", path);
-    auto list = std::make_unique<CTXAnnotationList>();
-    if (!doc.ParseAnnotations(*list))
-        ThrowParseError("Unable to parse XML Annotation file", path);
-    if (doc.m_issueAttributeSeen) {
-        if (!doc.ParseIssueList())
-            ThrowParseError("Unable to parse XML Annotation file", path);
-        doc.NameCategories(*list);
+    m_issueAttributeSeen = false;
+    // What a failed run left is not this file's.
+    m_data = std::make_unique<CPtfData>();
+    if (!Load(path, true) || GetRootElement() == nullptr)
+        ThrowAnnotationError("Unable to open XML Annotation file", path);
+    if (!ParseAnnotations())
+        ThrowAnnotationError("Unable to parse XML Annotation file", path);
+    if (m_issueAttributeSeen && !ParseIssueList())
+        ThrowAnnotationError("Unable to parse XML Annotation file", path);
+    return std::move(m_data);
+}
+
+bool CParseQvXmlAnnotations::ParseAnnotations()
+{
+    XMLNodePtr root = GetRootElement();
+    XMLNodePtr annotations = Named(root, "Annotations");
+    if (annotations == nullptr)
+        annotations = Named(Named(root, "TranscriptInformation"), "Annotations");
+    if (annotations == nullptr)
+        return true;
+    for (XMLNodePtr c = annotations->children; c != nullptr; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE || GetNodeName(c) != "Anno")
+            continue;
+        auto record = std::make_unique<_annotationElement>();
+        const bool ok = ParseAnnotation(c, *record);
+        m_data->AddAnnotation(record.release());
+        if (!ok)
+            return false;
     }
-    return list;
+    return true;
+}
+
+bool CParseQvXmlAnnotations::ParseAnnotation(XMLNodePtr node, _annotationElement& record)
+{
+    if (HasAttribute(node, "iStartLineId")) {
+        record.absStartLine = Decimal(GetAttributeValue(node, "iStartLineId"));
+        record.absEndLine = Decimal(GetAttributeValue(node, "iEndLineId"));
+        record.startColumn = Decimal(GetAttributeValue(node, "iStartCol"));
+        record.endColumn = Decimal(GetAttributeValue(node, "iEndCol"));
+    } else {
+        const std::string position = GetAttributeValue(node, "Position");
+        int a = 0, b = 0, c = 0, d = 0;
+        const int read = std::sscanf(position.c_str(), "%d %d %d %d", &a, &b, &c, &d);
+        if (read < 4) {
+            a = 0;
+            (void)std::sscanf(position.c_str(), "%d", &a);
+            c = a;
+            d = 99;
+        }
+        // Lines counted from 1 in Position.
+        record.absStartLine = a > 0 ? a - 1 : a;
+        record.absEndLine = c > 0 ? c - 1 : c;
+        record.startColumn = b;
+        record.endColumn = d;
+    }
+    SDLogPPDebugF("ParseAnnotation: absoluteStartLine: %d  absoluteEndLine: %d", record.absStartLine,
+                  record.absEndLine);
+    if (HasAttribute(node, "Issues")) {
+        m_issueAttributeSeen = true;
+        std::istringstream pieces(GetAttributeValue(node, "Issues"));
+        std::string piece;
+        while (pieces >> piece)
+            record.issueIds.push_back(static_cast<uint32_t>(Decimal(piece)));
+    } else {
+        (void)ParseIssues(node, record);
+    }
+    (void)ParseText(node, record);
+    return true;
+}
+
+bool CParseQvXmlAnnotations::ParseText(XMLNodePtr node, _annotationElement& record)
+{
+    XMLNodePtr comment = Named(node, "Comment");
+    if (comment == nullptr)
+        return false;
+    const std::string text = GetNodeText(comment);
+    std::string out;
+    for (size_t i = 0; i < text.size() && out.size() < kMaxCommentLength; ++i) {
+        if (text[i] == '\n' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += "\r\n";
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    if (out.size() > kMaxCommentLength)
+        out.resize(kMaxCommentLength);
+    std::free(record.text);
+    record.text = PtfDuplicate(out);
+    return true;
 }

@@ -50,10 +50,7 @@ bool CParseTrnAnnotations::FindNamedChild(XMLNodePtr parent, const std::string& 
 
 std::unique_ptr<CTXAnnotationList> CParseTrnAnnotations::Parse(const std::string& path, std::string& title)
 {
-    std::unique_ptr<CPtfData> data(ParseData(path, title));
-    auto list = std::make_unique<CTXAnnotationList>();
-    data->ToAnnotationList(*list);
-    return list;
+    return std::unique_ptr<CTXAnnotationList>(ParseData(path, title));
 }
 
 CPtfData* CParseTrnAnnotations::ParseData(const std::string& path, std::string& description)

@@ -161,7 +161,7 @@ bool CXmlConversionRun::BeginProgress(int32_t pageCount)
     if (m.progress == nullptr || m_progressShown)
         return true;
     m_pageCountForBar = pageCount < 0 ? 0 : pageCount;
-    if (!m.progress->Begin(m.source, m_firstPageNumber, m_linesPerPage, m_pageCountForBar)) {
+    if (!m.progress->Begin(m.wizard, m.source, m_firstPageNumber, m_linesPerPage, m_pageCountForBar)) {
         XErrReport("XERR_OUTOFMEMORY");
         return false;
     }

@@ -21,6 +21,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -494,6 +495,17 @@ bool CBinderXmlRun::ParseIssues()
         const std::string numbering = GetAttributeValue(c, "Number");
         if (!numbering.empty())
             issue.numbering = numbering;
+        if (m_annotations != nullptr) {
+            IssueInfo record;
+            record.nNumber = issue.nNumber;
+            record.pszText1 = PtfDuplicate(issue.strName);
+            record.pszText2 = PtfDuplicate(issue.strColour);
+            record.pszText3 = issue.numbering ? PtfDuplicate(*issue.numbering) : nullptr;
+            m_annotations->AddIssue(record);
+            std::free(record.pszText1);
+            std::free(record.pszText2);
+            std::free(record.pszText3);
+        }
         m_results.issues.push_back(std::move(issue));
     }
     return true;
@@ -536,21 +548,27 @@ bool CBinderXmlRun::ParseAnnotations()
                 a.attachment = locator;
         }
         if (m_annotations != nullptr) {
-            CTXImportAnnotation record;
-            record.nAbsStartLine = a.nAbsStartLine;
-            record.nAbsEndLine = a.nAbsEndLine;
-            record.nStartPage = a.nStartPage;
-            record.nStartLine = a.nStartLine;
-            record.nEndPage = a.nEndPage;
-            record.nEndLine = a.nEndLine;
-            record.strNote = a.text.value_or(std::string());
-            // The first issue's name, as far as the list names it.
-            for (const SXmlIssue& issue : m_results.issues)
-                if (!a.issueIds.empty() && issue.nNumber == a.issueIds.front()) {
-                    record.strCategory = issue.strName;
-                    break;
-                }
-            m_annotations->push_back(std::move(record));
+            auto record = std::make_unique<_annotationElement>();
+            record->absStartLine = a.nAbsStartLine;
+            record->absEndLine = a.nAbsEndLine;
+            record->startPage = a.nStartPage;
+            record->startLine = a.nStartLine;
+            record->startColumn = a.nStartColumn;
+            record->endPage = a.nEndPage;
+            record->endLine = a.nEndLine;
+            record->endColumn = a.nEndColumn;
+            record->followUp = a.bFollowUp;
+            record->quickMark = a.bQuickMark;
+            if (a.text)
+                record->text = PtfDuplicate(*a.text);
+            if (a.attachment)
+                record->attachment = PtfDuplicate(*a.attachment);
+            record->dateTime = COleDateTime(a.nYear, a.nMonth, a.nDay, 0, 0, 0);
+            if (!a.bDateValid)
+                record->dateTime.SetStatus(COleDateTime::invalid);
+            for (int32_t id : a.issueIds)
+                record->issueIds.push_back(static_cast<uint32_t>(id));
+            m_annotations->AddAnnotation(record.release());
         }
         m_results.annotations.push_back(std::move(a));
     }
@@ -574,6 +592,16 @@ bool CBinderXmlRun::ParseSummaries()
             s.text = text;
         (void)ReadLocationRange(FindChildElement(c, "SummaryRange"), s.nStartPage, s.nStartLine, s.nEndPage,
                                 s.nEndLine);
+        if (m_annotations != nullptr) {
+            auto record = std::make_unique<SummaryInfo>();
+            record->n1 = s.nStartLine;
+            record->n2 = s.nEndLine;
+            record->n3 = s.nStartPage;
+            record->n4 = s.nEndPage;
+            record->pszSubject = s.subject ? PtfDuplicate(*s.subject) : nullptr;
+            record->pszText = s.text ? PtfDuplicate(*s.text) : nullptr;
+            m_annotations->AddSummary(record.release());
+        }
         m_results.summaries.push_back(std::move(s));
     }
     return true;
@@ -593,7 +621,7 @@ CXMLToPvxConverter::CXMLToPvxConverter(CTXAuxData* aux, CTXAnnotationList* annot
       m_results(std::make_unique<CXmlImportResults>())
 {
     if (m_annotations != nullptr)
-        m_annotations->clear();
+        m_annotations->Clear();
 }
 
 CXMLToPvxConverter::~CXMLToPvxConverter() = default;

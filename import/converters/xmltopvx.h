@@ -17,8 +17,11 @@ class IXmlConversionProgress {
 public:
     virtual ~IXmlConversionProgress() = default;
     // Shown with the source, the starting page and the lines per page
-    // over a bar of pageCount steps; false when it cannot be shown.
-    virtual bool Begin(const std::string& source, int32_t firstPage, int32_t linesPerPage, int32_t pageCount) = 0;
+    // over a bar of pageCount steps, owned by owner (the wizard's window
+    // the converter was given; none: no owner); false when it cannot be
+    // shown.
+    virtual bool Begin(void* owner, const std::string& source, int32_t firstPage, int32_t linesPerPage,
+                       int32_t pageCount) = 0;
     // The page number and line being read, the pages written so far and the
     // bar's position (a page index).
     virtual bool Update(int32_t pageNumber, int32_t line, int32_t pagesWritten, int32_t position) = 0;

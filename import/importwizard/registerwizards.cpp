@@ -4,6 +4,7 @@
 #include "import/ingrelapp.h"
 #include "import/ingrelwizards.h"
 
+#include "import/converters/ui/extractprogress.h"
 #include "import/converters/ui/textconversionui.h"
 #include "import/importwizard/pubtxwiz.h"
 #include "import/importwizard/qvtxwiz.h"
@@ -129,6 +130,8 @@ void RegisterIngrelWizards(STXIngrelWizards& wizards)
     // Plain-text and XML conversions show their progress (and queries).
     InstallTextConversionUI();
     InstallXmlConversionUI();
+    // Exchange packages show their extraction.
+    (void)InstallExtractProgressUI();
     wizards.plain = MakePlain;
     wizards.qv = MakeQv;
     wizards.pub = MakePub;

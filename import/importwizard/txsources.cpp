@@ -393,6 +393,9 @@ bool ImportExchangeFile(CTXImportWizard& wizard, std::string& path, CTxImportDat
         wizard.m_pTempFolder = std::make_unique<CZipTempDir>(nullptr, nullptr);
     const std::string folder = wizard.m_pTempFolder->GetPath();
     auto reader = GetConverterFactory().MakeExchangeReader();
+    // The extraction's progress window belongs to the wizard's window.
+    if (reader != nullptr)
+        reader->SetOwner(static_cast<QWidget*>(&wizard));
     int32_t files = 0;
     if (reader == nullptr || !reader->Extract(path, folder, files) || files == 0) {
         XErrSetError("XERR_FILEGENERIC", "Error extracting QEF file.");
@@ -508,18 +511,19 @@ void FixupQefPageNumbers(CTXImportWizard& wizard, STXImportSource& record)
 {
     if (!record.pAnnotations)
         return;
-    for (CTXImportAnnotation& a : *record.pAnnotations) {
-        if (auto it = wizard.m_lineMap.find(a.nAbsStartLine); it != wizard.m_lineMap.end()) {
-            a.nStartLine = LineMapLine(it->second);
-            a.nStartPage = LineMapPage(it->second);
-            SDLogPPDebugF("FixupQefPageNumbers: absoluteStartLine: %d startLine: %d startPage: %d", a.nAbsStartLine,
-                          a.nStartLine, a.nStartPage);
+    for (const auto& owned : record.pAnnotations->Annotations()) {
+        _annotationElement& a = *owned;
+        if (auto it = wizard.m_lineMap.find(a.absStartLine); it != wizard.m_lineMap.end()) {
+            a.startLine = LineMapLine(it->second);
+            a.startPage = LineMapPage(it->second);
+            SDLogPPDebugF("FixupQefPageNumbers: absoluteStartLine: %d startLine: %d startPage: %d", a.absStartLine,
+                          a.startLine, a.startPage);
         }
-        if (auto it = wizard.m_lineMap.find(a.nAbsEndLine); it != wizard.m_lineMap.end()) {
-            a.nEndLine = LineMapLine(it->second);
-            a.nEndPage = LineMapPage(it->second);
-            SDLogPPDebugF("FixupQefPageNumbers: absoluteendLine: %d endLine: %d endPage: %d", a.nAbsEndLine,
-                          a.nEndLine, a.nEndPage);
+        if (auto it = wizard.m_lineMap.find(a.absEndLine); it != wizard.m_lineMap.end()) {
+            a.endLine = LineMapLine(it->second);
+            a.endPage = LineMapPage(it->second);
+            SDLogPPDebugF("FixupQefPageNumbers: absoluteendLine: %d endLine: %d endPage: %d", a.absEndLine,
+                          a.endLine, a.endPage);
         }
     }
 }
@@ -607,7 +611,9 @@ bool PrepareStructured(CTXImportWizard& wizard, STXImportSource& record, WaitCur
 
 void Bind(CTXImportWizard& wizard, CTXConverterBase& converter, const STXImportSource& record)
 {
-    converter.SetWizard(&wizard, 1);
+    // Converters know the wizard by its window, which their progress
+    // dialogs belong to.
+    converter.SetWizard(static_cast<QWidget*>(&wizard), 1);
     converter.SetSourceFile(record.strSourcePath);
     converter.SetOutputFile(wizard.m_strConvertedPath);
     converter.SetLog(wizard.m_bKeepLog, wizard.m_strLogFile);
@@ -750,7 +756,7 @@ bool ConvertTranscriptXml(CTXImportWizard& wizard, STXImportSource& record)
         std::string title;
         std::unique_ptr<CTXAnnotationList> list = reader ? reader->Parse(record.strSourcePath, title) : nullptr;
         if (list)
-            record.pAnnotations.Renew() = std::move(*list);
+            record.pAnnotations.Adopt(std::move(list));
         FixupQefPageNumbers(wizard, record);
         if (!title.empty()) {
             wizard.m_aux.szTitle = title;
@@ -828,7 +834,7 @@ bool PrepareTrnTranscript(CTXImportWizard& wizard, STXImportSource& record)
         std::string title;
         std::unique_ptr<CTXAnnotationList> list = reader ? reader->Parse(split.strAnnotationPath, title) : nullptr;
         if (list)
-            record.pAnnotations.Renew() = std::move(*list);
+            record.pAnnotations.Adopt(std::move(list));
         else
             record.pAnnotations.reset();
         wizard.m_aux.szTitle = title;
@@ -871,7 +877,9 @@ bool ConvertText(CTXImportWizard& wizard, STXImportSource& record, bool keepAux)
         wait.Restore();
         return false;
     }
-    converter.SetWizard(&wizard, 1);
+    // Converters know the wizard by its window, which their progress
+    // dialogs belong to.
+    converter.SetWizard(static_cast<QWidget*>(&wizard), 1);
     STXTextLayout layout;
     layout.nKeepHdrFtr = wizard.m_nKeepHdrFtr;
     layout.nLinesPerPage = wizard.m_nLinesPerPage;
@@ -934,9 +942,9 @@ void ShiftAnnotationPages(CTXImportWizard& wizard, STXImportSource& record)
 {
     if (!record.pAnnotations)
         return;
-    for (CTXImportAnnotation& a : *record.pAnnotations) {
-        a.nStartPage -= wizard.m_nStartPage;
-        a.nEndPage -= wizard.m_nStartPage;
+    for (const auto& a : record.pAnnotations->Annotations()) {
+        a->startPage -= wizard.m_nStartPage;
+        a->endPage -= wizard.m_nStartPage;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "foundation/lascii.h"
 #include "import/importwizard/core/sourcekind.h"
 #include "import/tximpexports.h"
+#include "testsupport/files.h"
 #include "testsupport/ingreldriver.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
@@ -306,3 +307,112 @@ TEST_F(IngrelImport, TwoSourcesOfDifferentKindsEnterTogether)
 }
 
 }  // namespace
+
+namespace {
+
+// One source kind's fixture and what the host must receive of its one
+// annotation (two issues, columns, a date where the format has one) and
+// its issue list.
+struct SAnnotatedRow {
+    const char* name;
+    const char* file;
+    std::string text;
+    int32_t startPage, startLine, startColumn, endPage, endLine, endColumn;
+    std::vector<uint32_t> issueIds;
+    std::vector<std::pair<int32_t, std::string>> issues;
+    const char* note;
+    int dateYear;  // 0: the format carries no date (the record's stays as made)
+};
+
+std::string EditionDoc(const std::string& name, const std::string& parts)
+{
+    return "<?xml version=\"1.0\"?>\n<Transcript TotalPages=\"1\" Name=\"" + name +
+           "\" Date=\"2010/12/31T09:30\">\n" + parts +
+           "<TranscriptBody><FrontMatter></FrontMatter><Proceedings><Speech>"
+           "<Line Number=\"1\" AbsNum=\"0\">Q. Where were you?</Line><Line Number=\"2\" AbsNum=\"1\">A. At home.</Line>"
+           "<Line Number=\"3\" AbsNum=\"2\">Q. Alone?</Line><Line Number=\"4\" AbsNum=\"3\">A. Yes.</Line>"
+           "<pbreak Number=\"1\"/></Speech></Proceedings></TranscriptBody></Transcript>\n";
+}
+
+std::string TrnDoc()
+{
+    std::string text;
+    for (int p = 0; p < 2; ++p) {
+        text += "                                                     " + std::to_string(p + 1) + "\r\n";
+        for (int l = 1; l <= 25; ++l)
+            text += (l < 10 ? "   " : "  ") + std::to_string(l) + "   Q. Line " + std::to_string(l) + "?\r\n";
+        text += "\f";
+    }
+    return "<TRN>\r\n<Transcript_Description>Vell</Transcript_Description>\r\n<Notes>\r\n"
+           "<Note Range=\"1:2,1:3\" TOE=\"1276000000\"><Issues><Issue>Damages</Issue><Issue>Liability</Issue>"
+           "</Issues>\r\n<Text>\r\nCheck\r\n</Text>\r\n</Note>\r\n</Notes>\r\n<Transcript>\r\n" +
+           text + "</Transcript>\r\n</TRN>\r\n";
+}
+
+std::string PtfDoc()
+{
+    std::string out;
+    for (const char* line : {"begin=Head", "type=ptf", "version=1.3", "end=Head", "begin=TranscriptInfo",
+                             "name=Deposition of Harriet Vell", "firstpage=1", "pagelen=25", "end=TranscriptInfo",
+                             "begin=ActiveIssues", "5=Damages", "7=Liability", "end=ActiveIssues",
+                             "begin=Annotations", "begin=anno", "pos=1 4 2 9", "issues=5 7", "begin=note", "=Check",
+                             "end=note", "end=anno", "end=Annotations", "begin=Text", "1=Q. Where were you?",
+                             "2=A. At home.", "3=Q. Alone?", "4=A. Yes.", "end=Text"})
+        out += std::string(line) + "\r\n";
+    return out;
+}
+
+}  // namespace
+
+// Each kind that carries annotations hands the host, through the add-sources
+// callback, the whole annotation data: every issue id of the annotation,
+// its columns and lines, and the issue list with numbers and names.
+TEST_F(IngrelImport, AnnotationsReachTheHostWhole)
+{
+    const std::vector<SAnnotatedRow> rows = {
+        {"edition, issue numbers", "numbers.xml",
+         EditionDoc("Smith v. Jones", "<TranscriptInformation><Issues><Issue ID=\"3\" Text=\"Damages\"/><Issue ID=\"7\" "
+                    "Text=\"Liability\"/></Issues></TranscriptInformation><Annotations><Anno iStartLineId=\"1\" "
+                    "iEndLineId=\"2\" iStartCol=\"4\" iEndCol=\"9\" Issues=\"3 7\"><Comment>Check</Comment></Anno>"
+                    "</Annotations>"),
+         0, 2, 4, 0, 3, 9, {3, 7}, {{3, "Damages"}, {7, "Liability"}}, "Check", 0},
+        {"edition, issue names", "names.xml",
+         EditionDoc("Vell v. Orrin", "<Annotations><Anno Position=\"2 4 3 9\"><Issues><Issue>Damages</Issue><Issue>Liability"
+                    "</Issue></Issues><Comment>Check</Comment></Anno></Annotations>"),
+         0, 2, 4, 0, 3, 9, {0, 1}, {{0, "Damages"}, {1, "Liability"}}, "Check", 0},
+        {"Summation", "depo.trn", TrnDoc(), 0, 2, 0, 0, 3, 80, {0, 1}, {{0, "Damages"}, {1, "Liability"}},
+         "Check\n", 2010},
+        {"portable transcript format", "depo.ptf", PtfDoc(), 0, 2, 4, 0, 3, 9, {5, 7},
+         {{5, "Damages"}, {7, "Liability"}}, "Check\r\n", 0},
+    };
+    for (const SAnnotatedRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_run = {};
+        const std::string source = P(row.file);
+        qvtest::WriteText(source, row.text);
+        Run(source);
+        for (const std::string& dialog : g_run.dialogs)
+            std::printf("  answered: %.160s\n", dialog.c_str());
+        ASSERT_EQ(g_run.sources.size(), 1u);
+        ASSERT_TRUE(g_run.sources[0].pAnnotations);
+        const CTXAnnotationList& data = *g_run.sources[0].pAnnotations;
+        ASSERT_EQ(data.Annotations().size(), 1u);
+        const _annotationElement& a = *data.Annotations()[0];
+        EXPECT_EQ(a.startPage, row.startPage);
+        EXPECT_EQ(a.startLine, row.startLine);
+        EXPECT_EQ(a.startColumn, row.startColumn);
+        EXPECT_EQ(a.endPage, row.endPage);
+        EXPECT_EQ(a.endLine, row.endLine);
+        EXPECT_EQ(a.endColumn, row.endColumn);
+        EXPECT_EQ(a.issueIds, row.issueIds);
+        EXPECT_STREQ(a.text, row.note);
+        if (row.dateYear != 0) {
+            EXPECT_EQ(a.dateTime.GetStatus(), COleDateTime::valid);
+            EXPECT_EQ(a.dateTime.GetYear(), row.dateYear);
+        }
+        std::vector<std::pair<int32_t, std::string>> issues;
+        for (const IssueInfo& issue : data.Issues())
+            issues.emplace_back(issue.nNumber, issue.pszText1 ? issue.pszText1 : "");
+        EXPECT_EQ(issues, row.issues);
+    }
+}

@@ -162,6 +162,16 @@ uint32_t ErrorOfCurl(int curlCode)
     }
 }
 
+namespace {
+
+// ASCII ranges, not <cctype>: under a single-byte locale that would take
+// bytes 0x80-0xFF for letters.
+bool AsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool AsciiAlnum(unsigned char c) { return AsciiDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool AsciiHexDigit(unsigned char c) { return AsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+}  // namespace
+
 // A host name, an IPv4 address or a bracketed IPv6 one, with an optional
 // port: nothing that could carry a scheme, a path or user data.
 bool IsHostAndPort(const std::string& server)
@@ -175,7 +185,7 @@ bool IsHostAndPort(const std::string& server)
         if (close == std::string::npos || close == 1)
             return false;
         for (i = 1; i < close; ++i)
-            if (!std::isxdigit(static_cast<unsigned char>(server[i])) && server[i] != ':' && server[i] != '.')
+            if (!AsciiHexDigit(static_cast<unsigned char>(server[i])) && server[i] != ':' && server[i] != '.')
                 return false;
         hostEnd = close + 1;
         if (hostEnd < server.size() && server[hostEnd] != ':')
@@ -187,7 +197,7 @@ bool IsHostAndPort(const std::string& server)
             return false;
         for (i = 0; i < hostEnd; ++i) {
             const unsigned char c = static_cast<unsigned char>(server[i]);
-            if (!std::isalnum(c) && c != '-' && c != '.')
+            if (!AsciiAlnum(c) && c != '-' && c != '.')
                 return false;
         }
     }
@@ -197,7 +207,7 @@ bool IsHostAndPort(const std::string& server)
     if (port.empty() || port.size() > 5)
         return false;
     for (char c : port)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
+        if (!AsciiDigit(static_cast<unsigned char>(c)))
             return false;
     const unsigned long number = std::stoul(port);
     return number >= 1 && number <= 65535;

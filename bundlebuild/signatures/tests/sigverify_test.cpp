@@ -522,3 +522,23 @@ TEST(NotaryService, OverHttp)
     EXPECT_FALSE(local.SendNotarizeRequest(NotaryRequest()));
     EXPECT_NE(local.GetLastError().find("no server is set"), std::string::npos);
 }
+
+// Bytes above 0x7F are escaped whatever the locale calls letters; ASCII
+// letters, digits and "-_.~" stay as they are.
+TEST(CertificationForm, EscapesEveryByteAboveAscii)
+{
+    const struct {
+        std::string in;
+        const char* out;
+    } rows[] = {
+        {"\x80", "%80"},
+        {"\xE9", "%E9"},
+        {"\xFF", "%FF"},
+        {"Az09-_.~", "Az09-_.~"},
+        {"a b&c", "a%20b%26c"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.out);
+        EXPECT_EQ(FormEscape(row.in), row.out);
+    }
+}

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -391,5 +392,114 @@ TEST_F(LPFileTest, PasswordComesFromTheSettings)
         ASSERT_TRUE(reader.Extract(package, folder, count));
         EXPECT_EQ(count, 1);
         EXPECT_EQ(qvtest::ReadText(folder + "/transcript.txt"), "  1  Q. Hello?\r\n");
+    }
+}
+
+namespace {
+
+// Keeps every call the extraction makes on its progress window, in order.
+class RecordingProgress : public IExtractProgress {
+public:
+    void Begin(void* owner, const std::string& caption, int32_t range, const std::string& message,
+               const std::string& detail) override
+    {
+        owners.push_back(owner);
+        calls.push_back("begin " + caption + "|" + std::to_string(range) + "|" + message + "|" + detail);
+        open = true;
+    }
+    void SetPosition(int32_t position) override { calls.push_back("pos " + std::to_string(position)); }
+    void SetDetail(const std::string& detail) override { calls.push_back("detail " + detail); }
+    void End() override
+    {
+        calls.push_back("end");
+        open = false;
+    }
+
+    std::vector<std::string> calls;
+    std::vector<void*> owners;
+    bool open = false;
+};
+
+}  // namespace
+
+// The progress window's captions, messages, details, positions and ranges
+// for a package that announces its three members and for one that does
+// not; it is owned by the reader's owner and closed at the end.
+TEST_F(LPFileTest, ProgressFollowsTheExtraction)
+{
+    const std::string zipPath = dir.Path() + "/three.zip";
+    ASSERT_TRUE(qvtest::RunTool({"sh", "-c", "cd \"$0\" && zip -q -j \"$1\" transcript.txt empty.txt sub/deeper/c.xml",
+                                 content, zipPath}));
+    const std::string zipBytes = qvtest::ReadText(zipPath);
+    for (const auto& [header, announced] :
+         std::vector<std::pair<std::string, int>>{{"QEF\r\n<NumberOfFiles>3</NumberOfFiles>\r\n", 3}, {"QEF\r\n", 0}}) {
+        SCOPED_TRACE(announced);
+        const std::string package = Package(zipPath, header);
+        const int64_t size = static_cast<int64_t>(header.size() + 1 + zipBytes.size());
+        int owner = 0;
+        CLPFile reader(&owner);
+        RecordingProgress progress;
+        reader.SetProgress(&progress);
+        int32_t count = 0;
+        ASSERT_TRUE(reader.Extract(package, Folder(), count)) << XErrGetCode();
+        EXPECT_EQ(count, 3);
+        const std::vector<std::string> want = {
+            "begin Extracting Qef...|100|  Extracting zip file...|",
+            "pos " + std::to_string(static_cast<int64_t>(zipBytes.size()) * 100 / size),
+            "detail   Reading file...",
+            announced != 0 ? "detail Uncompressing 3 files..." : "detail Uncompressing files...",
+            "pos 50",
+            "begin Extracting Qef...|" + std::string(announced != 0 ? "3" : "50") + "|  Unzipping files...|",
+            "pos 1",
+            "detail   Uncompressing file 'transcript.txt'...",
+            "pos 2",
+            "detail   Uncompressing file 'empty.txt'...",
+            "pos 3",
+            "detail   Uncompressing file 'c.xml'...",
+            "end",
+        };
+        EXPECT_EQ(progress.calls, want);
+        EXPECT_EQ(progress.owners, (std::vector<void*>{&owner, &owner}));
+    }
+}
+
+// A missing package, a header without its end, a folder where lpf.zip
+// cannot be made and a copy that fails midway: no window is left open.
+TEST_F(LPFileTest, ProgressClosesOnEveryFailure)
+{
+    const std::string zipPath = dir.Path() + "/one.zip";
+    ASSERT_TRUE(qvtest::RunTool({"sh", "-c", "cd \"$0\" && zip -q -j \"$1\" transcript.txt", content, zipPath}));
+    const std::string good = Package(zipPath);
+    const std::string noEnd = dir.Path() + "/noend.qef";
+    qvtest::WriteText(noEnd, "no end of header");
+    struct Row {
+        const char* name;
+        std::string package;
+        std::string folder;
+        bool failWrites;
+    };
+    const std::vector<Row> rows = {
+        {"missing package", dir.Path() + "/missing.qef", Folder(), false},
+        {"no header end", noEnd, Folder(), false},
+        {"folder missing", good, dir.Path() + "/not-there", false},
+        {"copy fails", good, Folder(), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CLPFile reader;
+        RecordingProgress progress;
+        reader.SetProgress(&progress);
+        int32_t count = 0;
+        std::optional<platform::fs::FaultyFileSystem> faults;
+        if (row.failWrites)
+            faults.emplace([](const platform::fs::Call& c) {
+                return c.op == platform::fs::Op::Write ? platform::fs::Fault::Error(ENOSPC)
+                                                       : platform::fs::Fault::None();
+            });
+        EXPECT_FALSE(reader.Extract(row.package, row.folder, count));
+        EXPECT_FALSE(progress.open);
+        if (!progress.calls.empty()) {
+            EXPECT_EQ(progress.calls.back(), "end");
+        }
     }
 }

@@ -43,7 +43,6 @@ TEST(PtfData, ResolveLineReachesEveryAnnotationOfTheLine)
 
 TEST(PtfData, CopyIsDeepAndCursorWalksInOrder)
 {
-    CTXAnnotationList converted;
     {
         auto data = std::make_unique<CPtfData>();
         EXPECT_EQ(data->FirstAnnotation(), nullptr);
@@ -71,9 +70,6 @@ TEST(PtfData, CopyIsDeepAndCursorWalksInOrder)
         // The copy's indexes are its own.
         copy.ResolveLine(3, 1, 0, false);
         EXPECT_EQ(copy.Annotations()[1]->startLine, 1);
-        copy.ToAnnotationList(converted);
+        EXPECT_EQ(copy.Annotations()[0]->issueIds, std::vector<uint32_t>{5});
     }
-    ASSERT_EQ(converted.size(), 2u);
-    EXPECT_EQ(converted[0].strNote, "first");
-    EXPECT_EQ(converted[0].strCategory, "Damages");
 }

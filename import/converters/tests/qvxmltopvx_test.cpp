@@ -199,7 +199,7 @@ TEST_F(EditionTest, Failures)
     const std::string copy = dir.Path() + "/c.txt";
     {
         struct CancelSecond : IXmlConversionProgress {
-            bool Begin(const std::string&, int32_t, int32_t, int32_t) override { return true; }
+            bool Begin(void*, const std::string&, int32_t, int32_t, int32_t) override { return true; }
             bool Update(int32_t, int32_t, int32_t, int32_t) override { return ++n < 3; }
             void End() override {}
             int n = 0;
@@ -313,18 +313,33 @@ TEST(EditionAnnotations, Forms)
     std::unique_ptr<CTXAnnotationList> list = reader.Parse(path, title);
     ASSERT_TRUE(list);
     EXPECT_EQ("kept", title);
-    ASSERT_EQ(4u, list->size());
-    const auto& a = *list;
-    EXPECT_EQ(11, a[0].nAbsStartLine);
-    EXPECT_EQ(11, a[0].nAbsEndLine);
-    EXPECT_EQ("one\r\ntwo", a[0].strNote);
-    EXPECT_EQ(4, a[1].nAbsStartLine);
-    EXPECT_EQ(6, a[1].nAbsEndLine);
-    EXPECT_EQ("Liability", a[1].strCategory);
-    EXPECT_EQ(0, a[2].nAbsStartLine);
-    EXPECT_EQ(40, a[3].nAbsStartLine);
-    EXPECT_EQ(42, a[3].nAbsEndLine);
-    EXPECT_EQ("Damages", a[3].strCategory);
+    ASSERT_EQ(4u, list->Annotations().size());
+    const auto& a = list->Annotations();
+    EXPECT_EQ(11, a[0]->absStartLine);
+    EXPECT_EQ(11, a[0]->absEndLine);
+    EXPECT_EQ(0, a[0]->startColumn);
+    EXPECT_EQ(99, a[0]->endColumn);
+    EXPECT_STREQ("one\r\ntwo", a[0]->text);
+    EXPECT_EQ(4, a[1]->absStartLine);
+    EXPECT_EQ(6, a[1]->absEndLine);
+    EXPECT_EQ(3, a[1]->startColumn);
+    EXPECT_EQ(20, a[1]->endColumn);
+    EXPECT_EQ((std::vector<uint32_t>{3, 7, 7}), a[1]->issueIds);
+    EXPECT_EQ(nullptr, a[1]->text);  // no Comment
+    EXPECT_EQ(0, a[2]->absStartLine);
+    EXPECT_STREQ("", a[2]->text);  // an empty Comment is kept
+    EXPECT_EQ(40, a[3]->absStartLine);
+    EXPECT_EQ(42, a[3]->absEndLine);
+    EXPECT_EQ(5, a[3]->startColumn);
+    EXPECT_EQ(10, a[3]->endColumn);
+    // Issues named by child elements are counted from 0 by name.
+    EXPECT_EQ((std::vector<uint32_t>{0}), a[3]->issueIds);
+    // The named issue, then the document's list (read for the numbers).
+    ASSERT_EQ(2u, list->Issues().size());
+    EXPECT_EQ(0, list->Issues()[0].nNumber);
+    EXPECT_STREQ("Damages", list->Issues()[0].pszText1);
+    EXPECT_EQ(3, list->Issues()[1].nNumber);
+    EXPECT_STREQ("Liability", list->Issues()[1].pszText1);
 
     // Issue numbers without the list, or a file that does not load: throws.
     for (const char* text : {"<Transcript><Annotations><Anno Position=\"1\" Issues=\"3\"/></Annotations></Transcript>",
@@ -341,7 +356,7 @@ TEST(EditionAnnotations, Forms)
         EXPECT_TRUE(thrown);
     }
     qvtest::WriteText(path, "<Transcript/>");
-    EXPECT_TRUE(reader.Parse(path, title)->empty());
+    EXPECT_TRUE(reader.Parse(path, title)->Annotations().empty());
 }
 
 }  // namespace

@@ -270,10 +270,25 @@ TEST_F(XmlConverterTest, TranscriptInformation)
     EXPECT_EQ((std::vector<int32_t>{3, 3, 8}), a.issueIds);
     EXPECT_EQ("one\r\ntwo", a.text.value_or(""));
     EXPECT_EQ("C:\\a.pdf", a.attachment.value_or(""));
-    ASSERT_EQ(2u, notes.size());
-    EXPECT_EQ("one\r\ntwo", notes[0].strNote);
-    EXPECT_EQ("Liability", notes[0].strCategory);
-    EXPECT_EQ(57, notes[0].nAbsStartLine);
+    // The record the wizard keeps has all of it.
+    ASSERT_EQ(2u, notes.Annotations().size());
+    const _annotationElement& kept = *notes.Annotations()[0];
+    EXPECT_STREQ("one\r\ntwo", kept.text);
+    EXPECT_STREQ("C:\\a.pdf", kept.attachment);
+    EXPECT_EQ(57, kept.absStartLine);
+    EXPECT_EQ(3, kept.startColumn);
+    EXPECT_EQ(9, kept.endColumn);
+    EXPECT_TRUE(kept.followUp);
+    EXPECT_TRUE(kept.quickMark);
+    EXPECT_NE(COleDateTime::valid, kept.dateTime.GetStatus());
+    EXPECT_EQ((std::vector<uint32_t>{3, 3, 8}), kept.issueIds);
+    ASSERT_EQ(2u, notes.Issues().size());
+    EXPECT_EQ(12, notes.Issues()[0].nNumber);
+    EXPECT_STREQ("255", notes.Issues()[0].pszText2);
+    EXPECT_STREQ("2.1", notes.Issues()[0].pszText3);
+    EXPECT_EQ(nullptr, notes.Issues()[1].pszText3);
+    ASSERT_EQ(1u, notes.Summaries().size());
+    EXPECT_STREQ("Text", notes.Summaries()[0]->pszText);
 
     ASSERT_EQ(1u, r.summaries.size());
     EXPECT_FALSE(r.summaries[0].subject.has_value());
@@ -491,7 +506,7 @@ TEST_F(XmlConverterTest, LineIdsFrom100)
 class CountingProgress : public IXmlConversionProgress {
 public:
     explicit CountingProgress(int cancelAt) : m_cancelAt(cancelAt) {}
-    bool Begin(const std::string&, int32_t, int32_t, int32_t pages) override
+    bool Begin(void*, const std::string&, int32_t, int32_t, int32_t pages) override
     {
         total = pages;
         shown = true;

@@ -12,9 +12,11 @@ CTextConversionUI::CTextConversionUI() = default;
 
 CTextConversionUI::~CTextConversionUI() = default;
 
-bool CTextConversionUI::BeginProgress(void*, const std::string& source, int32_t firstPage, int32_t linesPerPage)
+bool CTextConversionUI::BeginProgress(void* wizard, const std::string& source, int32_t firstPage,
+                                      int32_t linesPerPage)
 {
-    m_owner = QApplication::activeWindow();
+    // The wizard's window, not whichever window happens to be active.
+    m_owner = static_cast<QWidget*>(wizard);
     m_ownerWasEnabled = m_owner != nullptr && m_owner->isEnabled();
     m_progress.reset(new (std::nothrow) CImportProgress(m_owner));
     if (!m_progress)
@@ -70,9 +72,11 @@ CXmlConversionUI::CXmlConversionUI() = default;
 
 CXmlConversionUI::~CXmlConversionUI() = default;
 
-bool CXmlConversionUI::Begin(const std::string& source, int32_t firstPage, int32_t linesPerPage, int32_t pageCount)
+bool CXmlConversionUI::Begin(void* owner, const std::string& source, int32_t firstPage, int32_t linesPerPage,
+                             int32_t pageCount)
 {
-    m_owner = QApplication::activeWindow();
+    // The wizard's window, not whichever window happens to be active.
+    m_owner = static_cast<QWidget*>(owner);
     m_ownerWasEnabled = m_owner != nullptr && m_owner->isEnabled();
     m_progress.reset(new (std::nothrow) CImportProgress(m_owner));
     if (!m_progress)

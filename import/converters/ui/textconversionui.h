@@ -50,7 +50,8 @@ public:
     CXmlConversionUI();
     ~CXmlConversionUI() override;
 
-    bool Begin(const std::string& source, int32_t firstPage, int32_t linesPerPage, int32_t pageCount) override;
+    bool Begin(void* owner, const std::string& source, int32_t firstPage, int32_t linesPerPage,
+               int32_t pageCount) override;
     bool Update(int32_t pageNumber, int32_t line, int32_t pagesWritten, int32_t position) override;
     void End() override;
 

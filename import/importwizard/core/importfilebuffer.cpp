@@ -1,5 +1,7 @@
 #include "import/importwizard/core/importfilebuffer.h"
 
+#include "foundation/lexception.h"
+
 #include <cstring>
 
 void CImportFileBuffer::Load(QVFC::LFile& file) {
@@ -46,4 +48,19 @@ bool CImportFileBuffer::Read(void* destination, int32_t count) {
 void CImportFileBuffer::Release() {
     m_pStart.reset();
     m_pCursor = nullptr;
+}
+
+std::vector<std::string> ReadSideFileRecords(QVFC::LFile& file, size_t recordSize) {
+    CImportFileBuffer buffer;
+    buffer.Load(file);
+    char version[3];
+    if (!buffer.Read(version, 3) || std::memcmp(version, "1.0", 3) != 0)
+        throw QVFC::LFileException("Incorrect LPX file format");
+    std::vector<std::string> records;
+    if (recordSize == 0 || recordSize > static_cast<size_t>(INT32_MAX))
+        return records;
+    std::string record(recordSize, '\0');
+    while (buffer.Read(record.data(), static_cast<int32_t>(recordSize)))
+        records.push_back(record);
+    return records;
 }

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CImportFileBuffer {
 public:
@@ -39,3 +41,10 @@ private:
     const char* m_pCursor = nullptr;
     int32_t m_nSize = 0;
 };
+
+// The plain-text converter's side file, read from the open file's current
+// position through a CImportFileBuffer: the version text "1.0", then
+// fixed-size records until one is short (that one is dropped). Any other
+// version, and an empty or unopened file, throws QVFC::LFileException
+// "Incorrect LPX file format". recordSize 0 gives no records.
+std::vector<std::string> ReadSideFileRecords(QVFC::LFile& file, size_t recordSize);

@@ -16,10 +16,10 @@ STXImportSource Filled()
     record.strSourcePath = "/tmp/a.ptf";
     record.strOutputPath = "/tmp/~txi1.ptx";
     record.strVideoPath = "/tmp/a.vid";
-    CTXImportAnnotation note;
-    note.nAbsStartLine = 26;
-    note.strNote = "objection";
-    record.pAnnotations.Renew().push_back(note);
+    auto* note = new _annotationElement;
+    note->absStartLine = 26;
+    note->text = PtfDuplicate("objection");
+    record.pAnnotations.Renew().AddAnnotation(note);
     record.videoSources["tape1"] = STXVideoSourceEntry{"tape1", "tape1", 3, 4, "00:01:02", 0, 1, 2};
     record.nKind = 4;
     record.lineMap[26] = (2 << 8) | 1;
@@ -50,12 +50,12 @@ TEST(ImportSourceRecord, CopiesCarryEveryFieldAndOwnTheirAnnotations)
         STXImportSource first = Filled();
         list.push_back(first);
         // The copy is its own: a change to the first does not reach it.
-        first.pAnnotations->front().strNote = "changed";
+        first.pAnnotations->Annotations().front()->text[0] = 'X';
         EXPECT_NE(list[0].pAnnotations.get(), first.pAnnotations.get());
     }
     // The first is gone; the copy's set is whole.
     ASSERT_TRUE(list[0].pAnnotations);
-    EXPECT_EQ(list[0].pAnnotations->front().strNote, "objection");
+    EXPECT_STREQ(list[0].pAnnotations->Annotations().front()->text, "objection");
     EXPECT_EQ(list[0].strGuid, "0f8fad5b-d9cb-469f-a165-70867728950e");
     EXPECT_TRUE(list[0].bDataGroupChoice);
 
@@ -64,7 +64,7 @@ TEST(ImportSourceRecord, CopiesCarryEveryFieldAndOwnTheirAnnotations)
         list.push_back(STXImportSource());
     EXPECT_EQ(list[0].strGuid, "0f8fad5b-d9cb-469f-a165-70867728950e");
     EXPECT_TRUE(list[0].bDataGroupChoice);
-    EXPECT_EQ(list[0].pAnnotations->size(), 1u);
+    EXPECT_EQ(list[0].pAnnotations->Annotations().size(), 1u);
     EXPECT_EQ(list[0].lineMap.at(26), (2 << 8) | 1);
     EXPECT_EQ(list[0].videoSources.at("tape1").wPage, 3);
     EXPECT_EQ(list[0].exhibits.at("ex1").strFileName, "ex1.pdf");
@@ -79,7 +79,7 @@ TEST(ImportSourceRecord, CopiesCarryEveryFieldAndOwnTheirAnnotations)
     EXPECT_NE(target.pAnnotations.get(), list[0].pAnnotations.get());
     const STXImportSource& self = target;
     target = self;
-    EXPECT_EQ(target.pAnnotations->size(), 1u);
+    EXPECT_EQ(target.pAnnotations->Annotations().size(), 1u);
 
     // Moving hands the set over.
     CTXAnnotationList* held = target.pAnnotations.get();

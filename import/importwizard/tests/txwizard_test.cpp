@@ -518,11 +518,11 @@ TEST_F(ImportSheetTest, AnnotationReaderExceptionFailsTheSource)
 TEST_F(ImportSheetTest, TranscriptXmlTakesTitleAndAnnotations)
 {
     impwiz::ScopedFakeConverters fakes;
-    CTXImportAnnotation note;
-    note.nAbsStartLine = 27;
-    note.nAbsEndLine = 999;  // not in the map: that end stays
-    note.nEndPage = 7;
-    fakes.annotations = {note};
+    auto* note = new _annotationElement;
+    note->absStartLine = 27;
+    note->absEndLine = 999;  // not in the map: that end stays
+    note->endPage = 7;
+    fakes.annotations.AddAnnotation(note);
     fakes.annotationTitle = "Deposition of A. Smith";
     const std::string source = dir.Path() + "/t.xml";
     std::string xml = "<?xml version=\"1.0\"?>\r\n<Transcript>\r\n";
@@ -537,10 +537,10 @@ TEST_F(ImportSheetTest, TranscriptXmlTakesTitleAndAnnotations)
     EXPECT_EQ(record.strTitle, "Deposition of A. Smith");
     EXPECT_STREQ(wizard->m_aux.szTitle.c_str(), "Deposition of A. Smith");
     ASSERT_TRUE(record.pAnnotations);
-    ASSERT_EQ(record.pAnnotations->size(), 1u);
-    EXPECT_EQ((*record.pAnnotations)[0].nStartPage, 2);
-    EXPECT_EQ((*record.pAnnotations)[0].nStartLine, 2);
-    EXPECT_EQ((*record.pAnnotations)[0].nEndPage, 7);
+    ASSERT_EQ(record.pAnnotations->Annotations().size(), 1u);
+    EXPECT_EQ(record.pAnnotations->Annotations()[0]->startPage, 2);
+    EXPECT_EQ(record.pAnnotations->Annotations()[0]->startLine, 2);
+    EXPECT_EQ(record.pAnnotations->Annotations()[0]->endPage, 7);
     EXPECT_EQ(PageCountOf(record.strOutputPath), 2);
 }
 
@@ -577,12 +577,13 @@ TEST_F(ImportSheetTest, PlainTextLayout)
     EXPECT_EQ(wizard->m_nPageCount, 3);
 
     wizard->m_nStartPage = 5;
-    record.pAnnotations.Renew().push_back(CTXImportAnnotation{});
-    (*record.pAnnotations)[0].nStartPage = 7;
-    (*record.pAnnotations)[0].nEndPage = 8;
+    auto* shifted = new _annotationElement;
+    shifted->startPage = 7;
+    shifted->endPage = 8;
+    record.pAnnotations.Renew().AddAnnotation(shifted);
     txsources::ShiftAnnotationPages(*wizard, record);
-    EXPECT_EQ((*record.pAnnotations)[0].nStartPage, 2);
-    EXPECT_EQ((*record.pAnnotations)[0].nEndPage, 3);
+    EXPECT_EQ(shifted->startPage, 2);
+    EXPECT_EQ(shifted->endPage, 3);
 }
 
 // The portable transcript format road: a file without text has no pages
@@ -675,11 +676,15 @@ TEST_F(ImportSheetTest, SummationSourceConverts)
     ASSERT_TRUE(wizard->ImportSource(record, notify, true)) << XErrGetHandler()->GetMessage();
     EXPECT_EQ(record.strTitle, "Vell");
     ASSERT_TRUE(record.pAnnotations);
-    ASSERT_EQ(record.pAnnotations->size(), 1u);
-    EXPECT_EQ((*record.pAnnotations)[0].strNote, "Check\n");
-    EXPECT_EQ((*record.pAnnotations)[0].nStartLine, 2);
-    EXPECT_EQ((*record.pAnnotations)[0].nEndLine, 3);
-    EXPECT_EQ((*record.pAnnotations)[0].strCategory, "Damages");
+    ASSERT_EQ(record.pAnnotations->Annotations().size(), 1u);
+    const _annotationElement& note = *record.pAnnotations->Annotations()[0];
+    EXPECT_STREQ(note.text, "Check\n");
+    EXPECT_EQ(note.startLine, 2);
+    EXPECT_EQ(note.endLine, 3);
+    ASSERT_EQ(note.issueIds.size(), 1u);
+    ASSERT_EQ(record.pAnnotations->Issues().size(), 1u);
+    EXPECT_EQ(uint32_t(record.pAnnotations->Issues()[0].nNumber), note.issueIds[0]);
+    EXPECT_STREQ(record.pAnnotations->Issues()[0].pszText1, "Damages");
     EXPECT_GE(wizard->m_nPageCount, 2);
 }
 
@@ -956,10 +961,10 @@ TEST_F(ImportSheetTest, DevidoVideoXmlIsCopiedAndOnlyTheCopyCleanedUp)
 TEST_F(ImportSheetTest, SummationThroughTheDispatcher)
 {
     impwiz::ScopedFakeConverters fakes;
-    CTXImportAnnotation note;
-    note.nStartPage = 3;
-    note.nEndPage = 4;
-    fakes.annotations = {note};
+    auto* note = new _annotationElement;
+    note->startPage = 3;
+    note->endPage = 4;
+    fakes.annotations.AddAnnotation(note);
     fakes.annotationTitle = "Summation title";
     const std::string trn = PutText(dir.Path() + "/depo.trn", 30, "<TRN>\r\n");
     auto wizard = MakeWizard();
@@ -974,7 +979,7 @@ TEST_F(ImportSheetTest, SummationThroughTheDispatcher)
     ASSERT_TRUE(wizard->ImportSource(record, notify, true)) << XErrGetHandler()->GetMessage();
     EXPECT_EQ(wizard->m_strSourcePath, "depo.trn");
     ASSERT_TRUE(record.pAnnotations);
-    EXPECT_EQ((*record.pAnnotations)[0].nStartPage, 2);
+    EXPECT_EQ(record.pAnnotations->Annotations()[0]->startPage, 2);
     EXPECT_TRUE(VerifyTranscriptChecksum(record.strOutputPath));
 }
 
@@ -1099,15 +1104,6 @@ TEST_F(ImportSheetTest, UnsignedNotice)
         ASSERT_TRUE(wizard->ImportSource(again, notify, false));
         EXPECT_EQ(notices, setting);
     }
-}
-
-TEST(ImportSheetRecords, SideFileRecords)
-{
-    const std::vector<std::string> records = ReadSideFileRecords(std::string("1.0") + "abcdefgh" + "xy", 4);
-    EXPECT_EQ(records, (std::vector<std::string>{"abcd", "efgh"}));
-    EXPECT_TRUE(ReadSideFileRecords("1.0", 4).empty());
-    EXPECT_THROW(ReadSideFileRecords("2.0abcd", 4), QVFC::LFileException);
-    EXPECT_THROW(ReadSideFileRecords("", 4), QVFC::LFileException);
 }
 
 TEST(ImportSheetRecords, IssueAndSummaryHelpers)

@@ -4,6 +4,7 @@
 // it at once), credentials asked for on 401, and what is refused before
 // anything is sent.
 #include "platform/http/drxhttp.h"
+#include "platform/http/drxhttpdetail.h"
 #include "platform/http/tests/httpstandin.h"
 
 #include "testsupport/env.h"
@@ -266,3 +267,26 @@ TEST(DrxHttpTexts, InternetErrors)
 }
 
 }  // namespace
+
+// Host names are ASCII: a byte above 0x7F is no letter, whatever the
+// locale says.
+TEST(DrxHttpServer, HostNamesAreAscii)
+{
+    const struct {
+        const char* server;
+        bool accepted;
+    } rows[] = {
+        {"sign.example.com", true},
+        {"sign.example.com:8443", true},
+        {"[::1]:80", true},
+        {"h\xE9st", false},
+        {"host\x80", false},
+        {"\xFF", false},
+        {"[::\xE9]", false},
+        {"host:8\xB2", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.server);
+        EXPECT_EQ(drxhttp_detail::IsHostAndPort(row.server), row.accepted);
+    }
+}

@@ -123,7 +123,7 @@ TEST(TextConversionUI, TheQueryDecidesAboutAShortPage)
             }
         });
         poll.start(10);
-        int wizard = 0;
+        QWidget wizard;
         CTextToPvxConverter converter;
         converter.SetWizard(&wizard, 1);
         STXTextLayout layout;
@@ -166,12 +166,15 @@ TEST(TextConversionUI, ProgressAndItsCancel)
     InstallTextConversionUI();
     QWidget owner;
     owner.show();
+    QWidget other;
+    other.show();
     for (bool cancel : {false, true}) {
-        // Each conversion starts from the wizard, the active window.
-        owner.activateWindow();
-        ASSERT_TRUE(qvtest::WaitFor([&owner] { return QApplication::activeWindow() == &owner; }, 5000));
+        // Another top-level window is active: only the wizard is disabled.
+        other.activateWindow();
+        ASSERT_TRUE(qvtest::WaitFor([&other] { return QApplication::activeWindow() == &other; }, 5000));
         bool seen = false;
         bool ownerDisabled = false;
+        bool otherDisabled = false;
         bool cancelEnabled = false;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -180,6 +183,8 @@ TEST(TextConversionUI, ProgressAndItsCancel)
                 if (progress != nullptr && progress->isVisible() && !seen) {
                     seen = true;
                     ownerDisabled = !owner.isEnabled();
+                    otherDisabled = !other.isEnabled();
+                    EXPECT_EQ(progress->parentWidget(), &owner);
                     // The button, as the user presses it: enabled while
                     // its owner, the wizard, is not.
                     auto* button = progress->findChild<QPushButton*>("2");
@@ -190,9 +195,8 @@ TEST(TextConversionUI, ProgressAndItsCancel)
             }
         });
         poll.start(0);
-        int wizard = 0;
         CTextToPvxConverter converter;
-        converter.SetWizard(&wizard, 1);
+        converter.SetWizard(&owner, 1);
         STXTextLayout layout;
         layout.nPageNumsPresent = 1;
         converter.SetLayout(layout);
@@ -203,6 +207,7 @@ TEST(TextConversionUI, ProgressAndItsCancel)
         poll.stop();
         EXPECT_TRUE(seen);
         EXPECT_TRUE(ownerDisabled);
+        EXPECT_FALSE(otherDisabled);
         EXPECT_TRUE(cancelEnabled);
         EXPECT_TRUE(owner.isEnabled());  // enabled again at the end
         EXPECT_EQ(ok, !cancel);
@@ -277,12 +282,16 @@ TEST(XmlConversionUI, ProgressAndItsCancel)
     InstallXmlConversionUI();
     QWidget owner;
     owner.show();
+    QWidget other;
+    other.show();
     for (bool cancel : {false, true}) {
-        owner.activateWindow();
-        ASSERT_TRUE(qvtest::WaitFor([&owner] { return QApplication::activeWindow() == &owner; }, 5000));
+        // Another top-level window is active: only the wizard is disabled.
+        other.activateWindow();
+        ASSERT_TRUE(qvtest::WaitFor([&other] { return QApplication::activeWindow() == &other; }, 5000));
         qvtest::WriteText(output, "before");
         bool seen = false;
         bool ownerDisabled = false;
+        bool otherDisabled = false;
         std::string file;
         // The dialog as it is shown: the press of its Cancel button is seen
         // by the conversion's next update.
@@ -292,21 +301,24 @@ TEST(XmlConversionUI, ProgressAndItsCancel)
                 return;
             seen = true;
             ownerDisabled = !owner.isEnabled();
+            otherDisabled = !other.isEnabled();
+            EXPECT_EQ(progress->parentWidget(), &owner);
             file = progress->ControlText(CImportProgress::kIdFile);
             if (cancel)
 progress->findChild<QPushButton*>("2")->click();
         });
-        int wizard = 0;
         CTXAuxData aux;
         CTXAnnotationList notes;
         CXMLToPvxConverter converter(&aux, &notes);
-        converter.SetWizard(&wizard, 1);
+        converter.SetWizard(&owner, 1);
         converter.SetSourceFile(source);
         converter.SetOutputFile(output);
         XErrClear();
         const bool ok = converter.Convert();
         EXPECT_TRUE(seen);
         EXPECT_TRUE(ownerDisabled);
+        EXPECT_FALSE(otherDisabled);
+        EXPECT_TRUE(other.isEnabled());
         EXPECT_NE(file.find("source.xml"), std::string::npos) << file;
         EXPECT_TRUE(owner.isEnabled());
         EXPECT_EQ(ok, !cancel);

@@ -64,11 +64,10 @@ TEST(PtfConversionUI, ProgressAndItsCancel)
             }
         });
         poll.start(0);
-        int wizard = 0;
         CTXAuxData aux;
         CPtfData data;
         CPtfToPvxConverter converter(&aux, &data);
-        converter.SetWizard(&wizard, 1);
+        converter.SetWizard(&owner, 1);
         converter.SetSourceFile(source);
         const std::string output = dir.Path() + "/~txi" + (cancel ? "c" : "k") + ".tmp";
         converter.SetOutputFile(output);

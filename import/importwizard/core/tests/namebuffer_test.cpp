@@ -1,6 +1,7 @@
 // Name splitting (the forms of a name list and their log lines) and the
 // whole-file buffer (fixed-size reads, empty and oversized files).
 #include "import/importwizard/core/importfilebuffer.h"
+#include "foundation/lexception.h"
 #include "util/parsenamestring.h"
 
 #include "testsupport/files.h"
@@ -140,3 +141,36 @@ TEST_F(ImportFileBufferTest, NoDataFromClosedEmptyOrHugeFiles) {
 }
 
 }  // namespace
+
+// The side file's records through the buffer: whole records kept, a short
+// last one dropped; another version, an empty file and a file that is not
+// open refused with the format message.
+TEST_F(ImportFileBufferTest, SideFileRecords) {
+    struct Row {
+        const char* name;
+        const char* bytes;  // none: the file is not open
+        std::vector<std::string> records;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"short last record dropped", "1.0abcdefghxy", {"abcd", "efgh"}, false},
+        {"version only", "1.0", {}, false},
+        {"other version", "2.0abcd", {}, true},
+        {"empty file", "", {}, true},
+        {"not open", nullptr, {}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QVFC::LFile file;
+        if (row.bytes != nullptr) {
+            ASSERT_TRUE(file.Open(Put("side", row.bytes).c_str(), 0));
+        }
+        try {
+            EXPECT_EQ(ReadSideFileRecords(file, 4), row.records);
+            EXPECT_FALSE(row.refused);
+        } catch (const QVFC::LFileException& e) {
+            EXPECT_TRUE(row.refused);
+            EXPECT_EQ(std::string(e.GetText().c_str()), "Incorrect LPX file format");
+        }
+    }
+}
