@@ -8,6 +8,7 @@
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
 #include "bundlebuild/ui/txsaveasdlg.h"
+#include "import/converters/tests/txlines.h"
 #include "publisher/tests/txupdateprogram.h"
 
 #include <gtest/gtest.h>
@@ -21,23 +22,7 @@ namespace {
 
 constexpr int kCmdSaveAsText = 33018;
 
-// The words of a line's rows, blanks between them folded to one space.
-std::string Words(std::string_view text)
-{
-    std::string out;
-    bool gap = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-            gap = !out.empty();
-            continue;
-        }
-        if (gap)
-            out += ' ';
-        gap = false;
-        out += c;
-    }
-    return out;
-}
+using txlines::Words;
 
 std::vector<qvprogramtest::SReadLine> Folded(std::vector<qvprogramtest::SReadLine> lines)
 {

@@ -73,22 +73,7 @@ std::string Build(const Layout& layout)
     return out;
 }
 
-std::string Words(std::string_view text)
-{
-    std::string out;
-    bool gap = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-            gap = !out.empty();
-            continue;
-        }
-        if (gap)
-            out += ' ';
-        gap = false;
-        out += c;
-    }
-    return out;
-}
+using txlines::Words;
 
 std::vector<SLine> OnPaper()
 {

@@ -31,23 +31,7 @@ std::string FirstRow(std::string_view text)
 
 std::vector<SLine> ReadLines(const std::string& path) { return txlines::ReadLines(path, FirstRow); }
 
-// Every row's words, blanks between them folded to one space.
-std::string Words(std::string_view text)
-{
-    std::string out;
-    bool gap = false;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-            gap = !out.empty();
-            continue;
-        }
-        if (gap)
-            out += ' ';
-        gap = false;
-        out += c;
-    }
-    return out;
-}
+using txlines::Words;
 
 TEST(SampleText, TheSampleDepositionConvertsToItsPages)
 {

@@ -27,6 +27,24 @@ inline void PrintTo(const SLine& l, std::ostream* out)
     *out << "page " << l.page << " line " << l.line << " \"" << l.firstRow << "\"";
 }
 
+// Every row's words, blanks between them folded to one space.
+inline std::string Words(std::string_view text)
+{
+    std::string out;
+    bool gap = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap)
+            out += ' ';
+        gap = false;
+        out += c;
+    }
+    return out;
+}
+
 // rowOf: from a line's whole text, the first row as the test compares it.
 using RowOf = std::function<std::string(std::string_view)>;
 
