@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -197,14 +198,21 @@ TEST(ReportBox, EnterPressesTheDefaultButtonWhichHasTheFocus)
         bool seen = false;
         auto* timer = new QTimer;
         timer->setInterval(5);
+        QElapsedTimer shown;
         QObject::connect(timer, &QTimer::timeout, [&, timer] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr || !box->isVisible())
                 return;
+            // The box takes the focus when the window system activates it,
+            // a moment after it shows: look then, or after two seconds.
+            if (!shown.isValid())
+                shown.start();
+            QWidget* focus = QApplication::focusWidget();
+            if ((focus == nullptr || focus->window() != box) && shown.elapsed() < 2000)
+                return;
             timer->stop();
             timer->deleteLater();
             seen = true;
-            QWidget* focus = QApplication::focusWidget();
             auto* button = qobject_cast<QAbstractButton*>(focus);
             focused = button != nullptr ? button->text() : QStringLiteral("(no button)");
             expected = box->defaultButton() != nullptr ? box->defaultButton()->text() : QString();
