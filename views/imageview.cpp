@@ -22,7 +22,7 @@ QV_BEGIN_MESSAGE_MAP(CPubImageView, CQvImageView)
     QV_ON_COMMAND(kCmdCopy, OnCopy)
     QV_ON_COMMAND(kCmdSaveAsNative, OnSaveAsNative)
     QV_ON_COMMAND(kCmdSaveAsImage, OnSaveAsImage)
-    QV_ON_COMMAND_RANGE(kCmdPrintFull, kCmdPrintCondensed, OnPrint)
+    QV_ON_COMMAND_RANGE(kCmdPrintFull, kCmdPrintCondensed, OnPrintDocument)
     QV_ON_COMMAND(ID_FILE_PRINT, OnFilePrint)
     QV_ON_COMMAND_RANGE(kCmdPreviewFull, kCmdPreviewCondensed, OnPrintPreview)
     QV_ON_COMMAND_RANGE(kCmdPageSetupFull, kCmdPageSetupCondensed, OnPageSetup)
@@ -142,7 +142,7 @@ void CPubImageView::OnSaveAsImage()
         c->OnSaveAsImage();
 }
 
-void CPubImageView::OnPrint(int id)
+void CPubImageView::OnPrintDocument(int id)
 {
     CPubImageDoc* doc = GetPubDocument();
     if (doc == nullptr)
@@ -153,7 +153,7 @@ void CPubImageView::OnPrint(int id)
 
 // Ctrl+P in the program is the tab's own full-sized print, as on every
 // other tab, not the image library's one-sheet print of the view.
-void CPubImageView::OnFilePrint() { OnPrint(kCmdPrintFull); }
+void CPubImageView::OnFilePrint() { OnPrintDocument(kCmdPrintFull); }
 
 void CPubImageView::OnPrintPreview(int id)
 {

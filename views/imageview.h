@@ -57,7 +57,7 @@ public:
     void OnSaveAsPex();
     void OnSaveAsNative();
     void OnSaveAsImage();
-    void OnPrint(int id);
+    void OnPrintDocument(int id);
     void OnFilePrint();
     void OnPrintPreview(int id);
     void OnPageSetup(int id);
