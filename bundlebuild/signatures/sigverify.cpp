@@ -298,6 +298,9 @@ std::string DescribeSignatureCheck(SignatureCheck outcome)
     case SignatureCheck::CertificateUntrusted:
         return "The signer's certificate was not issued by a trusted certifier, or was not valid when the "
                "transcript was signed.";
+    case SignatureCheck::NoCertifiers:
+        return "No trusted certifier certificates are installed on this computer, so the signer's certificate "
+               "cannot be checked.";
     case SignatureCheck::NotCertified:
         break;
     }
@@ -375,7 +378,7 @@ CDrxCertifyReply CheckSignedRecord(const CDrxCertifyRequest& request, const std:
     // valid when the transcript was signed.
     std::unique_ptr<X509_STORE, StoreFree> store(X509_STORE_new());
     if (!store || trustFile.empty() || X509_STORE_load_file(store.get(), trustFile.c_str()) != 1) {
-        reply.outcome = SignatureCheck::CertificateUntrusted;
+        reply.outcome = SignatureCheck::NoCertifiers;
         reply.detail = "No trusted certifier certificates could be read from " + trustFile + ".";
         ERR_clear_error();
         return reply;
@@ -539,6 +542,15 @@ public:
         }
         while (!host.empty() && host.back() == '/')
             host.pop_back();
+        // A path typed into the server setting would otherwise ride in the
+        // host text and be refused later as an address that cannot be used;
+        // say where it goes instead.
+        if (host.find('/') != std::string::npos) {
+            error = "The setting SignServer holds \"" + server +
+                    "\", which has a path in it. SignServer takes the certification server's host name only "
+                    "(with its port, if any); the path belongs in the setting SignAppPath.";
+            return false;
+        }
         m_host = host;
         m_path = path.empty() ? std::string("/signatures/api/trancert.dll") : path;
         if (!m_http.Register("Mozilla/4.0", nullptr)) {

@@ -132,6 +132,7 @@ enum class SignatureCheck {
     SignatureDamaged,      // the CMS signature does not match its content
     CertificateMissing,    // no signer certificate in the record
     CertificateUntrusted,  // not issued by a trusted certifier, or not valid when signed
+    NoCertifiers,          // the certifiers' certificates cannot be read, so nothing is trusted
     NotCertified,          // the data block is no signed record
 };
 // The user's text of an outcome.
@@ -145,7 +146,10 @@ struct CDrxCertifyReply {
 };
 
 // Checks the request's signed record on this computer against the trusted
-// certifier certificates in the PEM file trustFile.
+// certifier certificates in the PEM file trustFile. The record and its seal
+// are checked before the certifiers are read, so a block that is no signed
+// record, is damaged or lacks its certificate keeps that outcome when
+// trustFile cannot be read; otherwise that gives NoCertifiers.
 CDrxCertifyReply CheckSignedRecord(const CDrxCertifyRequest& request, const std::string& trustFile);
 
 // The way to the certification service.
@@ -178,8 +182,9 @@ std::unique_ptr<ICertificationTransport> MakeLocalCertificationTransport(std::st
 
 // The web service's transport: Connect takes the server setting (see the
 // top of this file) and the application path ("": the service's default,
-// "/signatures/api/trancert.dll"). Nothing of the request or reply is
-// logged.
+// "/signatures/api/trancert.dll"); a server text with a path after its host
+// is refused there, with a reason that sends the path to SignAppPath.
+// Nothing of the request or reply is logged.
 std::unique_ptr<ICertificationTransport> MakeHttpCertificationTransport();
 
 // What the web service answers to a validation.

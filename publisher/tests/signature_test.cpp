@@ -162,6 +162,8 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
     EXPECT_EQ(verifiedSigners, std::vector<std::string>{"Witness"});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].first, "Verification Failed");
+    // Its own outcome, though this computer has no certifier file either.
+    EXPECT_EQ(boxes[0].second, "The signature carries no certified record.");
 
     // The certificate page: the transcript's window shows the signature's
     // page (the last).

@@ -2,6 +2,7 @@
 #include "bundlebuild/signatures/tests/testcertifier.h"
 #include "platform/http/tests/httpstandin.h"
 #include "testsupport/env.h"
+#include "testsupport/files.h"
 #include "util/oledate.h"
 
 #include "transcript/stream/auxdata.h"
@@ -117,16 +118,48 @@ TEST(SignedRecord, OutcomesOfTheCheck)
 }
 
 // Without the certifiers' certificates nothing verifies, and the reason
-// names the file.
+// names the file; a block that fails before its certificate is looked at
+// keeps its own outcome.
 TEST(SignedRecord, NoTrustFileTrustsNothing)
 {
     qvtest::TestCertifier certifier;
     ASSERT_TRUE(certifier.Ok());
-    CDrxCertifyRequest request = SampleRequest();
-    request.signedRecord = certifier.Sign(BuildSignedRecord(request));
-    const CDrxCertifyReply reply = CheckSignedRecord(request, "/nonexistent/certifiers.pem");
-    EXPECT_EQ(reply.outcome, SignatureCheck::CertificateUntrusted);
-    EXPECT_NE(reply.detail.find("/nonexistent/certifiers.pem"), std::string::npos);
+    qvtest::TempDir dir("notrust-");
+    const std::string garbage = dir.Path() + "/certifiers.pem";
+    qvtest::WriteText(garbage, "no certificate here\n");
+    using Signer = qvtest::TestCertifier::Signer;
+    const CDrxCertifyRequest signedOne = SampleRequest();
+    struct Case {
+        const char* name;
+        std::string trustFile;
+        Signer signer;
+        std::function<void(CDrxCertifyRequest&)> change;
+        SignatureCheck expected;
+    } cases[] = {
+        {"missing file", "/nonexistent/certifiers.pem", Signer::Issued, nullptr, SignatureCheck::NoCertifiers},
+        {"file without certificates", garbage, Signer::Issued, nullptr, SignatureCheck::NoCertifiers},
+        {"no file named", "", Signer::Issued, nullptr, SignatureCheck::NoCertifiers},
+        {"no signed record", "/nonexistent/certifiers.pem", Signer::Issued,
+         [](CDrxCertifyRequest& r) { r.signedRecord.assign(48, 7); }, SignatureCheck::NotCertified},
+        {"damaged signature", "/nonexistent/certifiers.pem", Signer::Issued,
+         [](CDrxCertifyRequest& r) { r.signedRecord[r.signedRecord.size() - 3] ^= 0x40; },
+         SignatureCheck::SignatureDamaged},
+        {"missing certificate", "/nonexistent/certifiers.pem", Signer::IssuedWithoutCertificate, nullptr,
+         SignatureCheck::CertificateMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDrxCertifyRequest request = signedOne;
+        request.signedRecord = certifier.Sign(BuildSignedRecord(request), c.signer);
+        ASSERT_FALSE(request.signedRecord.empty());
+        if (c.change)
+            c.change(request);
+        const CDrxCertifyReply reply = CheckSignedRecord(request, c.trustFile);
+        EXPECT_EQ(reply.outcome, c.expected) << reply.detail;
+        if (c.expected == SignatureCheck::NoCertifiers) {
+            EXPECT_NE(reply.detail.find(c.trustFile + "."), std::string::npos) << reply.detail;
+        }
+    }
 }
 
 // The record escapes line ends, so a recipients text cannot forge a field.
@@ -326,9 +359,22 @@ TEST(CertificationService, OverHttp)
     CDrxCertify client("");
     EXPECT_FALSE(client.Connect("ftp://certify.example.org", ""));
     EXPECT_NE(client.GetLastError().find("not an http or https address"), std::string::npos);
-    EXPECT_TRUE(client.Connect("file.example.org/../x", ""));  // a host is checked when sent
+    EXPECT_TRUE(client.Connect("bad host.example.org", ""));  // a host is checked when sent
     EXPECT_FALSE(client.SendRequest(ServiceRequest()));
     EXPECT_EQ(client.GetLastError().rfind("CDrxHttp::BuildRequest:  ", 0), 0u);
+    EXPECT_TRUE(client.Connect("https://certify.example.org:8443/", ""));  // a slash after the host is no path
+
+    // A path typed into SignServer is refused before anything is sent, with
+    // the setting it belongs in.
+    for (const char* server : {"certify.example.org/signatures/api/trancert.dll", "https://certify.example.org/x",
+                               "http://127.0.0.1:8080/signatures", "file.example.org/../x"}) {
+        SCOPED_TRACE(server);
+        CDrxCertify refused("");
+        EXPECT_FALSE(refused.Connect(server, ""));
+        const std::string& error = refused.GetLastError();
+        EXPECT_NE(error.find(std::string("SignServer holds \"") + server + "\""), std::string::npos) << error;
+        EXPECT_NE(error.find("the path belongs in the setting SignAppPath"), std::string::npos) << error;
+    }
 }
 
 // ---- notarisation -----------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "transcript/txfile.h"
 #include "transcript/txreader.h"
 #include "util/guid.h"
+#include "util/pathfs.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
@@ -78,6 +79,26 @@ bool SameSignature(const CTXSignature& a, const CTXSignature& b)
     return a.Date == b.Date && a.Data == b.Data && a.szText1.Str() == b.szText1.Str() &&
            a.szText2.Str() == b.szText2.Str() && a.szText3.Str() == b.szText3.Str() &&
            a.szText4.Str() == b.szText4.Str() && a.szText5.Str() == b.szText5.Str();
+}
+
+// What the user reads when no certifier file can be read: a signature can
+// then be checked only by a certification service, and a fresh computer has
+// neither, so the box says which file was looked for, where that is set
+// and what the other way is.
+std::string NoCertifiersText(const std::string& certifiers)
+{
+    const std::optional<std::string> root = SettingsRootKeyPath();
+    const std::string key = root ? " (HKEY_CURRENT_USER\\" + *root + "\\Defaults)" : std::string();
+    const bool present = !certifiers.empty() && pathfs::PathExists(NativePath::FromNative(certifiers));
+    std::string text = present ? "The certifier file " + certifiers + " holds no certificate that can be read,"
+                               : std::string("No certifier file is installed,");
+    text += " so signatures cannot be verified on this computer.\n\n";
+    text += "The setting SignCertifiers" + key + " names the PEM file of the certifiers' certificates; it is " +
+            (certifiers.empty() ? std::string("empty") : certifiers) + ".";
+    text += " Install the certificates your certification service issues in that file, or name their file in "
+            "SignCertifiers. Or name the certification service's host in the setting SignServer, and signatures "
+            "are checked there.";
+    return text;
 }
 
 std::string PathOf(const CContentId& id)
@@ -399,7 +420,10 @@ void CSignatureDlg::OnVerifySignature()
     const bool verified = client->GetResult(reply);
     m_status->setText(ToQString(DescribeSignatureCheck(reply.outcome)));
     if (!verified) {
-        ShowMessage(client->GetLastError(), kVerifyFailedTitle, kMbIconExclamation);
+        // Only the check on this computer reads the certifier file.
+        const bool noCertifiers = server.empty() && reply.outcome == SignatureCheck::NoCertifiers;
+        ShowMessage(noCertifiers ? NoCertifiersText(certifiers) : client->GetLastError(), kVerifyFailedTitle,
+                    kMbIconExclamation);
         return;
     }
     const CTXSignature& signature = aux.GetSignatures()[index];

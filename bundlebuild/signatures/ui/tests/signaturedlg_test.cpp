@@ -6,6 +6,7 @@
 #include "platform/http/tests/httpstandin.h"
 #include "platform/ui/modal.h"
 #include "testsupport/env.h"
+#include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"
@@ -314,6 +315,84 @@ TEST_F(SignatureDlgTest, VerifyShowsTheOutcome)
         EXPECT_EQ(script.boxes[0].second.rfind(c.text, 0), 0u) << script.boxes[0].second;
         EXPECT_NE(dialog.StatusField()->text().toStdString(), "Not verified yet.");
     }
+}
+
+// A fresh computer has no certifier file: a certified signature's box says
+// so, names SignCertifiers with the file it looked for and points to
+// SignServer; a signature that fails before its certificate is looked at
+// keeps its own outcome.
+TEST_F(SignatureDlgTest, WithoutACertifierFileTheBoxSaysWhereToGetOne)
+{
+    qvtest::TestCertifier certifier;
+    ASSERT_TRUE(certifier.Ok()) << "the openssl tool is needed";
+    const std::string missing = m_dir.Path() + "/missing.pem";
+    const std::string garbage = m_dir.Path() + "/garbage.pem";
+    qvtest::WriteText(garbage, "no certificate here\n");
+    struct Case {
+        const char* name;
+        const char* setting;  // SignCertifiers; null: not set
+        bool certified;
+        std::string start;  // the box's text starts so
+        std::string file;   // the file the box names; empty: none named
+    } cases[] = {
+        {"the default file", nullptr, true, "No certifier file is installed, so signatures cannot be verified",
+         kDefaultSignCertifiers},
+        {"a missing file", missing.c_str(), true, "No certifier file is installed,", missing},
+        {"a file without certificates", garbage.c_str(), true,
+         "The certifier file " + garbage + " holds no certificate that can be read,", garbage},
+        {"no certified record", missing.c_str(), false, "The signature carries no certified record.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.setting == nullptr && qvtest::Exists(kDefaultSignCertifiers))
+            continue;  // this computer has one installed
+        CDefaults defaults;
+        if (c.setting != nullptr) {  // the default's row comes first, with nothing set
+            ASSERT_TRUE(defaults.WriteString("SignCertifiers", c.setting));
+        }
+        ASSERT_TRUE(defaults.WriteString("SignServer", ""));
+        MakeTranscript(1, c.certified ? &certifier : nullptr);
+        SigScript script;
+        CScopedModalHook hook(std::ref(script));
+        CSignatureDlg dialog(Path(), nullptr, 0, nullptr);
+        dialog.OnInitDialog();
+        dialog.VerifyButton()->click();
+        ASSERT_EQ(script.boxes.size(), 1u);
+        EXPECT_EQ(script.boxes[0].first, kVerifyFailedTitle);
+        const std::string& text = script.boxes[0].second;
+        EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
+        if (c.file.empty()) {
+            EXPECT_EQ(text.find("SignCertifiers"), std::string::npos) << text;
+            continue;
+        }
+        EXPECT_NE(text.find("The setting SignCertifiers (HKEY_CURRENT_USER\\SOFTWARE\\Quovella\\Tests\\Defaults) "
+                            "names the PEM file of the certifiers' certificates; it is " + c.file + "."),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("in the setting SignServer"), std::string::npos) << text;
+        EXPECT_EQ(dialog.StatusField()->text().toStdString(), DescribeSignatureCheck(SignatureCheck::NoCertifiers));
+    }
+}
+
+// A path typed into SignServer is refused before anything is asked, and the
+// box says that it belongs in SignAppPath.
+TEST_F(SignatureDlgTest, APathInSignServerIsRefusedUpFront)
+{
+    MakeTranscript(1);
+    CDefaults defaults;
+    ASSERT_TRUE(defaults.WriteString("SignServer", "certify.example.org/signatures/api/trancert.dll"));
+    SigScript script;
+    CScopedModalHook hook(std::ref(script));
+    CSignatureDlg dialog(Path(), nullptr, 0, nullptr);
+    dialog.OnInitDialog();
+    dialog.VerifyButton()->click();
+    ASSERT_EQ(script.boxes.size(), 1u);
+    EXPECT_EQ(script.boxes[0].first, kConnectFailedTitle);
+    EXPECT_EQ(script.boxes[0].second,
+              "The setting SignServer holds \"certify.example.org/signatures/api/trancert.dll\", which has a path in "
+              "it. SignServer takes the certification server's host name only (with its port, if any); the path "
+              "belongs in the setting SignAppPath.");
+    EXPECT_EQ(dialog.StatusField()->text().toStdString(), "Not verified yet.");
 }
 
 // A named certification server is asked over HTTP: the stand-in service
