@@ -186,6 +186,10 @@ void SaveAsPpt(const SClipPaneContext& context, const std::vector<CVideoClipForU
                 context.selectClipRange(clip.GetClipRange());
             const std::optional<std::string> text = ClipLinesText(context, clip, "\r\n");
             if (!text) {
+                // A slide without its lines would be a wrong one: stop before
+                // anything is written, and say which clip it was.
+                MessageBoxF("The transcript lines of the clip %s cannot be read, so no presentation was written.",
+                            clip.GetLocationText().c_str());
                 SDLOG_ERROR("The transcript cannot be opened for the lines of clip " + clip.GetLocationText());
                 return;
             }

@@ -8,7 +8,8 @@
 // the cut would write exists, the user says whether to cut it again (Yes),
 // to keep that file for the slide (No) or to stop (Cancel). A stop, a cut
 // that answers false, a cancelled cut or a clip whose lines cannot be read
-// writes no presentation; the clip files cut before stay.
+// writes no presentation; the clip files cut before stay. A clip whose lines
+// cannot be read is named to the user in a message box.
 //
 // Threads: the user-interface thread.
 #pragma once

@@ -244,6 +244,29 @@ TEST_F(PptExport, StopsWriteNoPresentation)
     }
 }
 
+// A clip whose lines cannot be read from its transcript (here a damaged
+// file): a box names the clip, nothing is cut, and no presentation is made
+// or changed.
+TEST_F(PptExport, UnreadableTranscriptLinesNameTheClipAndWriteNothing)
+{
+    const std::string path = Out() + "/dep.ppt";
+    qvtest::WriteText(m_manager->GetTranscriptNativeFile(m_context.transcript).native(), "no transcript in here");
+    const std::string said =
+        "The transcript lines of the clip 12:3 - 12:4 cannot be read, so no presentation was written.";
+    SaveAsPpt(m_context, {PptClip(0, 3, 4, 12, "Q: why?"), PptClip(1, 1, 2, 14, "Second clip")}, path, Cutter());
+    EXPECT_EQ(m_reports, std::vector<std::string>{said});
+    EXPECT_TRUE(m_cuts.empty());
+    EXPECT_FALSE(qvtest::Exists(path));
+
+    SCOPED_TRACE("appending to a presentation there");
+    qvtest::WriteText(path, "someone's presentation");
+    m_reports.clear();
+    AnswerExistingWith(0);
+    SaveAsPpt(m_context, {PptClip(0, 3, 4, 12, "Q: why?")}, path, Cutter());
+    EXPECT_EQ(m_reports, std::vector<std::string>{said});
+    EXPECT_EQ(qvtest::ReadText(path), "someone's presentation");
+}
+
 // No to a clip file already there: that clip is not cut again and its
 // slide links the file that is there; Yes cuts it again.
 TEST_F(PptExport, ClipFileAlreadyThere)
