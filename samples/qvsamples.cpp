@@ -239,9 +239,12 @@ bool WriteSample(const std::string& folder, const std::string& name, const std::
 }
 
 // The same deposition as a court reporter's software prints it to a text
-// file: the number column, the text (its further rows unnumbered), the page
-// number under each page, a form feed after each page (the plain-text
-// import's source).
+// file: the number column, the text (its further rows unnumbered at the
+// text column, as the program's own text save writes a line that runs over
+// several rows), the page number under each page, a form feed after each
+// page (the plain-text import's source). Numbering those rows too would
+// print more numbered rows on a page than the transcript has lines, and the
+// text would no longer stand for the transcript it was made from.
 bool WriteSampleText(const std::string& path, const Witness& witness = FirstWitness())
 {
     std::string text;
