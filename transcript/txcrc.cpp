@@ -1,5 +1,6 @@
 #include "transcript/txcrc.h"
 
+#include "platform/fs/fs.h"
 #include "util/xfile.h"
 
 #include <libdeflate.h>
@@ -69,7 +70,7 @@ bool ComputeFileCrc(XFile& file, int64_t start, int64_t end, uint32_t& crc) {
 
 bool StampOpenFile(int fd, TXFileStamp& stamp) {
     struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0)
+    if (fd < 0 || platform::fs::Current().FileStat(fd, &st) != 0)
         return false;
     timespec now {};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0)
