@@ -28,8 +28,8 @@ bool ComputeFileCrc(XFile& file, int64_t start, int64_t end, uint32_t& crc);
 
 // Which bytes a whole-file check read: the file's device, inode, length and
 // change times, taken from an open descriptor. A file renamed over or
-// written since has another stamp (times as fine as the file system keeps
-// them).
+// written since has another stamp (StampOpenFile says how soon after a
+// write one may be taken).
 struct TXFileStamp {
     uint64_t device = 0;
     uint64_t inode = 0;
