@@ -222,6 +222,11 @@ bool CIndexLumpFile::ReadStoredFileCrc(uint32_t& crc)
     return true;
 }
 
+bool CIndexLumpFile::StampFile(TXFileStamp& stamp) const
+{
+    return m_file->IsOpen() && StampOpenFile(m_file->GetDescriptor(), stamp);
+}
+
 bool CIndexLumpFile::ComputeStoredCrc(uint64_t start, uint64_t end, uint32_t& crc)
 {
     if (!m_file->IsOpen() || end > m_fileSize)

@@ -22,6 +22,7 @@
 
 #include "transcript/lh5.h"
 #include "transcript/txcipher.h"
+#include "transcript/txcrc.h"
 #include "util/xfile.h"
 
 #include <cstdint>
@@ -115,6 +116,9 @@ public:
     // The CRC-32 of the bytes [start, end) as they are on disk (never
     // deciphered), in one sequential pass; false when any cannot be read.
     bool ComputeStoredCrc(uint64_t start, uint64_t end, uint32_t& crc);
+    // The stamp of the open file (see TXFileStamp); false when closed or
+    // when it cannot be read.
+    bool StampFile(TXFileStamp& stamp) const;
 
 protected:
     // Logs why (with the file's name), keeps it as the last error and

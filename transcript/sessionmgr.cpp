@@ -224,11 +224,26 @@ void CTXSessionMgr::DeleteFileObject(CTXFile*& file)
 CTXFile* CTXSessionMgr::CreateFileObject(const std::string& path, const CTranscriptKey& password)
 {
     auto* file = new CTXFile(kTXFileDefaultBuckets);
-    if (!file->Open(path, password)) {
+    file->SetKnownChecks(&m_checks);
+    const bool opened = file->Open(path, password);
+    file->SetKnownChecks(nullptr);
+    if (!opened) {
         delete file;
         return nullptr;
     }
+    NoteChecksumCheck(file->GetChecksumCheck());
     return file;
+}
+
+void CTXSessionMgr::NoteChecksumCheck(const TXChecksumCheck& check)
+{
+    constexpr size_t kKeptChecks = 8;
+    if (!check.Made())
+        return;
+    std::erase_if(m_checks, [&check](const TXChecksumCheck& kept) { return kept.file == check.file; });
+    m_checks.push_back(check);
+    if (m_checks.size() > kKeptChecks)
+        m_checks.erase(m_checks.begin());
 }
 
 bool CTXSessionMgr::DeleteTranscript(const std::string& path, bool& accessDenied)
@@ -317,14 +332,22 @@ bool CheckTranscriptPassword(const std::string& path, const CTranscriptKey& pass
     return TestPasswordCheckBlock(block, password.Upper());
 }
 
-bool VerifyTranscriptChecksum(const std::string& path)
+bool VerifyTranscriptChecksum(const std::string& path, TXChecksumCheck* check)
 {
     ProbeFile probe;
     uint32_t stored = 0;
     if (!probe.Open(path) || !probe.ReadU32At(probe.length - 8, stored))
         return false;
+    TXFileStamp before;
+    const bool stamped = check != nullptr && StampOpenFile(probe.file.GetDescriptor(), before);
     uint32_t crc = 0;
-    return ComputeFileCrc(probe.file, 0, probe.length - 8, crc) && crc == stored;
+    if (!ComputeFileCrc(probe.file, 0, probe.length - 8, crc))
+        return false;
+    // An outcome is passed on only for bytes that held still while read.
+    TXFileStamp after;
+    if (stamped && StampOpenFile(probe.file.GetDescriptor(), after) && after == before && after.size == probe.length)
+        *check = TXChecksumCheck{after, crc == stored};
+    return crc == stored;
 }
 
 bool VerifyTranscriptChecksum(const pathfs::FilePath& path)
@@ -332,7 +355,7 @@ bool VerifyTranscriptChecksum(const pathfs::FilePath& path)
     return VerifyTranscriptChecksum(path.Native().native());
 }
 
-bool IsTranscriptEnvelope(const std::string& path)
+bool IsTranscriptEnvelope(const std::string& path, TXChecksumCheck* check)
 {
     ProbeFile probe;
     if (!probe.Open(path))
@@ -363,7 +386,7 @@ bool IsTranscriptEnvelope(const std::string& path)
         return false;
     }
     (void)probe.file.Close();  // read only
-    return VerifyTranscriptChecksum(path);
+    return VerifyTranscriptChecksum(path, check);
 }
 
 bool ExtractTranscriptFromEnvelope(const std::string& output, const std::string& envelope, bool& badPassword,

@@ -21,11 +21,13 @@
 // std::bad_alloc.
 #pragma once
 
+#include "transcript/txcrc.h"
 #include "transcript/txkey.h"
 #include "util/pathfs.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CTXFile;
 
@@ -72,6 +74,14 @@ public:
     // left behind) when the open fails.
     virtual CTXFile* CreateFileObject(const std::string& path, const CTranscriptKey& password);
 
+    // Remembers the outcome of a checksum check the caller made (see
+    // VerifyTranscriptChecksum): a file this manager opens later whose stamp
+    // is the same takes it instead of reading the whole file again. The
+    // outcomes of its own opens are remembered as well, so a transcript
+    // given back and opened again is not read again either. A few of the
+    // newest are kept; a check not Made() is ignored.
+    void NoteChecksumCheck(const TXChecksumCheck& check);
+
     // The head of the list of open files (for tests and subclasses).
     CTXFile* GetFirstFile() const { return m_head; }
 
@@ -85,6 +95,9 @@ protected:
 
     CTXFile* m_head = nullptr;
     int32_t m_flag = 1;  // kept for subclasses; not read here
+
+private:
+    std::vector<TXChecksumCheck> m_checks;  // oldest first
 };
 
 // The u32 at end - 12 is the protect marker. False when the file cannot
@@ -94,12 +107,15 @@ bool IsTranscriptPasswordProtected(const std::string& path);
 // opened or has no check block.
 bool CheckTranscriptPassword(const std::string& path, const CTranscriptKey& password);
 // The CRC-32 of the bytes before end - 8 equals the u32 at end - 8. The
-// typed form takes a stored path converted once, as the readers do.
-bool VerifyTranscriptChecksum(const std::string& path);
+// typed form takes a stored path converted once, as the readers do. check
+// (may be null) receives the outcome with the file's stamp when the whole
+// file was read and did not change meanwhile, for the session manager's
+// NoteChecksumCheck.
+bool VerifyTranscriptChecksum(const std::string& path, TXChecksumCheck* check = nullptr);
 bool VerifyTranscriptChecksum(const pathfs::FilePath& path);
 // The file is a program (PE, or NE with an ENVELOPE resident name) and its
-// checksum verifies.
-bool IsTranscriptEnvelope(const std::string& path);
+// checksum verifies (check as for VerifyTranscriptChecksum).
+bool IsTranscriptEnvelope(const std::string& path, TXChecksumCheck* check = nullptr);
 // Copies the transcript inside envelope to output as a .ptx. A protected
 // envelope needs the right password (else badPassword, the error state
 // "INVALIDPWD" and false, no output); with keepEncrypted false its pages and block are decrypted and

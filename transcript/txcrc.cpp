@@ -1,5 +1,6 @@
 #include "transcript/txcrc.h"
 
+#include "platform/fs/fs.h"
 #include "util/xfile.h"
 
 #include <libdeflate.h>
@@ -7,6 +8,9 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+
+#include <sys/stat.h>
+#include <time.h>
 
 // libdeflate (as zlib, whose value it gives) keeps the finished value
 // between calls; our register is its complement, so every step converts at
@@ -61,5 +65,26 @@ bool ComputeFileCrc(XFile& file, int64_t start, int64_t end, uint32_t& crc) {
         left -= got;
     }
     crc = TXCrcFinish(reg);
+    return true;
+}
+
+bool StampOpenFile(int fd, TXFileStamp& stamp) {
+    struct stat st {};
+    if (fd < 0 || platform::fs::Current().FileStat(fd, &st) != 0)
+        return false;
+    timespec now {};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return false;
+    const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    const int64_t modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const int64_t changedNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    // Times ahead of the clock (another machine's) settle nothing either.
+    if (nowNs - std::max(modifiedNs, changedNs) < kTXStampSettleNs)
+        return false;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.size = static_cast<int64_t>(st.st_size);
+    stamp.modifiedNs = modifiedNs;
+    stamp.changedNs = changedNs;
     return true;
 }

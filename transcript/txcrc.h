@@ -25,3 +25,33 @@ uint32_t TXCrc32(const void* bytes, size_t length);
 // a checksum is never computed over bytes that could not be read. The file
 // position is left where the reading stopped.
 bool ComputeFileCrc(XFile& file, int64_t start, int64_t end, uint32_t& crc);
+
+// Which bytes a whole-file check read: the file's device, inode, length and
+// change times, taken from an open descriptor. A file renamed over or
+// written since has another stamp (StampOpenFile says how soon after a
+// write one may be taken).
+struct TXFileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;  // -1: no stamp
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+    bool operator==(const TXFileStamp&) const = default;
+};
+// The stamp of the file open on descriptor fd; false (stamp untouched) when
+// it cannot be read, and when the file changed less than a moment ago
+// (kTXStampSettleNs): a file system keeps its times by the clock tick, so a
+// second write in the same tick as the last could leave them as they are.
+// Once the times are older than that, any later write changes them.
+bool StampOpenFile(int fd, TXFileStamp& stamp);
+inline constexpr int64_t kTXStampSettleNs = 50'000'000;
+
+// The outcome of one check of a transcript file's checksum (the CRC-32 of
+// the bytes before end - 8 against the u32 stored there) and the file it
+// was made on, so that the next reader of the same bytes can take it
+// instead of reading the whole file again.
+struct TXChecksumCheck {
+    TXFileStamp file;
+    bool matches = false;
+    bool Made() const { return file.size >= 0; }
+};

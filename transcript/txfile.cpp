@@ -183,10 +183,28 @@ void CTXFile::CheckIntegrity()
 {
     m_damaged = false;
     m_integrity = TXFileIntegrity::Intact;
-    const uint64_t size = GetFileSize();
-    uint32_t stored = 0;
-    uint32_t crc = 0;
-    if (ReadStoredFileCrc(stored) && ComputeStoredCrc(0, size - 8, crc) && crc == stored)
+    m_check = TXChecksumCheck();
+    TXFileStamp stamp;
+    const bool stamped = StampFile(stamp);
+    const TXChecksumCheck* known = nullptr;
+    if (stamped && m_knownChecks != nullptr)
+        for (const TXChecksumCheck& check : *m_knownChecks)
+            if (check.file == stamp)
+                known = &check;
+    bool matches = false;
+    if (known != nullptr) {
+        matches = known->matches;
+        m_check = *known;
+    } else {
+        const uint64_t size = GetFileSize();
+        uint32_t stored = 0;
+        uint32_t crc = 0;
+        const bool computed = ReadStoredFileCrc(stored) && ComputeStoredCrc(0, size - 8, crc);
+        matches = computed && crc == stored;
+        if (computed && stamped)
+            m_check = TXChecksumCheck{stamp, matches};
+    }
+    if (matches)
         return;
     m_damaged = true;
     m_integrity = TXFileIntegrity::Unknown;

@@ -196,6 +196,14 @@ public:
     bool IsDamaged() const { return m_damaged; }
     // Which part of the file is damaged, from FileCrc and PageDataCrc.
     TXFileIntegrity GetIntegrity() const { return m_integrity; }
+    // Checksum outcomes the next Open may take in place of reading the
+    // whole file: one made on a file of the same stamp (see TXFileStamp).
+    // Not owned; null (the default) for none. The session manager sets it
+    // around the open it makes.
+    void SetKnownChecks(const std::vector<TXChecksumCheck>* known) { m_knownChecks = known; }
+    // The outcome of the last Open's or Reopen's checksum check; not Made()
+    // when the file could not be stamped or read to its end.
+    const TXChecksumCheck& GetChecksumCheck() const { return m_check; }
 
     // ReadHeader with the theme hook the block reader uses (null: the
     // process's theme manager).
@@ -289,6 +297,8 @@ private:
     std::vector<uint8_t> m_onceRecord;
     bool m_damaged = false;
     TXFileIntegrity m_integrity = TXFileIntegrity::Unknown;
+    const std::vector<TXChecksumCheck>* m_knownChecks = nullptr;
+    TXChecksumCheck m_check;
 };
 
 // The pages and lines of an open transcript for the utility library's

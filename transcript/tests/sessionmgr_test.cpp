@@ -19,7 +19,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <chrono>
+#include <cstdio>
 #include <dirent.h>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace ptxfixture;
@@ -305,6 +308,78 @@ TEST_F(SessionTest, ChecksumCoversEveryByteBeforeIt)
     }
     WriteFile(path, Bytes{1, 2, 3});
     EXPECT_FALSE(VerifyTranscriptChecksum(path));
+}
+
+// A checksum outcome is passed on from the file test to the session
+// manager's open, so a large transcript is read once; it may only ever
+// stand for the bytes it was made on. A stale "intact" must not hide a
+// damaged file put at the same path, renamed over it or written in place.
+TEST_F(SessionTest, AChecksumOutcomeIsTakenOnlyForTheSameBytes)
+{
+    Spec s = TwoPages();
+    const Bytes good = Build(s, dir.Path());
+    Bytes damaged = good;
+    damaged[12] ^= 0x01;  // in the first page's lump
+    const std::string path = dir.Path() + "/t.ptx";
+    // A file written a moment ago: another write in the same clock tick
+    // could leave its times as they are, so no outcome is passed on yet.
+    ASSERT_TRUE(WriteFile(path, good));
+    TXChecksumCheck check;
+    ASSERT_TRUE(VerifyTranscriptChecksum(path, &check));
+    EXPECT_FALSE(check.Made());
+    const auto settled = [] { std::this_thread::sleep_for(std::chrono::nanoseconds(2 * kTXStampSettleNs)); };
+    settled();
+
+    ASSERT_TRUE(VerifyTranscriptChecksum(path, &check));
+    ASSERT_TRUE(check.Made());
+    EXPECT_TRUE(check.matches);
+
+    {
+        // The outcome is taken, not recomputed: told "no match" for these
+        // very bytes, the open believes it.
+        CTXSessionMgr manager;
+        manager.NoteChecksumCheck(TXChecksumCheck{check.file, false});
+        CTXFile* f = manager.OpenSession(path);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->IsDamaged());
+        (void)manager.CloseSession(f);  // closing a session cannot fail
+    }
+
+    auto expectDamaged = [&](const char* how) {
+        SCOPED_TRACE(how);
+        CTXSessionMgr manager;
+        manager.NoteChecksumCheck(check);  // "intact", of the old bytes
+        CTXFile* f = manager.OpenSession(path);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->IsDamaged());
+        EXPECT_EQ(f->GetIntegrity(), TXFileIntegrity::PagesDamaged);
+        (void)manager.CloseSession(f);  // closing a session cannot fail
+        // and the damage is remembered as such for the next open
+        f = manager.OpenSession(path);
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->IsDamaged());
+        (void)manager.CloseSession(f);  // closing a session cannot fail
+        TXChecksumCheck now;
+        EXPECT_FALSE(VerifyTranscriptChecksum(path, &now));
+        EXPECT_TRUE(now.Made());
+        EXPECT_FALSE(now.matches);
+    };
+
+    // Renamed over the path: another inode.
+    const std::string beside = dir.Path() + "/t.new";
+    ASSERT_TRUE(WriteFile(beside, damaged));
+    ASSERT_EQ(std::rename(beside.c_str(), path.c_str()), 0);
+    settled();
+    expectDamaged("renamed over");
+
+    // Written in place: the same inode and length, only its times differ.
+    ASSERT_TRUE(WriteFile(path, good));
+    settled();
+    ASSERT_TRUE(VerifyTranscriptChecksum(path, &check));
+    ASSERT_TRUE(check.Made());
+    ASSERT_TRUE(WriteFile(path, damaged));
+    settled();
+    expectDamaged("written in place");
 }
 
 TEST_F(SessionTest, EnvelopeTest)

@@ -84,14 +84,18 @@ bool UnlockTranscript(const std::string& transcriptPath, std::string& unlockedPa
     if (const int error = FileReadError(transcriptPath))
         THROW_SD_EXCEPTION(kSDErrorFile, FileReadErrorText(transcriptPath, error).c_str(), "");
 
+    // The envelope test verifies the checksum itself; the outcome goes on
+    // to the session manager, so the open below does not read the file again.
     const bool isExe = TranscriptNameHasEnvelope(transcriptPath);
-    if ((isExe && !IsTranscriptEnvelope(transcriptPath)) || !VerifyTranscriptChecksum(transcriptPath))
+    TXChecksumCheck check;
+    if (!(isExe ? IsTranscriptEnvelope(transcriptPath, &check) : VerifyTranscriptChecksum(transcriptPath, &check)))
         THROW_SD_EXCEPTION(kSDErrorGeneral, name.c_str(), " is not a valid Parvex.");
 
     CTXSessionMgr ownManager;
     CTXSessionMgr* manager = GetSessionManager();
     if (manager == nullptr)
         manager = &ownManager;
+    manager->NoteChecksumCheck(check);
 
     CTXAuxData aux;
     uint16_t hdrFtrOption = 0;
