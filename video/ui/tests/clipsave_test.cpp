@@ -186,6 +186,30 @@ TEST_F(ClipSave, OneClipCutsItsRange)
     EXPECT_EQ(qvtest::FolderNames(Tmp()), temporaries);
 }
 
+// Yes to viewing the clip hands the file made to the desktop opener; when
+// the opener finds no program for it, the user is told rather than left
+// waiting for a player that never comes.
+TEST_F(ClipSave, ViewingTheClipWithNoProgramIsTold)
+{
+    const std::string opened = m_dir.Path() + "/opened.log";
+    const std::string opener = Bin() + "/xdg-open";
+    qvtest::WriteText(opener, "#!/bin/sh\necho \"$1\" >> '" + opened + "'\n");
+    ASSERT_EQ(::chmod(opener.c_str(), 0700), 0);
+    Answer({kYes});
+    SaveClipFiles(m_context, {Clip(3, 9)}, Out() + "/seen.mpg");
+    EXPECT_EQ(m_messages, Strings{"Would you like to view the new video clip?"});
+    EXPECT_EQ(qvtest::ReadText(opened), Out() + "/seen.mpeg\n");
+
+    qvtest::WriteText(opener, "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    m_messages.clear();
+    Answer({kYes});
+    SaveClipFiles(m_context, {Clip(3, 9)}, Out() + "/unseen.mpg");
+    EXPECT_EQ(m_messages, (Strings{"Would you like to view the new video clip?",
+                                   "The new video clip was saved as\n" + Out() +
+                                       "/unseen.mpeg\nbut no program was found to open it."}));
+    EXPECT_EQ(qvtest::ReadText(Out() + "/unseen.mpeg"), "clip\n");
+}
+
 // An existing file is asked about by the name actually written (the
 // source's .mpeg, not the chosen .mpg); No and Cancel make nothing.
 TEST_F(ClipSave, OneClipAsksAboutTheFileWritten)
