@@ -3,7 +3,9 @@
 // destination through the replacement primitive, flushed to the disk)
 // against the same cutter run directly on the same range, its output and
 // its folder flushed to the disk as well. The repetitions of the four are
-// interleaved, so that load from elsewhere falls on each alike. MPEG-2 through mpgtx, WMV through ffmpeg.
+// interleaved, so that load from elsewhere falls on each alike. Both kinds
+// are cut by ffmpeg copying the streams: MPEG-2 into a program stream,
+// WMV into ASF.
 // The sources are made once per run by ffmpeg (64x48 test card and a tone,
 // so that an hour is made in about a minute). The long-process dialog's
 // 500 ms poll is not part of it: the job runs under the built-in runner.
@@ -68,7 +70,8 @@ void BM_ToolCut(benchmark::State& state, const char* extension)
     const std::string source = Source(extension);
     const std::vector<std::string> command =
         std::string(extension) == "mpg"
-            ? std::vector<std::string>{"mpgtx", "-s", source, "[00:20:00.0000-00:30:00.0000]", "-o", target}
+            ? std::vector<std::string>{"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-ss", "1198.000", "-i",
+                                       source, "-ss", "2.000", "-t", "600.000", "-c", "copy", "-f", "vob", target}
             : std::vector<std::string>{"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-ss", "1200.000", "-to",
                                        "1800.000", "-i", source, "-c", "copy", "-f", "asf", target};
     for (auto _ : state) {
@@ -132,7 +135,7 @@ int main(int argc, char** argv)
                         kRepetitions, qvbench::Spread("BM_OursCut/mpg").c_str(),
                         qvbench::Spread("BM_OursCut/wmv").c_str(), qvbench::Spread("BM_ToolCut/mpg").c_str(),
                         qvbench::Spread("BM_ToolCut/wmv").c_str());
-            r.PrintPair(44, "MPEG-2, the clip job (bound 1.1)", "mpgtx", "BM_OursCut/mpg", "BM_ToolCut/mpg");
+            r.PrintPair(44, "MPEG-2, the clip job (bound 1.1)", "ffmpeg", "BM_OursCut/mpg", "BM_ToolCut/mpg");
             r.PrintPair(44, "WMV, the clip job (bound 1.1)", "ffmpeg", "BM_OursCut/wmv", "BM_ToolCut/wmv");
         },
         [&] { made = MakeSources(); });

@@ -238,7 +238,7 @@ std::string CPubSaveAs::GetSavePathname()
     request.filterIndex = m_defaultFilterIndex;
     // The document's title is the name offered; a dot in it would pass for
     // an extension, so such a title carries the offered entry's.
-    request.fileName = SafeFileNameOf(m_auxData.Name);
+    request.fileName = SafeFileNameOf(GetOfferedFileTitle());
     if (request.fileName.find('.') != std::string::npos && request.filterIndex >= 1 &&
         size_t(request.filterIndex) <= extensions.size())
         request.fileName += "." + extensions[size_t(request.filterIndex - 1)];
@@ -413,6 +413,20 @@ std::string CPubDocSaveAs::GetSourcePexPath()
     std::string path;
     cui::CPubDocController::GetInstance()->GetDocumentPath(m_contentId, path);
     return path;
+}
+
+std::string CPubDocSaveAs::GetOfferedFileTitle()
+{
+    if (!m_auxData.Name.empty())
+        return m_auxData.Name;
+    // A package built without a name in its aux data: the title the bundle
+    // shows the document under, so the dialog does not open on an empty name.
+    CBundleManager* manager = CBundleManager::ExistingInstance();
+    const CPubBundle* bundle = manager ? manager->FindCurrentBundle() : nullptr;
+    CPubBundleExhibit exhibit;
+    if (bundle == nullptr || !bundle->GetExhibit(m_contentId, exhibit))
+        return {};
+    return !exhibit.strExhibitTitle.empty() ? exhibit.strExhibitTitle : exhibit.strExhibitName;
 }
 
 void CPubDocSaveAs::FillAuxData(CPexAuxData& aux)

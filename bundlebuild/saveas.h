@@ -122,6 +122,8 @@ protected:
     virtual std::string GetSourcePexPath() = 0;
     virtual void FillAuxData(CPexAuxData& auxData) = 0;
     virtual std::string GetSaveAsTitle() = 0;
+    // The file title the dialog offers: the aux data's name.
+    virtual std::string GetOfferedFileTitle() { return m_auxData.Name; }
 
     CContentId m_contentId;
     std::string m_sourcePath;
@@ -150,6 +152,8 @@ protected:
     std::string GetSourcePexPath() override;
     void FillAuxData(CPexAuxData& auxData) override;
     std::string GetSaveAsTitle() override { return "Document"; }
+    // The aux data's name, else the document's title in the open bundle.
+    std::string GetOfferedFileTitle() override;
 };
 
 // ---------------------------------------------------------------- transcript information

@@ -114,11 +114,6 @@ bool IsSupportedVideoFile(std::string_view path)
 
 // ---- the cutters -------------------------------------------------------------------
 
-std::string FindMpgtx()
-{
-    return mediacut::FindMpgtxProgram();
-}
-
 bool IsWmvRuntimeInstalled()
 {
     const std::string ffmpeg = mediacut::FindFfmpegProgram();
@@ -229,7 +224,8 @@ CTrimMpegFile::CTrimMpegFile(const std::string& source, const std::string& desti
       m_scratch(destination, DotExtension(source))
 {
     SDLogPPDebug(__PRETTY_FUNCTION__);
-    SetArgumentVector(mediacut::MpgtxArguments(source, start, start + length, m_scratch.GetTempPath()));
+    SetArgumentVector(mediacut::FfmpegMpegArguments(source, start, int64_t(start) + length, m_scratch.GetTempPath(),
+                                                    mediacut::MpegMuxerFor(source)));
 }
 
 bool CTrimMpegFile::Start()
@@ -355,9 +351,9 @@ std::unique_ptr<ILongProcess> CreateClipJob(const std::string& source, const std
     CLIP_TRACE();
     const std::string extension = ClipFileExtension(source);
     if (IsMpegExtension(extension)) {
-        std::string program = FindMpgtx();
+        std::string program = mediacut::FindFfmpegProgram();
         if (program.empty())
-            program = "mpgtx";
+            program = "ffmpeg";
         return std::make_unique<CTrimMpegFile>(source, destination, start, length, program);
     }
     if (IsWmvExtension(extension))

@@ -1,9 +1,12 @@
 // Cutting clips into video files.
 //
 // A clip's times are media offsets of its source file (milliseconds). The
-// cut is made by an outside program chosen by the source's extension:
-// mpgtx for MPEG program streams ("mpg", "mpe", "mpeg"), ffmpeg for WMV and
-// ASF ("wmv", "asf"), each found on PATH (platform/media/cuttools.h). Each
+// cut is made by ffmpeg found on PATH (platform/media/cuttools.h), copying
+// the streams of the range unchanged into a file of the source's kind,
+// chosen by its extension: an MPEG program stream for "mpg", "mpe" and
+// "mpeg", ASF for "wmv" and "asf". An MPEG cut is a whole stream of the
+// clip's length (time stamps from its start, pictures from a whole picture
+// group), which the MPEG splitter the cut was first made with did not give. Each
 // cut is a job (ILongProcess) run under the long-process dialog, which the
 // shell installs as the runner (SetLongProcessRunner); without one a job
 // is run to its end on the calling thread.
@@ -46,8 +49,6 @@ bool IsSupportedVideoFile(std::string_view path);
 
 // ---- the cutters -------------------------------------------------------------------
 
-// mpgtx on PATH (absolute); empty when missing.
-std::string FindMpgtx();
 // Whether WMV clips can be cut: ffmpeg on PATH with its asf muxer. A true
 // answer is kept for that ffmpeg; a false one is asked again next time.
 bool IsWmvRuntimeInstalled();
@@ -97,10 +98,11 @@ private:
     int m_error = 0;
 };
 
-// An MPEG cut: mpgtx -s <source> [<start>-<end>] -o <temp>.
+// An MPEG cut: ffmpeg copies the streams of the range into a program
+// stream of the source's kind (mediacut::FfmpegMpegArguments).
 class CTrimMpegFile : public CExecProcess {
 public:
-    // program: mpgtx's path; a bare name is looked for beside the program.
+    // program: ffmpeg's path; a bare name is looked for beside the program.
     CTrimMpegFile(const std::string& source, const std::string& destination, uint32_t start, uint32_t length,
                   const std::string& program);
 
@@ -148,7 +150,7 @@ private:
     pid_t m_pid = 0;
 };
 
-// The job for the source's kind: MPEG a CTrimMpegFile (mpgtx, or "mpgtx"
+// The job for the source's kind: MPEG a CTrimMpegFile (ffmpeg, or "ffmpeg"
 // beside the program when PATH has none), WMV a CSaveWmvClip; null for any
 // other kind.
 std::unique_ptr<ILongProcess> CreateClipJob(const std::string& source, const std::string& destination,

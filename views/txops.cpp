@@ -732,7 +732,10 @@ bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidg
 bool CTxOpsUI::SaveTranscriptCopy(const std::string& source, const std::string& target, QWidget* parent)
 {
     CWaitCursor wait;
-    if (const int e = pathfs::ReplaceWithCopy(StoredPath(source), StoredPath(target), UserTargetOptions());
+    // The bytes only: a copy would take the mode of the private copy it is
+    // read from (0600), where every other save gives a new file 0666 less
+    // the umask and an existing one keeps its own.
+    if (const int e = pathfs::ReplaceContentsWithFile(StoredPath(source), StoredPath(target), UserTargetOptions());
         e != 0) {
         XFileErrObj::ReportSystemError(e, target.c_str());
         LogFailure("cui::CTxOpsUI::SaveTranscriptCopy", "Copy to " + target + " failed: " + XErrGetCode(), __LINE__);

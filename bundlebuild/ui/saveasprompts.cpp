@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <sys/stat.h>
@@ -94,10 +95,20 @@ QStringList SaveAsNameFilters(const std::string& filter)
             break;
         const QString pattern = QString::fromStdString(parts[i + 1]).replace(';', ' ');
         const QString description = QString::fromStdString(parts[i]);
-        // Most descriptions show their pattern already; the dialog reads the
-        // last parentheses, so only a description without it gets one.
-        const QString shown = " (" + pattern + ")";
-        filters << (description.endsWith(shown) ? description : description + shown);
+        // The dialog reads the patterns from the last parentheses, separated
+        // by blanks. A description that shows its own pattern already (with
+        // blanks or semicolons) gets it in that form in its place; any other
+        // gets the pattern added.
+        const qsizetype open = description.lastIndexOf('(');
+        if (open >= 0 && description.endsWith(')')) {
+            const QString shown = description.mid(open + 1, description.size() - open - 2);
+            if (shown.split(QRegularExpression("[; ]+"), Qt::SkipEmptyParts) ==
+                pattern.split(' ', Qt::SkipEmptyParts)) {
+                filters << description.left(open) + "(" + pattern + ")";
+                continue;
+            }
+        }
+        filters << description + " (" + pattern + ")";
     }
     return filters;
 }

@@ -10,6 +10,7 @@
 #include "shell/dialogs/signaturewarning.h"
 #include "shellbase/helpers.h"
 #include "util/messagebox.h"
+#include "util/pathfs.h"
 #include "util/ui/qttext.h"
 #include "util/xdirectory.h"
 #include "util/xerr.h"
@@ -28,6 +29,8 @@
 #include <QRadioButton>
 #include <QStringList>
 #include <QTimer>
+
+#include <cstdlib>
 
 namespace {
 
@@ -53,6 +56,27 @@ const char* const kQvNotice[4] = {
     "designations to hardcopy transcript archives.",
     "To learn more about Sandorian Parvex Signatures visit ",
 };
+
+// Where the path box starts for a stored (or default) folder: that folder,
+// else the nearest folder above it that exists (a folder since removed, a
+// documents folder never made), else the home folder; empty stays empty.
+std::string ExistingStartFolder(std::string folder)
+{
+    if (folder.empty())
+        return folder;
+    while (!folder.empty()) {
+        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+            folder.pop_back();
+        if (pathfs::FolderExists(StoredPath(folder)))
+            return folder;
+        const size_t cut = folder.find_last_of("/\\");
+        if (cut == std::string::npos || folder.size() == 1)
+            break;
+        folder.erase(cut == 0 ? 1 : cut);
+    }
+    const char* home = std::getenv("HOME");
+    return home != nullptr && pathfs::FolderExists(StoredPath(std::string(home))) ? std::string(home) : std::string();
+}
 
 }  // namespace
 
@@ -253,7 +277,7 @@ bool CQvTxOpenPage::OnNextEntry()
     InitCommonFolders();
     std::string folder;
     GetString("OpenPath", folder, GetCommonFolders().personalDocuments.c_str(), kPathChars);
-    m_pPath->setText(ToQString(OpenPathForDisplay(folder)));
+    m_pPath->setText(ToQString(OpenPathForDisplay(ExistingStartFolder(folder))));
     m_pPath->setCursorPosition(static_cast<int>(m_pPath->text().size()));
     if (CTimedDelayButton* back = wizard->GetBackButton())
         back->Enable(false);

@@ -14,6 +14,7 @@
 #include "foundation/lascii.h"
 #include "import/importwizard/core/sourcekind.h"
 #include "import/tximpexports.h"
+#include "shell/dialogs/signaturewarning.h"
 #include "testsupport/files.h"
 #include "testsupport/ingreldriver.h"
 #include "testsupport/qtevents.h"
@@ -25,6 +26,9 @@
 #include "transcript/stream/auxdata.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +184,72 @@ TEST_F(IngrelImport, TheSameTranscriptTwiceIsRefused)
     EXPECT_TRUE(std::any_of(g_run.dialogs.begin(), g_run.dialogs.end(), [](const std::string& text) {
         return text.find("already exists") != std::string::npos;
     }));
+}
+
+// The wizard's first page and the notice an unsigned transcript brings, as
+// the user sees them: the path box starts at a folder that exists; the
+// notice's sentence over its second and third lines reads on as one
+// paragraph, and its last line ("... visit ") goes on into the link, on the
+// same row right after its last word, the link giving the page's address.
+TEST_F(IngrelImport, TheUnsignedNoticeReadsOnIntoItsLink)
+{
+    const std::string source = WriteTranscript("unsigned.ptx", "", false);
+    g_run.wizard = TXPubIMPImportWizard(nullptr, &AddSources, &Notify, 1, 0, nullptr, 0, false, nullptr, nullptr,
+                                        &cui::CTxImportUI::StaticAuxDataReader);
+    ASSERT_NE(g_run.wizard, 0u);
+    QString start;
+    if (QWidget* first = qvtest::IngrelWizardWindow())
+        for (QLineEdit* edit : first->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                start = edit->text();
+    EXPECT_FALSE(start.isEmpty());
+    EXPECT_TRUE(QFileInfo(start).isDir()) << start.toStdString();
+
+    struct Seen {
+        bool shown = false;
+        QRect lines[4];
+        QString last, link;
+        bool linkVisible = false;
+        int blank = 0;
+    } seen;
+    qvtest::CIngrelWizardDriver driver;
+    driver.answerFirst = [&seen](QWidget* modal) {
+        QWidget* link = nullptr;
+        QLabel* lines[4] = {};
+        for (QLabel* label : modal->findChildren<QLabel*>()) {
+            const int id = label->property("controlId").toInt();
+            if (id == 9076)
+                link = label;
+            else if (id >= 9172 && id <= 9175)
+                lines[id - 9172] = label;
+        }
+        if (link == nullptr || lines[3] == nullptr)
+            return false;
+        seen.shown = true;
+        for (int i = 0; i < 4; ++i)
+            seen.lines[i] = lines[i] ? lines[i]->geometry() : QRect();
+        seen.last = lines[3]->text();
+        seen.link = static_cast<QLabel*>(link)->text();
+        seen.linkVisible = link->isVisible();
+        seen.blank = lines[3]->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        // Both in the same coordinates: the link's own, mapped.
+        seen.lines[3].moveTopLeft(lines[3]->mapTo(modal, QPoint(0, 0)));
+        seen.lines[0] = QRect(link->mapTo(modal, QPoint(0, 0)), link->size());  // the link, in place of line 0
+        return false;
+    };
+    EXPECT_TRUE(driver.Drive(source, [] { return g_run.added >= 0 || g_run.wizard == 0; }));
+    ASSERT_TRUE(seen.shown) << "no notice";
+    EXPECT_EQ(seen.last.toStdString(), "To learn more about Sandorian Parvex Signatures visit ");
+    EXPECT_TRUE(seen.linkVisible);
+    EXPECT_EQ(seen.link.toStdString(), std::string(kDefaultSignatureInfoAddress) + ".");
+    const QRect& last = seen.lines[3];
+    const QRect& link = seen.lines[0];
+    EXPECT_NEAR(link.center().y(), last.center().y(), 2);
+    EXPECT_GE(link.left(), last.right() - seen.blank);
+    EXPECT_LE(link.left(), last.right() + 2 * seen.blank);
+    // The second line runs straight on into the third.
+    EXPECT_LE(seen.lines[2].top() - seen.lines[1].bottom(), 2);
+    EXPECT_EQ(g_run.added, 1);
 }
 
 // "Update Transcript (from file)...": the host takes the lock and starts

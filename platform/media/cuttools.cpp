@@ -48,35 +48,9 @@ std::string FindOnPath(std::string_view name)
     return FindOnPath(name, path != nullptr ? std::string_view(path) : std::string_view("/usr/bin:/bin"));
 }
 
-std::string FindMpgtxProgram()
-{
-    return FindOnPath("mpgtx");
-}
-
 std::string FindFfmpegProgram()
 {
     return FindOnPath("ffmpeg");
-}
-
-std::string MpgtxTime(uint32_t ms)
-{
-    char text[48];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%04u", ms / 3600000u, (ms % 3600000u) / 60000u,
-                  (ms % 60000u) / 1000u, (ms % 1000u) * 10u);
-    return text;
-}
-
-std::string MpgtxRange(uint32_t startMs, uint32_t endMs)
-{
-    if (startMs == 0)
-        return "[-" + MpgtxTime(endMs) + "]";
-    return "[" + MpgtxTime(startMs) + "-" + MpgtxTime(endMs) + "]";
-}
-
-std::vector<std::string> MpgtxArguments(const std::string& source, uint32_t startMs, uint32_t endMs,
-                                        const std::string& output)
-{
-    return {"-s", source, MpgtxRange(startMs, endMs), "-o", output};
 }
 
 std::string SecondsText(int64_t ms)
@@ -93,6 +67,39 @@ std::vector<std::string> FfmpegAsfArguments(const std::string& source, int64_t s
 {
     return {"-nostdin", "-y", "-ss", SecondsText(startMs), "-to", SecondsText(endMs), "-i", source,
             "-c", "copy", "-f", "asf", output};
+}
+
+std::string MpegMuxerFor(const std::string& source)
+{
+    // A pack header: 00 00 01 BA, then the system clock, whose first bits
+    // are 0010 in an MPEG-1 system stream and 01 in an MPEG-2 one.
+    unsigned char head[5] = {};
+    bool mpeg1 = false;
+    if (std::FILE* file = std::fopen(source.c_str(), "rb")) {
+        mpeg1 = std::fread(head, 1, sizeof head, file) == sizeof head && head[0] == 0 && head[1] == 0 &&
+                head[2] == 1 && head[3] == 0xBA && (head[4] & 0xF0) == 0x20;
+        std::fclose(file);
+    }
+    return mpeg1 ? "mpeg" : "vob";
+}
+
+std::vector<std::string> FfmpegMpegArguments(const std::string& source, int64_t startMs, int64_t endMs,
+                                             const std::string& output, const std::string& muxer)
+{
+    const int64_t start = startMs < 0 ? 0 : startMs;
+    const int64_t lead = start < kMpegSeekLeadMs ? start : kMpegSeekLeadMs;
+    std::vector<std::string> args{"-nostdin", "-y", "-loglevel", "error"};
+    // Near the file's start it is read from its first byte, which is whole.
+    if (start > lead)
+        args.insert(args.end(), {"-ss", SecondsText(start - lead)});
+    args.insert(args.end(), {"-i", source});
+    // A clip from the file's start keeps its first picture group, whose
+    // decoding time lies before the start.
+    if (lead > 0)
+        args.insert(args.end(), {"-ss", SecondsText(lead)});
+    args.insert(args.end(),
+                {"-t", SecondsText(endMs > start ? endMs - start : 0), "-c", "copy", "-f", muxer, output});
+    return args;
 }
 
 bool FfmpegHasAsfMuxer(const std::string& program)

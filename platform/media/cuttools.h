@@ -1,15 +1,15 @@
-// The outside programs that cut clips out of media files, and their
-// command lines: mpgtx for MPEG program streams, ffmpeg for WMV and ASF.
+// The outside program that cuts clips out of media files, and its command
+// lines: ffmpeg, copying the streams of the range unchanged, into an MPEG
+// program stream for an MPEG source and into ASF for WMV and ASF.
 //
-// The programs come from the system (Debian's mpgtx and ffmpeg) and are
-// found on PATH; they are started elsewhere (util/process.h) from the
-// argument vectors built here, never through a shell, so a path reaches the
-// program exactly as given.
+// The program comes from the system (Debian's ffmpeg) and is found on PATH;
+// it is started elsewhere (util/process.h) from the argument vectors built
+// here, never through a shell, so a path reaches the program exactly as
+// given.
 //
-// Times are milliseconds of the source file. mpgtx takes
-// "HH:MM:SS.ffff" and honours the fraction; ffmpeg takes seconds with
+// Times are milliseconds of the source file; ffmpeg takes seconds with
 // decimals. No Qt. Stateless and safe on any thread; FfmpegHasAsfMuxer
-// runs ffmpeg once per call.
+// runs ffmpeg once per call, MpegMuxerFor reads the source's first bytes.
 #pragma once
 
 #include <cstdint>
@@ -27,22 +27,8 @@ std::string FindOnPath(std::string_view name, std::string_view searchPath);
 // The same on the process's PATH.
 std::string FindOnPath(std::string_view name);
 
-// mpgtx and ffmpeg on PATH; empty when missing.
-std::string FindMpgtxProgram();
+// ffmpeg on PATH; empty when missing.
 std::string FindFfmpegProgram();
-
-// "%02d:%02d:%02d.%04d": hours, minutes, seconds and the milliseconds
-// times ten (3723456 ms gives 01:02:03.4560).
-std::string MpgtxTime(uint32_t ms);
-// The range mpgtx cuts: "[start-end]". A start of 0 is written as the
-// half-open "[-end]": mpgtx turns a start of 00:00:00 into the byte offset
-// -1 and refuses the range.
-std::string MpgtxRange(uint32_t startMs, uint32_t endMs);
-// -s <source> [start-end] -o <output>: the split of one range, written to
-// exactly output (which must not exist: mpgtx would ask on its input
-// whether to replace it).
-std::vector<std::string> MpgtxArguments(const std::string& source, uint32_t startMs, uint32_t endMs,
-                                        const std::string& output);
 
 // Seconds with three decimals ("61.000", "125.500"); below 0 counts as 0.
 std::string SecondsText(int64_t ms);
@@ -51,6 +37,25 @@ std::string SecondsText(int64_t ms);
 // before the start.
 std::vector<std::string> FfmpegAsfArguments(const std::string& source, int64_t startMs, int64_t endMs,
                                             const std::string& output);
+
+// The muxer an MPEG cut is written with, so that the clip is a stream of
+// the source's own kind: "mpeg" for an MPEG-1 system stream (its first pack
+// header says so), "vob" (an MPEG-2 program stream) for any other source.
+std::string MpegMuxerFor(const std::string& source);
+
+// How far before a cut's start ffmpeg's fast seek lands: the reading starts
+// in the middle of a picture group and a sound frame there, so the cut
+// proper begins this much later, where every stream is whole again.
+inline constexpr int64_t kMpegSeekLeadMs = 2000;
+
+// [-ss <start - lead>] -i <source> [-ss <lead>] -t <length> -c copy -f
+// <muxer> <output> (the lead is the start when that is shorter, and not
+// given when it is 0): the streams of the range copied unchanged, the time
+// stamps counted from the clip's start. The sound starts at the start; the
+// pictures at the first whole picture group from there (a cut never starts
+// with pictures that cannot be decoded). Ends at the end.
+std::vector<std::string> FfmpegMpegArguments(const std::string& source, int64_t startMs, int64_t endMs,
+                                             const std::string& output, const std::string& muxer);
 
 // Whether the ffmpeg at program has the asf muxer (its help for that muxer
 // names it); false when it cannot be run.

@@ -1,10 +1,13 @@
 #include "platform/print/printers.h"
 
+#include "platform/fs/fs.h"
+
 #include <QPageLayout>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace qvprint {
@@ -151,7 +154,7 @@ CPrinterDC::CPrinterDC(std::unique_ptr<QPrinter> printer) : CDC(nullptr, CapsOf(
 CPrinterDC::~CPrinterDC()
 {
     if (m_bInDoc)
-        AbortDoc();
+        (void)AbortDoc();  // a document left open has nobody to tell
 }
 
 SDeviceCaps CPrinterDC::CapsOf(QPrinter& printer)
@@ -177,14 +180,26 @@ bool CPrinterDC::StartDoc(const std::string& title, const std::string& outputFil
     if (m_bInDoc)
         return false;
     m_printer->setDocName(QString::fromStdString(title));
-    m_outputFile = outputFile;
-    if (!outputFile.empty()) {
+    std::string file = outputFile;
+    if (file.empty() && m_printer->outputFormat() == QPrinter::PdfFormat)
+        file = m_printer->outputFileName().toStdString();
+    if (!file.empty()) {
+        auto output = std::make_unique<platform::fs::FileReplacement>();
+        if (const int e = output->Begin(file); e != 0) {
+            errno = e;
+            return false;
+        }
+        m_output = std::move(output);
         m_printer->setOutputFormat(QPrinter::PdfFormat);
-        m_printer->setOutputFileName(QString::fromStdString(outputFile));
+        m_printer->setOutputFileName(QString::fromStdString(m_output->TempPath()));
     }
     m_painter = std::make_unique<QPainter>();
     if (!m_painter->begin(m_printer.get())) {
         m_painter.reset();
+        if (m_output) {
+            m_output->Abandon();
+            m_output.reset();
+        }
         return false;
     }
     m_bInDoc = true;
@@ -218,7 +233,19 @@ bool CPrinterDC::EndDoc()
     AttachPainter(nullptr);
     const bool ended = m_painter->end();
     m_painter.reset();
-    return ended;
+    if (!m_output)
+        return ended;
+    const std::unique_ptr<platform::fs::FileReplacement> output = std::move(m_output);
+    if (!ended) {
+        output->Abandon();
+        errno = EIO;
+        return false;
+    }
+    if (const int e = output->Commit(); e != 0) {
+        errno = e;
+        return false;
+    }
+    return true;
 }
 
 bool CPrinterDC::AbortDoc()
@@ -230,8 +257,10 @@ bool CPrinterDC::AbortDoc()
     m_printer->abort();
     m_painter->end();
     m_painter.reset();
-    if (!m_outputFile.empty())
-        std::remove(m_outputFile.c_str());
+    if (m_output) {
+        m_output->Abandon();
+        m_output.reset();
+    }
     return true;
 }
 

@@ -17,6 +17,10 @@
 
 class QPrinter;
 
+namespace platform::fs {
+class FileReplacement;
+}
+
 namespace qvprint {
 
 // Device-mode fields and values.
@@ -76,17 +80,27 @@ IPrinterSystem& Printers();
 std::shared_ptr<IPrinterSystem> SetPrinterSystem(std::shared_ptr<IPrinterSystem> printers);
 
 // A printer context over a QPrinter (owned). StartDoc with an output file
-// prints to that file as PDF.
+// prints to that file as PDF (so does a PDF printer with a file of its
+// own): the document is written to a temporary beside the file and put in
+// its place through the file layer's replacement when EndDoc has it whole,
+// so the file is never seen half written and a failed or aborted print
+// leaves the one there before as it was. A new file gets the mode every
+// saved file gets (0666 less the umask), an existing one keeps its own.
 class CPrinterDC : public CDC {
 public:
     explicit CPrinterDC(std::unique_ptr<QPrinter> printer);
     ~CPrinterDC() override;
 
+    // False when the printer cannot start, or the temporary beside the
+    // output file cannot be made (errno tells why).
     bool StartDoc(const std::string& title, const std::string& outputFile) override;
     bool StartPage() override;
     bool EndPage() override;
+    // False when the document could not be finished or the file not put in
+    // place (errno tells why); the output file is then as it was.
     bool EndDoc() override;
-    // Ends the document; a file being printed to is removed.
+    // Ends the document; what was printed to a file is dropped and the file
+    // is left as it was.
     bool AbortDoc() override;
 
     QPrinter& Printer() { return *m_printer; }
@@ -96,7 +110,8 @@ public:
 private:
     std::unique_ptr<QPrinter> m_printer;
     std::unique_ptr<QPainter> m_painter;
-    std::string m_outputFile;
+    // The temporary an output file is written to, until EndDoc.
+    std::unique_ptr<platform::fs::FileReplacement> m_output;
     bool m_bInDoc = false;
     int m_nPages = 0;
 };

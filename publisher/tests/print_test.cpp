@@ -41,6 +41,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -209,6 +211,17 @@ TEST(ProgramPrint, PreviewAndPrintTheSampleTranscriptAndExhibit)
     EXPECT_TRUE(secondRefused);
     EXPECT_THAT(printers, ::testing::Contains(std::string(qvprint::kPdfFilePrinterName)));
     ASSERT_TRUE(qvtest::Exists(output));
+    {
+        // Put in place whole, with the mode every saved file gets; no
+        // temporary left beside it.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        struct stat st {};
+        ASSERT_EQ(::stat(output.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+        for (const std::string& name : qvtest::FolderNames(home.Path()))
+            EXPECT_EQ(name.find("transcript.pdf."), std::string::npos) << name;
+    }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     if (qvtest::ToolOrSkip("pdfinfo") && qvtest::ToolOrSkip("pdftotext")) {
         const std::string info = qvtest::RunToolText({"pdfinfo", output}).value_or("");

@@ -28,6 +28,7 @@
 
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -65,6 +66,8 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
     std::string answer;
     QString title;
     QString preselected;
+    QString offeredName;
+    QStringList entries;
     CScopedModalHook answers([&](QDialog& dialog) -> int {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             boxes.push_back(box->text().toStdString());
@@ -73,6 +76,9 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
         if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
             title = files->windowTitle();
             preselected = files->selectedNameFilter();
+            entries = files->nameFilters();
+            if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                offeredName = edit->text();
             files->selectFile(QString::fromStdString(answer));
             return QDialog::Accepted;
         }
@@ -99,6 +105,12 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
     qvtest::Settle(3);
     ASSERT_TRUE(qvtest::Exists(answer + ".tif"));
     EXPECT_EQ(title, "Save As Document");
+    // Each image entry shows its patterns once, and the exhibit's title is
+    // the name offered.
+    EXPECT_EQ(entries.join("|").toStdString(),
+              "TIFF File (*.tif *.tiff)|JPEG File (*.jpg *.jpeg *.jpe)|PEX File (*.pex)|PNG File (*.png)");
+    EXPECT_EQ(preselected, "TIFF File (*.tif *.tiff)");
+    EXPECT_EQ(offeredName.toStdString(), "Delivery Receipts");
     if (qvtest::ToolOrSkip("tiffinfo")) {
         EXPECT_EQ(TiffPages(answer + ".tif"), int(receipts.pages));
     }

@@ -10,6 +10,7 @@
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
+#include "bundle/bundlemanager.h"
 #include "bundlebuild/savetxas.h"
 #include "bundlebuild/ui/txsaveasdlg.h"
 #include "platform/ui/modal.h"
@@ -20,6 +21,7 @@
 #include "testsupport/files.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
+#include "util/nativepath.h"
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
 #include "views/tabpage.h"
@@ -44,6 +46,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
+constexpr int kCmdSaveAsParvex = 33017;
 constexpr int kCmdSaveAsText = 33018;
 constexpr int kCmdSaveAsRtf = 33019;
 constexpr int kCmdSaveAsXml = 33020;
@@ -111,6 +114,8 @@ TEST(ProgramTranscriptSaveAs, RtfAndTextFromTheMenu)
     const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
     ASSERT_TRUE(qvtest::Exists(package)) << "build qvsamples_run first";
     qvprogramtest::CProgramHome home{"qvtxsaveas-"};
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
 
     std::vector<std::string> boxes;
     std::function<int(CTranscriptSaveAsDlg&)> onSaveAs;
@@ -202,6 +207,31 @@ TEST(ProgramTranscriptSaveAs, RtfAndTextFromTheMenu)
         EXPECT_TRUE(qvtest::RunToolText({"xmllint", "--valid", "--noout", "--nonet", xml}).has_value());
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // Parvex...: the transcript file itself. Every file saved is a new file
+    // of the user's, 0666 less the umask, whatever it was written from: a
+    // protected transcript is read through a private copy of ours, 0600,
+    // and so here is the bundle's own file.
+    CContentId transcriptId;
+    ASSERT_TRUE(frame->GetActiveTranscriptId(transcriptId));
+    const std::string working =
+        NativePath(StoredPath(CBundleManager::GetInstance()->GetTranscriptFilePath(transcriptId))).native();
+    ASSERT_EQ(::chmod(working.c_str(), 0600), 0) << working;
+    const std::string ptx = home.Path() + "/deposition.ptx";
+    onSaveAs = [&](CTranscriptSaveAsDlg& d) {
+        d.selectFile(QString::fromStdString(ptx));
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kCmdSaveAsParvex));
+    qvtest::Settle(3);
+    ASSERT_TRUE(qvtest::Exists(ptx));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    for (const std::string& saved : {rtf, txt, xml, ptx}) {
+        SCOPED_TRACE(saved);
+        struct stat st {};
+        ASSERT_EQ(::stat(saved.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    }
 
     // A word processor cites the RTF as the text save does: page for page,
     // every transcript line under its own number, text after a break in a

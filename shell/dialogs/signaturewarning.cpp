@@ -12,7 +12,7 @@
 std::string CSignatureInfoSettings::GetAddress()
 {
     std::string address;
-    GetString("SignatureInfoURL", address, "");
+    GetString("SignatureInfoURL", address, kDefaultSignatureInfoAddress);
     return address;
 }
 
@@ -32,16 +32,32 @@ CSignatureWarningDlg::CSignatureWarningDlg(QWidget* parent) : CDialog(parent)
         "A signed transcript can be shown to be unaltered since it was signed.",
         "To learn more about transcript signatures, visit:",
     };
-    auto* lines = new QVBoxLayout;
     for (size_t i = 0; i < m_lines.size(); ++i) {
         m_lines[i] = new QLabel(QString::fromLatin1(kTemplateLines[i]), this);
         m_lines[i]->setWordWrap(true);
         SetControlId(m_lines[i], kIdcFirstLine + static_cast<int>(i));
-        lines->addWidget(m_lines[i]);
     }
     m_pLink = new CHyperLink(this);
     SetControlId(m_pLink, kIdcLink);
-    lines->addWidget(m_pLink);
+    // The texts a caller gives run one sentence over the second and third
+    // lines and end the fourth with "visit ": those two lines follow each
+    // other as one paragraph, and the link comes right after the fourth
+    // line's last word, where the sentence goes on.
+    const int paragraph = fontMetrics().height() / 2;
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(0);
+    lines->addWidget(m_lines[0]);
+    lines->addSpacing(paragraph);
+    lines->addWidget(m_lines[1]);
+    lines->addWidget(m_lines[2]);
+    lines->addSpacing(paragraph);
+    auto* last = new QHBoxLayout;
+    last->setSpacing(0);
+    m_lines[3]->setWordWrap(false);
+    last->addWidget(m_lines[3]);
+    last->addWidget(m_pLink);
+    last->addStretch(1);
+    lines->addLayout(last);
 
     auto* top = new QHBoxLayout;
     top->addWidget(m_pPicture, 0, Qt::AlignTop);

@@ -18,9 +18,13 @@
 class CBmpBox;
 class CHyperLink;
 
+// The page about transcript signatures the warning links to when the
+// setting names none.
+inline constexpr char kDefaultSignatureInfoAddress[] = "https://www.sandorian.com/parvex-signatures";
+
 // Where the address of the page about transcript signatures is kept:
-// "SignatureInfoURL" below "Settings\Signatures" (no default: without one
-// the dialog shows no link).
+// "SignatureInfoURL" below "Settings\Signatures" (kDefaultSignatureInfoAddress
+// when it is not set; set empty, the dialog shows no link).
 class CSignatureInfoSettings : public CDrxSettings {
 public:
     std::string GetKeyName() const override { return "Settings\\Signatures"; }

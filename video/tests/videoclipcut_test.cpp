@@ -1,5 +1,5 @@
 // Cutting clips: the jobs' command lines and private folders, real cuts by
-// mpgtx and ffmpeg checked with ffprobe and mpgtx -i, and the failures: a
+// ffmpeg checked with ffprobe and ffmpeg's decoders, and the failures: a
 // write that fails keeps the old file, a cutter that hangs is ended with
 // its group on cancel, one killed by a signal leaves nothing, a missing
 // cutter or media file is said once and never taken for a cancel.
@@ -122,10 +122,11 @@ TEST_F(ClipCut, JobsWriteIntoAPrivateFolder)
 {
     std::string folder;
     {
-        CTrimMpegFile mpeg("/v/dep \"1\".mpg", Out() + "/c.mpg", 61000, 64500, "/usr/bin/mpgtx");
+        CTrimMpegFile mpeg("/v/dep \"1\".mpg", Out() + "/c.mpg", 61000, 64500, "/usr/bin/ffmpeg");
         const std::string temp = mpeg.GetTempPath();
         EXPECT_EQ(mpeg.GetArgumentVector(),
-                  (Strings{"-s", "/v/dep \"1\".mpg", "[00:01:01.0000-00:02:05.5000]", "-o", temp}));
+                  (Strings{"-nostdin", "-y", "-loglevel", "error", "-ss", "59.000", "-i", "/v/dep \"1\".mpg", "-ss",
+                           "2.000", "-t", "64.500", "-c", "copy", "-f", "vob", temp}));
         EXPECT_EQ(mpeg.GetDescription(), "Creating video clip...");
         folder = temp.substr(0, temp.rfind('/'));
         EXPECT_EQ(folder.substr(0, Tmp().size()), Tmp());
@@ -144,12 +145,12 @@ TEST_F(ClipCut, JobsWriteIntoAPrivateFolder)
     EXPECT_EQ(qvtest::FolderNames(Tmp()).size(), 1u);
 }
 
-// A clip cut for real by each tool: pictures and sound, as long as the clip
-// within one group of pictures; mpgtx -i agrees with ffprobe on the MPEG
-// cut; nothing left in the temporary folder.
+// A clip cut for real from each kind: pictures and sound that decode, as
+// long as the clip within one group of pictures by its pictures and by
+// what the file says; nothing left in the temporary folder.
 TEST_F(ClipCut, CutsMpegAndWmvClips)
 {
-    ASSERT_TRUE(qvtest::ToolAvailable("ffmpeg") && qvtest::ToolAvailable("mpgtx"));
+    ASSERT_TRUE(qvtest::ToolAvailable("ffmpeg") && qvtest::ToolAvailable("ffprobe"));
     const std::string mpeg = m_dir.Path() + "/source.mpg", wmv = m_dir.Path() + "/source.wmv";
     ASSERT_TRUE(mediatest::MakeMpeg2(mpeg, 10));
     ASSERT_TRUE(mediatest::MakeWmv(wmv, 10));
@@ -166,11 +167,9 @@ TEST_F(ClipCut, CutsMpegAndWmvClips)
         EXPECT_TRUE(probe->video);
         EXPECT_TRUE(probe->audio);
         EXPECT_NEAR(mediatest::VideoSeconds(created[0]), 3.5, mediatest::kGopSeconds);
-        if (source == wmv) {
-            EXPECT_NEAR(probe->duration, 3.5, mediatest::kGopSeconds);
-        } else {
-            EXPECT_NEAR(mediatest::MpgtxDuration(created[0]), mediatest::Mp2AudioSeconds(created[0]),
-                        mediatest::kGopSeconds);
+        EXPECT_NEAR(probe->duration, 3.5, mediatest::kGopSeconds);
+        if (source == mpeg) {
+            EXPECT_EQ(mediatest::DecodeErrors(created[0]), "");
         }
     }
     EXPECT_EQ(m_messages, Strings{});
@@ -181,7 +180,7 @@ TEST_F(ClipCut, CutsMpegAndWmvClips)
 // one of the path asked for.
 TEST_F(ClipCut, SeveralClipsTakeTheirSuffixes)
 {
-    FakeProgram("mpgtx", "while [ \"$1\" != -o ]; do shift; done; echo cut > \"$2\"\n");
+    FakeProgram("ffmpeg", "for a; do out=$a; done; echo cut > \"$out\"\n");
     const std::string source = m_dir.Path() + "/day1.mpeg";
     qvtest::WriteText(source, "video");
     CVideoClipCollection collection;
@@ -198,7 +197,7 @@ TEST_F(ClipCut, SeveralClipsTakeTheirSuffixes)
 // the failure is said; the temporary is gone.
 TEST_F(ClipCut, AFailedPlacementKeepsTheOldFile)
 {
-    FakeProgram("mpgtx", "while [ \"$1\" != -o ]; do shift; done; echo new clip > \"$2\"\n");
+    FakeProgram("ffmpeg", "for a; do out=$a; done; echo new clip > \"$out\"\n");
     const std::string source = m_dir.Path() + "/day1.mpg";
     qvtest::WriteText(source, "video");
     const std::string target = Out() + "/dep.mpg";
@@ -240,9 +239,8 @@ char ProcessState(pid_t pid)
 TEST_F(ClipCut, CancelEndsAHangingCutterWithItsGroup)
 {
     const std::string pids = m_dir.Path() + "/pids";
-    FakeProgram("mpgtx", "/bin/sleep 300 &\necho $$ $! > '" + pids +
-                             ".part'\n/bin/mv '" + pids + ".part' '" + pids + "'\nwhile [ \"$1\" != -o ]; do shift; "
-                             "done; echo part > \"$2\"\nwait\n");
+    FakeProgram("ffmpeg", "/bin/sleep 300 &\necho $$ $! > '" + pids + ".part'\n/bin/mv '" + pids + ".part' '" + pids +
+                              "'\nfor a; do out=$a; done; echo part > \"$out\"\nwait\n");
     const std::string source = m_dir.Path() + "/day1.mpg";
     qvtest::WriteText(source, "video");
     const LongProcessRunner before = SetLongProcessRunner([&](ILongProcess& job) {
@@ -295,7 +293,7 @@ TEST_F(ClipCut, ACutterThatDiesLeavesNothing)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         m_messages.clear();
-        FakeProgram("mpgtx", std::string("while [ \"$1\" != -o ]; do shift; done; echo part > \"$2\"\n") + row.end);
+        FakeProgram("ffmpeg", std::string("for a; do out=$a; done; echo part > \"$out\"\n") + row.end);
         CVideoClipCollection collection;
         collection.Add(Clip(source, 1000, 1000));
         Strings created;
@@ -306,11 +304,11 @@ TEST_F(ClipCut, ACutterThatDiesLeavesNothing)
     }
 }
 
-// Nothing to cut with: a missing mpgtx is said and is no cancel; a media
+// Nothing to cut with: a missing ffmpeg is said and is no cancel; a media
 // file that went away is said once; WMV without ffmpeg says so.
 TEST_F(ClipCut, MissingProgramsAndFilesAreSaidOnce)
 {
-    m_path = std::make_unique<qvtest::ScopedEnv>("PATH", Bin().c_str());  // neither mpgtx nor ffmpeg
+    m_path = std::make_unique<qvtest::ScopedEnv>("PATH", Bin().c_str());  // no ffmpeg
     const std::string mpeg = m_dir.Path() + "/day1.mpg";
     qvtest::WriteText(mpeg, "video");
     {
@@ -348,7 +346,7 @@ TEST_F(ClipCut, MissingProgramsAndFilesAreSaidOnce)
 // cut fails, and it is no cancel.
 TEST_F(ClipCut, NoPrivateFolderIsAFailure)
 {
-    FakeProgram("mpgtx", "exit 0\n");
+    FakeProgram("ffmpeg", "exit 0\n");
     const std::string source = m_dir.Path() + "/day1.mpg";
     qvtest::WriteText(source, "video");
     qvtest::ScopedEnv noTmp("TMPDIR", (m_dir.Path() + "/missing").c_str());

@@ -217,8 +217,13 @@ void SaveClipFiles(const SClipPaneContext& context, const std::vector<CVideoClip
                 return;
             if (MessageBoxTypeF(kMbYesNo | kMbIconQuestion, "Would you like to view the new video clip?") ==
                 kIdYes) {
-                if (!OpenWithDesktop(StoredNameFromNative(made)))
+                // A Yes that shows nothing must not pass for a viewer that is
+                // still starting: the user hears the clip is there all the same.
+                if (!OpenWithDesktop(StoredNameFromNative(made))) {
                     SDLogPPWarn("The new video clip could not be opened: " + made);
+                    MessageBoxF("The new video clip was saved as\n%s\nbut no program was found to open it.",
+                                made.c_str());
+                }
             }
             return;
         }

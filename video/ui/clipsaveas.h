@@ -46,7 +46,7 @@ int AskReplaceClipFile(const std::string& nativePath);
 // The clips cut to the chosen path: one clip to that name, several to
 // "<chosen title>-<location>" each, beside it. An existing file is asked
 // about (Yes, No skips the clip, Cancel ends the command); one clip made is
-// offered for viewing.
+// offered for viewing, and a Yes that no program answers is told.
 void SaveClipFiles(const SClipPaneContext& context, const std::vector<CVideoClipForUI>& clips,
                    const std::string& chosenPath);
 

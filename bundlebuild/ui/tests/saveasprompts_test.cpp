@@ -25,15 +25,30 @@ CSaveFileRequest WordPerfectRequest()
     return request;
 }
 
-// A description that shows its pattern keeps it once; one that shows
-// something else in parentheses still ends with its pattern, which the
-// dialog reads.
+// A description that shows its pattern keeps it once, in the blank-separated
+// form the dialog reads, also when it lists several patterns with
+// semicolons (the image entries); one that shows something else in
+// parentheses still ends with its pattern.
 TEST(SaveAsPrompts, EachEntryShowsItsPatternOnce)
 {
-    EXPECT_EQ(SaveAsNameFilters("Quovella 10 QEF (*.qef)|*.qef|Sanction MDB (*.mdb)|*.mdb|Plain|*.txt;*.asc|"
-                                "Parvex Bundle Disk (*.ptz, viewer.exe)|*.ptz|Rariduvuv 4 Bundle (Bundle.xml)|*.xml||"),
-              (QStringList{"Quovella 10 QEF (*.qef)", "Sanction MDB (*.mdb)", "Plain (*.txt *.asc)",
-                           "Parvex Bundle Disk (*.ptz, viewer.exe) (*.ptz)", "Rariduvuv 4 Bundle (Bundle.xml) (*.xml)"}));
+    struct Row {
+        const char* filter;
+        const char* shown;
+    } rows[] = {
+        {"Quovella 10 QEF (*.qef)|*.qef|", "Quovella 10 QEF (*.qef)"},
+        {"Plain|*.txt;*.asc|", "Plain (*.txt *.asc)"},
+        {"TIFF File (*.tif;*.tiff)|*.tif;*.tiff|", "TIFF File (*.tif *.tiff)"},
+        {"JPEG File (*.jpg;*.jpeg;*.jpe)|*.jpg;*.jpeg;*.jpe|", "JPEG File (*.jpg *.jpeg *.jpe)"},
+        {"Web Page (*.htm *.html)|*.htm;*.html|", "Web Page (*.htm *.html)"},
+        {"Parvex Bundle Disk (*.ptz, viewer.exe)|*.ptz|", "Parvex Bundle Disk (*.ptz, viewer.exe) (*.ptz)"},
+        {"Rariduvuv 4 Bundle (Bundle.xml)|*.xml|", "Rariduvuv 4 Bundle (Bundle.xml) (*.xml)"},
+        {"Some File (*.tif)|*.tif;*.tiff|", "Some File (*.tif) (*.tif *.tiff)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.filter);
+        EXPECT_EQ(SaveAsNameFilters(row.filter).join("|").toStdString(), row.shown);
+    }
+    EXPECT_EQ(SaveAsNameFilters("Sanction MDB (*.mdb)|*.mdb|PNG File (*.png)|*.png||ignored|*.x|").size(), 2);
 }
 
 TEST(SaveAsPrompts, TypedNameGetsTheChosenEntrysExtension)

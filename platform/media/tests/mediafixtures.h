@@ -1,5 +1,6 @@
 // Media files for the cutting tests, made by ffmpeg from its test sources
-// (a test card and a tone), and what ffprobe and mpgtx say of a file.
+// (a test card and a tone), and what ffprobe and ffmpeg's decoders say of
+// a file.
 // Small frames and low rates, so a file of seconds is made in a moment.
 #pragma once
 
@@ -25,6 +26,17 @@ inline bool MakeMpeg2(const std::string& path, int seconds, const std::string& s
                             "testsrc=size=" + size + ":rate=25:duration=" + d, "-f", "lavfi", "-i",
                             "sine=frequency=440:sample_rate=48000:duration=" + d, "-c:v", "mpeg2video", "-g",
                             "15", "-b:v", "200k", "-c:a", "mp2", "-b:a", "64k", "-f", "vob", path})
+        .has_value();
+}
+
+// An MPEG-1 system stream (MPEG-1 video, layer II sound at 44.1 kHz).
+inline bool MakeMpeg1(const std::string& path, int seconds, const std::string& size = "160x120")
+{
+    const std::string d = std::to_string(seconds);
+    return qvtest::RunTool({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
+                            "testsrc=size=" + size + ":rate=25:duration=" + d, "-f", "lavfi", "-i",
+                            "sine=frequency=440:sample_rate=44100:duration=" + d, "-c:v", "mpeg1video", "-g",
+                            "15", "-b:v", "200k", "-c:a", "mp2", "-b:a", "64k", "-f", "mpeg", path})
         .has_value();
 }
 
@@ -71,38 +83,15 @@ inline double VideoSeconds(const std::string& path)
     return text ? std::strtod(text->c_str(), nullptr) / 25.0 : -1;
 }
 
-// The MPEG-1 layer II sound's length by its decoded frames (1152 samples
-// at 48 kHz), seconds. A program stream carries its sound ahead of the
-// pictures, so a cut holds some more sound than pictures.
-inline double Mp2AudioSeconds(const std::string& path)
+// What ffmpeg's decoders say while decoding the whole file: empty for a
+// stream that decodes cleanly ("Header missing", "Invalid frame
+// dimensions" and the like otherwise); "<ffmpeg failed>" when it ends with
+// a failure or cannot be run.
+inline std::string DecodeErrors(const std::string& path)
 {
-    const auto text = qvtest::RunToolText({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "a",
-                                           "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
-    return text ? std::strtod(text->c_str(), nullptr) * 1152.0 / 48000.0 : -1;
-}
-
-// The "Estimated Duration" mpgtx -i prints, seconds; -1 when it says none.
-inline double MpgtxDuration(const std::string& path)
-{
-    const auto text = qvtest::RunToolText({"mpgtx", "-i", path});
-    if (!text)
-        return -1;
-    const size_t at = text->find("Estimated Duration: ");
-    if (at == std::string::npos)
-        return -1;
-    // "09.95s" or "07:06.53s"
-    double seconds = 0;
-    const char* p = text->c_str() + at + 20;
-    for (;;) {
-        char* end = nullptr;
-        const double part = std::strtod(p, &end);
-        if (end == p)
-            return -1;
-        seconds = seconds * 60 + part;
-        if (*end != ':')
-            return seconds;
-        p = end + 1;
-    }
+    const auto text = qvtest::RunToolText(
+        {"sh", "-c", "ffmpeg -nostdin -v error -xerror -i \"$1\" -f null - 2>&1", "sh", path});
+    return text ? *text : std::string("<ffmpeg failed>");
 }
 
 }  // namespace mediatest

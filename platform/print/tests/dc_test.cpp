@@ -1,8 +1,11 @@
 // The device context over an image and over a PDF printer: where fills and
 // texts land, which faces the Windows names are drawn in, what the printer
-// writes (read back with pdfinfo and pdftotext).
+// writes (read back with pdfinfo and pdftotext) and how its file is put in
+// place.
 #include "platform/print/dc.h"
+#include "platform/fs/faultfs.h"
 #include "platform/print/printers.h"
+#include "testsupport/files.h"
 #include "testsupport/tool.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 using namespace qvprint;
 using ::testing::HasSubstr;
@@ -196,12 +200,84 @@ TEST(PdfPrinter, WritesItsPagesToTheOutputFile)
         EXPECT_THAT(*text, HasSubstr("second sheet"));
     }
 
-    // An aborted document leaves no file behind.
-    auto again = printers.CreateDC("Test Printer", mode);
-    ASSERT_TRUE(again->StartDoc("Doc", pdf));
-    ASSERT_TRUE(again->StartPage());
-    EXPECT_TRUE(again->AbortDoc());
-    EXPECT_FALSE(std::filesystem::exists(pdf));
+    std::filesystem::remove(pdf);
+}
+
+// Print to file writes beside the file and puts the document in its place
+// only when it is whole: while pages are drawn the file is absent (or the
+// one before, untouched); an aborted print or a rename that fails leaves
+// the one before and no temporary. A new file gets 0666 less the umask, as
+// every saved file does; an existing one keeps its mode.
+TEST(PdfPrinter, TheFileAppearsOnlyWhenWhole)
+{
+    qvtest::TempDir dir;
+    const std::string pdf = dir.Path() + "/printed.pdf";
+    CPdfPrinters printers({{"Test Printer", {}, {}, 300}}, "Test Printer");
+    SDevMode mode;
+    ASSERT_TRUE(printers.GetDefaultDevMode("Test Printer", mode));
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    // Prints two pages; what the folder and the file are between them.
+    struct Seen {
+        std::vector<std::string> names;
+        std::string file;
+    };
+    auto print = [&](bool abort, Seen& seen) {
+        auto dc = printers.CreateDC("Test Printer", mode);
+        if (!dc || !dc->StartDoc("Doc", pdf))
+            return false;
+        for (const char* text : {"first sheet", "second sheet"}) {
+            if (!dc->StartPage())
+                return false;
+            dc->TextOut(100, 100, text);
+            (void)dc->EndPage();  // the document's end answers for its pages
+            seen.names = qvtest::FolderNames(dir.Path());
+            seen.file = qvtest::Exists(pdf) ? qvtest::ReadText(pdf) : "(none)";
+        }
+        if (abort) {
+            EXPECT_TRUE(dc->AbortDoc());
+            return false;
+        }
+        return dc->EndDoc();
+    };
+
+    Seen seen;
+    ASSERT_TRUE(print(false, seen));
+    EXPECT_EQ(seen.file, "(none)");
+    ASSERT_EQ(seen.names.size(), 1u);  // the temporary beside it
+    EXPECT_NE(seen.names[0], "printed.pdf");
+    EXPECT_EQ(qvtest::FolderNames(dir.Path()), std::vector<std::string>{"printed.pdf"});
+    struct stat st {};
+    ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+    if (qvtest::ToolOrSkip("pdfinfo")) {
+        const auto info = qvtest::RunToolText({"pdfinfo", pdf});
+        ASSERT_TRUE(info);
+        EXPECT_THAT(*info, ::testing::ContainsRegex("Pages: +2"));
+    }
+
+    qvtest::WriteText(pdf, "the print before");
+    ASSERT_EQ(::chmod(pdf.c_str(), 0640), 0);
+    EXPECT_FALSE(print(true, seen));
+    EXPECT_EQ(seen.file, "the print before");
+    EXPECT_EQ(qvtest::ReadText(pdf), "the print before");
+    EXPECT_EQ(qvtest::FolderNames(dir.Path()), std::vector<std::string>{"printed.pdf"});
+
+    {
+        platform::fs::FaultyFileSystem fs([&](const platform::fs::Call& call) {
+            return call.op == platform::fs::Op::Rename && call.target == pdf ? platform::fs::Fault::Error(EIO)
+                                                                              : platform::fs::Fault::None();
+        });
+        EXPECT_FALSE(print(false, seen));
+    }
+    EXPECT_EQ(qvtest::ReadText(pdf), "the print before");
+    EXPECT_EQ(qvtest::FolderNames(dir.Path()), std::vector<std::string>{"printed.pdf"});
+
+    ASSERT_TRUE(print(false, seen));
+    EXPECT_EQ(seen.file, "the print before");
+    ASSERT_EQ(::stat(pdf.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(qvtest::ReadText(pdf).rfind("%PDF-", 0), 0u);
 }
 
 TEST(PrinterSystem, InstalledPrintersReplaceTheSystems)

@@ -2,7 +2,7 @@
 // extension in step with the type, and the clip files cut for one or
 // several clips, with every question naming the file actually written.
 // A cutter of the test's own records its arguments; one run cuts with the
-// real mpgtx and checks the file with ffprobe.
+// real ffmpeg and checks the file with ffprobe and ffmpeg's decoders.
 #include "video/ui/clipsaveas.h"
 
 #include "bundle/bundlemanager.h"
@@ -103,7 +103,7 @@ protected:
         m_context.currentVideoPath = m_source;
         m_context.transcriptName = "Lee";
         // Records its arguments and writes the clip.
-        FakeCutter("echo \"$@\" >> '" + Log() + "'\nwhile [ \"$1\" != -o ]; do shift; done; echo clip > \"$2\"\n");
+        FakeCutter("echo \"$@\" >> '" + Log() + "'\nfor a; do out=$a; done; echo clip > \"$out\"\n");
     }
     void TearDown() override
     {
@@ -130,7 +130,7 @@ protected:
     }
     void FakeCutter(const std::string& script)
     {
-        const std::string path = Bin() + "/mpgtx";
+        const std::string path = Bin() + "/ffmpeg";
         qvtest::WriteText(path, "#!/bin/sh\n" + script);
         ASSERT_EQ(::chmod(path.c_str(), 0700), 0);
     }
@@ -171,7 +171,7 @@ protected:
     });
 };
 
-// One clip: the times of its first and last line reach mpgtx, the file
+// One clip: the times of its first and last line reach ffmpeg, the file
 // takes the source's extension, and it is offered for viewing.
 TEST_F(ClipSave, OneClipCutsItsRange)
 {
@@ -180,10 +180,38 @@ TEST_F(ClipSave, OneClipCutsItsRange)
     SaveClipFiles(m_context, {Clip(3, 9)}, Out() + "/clip.ppt");
     const Strings cuts = Cuts();
     ASSERT_EQ(cuts.size(), 1u);
-    EXPECT_EQ(cuts[0].rfind("-s " + m_source + " [00:01:01.0000-00:02:05.5000] -o " + Tmp() + "/", 0), 0u) << cuts[0];
+    EXPECT_EQ(cuts[0].rfind("-nostdin -y -loglevel error -ss 59.000 -i " + m_source +
+                                " -ss 2.000 -t 64.500 -c copy -f vob " + Tmp() + "/",
+                            0),
+              0u)
+        << cuts[0];
     EXPECT_EQ(qvtest::ReadText(Out() + "/clip.mpeg"), "clip\n");
     EXPECT_EQ(m_messages, Strings{"Would you like to view the new video clip?"});
     EXPECT_EQ(qvtest::FolderNames(Tmp()), temporaries);
+}
+
+// Yes to viewing the clip hands the file made to the desktop opener; when
+// the opener finds no program for it, the user is told rather than left
+// waiting for a player that never comes.
+TEST_F(ClipSave, ViewingTheClipWithNoProgramIsTold)
+{
+    const std::string opened = m_dir.Path() + "/opened.log";
+    const std::string opener = Bin() + "/xdg-open";
+    qvtest::WriteText(opener, "#!/bin/sh\necho \"$1\" >> '" + opened + "'\n");
+    ASSERT_EQ(::chmod(opener.c_str(), 0700), 0);
+    Answer({kYes});
+    SaveClipFiles(m_context, {Clip(3, 9)}, Out() + "/seen.mpg");
+    EXPECT_EQ(m_messages, Strings{"Would you like to view the new video clip?"});
+    EXPECT_EQ(qvtest::ReadText(opened), Out() + "/seen.mpeg\n");
+
+    qvtest::WriteText(opener, "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    m_messages.clear();
+    Answer({kYes});
+    SaveClipFiles(m_context, {Clip(3, 9)}, Out() + "/unseen.mpg");
+    EXPECT_EQ(m_messages, (Strings{"Would you like to view the new video clip?",
+                                   "The new video clip was saved as\n" + Out() +
+                                       "/unseen.mpeg\nbut no program was found to open it."}));
+    EXPECT_EQ(qvtest::ReadText(Out() + "/unseen.mpeg"), "clip\n");
 }
 
 // An existing file is asked about by the name actually written (the
@@ -287,7 +315,7 @@ TEST_F(ClipSave, AnUnsupportedSourceOpensNoDialog)
     RunClipSaveAs(m_context, {Clip(3, 9)});
     WriteSync(3000, 1000, "D:\\depo\\day1.wmv");
     {
-        qvtest::ScopedEnv noFfmpeg("PATH", Bin().c_str());
+        qvtest::ScopedEnv noFfmpeg("PATH", (m_dir.Path() + "/nothing").c_str());
         RunClipSaveAs(m_context, {Clip(3, 9)});
     }
     EXPECT_EQ(dialogs, 0);
@@ -312,7 +340,7 @@ TEST_F(ClipSave, AClipAcrossTwoFilesStopsAtTheFirstsEnd)
     SaveClipFiles(m_context, {Clip(3, 15)}, Out() + "/dep.mpg");
     const Strings cuts = Cuts();
     ASSERT_EQ(cuts.size(), 1u);
-    EXPECT_NE(cuts[0].find(" [00:00:03.0000-00:00:10.0000] "), std::string::npos) << cuts[0];
+    EXPECT_NE(cuts[0].find("-ss 1.000 -i " + m_source + " -ss 2.000 -t 7.000 "), std::string::npos) << cuts[0];
 }
 
 // The video window holds the second disc's file; a clip of the first is
@@ -333,7 +361,7 @@ TEST_F(ClipSave, AClipIsCutFromItsOwnMediaFile)
     Answer({kNo});
     SaveClipFiles(m_context, {Clip(3, 5)}, Out() + "/dep.mpg");
     ASSERT_EQ(Cuts().size(), 1u);
-    EXPECT_EQ(Cuts()[0].rfind("-s " + m_source + " ", 0), 0u) << Cuts()[0];
+    EXPECT_NE(Cuts()[0].find(" -i " + m_source + " "), std::string::npos) << Cuts()[0];
 
     ASSERT_EQ(::unlink(m_source.c_str()), 0);
     m_messages.clear();
@@ -343,15 +371,17 @@ TEST_F(ClipSave, AClipIsCutFromItsOwnMediaFile)
                                   m_context.currentVideoPath});
 }
 
-// The whole command with the real mpgtx: the dialog proposes the clip's
-// name with the source's type first; the file cut is a clip of the asked
-// length with pictures and sound.
-TEST_F(ClipSave, SaveAsCutsWithMpgtx)
+// The whole command with the real ffmpeg: the dialog proposes the clip's
+// name with the source's type first; the clip cut from the middle of a
+// recording (24 s to 28 s of 40 s) is a stream of the clip's length, not
+// of the source's, with pictures and sound that decode.
+TEST_F(ClipSave, SaveAsCutsAWholeClip)
 {
-    ASSERT_TRUE(qvtest::ToolAvailable("/usr/bin/mpgtx") && qvtest::ToolAvailable("/usr/bin/ffmpeg"));
-    ASSERT_TRUE(mediatest::MakeMpeg2(m_dir.Path() + "/real.mpg", 10));
-    FakeCutter("exec /usr/bin/mpgtx \"$@\"\n");
-    WriteSync(2000, 500, "D:\\depo\\real.mpg");  // lines 3 to 9: 2 s to 5 s
+    ASSERT_TRUE(qvtest::ToolAvailable("/usr/bin/ffmpeg") && qvtest::ToolAvailable("ffprobe"));
+    // The real one in the test's cutter's place, which makes the recording too.
+    FakeCutter("exec /usr/bin/ffmpeg \"$@\"\n");
+    ASSERT_TRUE(mediatest::MakeMpeg2(m_dir.Path() + "/real.mpg", 40));
+    WriteSync(24000, 500, "D:\\depo\\real.mpg");  // lines 3 to 11: 24 s to 28 s
     m_context.currentVideoPath = m_dir.Path() + "/real.mpg";
     QString proposed;
     QStringList types;
@@ -366,14 +396,16 @@ TEST_F(ClipSave, SaveAsCutsWithMpgtx)
         return int(QDialog::Accepted);
     });
     Answer({kNo});
-    RunClipSaveAs(m_context, {Clip(3, 9, "Q: why?")});
+    RunClipSaveAs(m_context, {Clip(3, 11, "Q: why?")});
     EXPECT_EQ(proposed, "Q_ why. 1_3");
     EXPECT_EQ(types, (QStringList{"Video file (*.mpg)", "PowerPoint File (*.ppt)"}));
     const std::string made = Out() + "/answer.mpg";
     const auto probe = mediatest::ProbeFile(made);
     ASSERT_TRUE(probe);
     EXPECT_TRUE(probe->video && probe->audio);
-    EXPECT_NEAR(mediatest::VideoSeconds(made), 3.0, mediatest::kGopSeconds);
+    EXPECT_NEAR(probe->duration, 4.0, mediatest::kGopSeconds);
+    EXPECT_NEAR(mediatest::VideoSeconds(made), 4.0, mediatest::kGopSeconds);
+    EXPECT_EQ(mediatest::DecodeErrors(made), "");
     EXPECT_EQ(m_messages, Strings{"Would you like to view the new video clip?"});
 }
 
