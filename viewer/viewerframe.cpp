@@ -1010,9 +1010,16 @@ std::string CViewerMainFrame::GetSchedulingPage()
 void CViewerMainFrame::OnScheduleReporter()
 {
     const std::string page = GetSchedulingPage();
+    // Neither the settings nor the bundle name a page: the command says so
+    // rather than doing nothing.
+    if (page.empty()) {
+        SDShowReport("No scheduling page is set.", kSDMessageBoxOK);
+        return;
+    }
     // The address comes from the data: only a web address is handed on.
     if (!IsWebAddress(page)) {
         SDLogPPWarn("Schedule Court Reporter: \"" + page + "\" is not an http or https address; not opened.");
+        SDShowReport("The scheduling page \"" + page + "\" is not a web address.", kSDMessageBoxOK);
         return;
     }
     if (Opener())

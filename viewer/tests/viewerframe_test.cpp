@@ -739,6 +739,8 @@ TEST_F(ViewerFrameTest, DamagedTranscriptOfABundleOpensWithOneWarningAndANote)
     EXPECT_NE(header->windowTitle().toStdString().find(note), std::string::npos);
 }
 
+// Only a web address is opened; anything else, or no page at all, is said
+// in a box rather than passed over in silence.
 TEST_F(ViewerFrameTest, SchedulingPageOpensOnlyWebAddresses)
 {
     std::vector<std::string> opened;
@@ -749,20 +751,28 @@ TEST_F(ViewerFrameTest, SchedulingPageOpensOnlyWebAddresses)
     struct Row {
         const char* address;
         bool opens;
-    } rows[] = {{"https://schedule.example.com/book", true},
-                {"HTTP://schedule.example.com", true},
-                {"file:///etc/passwd", false},
-                {"/usr/bin/xterm", false},
-                {"javascript:alert(1)", false},
-                {"xterm -e sh", false},
-                {"", false}};
+        const char* box;
+    } rows[] = {{"https://schedule.example.com/book", true, nullptr},
+                {"HTTP://schedule.example.com", true, nullptr},
+                {"file:///etc/passwd", false, "is not a web address."},
+                {"/usr/bin/xterm", false, "is not a web address."},
+                {"javascript:alert(1)", false, "is not a web address."},
+                {"xterm -e sh", false, "is not a web address."},
+                {"", false, "No scheduling page is set."}};
     CCoverPageInfoSettings settings;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.address);
         opened.clear();
+        m_env.script.boxes.clear();
         ASSERT_TRUE(settings.SetDefaultSchedulingPage(row.address));
         EXPECT_TRUE(m_frame->Router().RunCommand(33030));
         EXPECT_EQ(opened, row.opens ? std::vector<std::string>{row.address} : std::vector<std::string>{});
+        if (row.box == nullptr) {
+            EXPECT_TRUE(m_env.script.boxes.empty()) << m_env.script.boxes.front();
+        } else {
+            ASSERT_EQ(m_env.script.boxes.size(), 1u);
+            EXPECT_NE(m_env.script.boxes[0].find(row.box), std::string::npos) << m_env.script.boxes[0];
+        }
     }
     CViewerMainFrame::SetDesktopOpenerForTest(std::move(before));
 }

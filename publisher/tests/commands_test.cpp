@@ -1,0 +1,141 @@
+// Commands a reader meets in the program that must do what they say or say
+// why not: the start-up that quorant runs, on the sample package; an
+// exhibit printed with its page focused (menu and Ctrl+P), Tools >
+// Schedule Court Reporter with no page set, and the shut-down.
+//
+// The log's shut-down is final for a process: one test in an executable of
+// its own.
+#include "bundle/bundlemanager.h"
+#include "bundle/coverpageinfo.h"
+#include "platform/print/printers.h"
+#include "platform/ui/commands.h"
+#include "platform/ui/modal.h"
+#include "print/ui/printengine.h"
+#include "print/ui/printui.h"
+#include "publisher/tests/programtest.h"
+#include "shell/quorantapp.h"
+#include "testsupport/env.h"
+#include "testsupport/files.h"
+#include "testsupport/qtevents.h"
+#include "viewer/viewerframe.h"
+#include "viewer/viewerstart.h"
+#include "views/docpage.h"
+#include "views/imagecontentui.h"
+#include "views/imageview.h"
+#include "views/tabpage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(ProgramCommands, CommandsDoWhatTheySayOrSayWhyNot)
+{
+    const std::string package = std::string(QV_SAMPLES_DIR) + "/sample-bundle.ptz";
+    ASSERT_TRUE(qvtest::Exists(package)) << "build qvsamples_run first";
+    qvprogramtest::CProgramHome home{"qvcommands-"};
+    auto before = qvprint::SetPrinterSystem(nullptr);
+    CPrintEngine::ResetLastDialog();
+
+    std::vector<std::string> boxes;
+    std::string output;
+    int printDialogs = 0;
+    CScopedModalHook answers([&](QDialog& dialog) -> int {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.push_back(box->text().toStdString());
+            return int(QMessageBox::Ok);
+        }
+        if (auto* print = dynamic_cast<CPrintDialog*>(&dialog)) {
+            ++printDialogs;
+            print->PrinterName()->setCurrentText(qvprint::kPdfFilePrinterName);
+            print->accept();
+            return QDialog::Accepted;
+        }
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            files->selectFile(QString::fromStdString(output));
+            return QDialog::Accepted;
+        }
+        return int(QDialog::Accepted);
+    });
+
+    CViewerAppSteps steps;
+    CQuorantApp app(&steps);
+    app.SetCommandLine({package});
+    ASSERT_TRUE(app.InitInstance());
+    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    ASSERT_NE(frame, nullptr);
+    qvtest::Settle(3);
+    boxes.clear();
+
+    // Each image exhibit's tab with its page, the image view, focused as a
+    // click on the page leaves it: File > Print > Document > Full-sized is
+    // enabled and prints, and so does Ctrl+P typed into the page.
+    CBundleManager* bundles = CBundleManager::ExistingInstance();
+    ASSERT_NE(bundles, nullptr);
+    CPubBundle* bundle = bundles->FindCurrentBundle();
+    ASSERT_NE(bundle, nullptr);
+    int imageExhibits = 0;
+    for (const auto& [key, record] : bundle->GetExhibits()) {
+        SCOPED_TRACE(record.strExhibitTitle);
+        const CContentId exhibit(CPubDataTypes::Document, record.strGuid);
+        ASSERT_TRUE(frame->OpenTabPage(CPubDataTypes::Document, exhibit, false));
+        qvtest::Settle(3);
+        auto* page = dynamic_cast<CDocumentPageWnd*>(frame->GetActivePage());
+        ASSERT_NE(page, nullptr);
+        if (page->GetImageWnd() == nullptr)
+            continue;  // a native document's page
+        ++imageExhibits;
+        CPubImageView* view = page->GetImageWnd()->GetImageView();
+        ASSERT_NE(view, nullptr);
+        frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->viewport()->rect().center());
+        qvtest::Settle(3);
+        ASSERT_EQ(QApplication::focusWidget(), view);
+        const int dialogs = printDialogs;
+        output = home.Path() + "/" + record.strGuid + "-menu.pdf";
+        ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, 32977)) << "Print > Document > Full-sized is disabled";
+        qvtest::Settle(3);
+        EXPECT_EQ(printDialogs, dialogs + 1);
+        EXPECT_TRUE(qvtest::Exists(output));
+        output = home.Path() + "/" + record.strGuid + "-key.pdf";
+        QTest::keySequence(view, QKeySequence(Qt::CTRL | Qt::Key_P));
+        qvtest::Settle(3);
+        EXPECT_EQ(printDialogs, dialogs + 2);
+        EXPECT_TRUE(qvtest::Exists(output));
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+    EXPECT_GT(imageExhibits, 0);
+
+    // Tools > Schedule Court Reporter with no page set in the settings or
+    // the package: a box says so.
+    ASSERT_TRUE(CCoverPageInfoSettings().SetDefaultSchedulingPage(""));
+    boxes.clear();
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, 33030));
+    qvtest::Settle(3);
+    EXPECT_EQ(boxes, std::vector<std::string>{"No scheduling page is set."});
+
+    const std::string log = home.Path() + "/state/quovella/quorant/Log/quorant.log";
+    app.DestroyMainWnd();
+    EXPECT_EQ(app.ExitInstance(), 0);
+    qvprint::SetPrinterSystem(before);
+
+    std::istringstream lines(qvtest::ReadText(log));
+    std::string errors;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" ERROR ") != std::string::npos || line.find(" FATAL ") != std::string::npos)
+            errors += line + "\n";
+    EXPECT_EQ(errors, "");
+}
+
+}  // namespace
