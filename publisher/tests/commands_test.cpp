@@ -1,7 +1,8 @@
 // Commands a reader meets in the program that must do what they say or say
 // why not: the start-up that quorant runs, on the sample package; an
 // exhibit printed with its page focused (menu and Ctrl+P), Tools >
-// Schedule Court Reporter with no page set, and the shut-down.
+// Schedule Court Reporter with no page set, File > Open refusing an empty
+// document and a damaged transcript with the reason, and the shut-down.
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
@@ -124,6 +125,33 @@ TEST(ProgramCommands, CommandsDoWhatTheySayOrSayWhyNot)
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, 33030));
     qvtest::Settle(3);
     EXPECT_EQ(boxes, std::vector<std::string>{"No scheduling page is set."});
+
+    // File > Open on a document and a transcript that cannot be read: the
+    // box says what the reader found, not only that it refused. Last, as
+    // opening one closes the package.
+    const std::string emptyPex = home.Path() + "/empty.pex";
+    qvtest::WriteText(emptyPex, "");
+    std::string damaged = qvtest::ReadText(std::string(QV_SAMPLES_DIR) + "/sample-deposition.ptx");
+    ASSERT_GT(damaged.size(), 100u);
+    damaged[damaged.size() / 2] ^= 0x40;
+    const std::string damagedPtx = home.Path() + "/damaged.ptx";
+    qvtest::WriteText(damagedPtx, damaged);
+    const struct {
+        std::string path;
+        std::string box;
+    } refused[] = {
+        {emptyPex, "Unable to open the document " + emptyPex + ": the file is empty."},
+        {damagedPtx, "damaged.ptx\n\n is not a valid Parvex.\n\n"
+                     "Its contents do not match its stored checksum: the file is damaged or was changed."},
+    };
+    for (const auto& row : refused) {
+        SCOPED_TRACE(row.path);
+        boxes.clear();
+        output = row.path;
+        ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, ID_QV_FILE_OPEN));
+        qvtest::Settle(3);
+        EXPECT_EQ(boxes, std::vector<std::string>{row.box});
+    }
 
     const std::string log = home.Path() + "/state/quovella/quorant/Log/quorant.log";
     app.DestroyMainWnd();

@@ -130,6 +130,15 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
     changedBytes[changedBytes.size() / 3] ^= 0x20;
     qvtest::WriteText(changed, changedBytes);
     const std::string changedBox = "Unable to open the bundle package " + changed + ": ";
+    // Documents that are no package, each told with what the reader found.
+    const std::string emptyPex = m_env.home.Path() + "/empty.pex";
+    qvtest::WriteText(emptyPex, "");
+    const std::string textPex = m_env.home.Path() + "/text.pex";
+    qvtest::WriteText(textPex, std::string(300, 't'));
+    const std::string bundleAsPex = m_env.home.Path() + "/bundle.pex";
+    qvtest::WriteText(bundleAsPex, package);
+    const std::string tiny = m_env.home.Path() + "/tiny.ptx";
+    qvtest::WriteText(tiny, "PTX");
 
     const std::vector<OpenRow> rows = {
         {"package", SamplePath("sample-bundle.ptz"), {}, true, 0, true, nullptr},
@@ -147,6 +156,10 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
         {"missing package", missingPackage, {}, true, 0, false, nullptr},
         {"a folder with a transcript's name", folder, {}, true, 0, false, nullptr},
         {"zero-byte transcript", empty, {}, true, 0, false, "is not a valid Parvex"},
+        {"transcript shorter than its checksum", tiny, {}, true, 0, false, "is not a valid Parvex"},
+        {"zero-byte document", emptyPex, {}, true, 0, false, nullptr},
+        {"document that is no zip archive", textPex, {}, true, 0, false, nullptr},
+        {"document without its description", bundleAsPex, {}, true, 0, false, nullptr},
         {"package that is no zip archive", notZip, {}, true, 0, false, nullptr},
         {"package cut short", cut, {}, true, 0, false, nullptr},
         {"zero-byte package", emptyPackage, {}, true, 0, false, nullptr},
@@ -163,6 +176,16 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
                   ": it is not a bundle package (no zip archive can be read from it)."},
         {emptyPackage, "Unable to open the bundle package " + emptyPackage +
                            ": it is not a bundle package (no zip archive can be read from it)."},
+        {junkExe, "notes.exe\n\n is not a valid Parvex.\n\nThe file holds no transcript, or its transcript is damaged."},
+        {flipped, "flipped.ptx\n\n is not a valid Parvex.\n\n"
+                  "Its contents do not match its stored checksum: the file is damaged or was changed."},
+        {empty, "empty.ptx\n\n is not a valid Parvex.\n\nThe file is empty."},
+        {tiny, "tiny.ptx\n\n is not a valid Parvex.\n\nThe file is too short to be a transcript."},
+        {emptyPex, "Unable to open the document " + emptyPex + ": the file is empty."},
+        {textPex, "Unable to open the document " + textPex +
+                      ": it is not a document package (no zip archive can be read from it)."},
+        {bundleAsPex, "Unable to open the document " + bundleAsPex +
+                          ": it holds no document description (auxdata.xml)."},
     };
     for (const OpenRow& row : rows) {
         SCOPED_TRACE(row.name);
