@@ -2,7 +2,8 @@
 // why not: the start-up that quorant runs, on the sample package; an
 // exhibit printed with its page focused (menu and Ctrl+P), Tools >
 // Schedule Court Reporter with no page set, File > Open refusing an empty
-// document and a damaged transcript with the reason, and the shut-down.
+// document and a damaged transcript with the reason, Edit > Copy with no
+// empty first line, and the shut-down.
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
@@ -24,8 +25,11 @@
 #include "views/imagecontentui.h"
 #include "views/imageview.h"
 #include "views/tabpage.h"
+#include "views/txui.h"
+#include "views/txwindow.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QMenu>
@@ -117,6 +121,46 @@ TEST(ProgramCommands, CommandsDoWhatTheySayOrSayWhyNot)
         EXPECT_TRUE(boxes.empty()) << boxes.front();
     }
     EXPECT_GT(imageExhibits, 0);
+
+    // Edit > Copy never starts the text with an empty line: not on the
+    // title page, which carries no page number, nor after a drag that
+    // starts right of a line's text, which takes nothing of that line.
+    ASSERT_TRUE(qvprogramtest::OpenFirstTranscript(*frame));
+    CTranscriptWnd* window = FindTranscriptWindow(frame->GetActivePage());
+    ASSERT_NE(window, nullptr);
+    CTranscriptUI* control = window->Control();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto copied = [&]() -> std::string {
+        clipboard->clear();
+        if (!qvprogramtest::PickFromMenu(*frame, 57634))
+            return "(Copy is disabled)";
+        return clipboard->text().toStdString();
+    };
+    control->SetSelection(CTranscriptRange(CTranscriptPoint(0, 1, 0), CTranscriptPoint(0, 3, 30)));
+    const std::string titlePage = copied();
+    EXPECT_EQ(titlePage.rfind(" 1   ", 0), 0u) << titlePage;
+
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QRect from, to;
+    control->GetLineRect(1, 3, from);
+    control->GetLineRect(1, 5, to);
+    ASSERT_FALSE(from.isEmpty());
+    QWidget* viewport = window->viewport();
+    const QPoint start(viewport->width() - 4, from.center().y());
+    const QPoint end(to.left() + 120, to.center().y());
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QMouseEvent drag(QEvent::MouseMove, QPointF(end), viewport->mapToGlobal(QPointF(end)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drag);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+    qvtest::Settle(3);
+    ASSERT_TRUE(control->HasSelection());
+    const std::string dragged = copied();
+    const size_t firstBreak = dragged.find("\r\n");
+    ASSERT_NE(firstBreak, std::string::npos) << dragged;
+    EXPECT_EQ(QString::fromStdString(dragged.substr(0, firstBreak)).trimmed().toStdString(), "2") << dragged;
+    EXPECT_EQ(dragged.compare(firstBreak + 2, 5, " 4   "), 0) << dragged;
 
     // Tools > Schedule Court Reporter with no page set in the settings or
     // the package: a box says so.
