@@ -3,7 +3,8 @@
 // exhibit printed with its page focused (menu and Ctrl+P), Tools >
 // Schedule Court Reporter with no page set, File > Open refusing an empty
 // document and a damaged transcript with the reason, Edit > Copy with no
-// empty first line, and the shut-down.
+// empty first line, Edit > Find's box clear of the menu bar, and the
+// shut-down.
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
@@ -15,6 +16,7 @@
 #include "print/ui/printengine.h"
 #include "print/ui/printui.h"
 #include "publisher/tests/programtest.h"
+#include "shell/contentfinddlg.h"
 #include "shell/quorantapp.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
@@ -27,11 +29,13 @@
 #include "views/tabpage.h"
 #include "views/txui.h"
 #include "views/txwindow.h"
+#include "views/viewertxui.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -55,6 +59,7 @@ TEST(ProgramCommands, CommandsDoWhatTheySayOrSayWhyNot)
     std::vector<std::string> boxes;
     std::string output;
     int printDialogs = 0;
+    QRect findBox;
     CScopedModalHook answers([&](QDialog& dialog) -> int {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             boxes.push_back(box->text().toStdString());
@@ -65,6 +70,13 @@ TEST(ProgramCommands, CommandsDoWhatTheySayOrSayWhyNot)
             print->PrinterName()->setCurrentText(qvprint::kPdfFilePrinterName);
             print->accept();
             return QDialog::Accepted;
+        }
+        if (auto* find = dynamic_cast<CContentFindDlg*>(&dialog)) {
+            find->show();
+            qvtest::Settle(3);
+            findBox = find->frameGeometry();
+            find->reject();
+            return find->result();
         }
         if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
             files->selectFile(QString::fromStdString(output));
@@ -161,6 +173,17 @@ TEST(ProgramCommands, CommandsDoWhatTheySayOrSayWhyNot)
     ASSERT_NE(firstBreak, std::string::npos) << dragged;
     EXPECT_EQ(QString::fromStdString(dragged.substr(0, firstBreak)).trimmed().toStdString(), "2") << dragged;
     EXPECT_EQ(dragged.compare(firstBreak + 2, 5, " 4   "), 0) << dragged;
+
+    // Edit > Find opens its box below the menu bar and tool bar, on the
+    // corner of the work area.
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kIdFind));
+    ASSERT_FALSE(findBox.isNull());
+    auto* menuBar = frame->findChild<QMenuBar*>();
+    ASSERT_NE(menuBar, nullptr);
+    EXPECT_GT(findBox.top(), menuBar->mapToGlobal(QPoint(0, menuBar->height() - 1)).y()) << "over the menu bar";
+    ASSERT_NE(frame->centralWidget(), nullptr);
+    EXPECT_EQ(findBox.topLeft(), frame->centralWidget()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     // Tools > Schedule Court Reporter with no page set in the settings or
     // the package: a box says so.
