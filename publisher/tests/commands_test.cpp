@@ -1,6 +1,7 @@
 // Commands a reader meets in the program that must do what they say or say
 // why not: the start-up that quorant runs, on the sample package; an
-// exhibit printed with its page focused (menu and Ctrl+P), Tools >
+// exhibit printed with its page focused (menu and Ctrl+P), its pointer
+// tool's arrow apart from the label, Tools >
 // Schedule Court Reporter with no page set, File > Open refusing an empty
 // document and a damaged transcript with the reason, Edit > Copy with no
 // empty first line, Edit > Find's box clear of the menu bar, and the
@@ -25,6 +26,7 @@
 #include "viewer/viewerstart.h"
 #include "views/docpage.h"
 #include "views/imagecontentui.h"
+#include "views/imagetoolbar.h"
 #include "views/imageview.h"
 #include "views/tabpage.h"
 #include "views/txui.h"
@@ -35,10 +37,11 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QMenuBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +136,42 @@ TEST(ProgramCommands, CommandsDoWhatTheySayOrSayWhyNot)
         EXPECT_TRUE(boxes.empty()) << boxes.front();
     }
     EXPECT_GT(imageExhibits, 0);
+
+    // The last exhibit's pointer tool: the arrow of its menu stands apart
+    // from its label, a space's width at least (the arrow is what the
+    // button draws more than without its menu).
+    {
+        auto* page = dynamic_cast<CDocumentPageWnd*>(frame->GetActivePage());
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(page->GetImageWnd(), nullptr);
+        CImageDocumentToolBar* bar = page->GetImageWnd()->GetImageToolBar();
+        ASSERT_NE(bar, nullptr);
+        QAction* tool = nullptr;
+        for (QAction* action : bar->actions())
+            if (CommandIdOfAction(action) == CQvImageView::kCmdSelectMode)
+                tool = action;
+        ASSERT_NE(tool, nullptr);
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(tool));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QStringLiteral("Select Tool"));
+        const QImage withArrow = button->grab().toImage();
+        QMenu* menu = tool->menu();
+        tool->setMenu(nullptr);
+        const QImage plain = button->grab().toImage();
+        tool->setMenu(menu);
+        QRect arrow, label;
+        const int background = qGray(plain.pixel(0, plain.height() / 2));
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) {
+                if (withArrow.pixel(x, y) != plain.pixel(x, y))
+                    arrow |= QRect(x, y, 1, 1);
+                if (qGray(plain.pixel(x, y)) < background - 60)
+                    label |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(arrow.isEmpty() || label.isEmpty());
+        EXPECT_GE(arrow.left() - label.right() - 1, button->fontMetrics().horizontalAdvance(QLatin1Char(' ')))
+            << "arrow x " << arrow.left() << ", label ends at x " << label.right();
+    }
 
     // Edit > Copy never starts the text with an empty line: not on the
     // title page, which carries no page number, nor after a drag that
