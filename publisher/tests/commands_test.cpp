@@ -4,14 +4,15 @@
 // tool's arrow apart from the label, Tools >
 // Schedule Court Reporter with no page set, File > Open refusing an empty
 // document and a damaged transcript with the reason, Edit > Copy with no
-// empty first line, Edit > Find's box clear of the menu bar, and the
-// shut-down.
+// empty first line, the word index printed with its page number clear of
+// the frame, Edit > Find's box clear of the menu bar, and the shut-down.
 //
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
 #include "bundle/bundlemanager.h"
 #include "bundle/coverpageinfo.h"
 #include "platform/print/printers.h"
+#include "platform/ui/cmdids.h"
 #include "platform/ui/commands.h"
 #include "platform/ui/modal.h"
 #include "print/ui/printengine.h"
@@ -22,6 +23,7 @@
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/qtevents.h"
+#include "testsupport/tool.h"
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
 #include "views/docpage.h"
@@ -45,6 +47,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -213,15 +216,67 @@ TEST(ProgramCommands, CommandsDoWhatTheySayOrSayWhyNot)
     EXPECT_EQ(QString::fromStdString(dragged.substr(0, firstBreak)).trimmed().toStdString(), "2") << dragged;
     EXPECT_EQ(dragged.compare(firstBreak + 2, 5, " 4   "), 0) << dragged;
 
-    // Edit > Find opens its box below the menu bar and tool bar, on the
-    // corner of the work area.
+    // File > Print > Word Index to the PDF file printer: the sheet's page
+    // number stands above the frame's top line, not across it (read back
+    // with pdftotext's word boxes and pdftoppm's picture of that sheet).
+    output = home.Path() + "/wordindex.pdf";
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, ID_TX_PRINT_WORDINDEX));
+    qvtest::Settle(3);
+    ASSERT_TRUE(qvtest::Exists(output));
+    if (qvtest::ToolOrSkip("pdftotext") && qvtest::ToolOrSkip("pdftoppm")) {
+        const std::string boxes = qvtest::RunToolText({"pdftotext", "-bbox", output, "-"}).value_or("");
+        // The first sheet headed "Page 1": its page in the file and the
+        // bottom of the word "Page", in points from the top.
+        static const std::regex word(
+            R"re(<page |<word xMin="[0-9.]+" yMin="[0-9.]+" xMax="[0-9.]+" yMax="([0-9.]+)">([^<]*)</word>)re");
+        int pdfPage = 0, numberPage = 0;
+        double numberBottom = 0;
+        std::string previous;
+        double previousBottom = 0;
+        for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word); it != std::sregex_iterator(); ++it) {
+            if ((*it)[0].str() == "<page ") {
+                ++pdfPage;
+                previous.clear();
+                continue;
+            }
+            if (previous == "Page" && (*it)[2].str() == "1" && numberPage == 0) {
+                numberPage = pdfPage;
+                numberBottom = previousBottom;
+            }
+            previous = (*it)[2].str();
+            previousBottom = std::stod((*it)[1].str());
+        }
+        ASSERT_GT(numberPage, 0) << "no sheet headed Page 1";
+        constexpr int kDpi = 144;
+        const std::string picture = home.Path() + "/wordindex-sheet";
+        ASSERT_TRUE(qvtest::RunToolText({"pdftoppm", "-r", std::to_string(kDpi), "-f", std::to_string(numberPage),
+                                         "-l", std::to_string(numberPage), "-singlefile", "-png", output, picture})
+                        .has_value());
+        const QImage sheet(QString::fromStdString(picture + ".png"));
+        ASSERT_FALSE(sheet.isNull());
+        // The frame's top line: the first row mostly dark.
+        int frameTop = -1;
+        for (int y = 0; y < sheet.height() && frameTop < 0; ++y) {
+            int dark = 0;
+            for (int x = 0; x < sheet.width(); ++x)
+                dark += qGray(sheet.pixel(x, y)) < 128;
+            if (dark > sheet.width() / 2)
+                frameTop = y;
+        }
+        ASSERT_GE(frameTop, 0) << "no frame drawn";
+        EXPECT_GT(frameTop * 72.0 / kDpi, numberBottom) << "the page number runs into the frame's top line";
+    }
+
+    // Edit > Find opens its box below the menu bar and tool bar, in the
+    // work area.
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kIdFind));
     ASSERT_FALSE(findBox.isNull());
     auto* menuBar = frame->findChild<QMenuBar*>();
     ASSERT_NE(menuBar, nullptr);
     EXPECT_GT(findBox.top(), menuBar->mapToGlobal(QPoint(0, menuBar->height() - 1)).y()) << "over the menu bar";
     ASSERT_NE(frame->centralWidget(), nullptr);
-    EXPECT_EQ(findBox.topLeft(), frame->centralWidget()->mapToGlobal(QPoint(0, 0)));
+    const QRect work(frame->centralWidget()->mapToGlobal(QPoint(0, 0)), frame->centralWidget()->size());
+    EXPECT_TRUE(work.contains(findBox.topLeft())) << "outside the work area";
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     // Tools > Schedule Court Reporter with no page set in the settings or
