@@ -832,3 +832,23 @@ bool CPEXFileFactory::SavePEXCopy(const std::string& sourcePath, const std::stri
     }
     return XFileSys::ReplaceContents(work, targetPath) == 0;
 }
+
+std::string PexReadFailureReason(const std::string& path)
+{
+    struct stat status {};
+    if (pathfs::Stat(StoredPath(path), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0)
+        return "the file is empty";
+    ZlibEngineEx engine;
+    ZipArchive* archive = engine.OpenArchive(path.c_str(), "r");
+    if (archive == nullptr)
+        return "it is not a document package (no zip archive can be read from it)";
+    const bool described = engine.FindEntry(archive, kPexAuxDataMember) >= 0;
+    (void)engine.CloseArchive(archive);  // only read: closing loses nothing
+    if (!described)
+        return std::string("it holds no document description (") + kPexAuxDataMember + ")";
+    CReaderPEX reader;
+    CPexAuxData aux;
+    if (!reader.Open(path) || !reader.ReadAuxData(&aux, 0xFFFFFFFFu))
+        return std::string("its document description (") + kPexAuxDataMember + ") cannot be read";
+    return {};
+}

@@ -332,3 +332,10 @@ public:
     [[nodiscard]] static bool SavePEXCopy(const std::string& sourcePath, const std::string& targetPath,
                             const CPexAuxData* auxData, const std::string& ocrPath);
 };
+
+// Why the package at path cannot be read as a document, in words that
+// follow "Unable to open the document <path>: " (no capital, no full
+// stop): an empty file, no zip archive, no description member, or a
+// description that does not parse. Empty when the package reads. Used after
+// a failed open, to tell the user; reads the file again.
+BUNDLE_EXPORT std::string PexReadFailureReason(const std::string& path);

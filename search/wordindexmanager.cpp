@@ -14,6 +14,7 @@
 #include "transcript/wordlist.h"
 #include "util/xdirectory.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -208,24 +209,43 @@ struct CSimpleSearchClientUser::SPendingBuild {
     uint64_t serial = 0;  // tells this build from a later one of the item
     std::string indexFolder;
     std::atomic<bool> cancel{false};
+    // How far the build is, as its progress reports it: a position in
+    // 0..range (written by the build thread, read by the UI thread).
+    std::atomic<int32_t> position{0};
+    std::atomic<int32_t> range{0};
     std::thread worker;
     std::shared_ptr<CSearchClient> engine;  // set when the build succeeded
 };
 
 namespace {
 
-// Cancels a build between pages when the flag is raised.
+// Cancels a build between pages when the flag is raised, and keeps the
+// build's position where the user-interface thread can read it.
 class CCancelFlagProgress : public CBuildProgress {
 public:
-    explicit CCancelFlagProgress(const std::atomic<bool>& flag) : m_flag(flag) {}
-    void SetPosition(int32_t, int32_t, int32_t* cancel) override
+    CCancelFlagProgress(const std::atomic<bool>& flag, std::atomic<int32_t>* position, std::atomic<int32_t>* range)
+        : m_flag(flag), m_position(position), m_range(range)
     {
+    }
+    void SetRange(int32_t minimum, int32_t maximum) override
+    {
+        if (m_range != nullptr)
+            m_range->store(maximum - minimum, std::memory_order_relaxed);
+        m_minimum = minimum;
+    }
+    void SetPosition(int32_t, int32_t overall, int32_t* cancel) override
+    {
+        if (m_position != nullptr)
+            m_position->store(overall - m_minimum, std::memory_order_relaxed);
         if (cancel != nullptr && m_flag.load(std::memory_order_relaxed))
             *cancel = 1;
     }
 
 private:
     const std::atomic<bool>& m_flag;
+    std::atomic<int32_t>* m_position;
+    std::atomic<int32_t>* m_range;
+    int32_t m_minimum = 0;
 };
 
 // The build thread's work: the folder prepared, the engine opened and the
@@ -233,7 +253,8 @@ private:
 // manager.
 std::shared_ptr<CSearchClient> BuildInBackground(const std::string& indexFolder, const std::string& path,
                                                  uint32_t docType, const NoiseWordList* noise,
-                                                 const std::atomic<bool>& cancel)
+                                                 const std::atomic<bool>& cancel, std::atomic<int32_t>& position,
+                                                 std::atomic<int32_t>& range)
 {
     if (!CCreateSearchFiles::PrepareIndexFolder(indexFolder))
         return nullptr;
@@ -242,7 +263,7 @@ std::shared_ptr<CSearchClient> BuildInBackground(const std::string& indexFolder,
         SDLOG_ERROR("Word Index Open Failed Error:" + std::to_string(r));
         return nullptr;
     }
-    CCancelFlagProgress progress(cancel);
+    CCancelFlagProgress progress(cancel, &position, &range);
     if (int32_t r = engine->BuildDocumentIndex(path, docType, noise, &progress)) {
         SDLOG_DEBUG("Word Index Build Failed Error: " + std::to_string(r));
         return nullptr;
@@ -281,7 +302,7 @@ EWordIndexState CSimpleSearchClientUser::RequestSearchClientForItem(const std::s
                                  poster = m_poster] {
         try {
             raw->engine = BuildInBackground(raw->indexFolder, path, docType, withNoise ? noise.get() : nullptr,
-                                            raw->cancel);
+                                            raw->cancel, raw->position, raw->range);
         } catch (CSDException* caught) {
             const auto e = TakeException(caught);
             SDLOG_ERROR("Word index build of " + raw->indexFolder + " failed: " + e->GetError());
@@ -343,6 +364,16 @@ EWordIndexState CSimpleSearchClientUser::GetItemState(const std::string& itemNam
     if (m_items.count(itemName) != 0)
         return EWordIndexState::kReady;
     return m_pending.count(itemName) != 0 ? EWordIndexState::kBuilding : EWordIndexState::kNone;
+}
+
+bool CSimpleSearchClientUser::GetBuildProgress(const std::string& itemName, int32_t& position, int32_t& range) const
+{
+    auto found = m_pending.find(itemName);
+    if (found == m_pending.end())
+        return false;
+    range = found->second->range.load(std::memory_order_relaxed);
+    position = std::clamp(found->second->position.load(std::memory_order_relaxed), 0, std::max(range, 0));
+    return true;
 }
 
 int CSimpleSearchClientUser::AddBuildListener(BuildListener listener)

@@ -85,6 +85,10 @@ public:
     // The item's engine when it is ready; never builds or waits.
     std::shared_ptr<CSearchSD> FindSearchClientForItem(const std::string& itemName) const;
     EWordIndexState GetItemState(const std::string& itemName) const;
+    // How far the item's background build is: position in 0..range (range
+    // 0 until the build has set it). False when no build of it is under
+    // way.
+    bool GetBuildProgress(const std::string& itemName, int32_t& position, int32_t& range) const;
 
     // Installs the hand-over to the user-interface thread (none: builds
     // run at once).

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 
 CContentFindDlg::CContentFindDlg(QWidget* parent) : CDialog(parent)
@@ -47,6 +48,13 @@ void CContentFindDlg::OnInitDialog()
     QWidget* owner = parentWidget();
     if (owner == nullptr)
         return;
+    // A main window's menu bar and tool bars lie inside it here: the box
+    // goes on the corner of its work area, below them, so that it hides no
+    // menu.
+    if (auto* main = qobject_cast<QMainWindow*>(owner); main != nullptr && main->centralWidget() != nullptr) {
+        move(main->centralWidget()->mapToGlobal(QPoint(0, 0)));
+        return;
+    }
     const QPoint corner = owner->isWindow() ? owner->frameGeometry().topLeft() : owner->mapToGlobal(QPoint(0, 0));
     move(corner);
 }

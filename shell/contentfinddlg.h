@@ -28,7 +28,9 @@ public:
     // length.
     std::string GetSearchText() const { return m_searchText; }
 
-    // Puts the dialog on the parent's top-left corner, keeping its size.
+    // Puts the dialog on the parent's top-left corner, keeping its size; on
+    // a main window, the corner of its work area below the menu bar and
+    // tool bars.
     void OnInitDialog();
     // Takes the edit's text and ends with kIdContentFind.
     void OnFind();

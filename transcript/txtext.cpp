@@ -109,16 +109,20 @@ std::string CTxClipboard::FormatRangeText(CTXFile& transcript, const CTranscript
                 to = std::min<size_t>(e.GetColumn(), text.size());
             if (to < from)
                 to = from;
+            // A selection that starts at the end of a line (a drag from the
+            // next line's margin starts there) takes nothing of it: the line
+            // is left out rather than copied as an empty first line.
+            if (p == s.GetPage() && number == s.GetLine() && !isLast && s.GetColumn() > 0 && from >= text.size())
+                continue;
 
             // Line numbers run to 255: they are written whole, never cut
             // to two digits.
             std::string prefix;
             if (style == PAGE_LINE_HEADINGS) {
-                if (firstOfPage) {
-                    if (!noPageNumber)
-                        out += Number("%30u", page->dwPageNumber);
-                    out += "\r\n";
-                }
+                // A page that carries no number gets no heading line, not an
+                // empty one.
+                if (firstOfPage && !noPageNumber)
+                    out += Number("%30u", page->dwPageNumber) + "\r\n";
                 prefix = (noLineNumbers ? std::string("  ") : Number("%2u", number)) + "   ";
             } else if (numbered) {
                 prefix = noLineNumbers ? std::string(7, ' ') : Number("%3u:%2u ", page->dwPageNumber, number);

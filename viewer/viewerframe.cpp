@@ -5,6 +5,7 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/coverpageinfo.h"
+#include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/pubtxinfo.h"
@@ -795,8 +796,11 @@ void CViewerMainFrame::LoadDocumentFile()
     cui::CPubDocController* documents = cui::CPubDocController::GetInstance();
     if (documents == nullptr || !documents->GetDocumentData(data, m_strFileName)) {
         const int error = FileReadError(m_strFileName);
-        SDShowReport(error != 0 ? FileReadErrorText(m_strFileName, error)
-                                : WithName("Unable to open the document %s.", m_strFileName),
+        // A readable file that is no document says what the reader found.
+        const std::string reason = error != 0 ? std::string() : PexReadFailureReason(m_strFileName);
+        SDShowReport(error != 0        ? FileReadErrorText(m_strFileName, error)
+                     : reason.empty() ? WithName("Unable to open the document %s.", m_strFileName)
+                                      : "Unable to open the document " + m_strFileName + ": " + reason + ".",
                      kSDMessageBoxOK);
         return;
     }
@@ -1010,9 +1014,16 @@ std::string CViewerMainFrame::GetSchedulingPage()
 void CViewerMainFrame::OnScheduleReporter()
 {
     const std::string page = GetSchedulingPage();
+    // Neither the settings nor the bundle name a page: the command says so
+    // rather than doing nothing.
+    if (page.empty()) {
+        SDShowReport("No scheduling page is set.", kSDMessageBoxOK);
+        return;
+    }
     // The address comes from the data: only a web address is handed on.
     if (!IsWebAddress(page)) {
         SDLogPPWarn("Schedule Court Reporter: \"" + page + "\" is not an http or https address; not opened.");
+        SDShowReport("The scheduling page \"" + page + "\" is not a web address.", kSDMessageBoxOK);
         return;
     }
     if (Opener())

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 #include <QWidgetAction>
 
@@ -88,8 +90,16 @@ bool CImageDocumentToolBar::Create(QWidget* parent, bool withFindButtons)
             Router().UpdateAction(item);
     });
     tool->setMenu(tools);
-    if (auto* button = qobject_cast<QToolButton*>(widgetForAction(tool)))
+    if (auto* button = qobject_cast<QToolButton*>(widgetForAction(tool))) {
         button->setPopupMode(QToolButton::InstantPopup);
+        // The style draws the menu's arrow in the button's corner but sizes
+        // the button for the label alone: the arrow then sits against the
+        // last letter. The arrow's width more keeps the centred label clear.
+        QStyleOptionToolButton option;
+        option.initFrom(button);
+        const int arrow = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
+        button->setMinimumWidth(button->sizeHint().width() + arrow);
+    }
 
     if (withFindButtons) {
         AddButton(kCmdSearch, kCmdSearch, StringOr(kCmdSearch, "Search"), true)->setToolTip(QString());

@@ -21,8 +21,6 @@ namespace {
 constexpr const char kFindError[] = "Error performing find in transcript";
 constexpr const char kNotFound[] = "Finished searching the transcript. The search term was not found.";
 constexpr const char kAllCommon[] = "All of the search terms were common words so the search could not be performed";
-constexpr const char kStillBuilding[] =
-    "The word index of this transcript is still being built. Please try the find again in a moment.";
 
 std::shared_ptr<CSearchSD> WordIndexClient(const std::string& folder, const std::string& id, int kind,
                                            const std::string& path)
@@ -45,7 +43,7 @@ CViewerTxUI::CViewerTxUI(std::shared_ptr<CTXOptions> options, const CContentId& 
     : CBaseTxUI(std::move(options), contentId, hitProvider, transcript, uiCmd, std::move(links)),
       m_displayRequest(displayRequest),
       m_searchSource(WordIndexClient),
-      m_buildingCheck(WordIndexBeingBuilt)
+      m_buildWait(WaitForWordIndexBuild)
 {
     m_searchFilesFolder = searchFilesFolder;
     RegisterEvent(kViewerSelectionEvent, kViewerTextSelected);
@@ -127,11 +125,11 @@ void CViewerTxUI::OnSearch()
 
 void CViewerTxUI::SearchFor(const std::string& term)
 {
-    // Asking for the engine now would wait for the whole build.
-    if (m_buildingCheck && m_buildingCheck(m_contentId.GetIdText())) {
-        SDLogPPInfoF("CViewerTxUI::OnSearch - the word index of %s is still being built",
+    // Asking for the engine during a build would block the window with no
+    // word of why: the wait shows the build's progress and can be cancelled.
+    if (m_buildWait && !m_buildWait(m_contentId.GetIdText(), GetParentWidget())) {
+        SDLogPPInfoF("CViewerTxUI::OnSearch - find cancelled while the word index of %s was built",
                      m_contentId.GetIdText().c_str());
-        MessageBoxF("%s", kStillBuilding);
         return;
     }
     std::shared_ptr<CSearchSD> search =

@@ -74,10 +74,11 @@ public:
     uint32_t GetCurrentHit() const { return m_currentHit; }
 
     void SetSearchClientSource(SearchClientSource source) { m_searchSource = std::move(source); }
-    // Whether the index of an id text is still being built (the word index
-    // manager's by default); a find then says so and searches nothing.
-    using IndexBuildingCheck = std::function<bool(const std::string& id)>;
-    void SetIndexBuildingCheck(IndexBuildingCheck check) { m_buildingCheck = std::move(check); }
+    // Waits while the index of an id text is still being built (the word
+    // index manager's, its progress shown, by default); false when the
+    // user cancelled, and the find then searches nothing.
+    using IndexBuildWait = std::function<bool(const std::string& id, QWidget* parent)>;
+    void SetIndexBuildWait(IndexBuildWait wait) { m_buildWait = std::move(wait); }
 
 private:
     // The hit row's point (a transcript hit's position).
@@ -93,5 +94,5 @@ private:
     uint32_t m_currentHit = 0;
     IBaseContentDisplayRequest* m_displayRequest;
     SearchClientSource m_searchSource;
-    IndexBuildingCheck m_buildingCheck;
+    IndexBuildWait m_buildWait;
 };

@@ -4,10 +4,17 @@
 // Threads: the user-interface thread (the manager's).
 #pragma once
 
+#include "platform/ui/modal.h"
 #include "search/searchsd.h"
+
+#include <QTimer>
 
 #include <memory>
 #include <string>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
 
 // Kind 1 a transcript, 2 an image document (its package's OCR text), 3 to
 // 5 a native document. folder: the bundle's search-files folder; id: the
@@ -25,3 +32,36 @@ bool WordIndexBeingBuilt(const std::string& id);
 // folder and its exhibit file from the open bundle. Null without a bundle
 // manager.
 std::shared_ptr<CSearchSD> BundleExhibitSearchClient(const std::string& id, int kind);
+
+// Shown while a find waits for the item's index to be built on its own
+// thread: the build's progress, and Cancel, which gives up the find (the
+// build goes on). It ends by itself, accepted, once no build of the item
+// is under way; it runs through RunModal like every dialog.
+class CWordIndexWaitDlg : public CDialog {
+public:
+    static constexpr char kText[] =
+        "The word index of this transcript is still being built. The find runs as soon as it is done.";
+
+    CWordIndexWaitDlg(const std::string& id, QWidget* parent);
+
+    QProgressBar* Bar() const { return m_bar; }
+    QPushButton* CancelButton() const { return m_cancel; }
+    // Reads the build's progress now; accepts once the build is no longer
+    // under way.
+    void Poll();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    std::string m_id;
+    QLabel* m_text = nullptr;
+    QProgressBar* m_bar = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QTimer m_timer;
+};
+
+// Waits, the wait dialog showing, while the item's index is being built;
+// true at once when no build of it is under way, and true once it ends;
+// false when the user cancelled.
+bool WaitForWordIndexBuild(const std::string& id, QWidget* parent);

@@ -166,6 +166,7 @@ void CWIPrintHandler::Relayout(CDC* output, CDC* attribute, float zoom)
     m_dpiOutX = std::max(output->GetDeviceCaps(DeviceCap::kLogPixelsX), 1);
     m_dpiOutY = std::max(output->GetDeviceCaps(DeviceCap::kLogPixelsY), 1);
     LayOutPage(output, attribute, 0, 0);
+    m_rcBands = m_rcText;
     CreateWordIndexFonts(*this, output, attribute, zoom);
     if (!m_wiBoldAttribute) {
         // A theme without a word-index setup: the handler's own face.
@@ -189,6 +190,7 @@ void CWIPrintHandler::Relayout(CDC* output, CDC* attribute, float zoom)
     m_pOutputDC = m_infoDC.get();
     DrawWordIndexHeaderFooter(0, m_rcText, 1, {});
     m_pOutputDC = keptOutput;
+    m_rcBody = m_rcText;
 
     m_nGap = m_dpiAttrX / 16;
     m_nSeparatorWidth = HalfPointsToDeviceX(attribute, BorderWidth(m_pSetup->nInternalBorder));
@@ -421,10 +423,18 @@ bool CWIPrintHandler::DrawSheet(CDC* output, CDC* attribute, int sheet, float zo
     const CWordIndexPS* setup = WordIndexSetup();
     const int numbering = setup ? setup->nPageNumbering : -1;
     const int number = sheet + (numbering >= 1 ? numbering : static_cast<int>(reinterpret_cast<intptr_t>(job)));
-    SRect bands = m_rcText;
+    // The bands and the frame from the page's rectangles, moved as a back
+    // side moves the text: drawn from the columns' rectangle, the page
+    // number would sit across the frame's top line.
+    const int shift = m_rcText.left - keptText.left;
+    SRect bands = m_rcBands;
+    bands.left += shift;
+    bands.right += shift;
     DrawWordIndexHeaderFooter(sheet, bands, number, {});
     if (m_pSetup->nBorderBody) {
-        SRect frame = m_rcText;
+        SRect frame = m_rcBody;
+        frame.left += shift;
+        frame.right += shift;
         DrawPageFrame(output, attribute, frame, zoom, true, false, true);
     }
     const bool ok = Walk(m_pages[static_cast<size_t>(sheet)], true);

@@ -155,6 +155,12 @@ private:
     // Measuring surface: the renderer measures through a painter.
     QImage m_measureImage{1, 1, QImage::Format_RGB32};
     std::unique_ptr<CDC> m_infoDC;
+    // The layout's rectangles: the page's text area the header, footer and
+    // page number are drawn in, and the body they leave, which the frame
+    // goes round. A sheet draws both from these, not from the columns'
+    // rectangle inside the frame.
+    SRect m_rcBands;
+    SRect m_rcBody;
 };
 
 // The word-index print handler with the transcript's rich-text cover page

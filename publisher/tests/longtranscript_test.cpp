@@ -1,10 +1,10 @@
 // A very long lone transcript through the program's own start-up, named on
 // the command line as a user opens one: the transcript view paints its
 // first page while the transcript's word index is still being built on its
-// own thread (the open does not wait for it), Find from the menu meanwhile
-// says the index is still being built, and once the build is handed over
-// Find from the menu finds the word on the last page and the word list
-// lists it.
+// own thread (the open does not wait for it); Find from the menu meanwhile
+// waits for the build with its progress shown: cancelled, it searches
+// nothing and the build goes on; left to run, it finds the word on the last
+// page once the build is handed over, and the word list lists it.
 //
 // The log's shut-down is final for a process, so the walk is one test in
 // an executable of its own.
@@ -22,11 +22,16 @@
 #include "views/txpage.h"
 #include "views/txwindow.h"
 #include "views/viewertxui.h"
+#include "views/wordindexclient.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -114,10 +119,31 @@ TEST(Program, ALongTranscriptShowsBeforeItsWordIndexIsBuilt)
 
     std::vector<std::string> boxes;
     std::string findText;
+    // The find's wait: cancelled once the bar has moved, or run to its end
+    // (bounded: a wait that never ends is cancelled and fails below).
+    bool cancelWait = true;
+    int waits = 0;
+    std::vector<int> barValues;
+    std::string waitText;
     CScopedModalHook answers([&](QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             boxes.push_back(box->text().toStdString());
             return int(QMessageBox::Ok);
+        }
+        if (auto* wait = dynamic_cast<CWordIndexWaitDlg*>(&dialog)) {
+            ++waits;
+            waitText = wait->findChild<QLabel*>()->text().toStdString();
+            QTimer watch;
+            const Clock::time_point bound = Clock::now() + std::chrono::seconds(120);
+            QObject::connect(&watch, &QTimer::timeout, wait, [&, wait] {
+                if (wait->Bar()->maximum() > 0)
+                    barValues.push_back(wait->Bar()->value());
+                const bool moved = barValues.size() >= 2 && barValues.back() > barValues.front();
+                if ((cancelWait && moved) || Clock::now() > bound)
+                    wait->CancelButton()->click();
+            });
+            watch.start(20);
+            return wait->exec();
         }
         if (auto* find = dynamic_cast<CContentFindDlg*>(&dialog)) {
             find->Edit()->setText(QString::fromStdString(findText));
@@ -154,17 +180,32 @@ TEST(Program, ALongTranscriptShowsBeforeItsWordIndexIsBuilt)
     const std::string item = control->GetContentId().GetIdText();
     EXPECT_EQ(wordIndex->GetItemName(), item);
 
-    // Find while the index is being built: told so, nothing searched.
+    // Find while the index is being built: the wait shows the build going
+    // on; Cancel gives up the find, not the build.
     ASSERT_EQ(IndexState(item), EWordIndexState::kBuilding);
     findText = "zebracorn";
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kIdFind));
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("still being built"), std::string::npos) << boxes[0];
+    EXPECT_EQ(waits, 1);
+    EXPECT_NE(waitText.find("still being built"), std::string::npos) << waitText;
+    ASSERT_GE(barValues.size(), 2u) << "the wait showed no progress of the build";
+    EXPECT_GT(barValues.back(), barValues.front());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(control->GetSearchResults(), nullptr);
+    ASSERT_EQ(IndexState(item), EWordIndexState::kBuilding) << "the build ended before the wait was cancelled";
 
-    // Handed over: the list and Find have the last page's word.
-    ASSERT_TRUE(RunUntil([&] { return IndexState(item) != EWordIndexState::kBuilding; }, std::chrono::seconds(120)));
+    // Find again, left to wait: it runs once the build is handed over and
+    // finds the last page's word.
+    cancelWait = false;
+    barValues.clear();
+    ASSERT_EQ(IndexState(item), EWordIndexState::kBuilding);
+    ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kIdFind));
+    EXPECT_EQ(waits, 2);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(IndexState(item), EWordIndexState::kReady);
+    ASSERT_NE(control->GetSearchResults(), nullptr);
+    EXPECT_EQ(control->GetSearchResults()->GetRowCount(), 1u);
+
+    // The list has it too.
     bool listed = false;
     if (const std::shared_ptr<CSimpleWordList>& list = wordIndex->GetSimpleWordList())
         for (uint32_t i = 0; CWordListEntry* entry = list->GetEntry(i); ++i)

@@ -300,9 +300,18 @@ TEST_F(WordIndexManagerTest, TranscriptIndexIsBuiltAwayAndHandedOverThroughThePo
         manager.AddBuildListener([&](const std::string& item, bool built) { heard.push_back({item, built}); });
         EXPECT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, NativePath::FromNative(path)), EWordIndexState::kBuilding);
         EXPECT_EQ(manager.RequestSearchClientForItem(folder, "tx", 1, NativePath::FromNative(path)), EWordIndexState::kBuilding);
+        int32_t position = -1;
+        int32_t range = -1;
+        EXPECT_TRUE(manager.GetBuildProgress("tx", position, range));
+        EXPECT_FALSE(manager.GetBuildProgress("now", position, range)) << "built at once: no build under way";
         ASSERT_TRUE(queue.WaitForTasks(1));
-        // Done on its thread, but not the caller's until the hand-over runs.
+        // Done on its thread, but not the caller's until the hand-over runs;
+        // its progress then stands near the end of its range.
         EXPECT_EQ(manager.GetItemState("tx"), EWordIndexState::kBuilding);
+        ASSERT_TRUE(manager.GetBuildProgress("tx", position, range));
+        EXPECT_GT(range, 0);
+        EXPECT_GT(position, range / 2);
+        EXPECT_LE(position, range);
         EXPECT_FALSE(manager.FindSearchClientForItem("tx"));
         EXPECT_TRUE(heard.empty());
         queue.RunAll();
@@ -310,6 +319,7 @@ TEST_F(WordIndexManagerTest, TranscriptIndexIsBuiltAwayAndHandedOverThroughThePo
         EXPECT_EQ(heard[0].item, "tx");
         EXPECT_TRUE(heard[0].built);
         EXPECT_EQ(manager.GetItemState("tx"), EWordIndexState::kReady);
+        EXPECT_FALSE(manager.GetBuildProgress("tx", position, range));
         EXPECT_TRUE(IbFinds(manager.FindSearchClientForItem("tx"), "zebracorn"));
         EXPECT_EQ(manager.GetSearchClientForItem(folder, "tx", 1, NativePath::FromNative(path)), manager.FindSearchClientForItem("tx"));
 

@@ -1,6 +1,9 @@
 #include "shell/contentfinddlg.h"
 
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -62,6 +65,27 @@ TEST(ContentFindDlg, OpensOnTheParentsTopLeftCorner)
     RunDialog(dialog, [&](CContentFindDlg& d) {
         d.show();
         EXPECT_EQ(d.pos(), frame.frameGeometry().topLeft());
+        d.reject();
+    });
+}
+
+// Over a main window the box keeps clear of the menu bar and tool bar: it
+// opens on the corner of the work area below them.
+TEST(ContentFindDlg, OpensBelowAMainWindowsMenuBar)
+{
+    QMainWindow frame;
+    frame.menuBar()->addMenu(QStringLiteral("&File"));
+    frame.addToolBar(QStringLiteral("Tools"))->addAction(QStringLiteral("Print"));
+    frame.setCentralWidget(new QWidget);
+    frame.setGeometry(240, 180, 800, 600);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CContentFindDlg dialog(&frame);
+    RunDialog(dialog, [&](CContentFindDlg& d) {
+        d.show();
+        const QRect menu(frame.menuBar()->mapToGlobal(QPoint(0, 0)), frame.menuBar()->size());
+        EXPECT_GE(d.frameGeometry().top(), menu.bottom()) << "the box covers the menu bar";
+        EXPECT_EQ(d.pos(), frame.centralWidget()->mapToGlobal(QPoint(0, 0)));
         d.reject();
     });
 }

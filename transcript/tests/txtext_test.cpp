@@ -52,6 +52,21 @@ TEST(TxClipboard, FormatsRanges)
         {"style 2 prefix and continuation rows", {0, 7, 0}, {0, 7, 255}, false, 2, true,
          " 12: 7 A.  At home\r\n       all day. "},
         {"another style value counts as style 2", {0, 9, 0}, {0, 9, 255}, false, 5, true, " 12: 9 Q.  Alone? "},
+        // A drag from a line's margin starts at the end of the line before:
+        // nothing of that line is copied, not even its number.
+        {"start at a line's end leaves the line out", {0, 7, 255}, {1, 1, 255}, false, 1, true,
+         "                            12\r\n"
+         " 9   Q.  Alone?\r\n"
+         "                            13\r\n"
+         " 1   A.  Yes. "},
+        {"start at a page's last line end starts on the next page", {0, 9, 255}, {1, 1, 255}, false, 1, true,
+         "                            13\r\n"
+         " 1   A.  Yes. "},
+        {"start past the end of a line's text, text only", {0, 1, 40}, {0, 9, 255}, false, 0, true,
+         "A.  At home\r\nall day.\r\nQ.  Alone? "},
+        {"a range within one line's end copies the empty rest", {0, 9, 255}, {0, 9, 255}, false, 1, true,
+         "                            12\r\n"
+         " 9    "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,8 +79,9 @@ TEST(TxClipboard, FormatsRanges)
     }
 }
 
-// Pages whose flags drop their numbers get blanks in their place; a
-// citation closes the text; the block holds the text and its zero exactly.
+// Pages whose flags drop their numbers get blanks in their place (and no
+// heading line: the copy never starts with an empty line); a citation
+// closes the text; the block holds the text and its zero exactly.
 TEST(TxClipboard, UnnumberedPagesCitationAndBlock)
 {
     CMemoryTXFile tx;
@@ -75,7 +91,7 @@ TEST(TxClipboard, UnnumberedPagesCitationAndBlock)
     tx.ReleasePage(page);
     CTxClipboard clip;
     const CTranscriptRange range({0, 9, 0}, {0, 9, 255});
-    EXPECT_EQ("\r\n     Q.  Alone? ", clip.FormatRangeText(tx, range, false, 1, false, true, nullptr, nullptr));
+    EXPECT_EQ("     Q.  Alone? ", clip.FormatRangeText(tx, range, false, 1, false, true, nullptr, nullptr));
     EXPECT_EQ("       Q.  Alone? \r\n(Smith, 12:9-12:9, Vol. 1)\r\n",
               clip.FormatRangeText(tx, range, false, 2, true, true, "Smith", "Vol. 1"));
     TXGlobalHandle block = clip.FormatRange(tx, range, false, 0, false, true, nullptr, nullptr);

@@ -29,6 +29,9 @@
 
 namespace {
 
+// The stored checksum and the word before it end every transcript.
+constexpr off_t kTranscriptChecksumTrailer = 8;
+
 std::string FileNameOf(const std::string& path)
 {
     const size_t slash = path.find_last_of("/\\");
@@ -41,6 +44,25 @@ bool SameExistingFile(const std::string& a, const std::string& b)
     struct stat sa {}, sb {};
     return pathfs::Stat(StoredPath(a), &sa) == 0 && pathfs::Stat(StoredPath(b), &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The refusal's details with the reason the checks found, so the box says
+// more than that the file was refused. The file was readable: what is left
+// is its length, the envelope test or the stored checksum.
+std::string NotValidText(const std::string& path, bool envelopeFailed)
+{
+    std::string reason;
+    struct stat status {};
+    const bool sized = pathfs::Stat(StoredPath(path), &status) == 0;
+    if (sized && status.st_size == 0)
+        reason = "The file is empty.";
+    else if (envelopeFailed)
+        reason = "The file holds no transcript, or its transcript is damaged.";
+    else if (sized && status.st_size < kTranscriptChecksumTrailer)
+        reason = "The file is too short to be a transcript.";
+    else
+        reason = "Its contents do not match its stored checksum: the file is damaged or was changed.";
+    return " is not a valid Parvex.\n\n" + reason;
 }
 
 // Opens path through the session manager and reads its auxiliary data.
@@ -89,7 +111,7 @@ bool UnlockTranscript(const std::string& transcriptPath, std::string& unlockedPa
     const bool isExe = TranscriptNameHasEnvelope(transcriptPath);
     TXChecksumCheck check;
     if (!(isExe ? IsTranscriptEnvelope(transcriptPath, &check) : VerifyTranscriptChecksum(transcriptPath, &check)))
-        THROW_SD_EXCEPTION(kSDErrorGeneral, name.c_str(), " is not a valid Parvex.");
+        THROW_SD_EXCEPTION(kSDErrorGeneral, name.c_str(), NotValidText(transcriptPath, isExe).c_str());
 
     CTXSessionMgr ownManager;
     CTXSessionMgr* manager = GetSessionManager();

@@ -34,7 +34,9 @@ inline constexpr char kTranscriptPasswordsRemovedText[] =
 // cancelled the password prompt (nothing written). Every other failure
 // throws CSDException*: a file that is missing or cannot be read (the path
 // and the system's reason, FileReadErrorText), a file that is no transcript or fails its stored
-// checksum (the file name, " is not a valid Parvex."), the same file given
+// checksum (the file name, " is not a valid Parvex." and, after a blank
+// line, the reason found: empty, no transcript inside, too short, or a
+// checksum that does not match), the same file given
 // as target ("IsTranscriptUnlocked()", "DecryptPath must differ from
 // TranscriptPath"), a transcript whose auxiliary data cannot be read (the
 // file name, "Failed to open transcript"), a failed copy ("File Copy

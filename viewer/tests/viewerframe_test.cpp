@@ -130,6 +130,15 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
     changedBytes[changedBytes.size() / 3] ^= 0x20;
     qvtest::WriteText(changed, changedBytes);
     const std::string changedBox = "Unable to open the bundle package " + changed + ": ";
+    // Documents that are no package, each told with what the reader found.
+    const std::string emptyPex = m_env.home.Path() + "/empty.pex";
+    qvtest::WriteText(emptyPex, "");
+    const std::string textPex = m_env.home.Path() + "/text.pex";
+    qvtest::WriteText(textPex, std::string(300, 't'));
+    const std::string bundleAsPex = m_env.home.Path() + "/bundle.pex";
+    qvtest::WriteText(bundleAsPex, package);
+    const std::string tiny = m_env.home.Path() + "/tiny.ptx";
+    qvtest::WriteText(tiny, "PTX");
 
     const std::vector<OpenRow> rows = {
         {"package", SamplePath("sample-bundle.ptz"), {}, true, 0, true, nullptr},
@@ -147,6 +156,10 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
         {"missing package", missingPackage, {}, true, 0, false, nullptr},
         {"a folder with a transcript's name", folder, {}, true, 0, false, nullptr},
         {"zero-byte transcript", empty, {}, true, 0, false, "is not a valid Parvex"},
+        {"transcript shorter than its checksum", tiny, {}, true, 0, false, "is not a valid Parvex"},
+        {"zero-byte document", emptyPex, {}, true, 0, false, nullptr},
+        {"document that is no zip archive", textPex, {}, true, 0, false, nullptr},
+        {"document without its description", bundleAsPex, {}, true, 0, false, nullptr},
         {"package that is no zip archive", notZip, {}, true, 0, false, nullptr},
         {"package cut short", cut, {}, true, 0, false, nullptr},
         {"zero-byte package", emptyPackage, {}, true, 0, false, nullptr},
@@ -163,6 +176,16 @@ TEST_F(ViewerFrameTest, CommandLineOpeningTable)
                   ": it is not a bundle package (no zip archive can be read from it)."},
         {emptyPackage, "Unable to open the bundle package " + emptyPackage +
                            ": it is not a bundle package (no zip archive can be read from it)."},
+        {junkExe, "notes.exe\n\n is not a valid Parvex.\n\nThe file holds no transcript, or its transcript is damaged."},
+        {flipped, "flipped.ptx\n\n is not a valid Parvex.\n\n"
+                  "Its contents do not match its stored checksum: the file is damaged or was changed."},
+        {empty, "empty.ptx\n\n is not a valid Parvex.\n\nThe file is empty."},
+        {tiny, "tiny.ptx\n\n is not a valid Parvex.\n\nThe file is too short to be a transcript."},
+        {emptyPex, "Unable to open the document " + emptyPex + ": the file is empty."},
+        {textPex, "Unable to open the document " + textPex +
+                      ": it is not a document package (no zip archive can be read from it)."},
+        {bundleAsPex, "Unable to open the document " + bundleAsPex +
+                          ": it holds no document description (auxdata.xml)."},
     };
     for (const OpenRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -739,6 +762,8 @@ TEST_F(ViewerFrameTest, DamagedTranscriptOfABundleOpensWithOneWarningAndANote)
     EXPECT_NE(header->windowTitle().toStdString().find(note), std::string::npos);
 }
 
+// Only a web address is opened; anything else, or no page at all, is said
+// in a box rather than passed over in silence.
 TEST_F(ViewerFrameTest, SchedulingPageOpensOnlyWebAddresses)
 {
     std::vector<std::string> opened;
@@ -749,20 +774,28 @@ TEST_F(ViewerFrameTest, SchedulingPageOpensOnlyWebAddresses)
     struct Row {
         const char* address;
         bool opens;
-    } rows[] = {{"https://schedule.example.com/book", true},
-                {"HTTP://schedule.example.com", true},
-                {"file:///etc/passwd", false},
-                {"/usr/bin/xterm", false},
-                {"javascript:alert(1)", false},
-                {"xterm -e sh", false},
-                {"", false}};
+        const char* box;
+    } rows[] = {{"https://schedule.example.com/book", true, nullptr},
+                {"HTTP://schedule.example.com", true, nullptr},
+                {"file:///etc/passwd", false, "is not a web address."},
+                {"/usr/bin/xterm", false, "is not a web address."},
+                {"javascript:alert(1)", false, "is not a web address."},
+                {"xterm -e sh", false, "is not a web address."},
+                {"", false, "No scheduling page is set."}};
     CCoverPageInfoSettings settings;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.address);
         opened.clear();
+        m_env.script.boxes.clear();
         ASSERT_TRUE(settings.SetDefaultSchedulingPage(row.address));
         EXPECT_TRUE(m_frame->Router().RunCommand(33030));
         EXPECT_EQ(opened, row.opens ? std::vector<std::string>{row.address} : std::vector<std::string>{});
+        if (row.box == nullptr) {
+            EXPECT_TRUE(m_env.script.boxes.empty()) << m_env.script.boxes.front();
+        } else {
+            ASSERT_EQ(m_env.script.boxes.size(), 1u);
+            EXPECT_NE(m_env.script.boxes[0].find(row.box), std::string::npos) << m_env.script.boxes[0];
+        }
     }
     CViewerMainFrame::SetDesktopOpenerForTest(std::move(before));
 }

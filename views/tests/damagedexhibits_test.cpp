@@ -225,11 +225,13 @@ TEST_F(DamagedExhibitsTest, ADamagedExhibitIsRefusedOrShownWholeNeverHalfBuilt)
         m_frame->OpenViewerFile(c.pex);
         Paint();
         if (Tabs() == 0) {
-            // The tab's refusal, or the frame's for a file it cannot open.
+            // The tab's refusal, or the frame's for a file it cannot open,
+            // which gives the reason the reader found.
             ASSERT_EQ(m_env.script.boxes.size(), 1u);
             const std::string& box = m_env.script.boxes[0];
+            const std::string refused = "Unable to open the document " + c.pex + ": ";
             EXPECT_TRUE(box.rfind("Could not open content file", 0) == 0 ||
-                        box == "Unable to open the document " + c.pex + ".")
+                        (box.rfind(refused, 0) == 0 && box.size() > refused.size() + 1 && box.back() == '.'))
                 << box;
         } else {
             // A whole tab: its header, its image window with view and

@@ -5,12 +5,14 @@
 #include "image/tests/imagetestkit.h"
 
 #include "base/caughtexception.h"
+#include "platform/ui/commands.h"
 #include "platform/ui/modal.h"
 #include "shell/appmanager.h"
 #include "shell/contentid.h"
 #include "shell/optionscontroller.h"
 #include "shell/smalldialogs.h"
 #include "testsupport/files.h"
+#include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
 #include "views/imagecontentui.h"
 #include "views/imagedoc.h"
@@ -28,6 +30,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QToolButton>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +113,50 @@ TEST_F(ImageWindowTest, WithoutAPageEveryCommandIsDisabled)
         EXPECT_TRUE(Enabled(id)) << id;
     EXPECT_TRUE(Enabled(32977));
     EXPECT_FALSE(Enabled(1438));  // no page before the first
+}
+
+// The pointer tool's button has a menu: the style draws its arrow in the
+// button's corner, which must stand apart from the label ("Select Tool"),
+// not against its last letter. The arrow is what the button draws more than the
+// same button without its menu.
+TEST_F(ImageWindowTest, ThePointerToolsArrowClearsItsLabel)
+{
+    m_wnd->Open(NativePath::FromNative(Tiff(1)), "Exhibit 1");
+    CImageDocumentToolBar* bar = m_wnd->GetImageToolBar();
+    QToolButton* button = nullptr;
+    QAction* tool = nullptr;
+    for (QAction* action : bar->actions())
+        if (CommandIdOfAction(action) == CQvImageView::kCmdSelectMode) {
+            tool = action;
+            button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        }
+    ASSERT_NE(button, nullptr);
+    m_parent.show();
+    qvtest::Settle(3);
+    ASSERT_EQ(button->text(), QStringLiteral("Select Tool"));
+    const QImage withArrow = button->grab().toImage();
+    QMenu* menu = tool->menu();
+    ASSERT_NE(menu, nullptr);
+    tool->setMenu(nullptr);
+    const QImage plain = button->grab().toImage();
+    tool->setMenu(menu);
+    ASSERT_EQ(withArrow.size(), plain.size());
+
+    QRect arrow, label;
+    const QRgb background = plain.pixel(0, plain.height() / 2);
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+            if (withArrow.pixel(x, y) != plain.pixel(x, y))
+                arrow |= QRect(x, y, 1, 1);
+            if (qGray(plain.pixel(x, y)) < qGray(background) - 60)
+                label |= QRect(x, y, 1, 1);
+        }
+    ASSERT_FALSE(arrow.isEmpty()) << "no arrow drawn";
+    ASSERT_FALSE(label.isEmpty()) << "no label drawn";
+    // At least a space's width apart, or the arrow reads as part of the text.
+    const int gap = arrow.left() - label.right() - 1;
+    EXPECT_GE(gap, button->fontMetrics().horizontalAdvance(QLatin1Char(' ')))
+        << "arrow x " << arrow.left() << "-" << arrow.right() << ", label x " << label.left() << "-" << label.right();
 }
 
 TEST_F(ImageWindowTest, CustomZoomAddsAHalfPercentAndActualSizeIsExact)

@@ -205,17 +205,23 @@ TEST_F(UnlockTest, DamagedAndForeignFilesAreRefused)
     const Bytes envelope = ptxfixture::ReadFile(Make("good.exe", "", true));
     Bytes flippedEnvelope = envelope;
     flippedEnvelope[20] ^= 0x01;
+    // Each refusal gives the reason the checks found after the file's name.
+    const std::string damaged = "Its contents do not match its stored checksum: the file is damaged or was changed.";
+    const std::string noTranscript = "The file holds no transcript, or its transcript is damaged.";
     const struct {
         const char* name;
         Bytes bytes;
+        std::string reason;
     } cases[] = {
-        {"flipped.ptx", flipped},
-        {"cut.ptx", cut},
-        {"empty.ptx", {}},
-        {"program.exe", ptxfixture::MinimalPeProgram()},
-        {"flipped.exe", flippedEnvelope},
+        {"flipped.ptx", flipped, damaged},
+        {"cut.ptx", cut, damaged},
+        {"empty.ptx", {}, "The file is empty."},
+        {"short.ptx", Bytes(good.begin(), good.begin() + 7), "The file is too short to be a transcript."},
+        {"program.exe", ptxfixture::MinimalPeProgram(), noTranscript},
+        {"flipped.exe", flippedEnvelope, noTranscript},
         // A plain transcript under a program's name holds no envelope.
-        {"renamed.exe", good},
+        {"renamed.exe", good, noTranscript},
+        {"empty.exe", {}, "The file is empty."},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(ptxfixture::WriteFile(P(c.name), c.bytes));
@@ -223,7 +229,7 @@ TEST_F(UnlockTest, DamagedAndForeignFilesAreRefused)
         CScopedModalHook hook(std::ref(script));
         std::string unlocked = P("unlocked.tmp");
         EXPECT_EQ(Raised([&] { UnlockTranscript(P(c.name), unlocked, nullptr); }),
-                  std::string(c.name) + "| is not a valid Parvex.")
+                  std::string(c.name) + "| is not a valid Parvex.\n\n" + c.reason)
             << c.name;
         EXPECT_FALSE(qvtest::Exists(P("unlocked.tmp")));
     }
