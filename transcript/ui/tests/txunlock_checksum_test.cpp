@@ -87,7 +87,9 @@ TEST(UnlockChecksum, TheFileIsReadOnceAndDamageStillShows)
     EXPECT_TRUE(file->IsDamaged());
     EXPECT_EQ(file->GetIntegrity(), TXFileIntegrity::PagesDamaged);
     (void)manager.CloseSession(file);  // the transcript was only read
-    EXPECT_EQ(Raised([&] { UnlockTranscript(path, unlocked, nullptr); }), "t.ptx| is not a valid Parvex.");
+    EXPECT_EQ(Raised([&] { UnlockTranscript(path, unlocked, nullptr); }),
+              "t.ptx| is not a valid Parvex.\n\nIts contents do not match its stored checksum: the file is damaged or "
+              "was changed.");
 
     manager.CloseAll();
     SetSessionManager(old);
