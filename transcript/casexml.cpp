@@ -223,17 +223,20 @@ void CBinderXMLDoc::SetDtdResource(int32_t resourceNumber, const std::string& te
         DtdOverrides()[resourceNumber] = text;
 }
 
-std::string CBinderXMLDoc::GetInlineDoctype(const std::string& rootName, int32_t resourceNumber)
+std::string CBinderXMLDoc::GetDtdResourceText(int32_t resourceNumber)
 {
-    std::string definitions;
     {
         std::lock_guard<std::mutex> lock(g_dtdResourceMutex);
         const auto it = DtdOverrides().find(resourceNumber);
         if (it != DtdOverrides().end())
-            definitions = it->second;
+            return it->second;
     }
-    if (definitions.empty())
-        definitions = InstalledDtdResource(resourceNumber);
+    return InstalledDtdResource(resourceNumber);
+}
+
+std::string CBinderXMLDoc::GetInlineDoctype(const std::string& rootName, int32_t resourceNumber)
+{
+    const std::string definitions = GetDtdResourceText(resourceNumber);
     if (definitions.empty())
         return {};
     return "<!DOCTYPE " + rootName + " [\n" + definitions + "]>\n";

@@ -69,6 +69,9 @@ public:
     // the report results' definition, the installed "result2002_10_23.dtd"
     // of the program's definition folder.
     static std::string GetInlineDoctype(const std::string& rootName, int32_t resourceNumber);
+    // The text of a definition resource (as GetInlineDoctype puts it in);
+    // empty when there is none.
+    static std::string GetDtdResourceText(int32_t resourceNumber);
     // Puts a text in place of a definition resource (an empty text gives
     // the resource back its installed text).
     static void SetDtdResource(int32_t resourceNumber, const std::string& text);
