@@ -304,7 +304,13 @@ std::shared_ptr<CBinderDBInst> CBinderDBInstExManager::GetInstance(int32_t numbe
                     entry = main->second;
                 } else {
                     auto instance = std::make_shared<CBinderDBInstEx>();
-                    instance->SetCreateParams(m_common);
+                    CCommonBinderDbRequirements params = m_common;
+                    // The renewals' connection tells no one of the case
+                    // opening and closing: its events would reach their
+                    // listeners on a timer's thread.
+                    if (number == eTimerInstance)
+                        params.eventsEnabled = false;
+                    instance->SetCreateParams(params);
                     if (instance->InstantiateAndOpen(m_requirements))
                         entry = instance;
                 }

@@ -5,8 +5,10 @@
 // other numbers (CBinderDBInstExManager), registered by type.
 //
 // Ownership: the manager owns its instantiators, they own their databases
-// (closed and deleted by Close / CloseAll). Threads: the host's user-
-// interface thread; no locks. Failures: answers and last error texts;
+// (closed and deleted by Close / CloseAll). Instance 2, the content locks'
+// renewal connection, is made with its events off. Threads: the host's
+// user-interface thread (a lock asks for instance 2 there before its timer
+// starts); no locks. Failures: answers and last error texts;
 // nothing throws out of the manager.
 #pragma once
 

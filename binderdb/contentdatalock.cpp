@@ -2,6 +2,8 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "binderdb/binderdb.h"
+#include "binderdb/binderdbmanager.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/sqlproc.h"
 #include "foundation/lascii.h"
@@ -181,6 +183,9 @@ const char* const kIsLockedByMeRemote =
 
 std::string NewOwnerText() { return QVFC::ToAsciiLower(FormatGuid(CreateGuid())); }
 
+// Every lock's renewal runs on the one renewal connection: they take turns.
+std::mutex g_renewalTurns;
+
 }  // namespace
 
 void RegisterContentLockBatches() {
@@ -210,6 +215,23 @@ std::string CContentDataLock::ProcessLockOwner() {
         return stored.empty() ? fresh : stored;
     }();
     return owner;
+}
+
+CContentDataLock::DatabaseFinder CContentDataLock::CaseDatabases(CSandorianDB* db,
+                                                                std::shared_ptr<ObjReg::CObjectRegistry> registry) {
+    return [db, registry](int32_t usage) -> CSandorianDB* {
+        if (usage == IBinderDBManager::eMainInstance)
+            return db;
+        if (!db || !registry)
+            return nullptr;
+        auto manager = std::dynamic_pointer_cast<IBinderDBManager>(
+            registry->GetRegisteredObject(ObjReg::TypeId(typeid(IBinderDBManager))));
+        // IsOpen first: asking a closed manager for instance 0 would make one.
+        if (!manager || !manager->IsOpen() || static_cast<CSandorianDB*>(manager->GetBinderDB(0)) != db)
+            return nullptr;
+        CSandorianDB* own = manager->GetBinderDB(usage);
+        return own != db || db->IsRemoteAccess() ? own : nullptr;
+    };
 }
 
 CContentDataLock::CContentDataLock(DatabaseFinder databases, int32_t contentId, int32_t contentType,
@@ -246,7 +268,7 @@ bool CContentDataLock::IsHeld() const {
 bool CContentDataLock::LockData(int32_t lockType, bool reacquire, int32_t usage) {
     SDLOG_DEBUG("CContentDataLock::LockData");
     std::lock_guard lock(m_guard);
-    CSandorianDB* db = m_databases ? m_databases(usage) : nullptr;
+    CSandorianDB* db = DatabaseFor(usage);
     m_lockType = lockType;
     switch (lockType) {
     case BinderDBLockRequirements::eReadOnly:
@@ -258,6 +280,14 @@ bool CContentDataLock::LockData(int32_t lockType, bool reacquire, int32_t usage)
     default:
         return false;
     }
+}
+
+CSandorianDB* CContentDataLock::DatabaseFor(int32_t usage) {
+    // The renewals' connection is the one found when the timer started: a
+    // look-up from the timer's thread could make an instance there.
+    if (usage == IBinderDBManager::eTimerInstance)
+        return m_renewalDb;
+    return m_databases ? m_databases(usage) : nullptr;
 }
 
 bool CContentDataLock::LockRead(CSandorianDB* db, bool reacquire) {
@@ -298,6 +328,11 @@ bool CContentDataLock::LockKind(CSandorianDB* db, bool reacquire, int32_t kind) 
     if (!m_held) {
         m_lockType = 0;
     } else if (!IsRunning() && !m_stopping) {
+        // Still on the granting thread (a tick finds the timer running): the
+        // renewals' connection is found here, before the first tick.
+        m_renewalDb = m_databases ? m_databases(IBinderDBManager::eTimerInstance) : nullptr;
+        if (!m_renewalDb)
+            SDLogPPWarn("CContentDataLock: no case database for renewals; the lock will not be renewed.");
         StartPeriodic(static_cast<uint32_t>(m_renewalSeconds) * 1000u);
     }
     return m_held;
@@ -306,7 +341,7 @@ bool CContentDataLock::LockKind(CSandorianDB* db, bool reacquire, int32_t kind) 
 bool CContentDataLock::IsLockedByMe(int32_t usage) {
     SDLOG_DEBUG("CContentDataLock::IsLockedByMe");
     std::lock_guard lock(m_guard);
-    CSandorianDB* db = m_databases ? m_databases(usage) : nullptr;
+    CSandorianDB* db = DatabaseFor(usage);
     if (!db)
         return false;
     CSqlProc proc(db, kIsLockedByMeBatch);
@@ -321,7 +356,7 @@ bool CContentDataLock::UnlockData(int32_t usage) {
     bool released = false;
     {
         std::lock_guard lock(m_guard);
-        CSandorianDB* db = m_databases ? m_databases(usage) : nullptr;
+        CSandorianDB* db = DatabaseFor(usage);
         if (!db)
             return false;
         CSqlProc proc(db, kUnlockBatch);
@@ -380,6 +415,7 @@ void CContentDataLock::Trigger() {
         SDLogPPError("Attempting to update a nonexistant Content lock");
         return;
     }
-    const bool held = LockData(m_lockType, true, 2);
+    std::lock_guard turn(g_renewalTurns);
+    const bool held = LockData(m_lockType, true, IBinderDBManager::eTimerInstance);
     SDLogPPDebugF("CContentDataLock::Trigger, LockData(): %d", held ? 1 : 0);
 }

@@ -12,8 +12,15 @@
 // object (and every process of that user).
 //
 // Threads: requests come from the owner's thread; renewals run on the lock's
-// timer thread with the database of usage type 2, which must be a connection
-// of its own. The object serialises the two. Failures: requests answer false
+// timer thread with the database of usage type 2, a connection of its own
+// that the first grant asks for on the owner's thread before the timer
+// starts (the instance manager makes instances on that thread only). The
+// renewal uses nothing else: never the owner's connection, whose open
+// transaction and transaction level belong to the owner's thread. The
+// renewals of every lock share that one connection and take turns on it;
+// the object serialises its own renewal with its requests. The renewal
+// database must outlive the lock's held state: release the lock (or destroy
+// the object) before the case's instances close. Failures: requests answer false
 // (a failed batch is logged and leaves the held flag as it was); UnlockContent
 // throws CSDException* for another content's id.
 #pragma once
@@ -28,6 +35,9 @@
 #include <string>
 
 class CSandorianDB;
+namespace ObjReg {
+class CObjectRegistry;
+}
 
 namespace BinderDBLockRequirements {
 enum EAccessLock : int32_t { eNoAccess = 0, eReadOnly = 1, eReadWrite = 2, eExclusive = 3 };
@@ -43,6 +53,13 @@ public:
     // The case database for a usage type (0 the owner's, 2 the renewals'),
     // or null when there is none.
     using DatabaseFinder = std::function<CSandorianDB*(int32_t usage)>;
+
+    // The finder for a lock on a case database its caller holds: db for the
+    // owner's usage; for another usage, the connection of that number of
+    // the instance manager registered in registry when that manager's open
+    // case is db (a remote-access case answers db itself); else none, so
+    // that a renewal never runs on db's own connection.
+    static DatabaseFinder CaseDatabases(CSandorianDB* db, std::shared_ptr<ObjReg::CObjectRegistry> registry);
 
     CContentDataLock(DatabaseFinder databases, int32_t contentId, int32_t contentType, int32_t renewalSeconds,
                      int32_t durationMinutes);
@@ -85,8 +102,12 @@ protected:
 
 private:
     bool LockKind(CSandorianDB* db, bool reacquire, int32_t kind);
+    CSandorianDB* DatabaseFor(int32_t usage);
 
     DatabaseFinder m_databases;
+    // The renewals' connection (usage 2), found on the granting thread
+    // each time the timer starts.
+    CSandorianDB* m_renewalDb = nullptr;
     int32_t m_contentId;
     int32_t m_contentType;
     int32_t m_lockType = 0;  // the kind asked for last; 0 when none is held

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <strings.h>
@@ -69,34 +70,61 @@ CBinderXMLDoc::CBinderXMLDoc() : XMLDoc(3) {}
 
 CBinderXMLDoc::~CBinderXMLDoc() = default;
 
-void CBinderXMLDoc::OnDocType(const std::string& name)
+bool CBinderXMLDoc::CurrentDtdInstalled() const
 {
-    if (QVFC::AsciiEqualNoCase(name, "Deprecated")) {
-        m_bDeprecated = true;
-        return;
+    const std::string name = " " + GetDocTypeName() + " ";
+    for (const DocTypeRow& row : kDocTypes) {
+        if (name == row.found)
+            return XMLResolveDefinitionFile(row.dtd).has_value();
     }
-    for (const KindRow& row : kKinds) {
-        if (QVFC::AsciiEqualNoCase(name, row.name)) {
-            dwDocKind = row.kind;
-            return;
-        }
-    }
+    return false;
 }
 
 int32_t CBinderXMLDoc::LoadFile(const std::string& path)
 {
     if (m_bRenameOnly)
         return 0;
-    return XMLDoc::LoadFile(path);
+    m_bDefinitionFailed = false;
+    int32_t result = XMLDoc::LoadFile(path);
+    if (m_bRelocating)
+        return result;
+    // A definition that could not be read: a broken one fails the load; a
+    // missing one leaves the document loaded without its defaults and IDs,
+    // and is worth a copy only where the copy brings the current definition.
+    const bool relocate = result < 0 ? m_bDefinitionFailed : !GetMissingDtd().empty() && CurrentDtdInstalled();
+    if (!relocate)
+        return result;
+    m_bRelocating = true;
+    if (RewriteDocType())
+        result = XMLDoc::LoadFile(GetFileName());
+    m_bRelocating = false;
+    return result;
+}
+
+bool CBinderXMLDoc::HandleReportError(int32_t line, int32_t linePos, int32_t errorCode, const std::string& url,
+                                      const std::string& reason)
+{
+    if ((reason.find("Error processing resource") != std::string::npos && reason.find(".dtd") != std::string::npos) ||
+        (!url.empty() && url != GetFileName() && QVFC::AsciiEndsWithNoCase(url, ".dtd")))
+        m_bDefinitionFailed = true;
+    return XMLDoc::HandleReportError(line, linePos, errorCode, url, reason);
 }
 
 bool CBinderXMLDoc::Load(const std::string& path, bool preserveWhiteSpace)
 {
-    m_bDeprecated = false;
     m_bPreserveWhiteSpace = preserveWhiteSpace;
     if (!XMLDoc::Load(path, preserveWhiteSpace))
         return false;
-    return !m_bDeprecated;
+    const std::string root = GetNodeName(GetRootElement());
+    if (QVFC::AsciiEqualNoCase(root, "Deprecated"))
+        return false;
+    for (const KindRow& row : kKinds) {
+        if (QVFC::AsciiEqualNoCase(root, row.name)) {
+            dwDocKind = row.kind;
+            break;
+        }
+    }
+    return true;
 }
 
 std::string CBinderXMLDoc::GetDtdFolder()
@@ -146,11 +174,42 @@ bool CBinderXMLDoc::RewriteDocTypeLine(std::string& line)
 
 namespace {
 
+// The definition resources: installed files of the program's definition
+// folder, by resource number.
+struct DtdResourceRow {
+    int32_t number;
+    const char* file;
+};
+constexpr DtdResourceRow kDtdResources[] = {
+    {503, "result2002_10_23.dtd"},
+};
+// Far above any definition the program installs; a larger file is not one.
+constexpr std::streamsize kMaxDtdResource = 1 << 20;
+
 std::mutex g_dtdResourceMutex;
-std::map<int32_t, std::string>& DtdResources()
+std::map<int32_t, std::string>& DtdOverrides()
 {
-    static std::map<int32_t, std::string> resources;
-    return resources;
+    static std::map<int32_t, std::string> overrides;
+    return overrides;
+}
+
+std::string InstalledDtdResource(int32_t number)
+{
+    for (const DtdResourceRow& row : kDtdResources) {
+        if (row.number != number)
+            continue;
+        const std::string folder = XMLProgramFolder();
+        if (folder.empty())
+            return {};
+        std::ifstream in(folder + "/" + row.file, std::ios::binary);
+        std::string text(static_cast<size_t>(kMaxDtdResource) + 1, '\0');
+        in.read(text.data(), kMaxDtdResource + 1);
+        if (in.bad() || in.gcount() > kMaxDtdResource)
+            return {};
+        text.resize(static_cast<size_t>(in.gcount()));
+        return text;
+    }
+    return {};
 }
 
 }  // namespace
@@ -159,21 +218,27 @@ void CBinderXMLDoc::SetDtdResource(int32_t resourceNumber, const std::string& te
 {
     std::lock_guard<std::mutex> lock(g_dtdResourceMutex);
     if (text.empty())
-        DtdResources().erase(resourceNumber);
+        DtdOverrides().erase(resourceNumber);
     else
-        DtdResources()[resourceNumber] = text;
+        DtdOverrides()[resourceNumber] = text;
+}
+
+std::string CBinderXMLDoc::GetDtdResourceText(int32_t resourceNumber)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_dtdResourceMutex);
+        const auto it = DtdOverrides().find(resourceNumber);
+        if (it != DtdOverrides().end())
+            return it->second;
+    }
+    return InstalledDtdResource(resourceNumber);
 }
 
 std::string CBinderXMLDoc::GetInlineDoctype(const std::string& rootName, int32_t resourceNumber)
 {
-    std::string definitions;
-    {
-        std::lock_guard<std::mutex> lock(g_dtdResourceMutex);
-        const auto it = DtdResources().find(resourceNumber);
-        if (it == DtdResources().end())
-            return {};
-        definitions = it->second;
-    }
+    const std::string definitions = GetDtdResourceText(resourceNumber);
+    if (definitions.empty())
+        return {};
     return "<!DOCTYPE " + rootName + " [\n" + definitions + "]>\n";
 }
 

@@ -594,6 +594,22 @@ void XMLDoc::CheckDocType()
 
 void XMLDoc::OnDocType(const std::string&) {}
 
+std::string XMLDoc::GetDocTypeName() const
+{
+    const xmlDtdPtr dtd = m_pDoc ? xmlGetIntSubset(m_pDoc) : nullptr;
+    return dtd && dtd->name ? FromUtf8(dtd->name) : std::string();
+}
+
+std::string XMLDoc::GetMissingDtd() const
+{
+    if (!m_pDoc)
+        return {};
+    const xmlDtdPtr dtd = xmlGetIntSubset(m_pDoc);
+    if (!dtd || !dtd->SystemID || !*dtd->SystemID || m_pDoc->extSubset)
+        return {};
+    return FromUtf8(dtd->SystemID);
+}
+
 int32_t XMLDoc::LoadFile(const std::string& path)
 {
     if (!m_pDoc)

@@ -195,6 +195,12 @@ public:
     bool GetDeleteAfterLoad() const { return m_bDeleteAfterLoad; }
     void SetDeleteAfterLoad(bool deleteAfterLoad) { m_bDeleteAfterLoad = deleteAfterLoad; }
     const std::string& GetLastParseReason() const { return m_lastParseReason; }
+    // The system id of the external DTD that the loaded document's DOCTYPE
+    // names when it could not be read (the parse goes on without it, see
+    // util/xmlcatalog.h); empty when the document names none or it was read.
+    std::string GetMissingDtd() const;
+    // The name the loaded document's DOCTYPE gives; empty without one.
+    std::string GetDocTypeName() const;
     int32_t GetDocumentKind() const { return m_nDocumentKind; }
     bool IsFreeThreaded() const { return m_bFreeThreaded; }
 

@@ -5,6 +5,7 @@
 #include "binderdb/contentdatalock.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/wordindexdelegate.h"
+#include "caselib/framework/appmanager.h"
 #include "caselib/reports/searchexception.h"
 #include "search/noisewords.h"
 #include "search/searchclient.h"
@@ -86,7 +87,8 @@ std::vector<uint32_t> CQVSearchClientMgr::FreeRealtimeTranscripts(bool includeOw
     for (bool ok = set.MoveFirst(); ok && !set.IsEOF(); ok = set.MoveNext())
         realtime.push_back(set.ULong("TranscriptId"));
     for (uint32_t id : realtime) {
-        CContentDataLock lock([db](int32_t) -> CSandorianDB* { return db; }, static_cast<int32_t>(id), 0, 30, 1);
+        CContentDataLock lock(CContentDataLock::CaseDatabases(db, ::GetObjectRegistry()), static_cast<int32_t>(id), 0,
+                              30, 1);
         if ((includeOwn && lock.IsLockedByMe(0)) ||
             lock.LockData(BinderDBLockRequirements::eExclusive, false, 0)) {
             ids.push_back(id);

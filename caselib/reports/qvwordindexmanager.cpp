@@ -5,6 +5,7 @@
 #include "binderdb/contentdatalock.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/wordindexdelegate.h"
+#include "caselib/framework/appmanager.h"
 #include "caselib/framework/options.h"
 #include "caselib/realtime/rtcontroller.h"
 #include "caselib/reports/indexablertx.h"
@@ -274,8 +275,8 @@ void CQVWordIndexManager::RegisterRealtimeFileForInstantIndexing(CTranscriptFile
     }
     (void)GetSearchClient();
     CBinderDB* db = GetBinderDB();
-    m_pRealtimeLock = std::make_shared<CContentDataLock>([db](int32_t) -> CSandorianDB* { return db; }, localId, 0,
-                                                         60, 5);
+    m_pRealtimeLock =
+        std::make_shared<CContentDataLock>(CContentDataLock::CaseDatabases(db, ::GetObjectRegistry()), localId, 0, 60, 5);
     if (!m_pRealtimeLock->LockData(BinderDBLockRequirements::eExclusive, false, 0)) {
         m_pRealtimeLock.reset();
         ThrowSDExceptionFn(kWordIndexUserError, "Failed registering realtime file for indexing.", nullptr,

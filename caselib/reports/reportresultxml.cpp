@@ -1,9 +1,11 @@
 #include "caselib/reports/reportresultxml.h"
 
 #include "foundation/lxmlescape.h"
+#include "transcript/casexml.h"
 #include "util/bindata.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace rptxml {
 
@@ -12,9 +14,13 @@ namespace {
 constexpr QVFC::XmlEscapeRules kRules = {true, true, QVFC::XmlEscapeRules::Controls::Nbsp, true};
 constexpr int32_t kHexDigitsPerLine = 120;
 
-std::string& DefinitionText()
+constexpr int32_t kResultDefinitionResource = 503;
+constexpr const char* kNbspOnly = "<!ENTITY nbsp \"&#160;\">\n";
+
+// Set by SetDocTypeDefinition; none: the definition resource.
+std::optional<std::string>& DefinitionOverride()
 {
-    static std::string text = "<!ENTITY nbsp \"&#160;\">\n";
+    static std::optional<std::string> text;
     return text;
 }
 
@@ -55,17 +61,20 @@ std::string LineId(const std::string& itemId, uint32_t page, uint32_t lineIndex)
 
 void SetDocTypeDefinition(std::string definition)
 {
-    DefinitionText() = std::move(definition);
+    DefinitionOverride() = std::move(definition);
 }
 
-const std::string& DocTypeDefinition()
+std::string DocTypeDefinition()
 {
-    return DefinitionText();
+    if (DefinitionOverride())
+        return *DefinitionOverride();
+    std::string text = CBinderXMLDoc::GetDtdResourceText(kResultDefinitionResource);
+    return text.empty() ? std::string(kNbspOnly) : text;
 }
 
 std::string DocTypeDeclaration()
 {
-    const std::string& text = DefinitionText();
+    const std::string text = DocTypeDefinition();
     if (text.empty())
         return {};
     return std::string("<!DOCTYPE ") + kRootName + " [\n" + text + "]>\n";

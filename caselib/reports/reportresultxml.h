@@ -40,10 +40,12 @@ std::string ItemId(uint32_t index);
 std::string LineId(const std::string& itemId, uint32_t page, uint32_t lineIndex);
 
 // The internal subset put in the document type declaration. The default
-// declares nbsp, which the escaping writes: without it a document holding
-// a run of blanks would not be well-formed. Empty: no declaration.
+// is the case library's definition resource 503, the installed report-result
+// definition; where it is not installed, a subset declaring only nbsp, which
+// the escaping writes: without it a document holding a run of blanks would
+// not be well-formed. Empty: no declaration.
 void SetDocTypeDefinition(std::string definition);
-const std::string& DocTypeDefinition();
+std::string DocTypeDefinition();
 // "<!DOCTYPE ReportResult [\n<definition>]>\n", or empty without one.
 std::string DocTypeDeclaration();
 

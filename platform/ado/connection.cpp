@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <vector>
@@ -255,8 +256,17 @@ void Connection::Fail(HRESULT code, const std::string& description, const std::s
     throw ComError(code, item.description, item.source);
 }
 
+void Connection::CheckThread(const char* call) const {
+    const std::thread::id owner = m_owner.load(std::memory_order_relaxed);
+    if (owner == std::thread::id{} || owner == std::this_thread::get_id())
+        return;
+    std::fprintf(stderr, "ado::Connection::%s: a connection kept to one thread was used from another thread\n", call);
+    std::abort();
+}
+
 void Connection::Open(const std::string& connectionString, const std::string& userId, const std::string& password,
                       int32_t /*options*/) {
+    CheckThread("Open");
     if (m_backend)
         Fail(adErrObjectOpen, {});
     const detail::ConnEntries entries = detail::ParseConnectionString(connectionString);
@@ -314,6 +324,7 @@ void Connection::Close() {
 ObjectStateEnum Connection::GetState() const { return m_backend ? adStateOpen : adStateClosed; }
 
 detail::Backend& Connection::GetBackend() {
+    CheckThread("GetBackend");
     if (!m_backend)
         Fail(adErrObjectClosed, {});
     return *m_backend;
@@ -325,6 +336,7 @@ RecordsetPtr Connection::Execute(const std::string& commandText, int32_t* record
 
 RecordsetPtr Connection::ExecuteParams(const std::string& commandText, const std::vector<Variant>& params,
                                        int32_t* recordsAffected, int32_t options) {
+    CheckThread("Execute");
     detail::Backend& backend = GetBackend();
     detail::CountStatement(*this);
     detail::QueryResult result;
@@ -337,6 +349,7 @@ RecordsetPtr Connection::ExecuteParams(const std::string& commandText, const std
 }
 
 int32_t Connection::BeginTrans(Begin begin) {
+    CheckThread("BeginTrans");
     detail::Backend& backend = GetBackend();
     if (m_inTransaction)
         Fail(adErrIllegalOperation, "A transaction is already open on this connection.");
@@ -352,6 +365,7 @@ int32_t Connection::BeginTrans(Begin begin) {
 }
 
 void Connection::CommitTrans() {
+    CheckThread("CommitTrans");
     detail::Backend& backend = GetBackend();
     if (!m_inTransaction)
         Fail(adErrNoTransaction, {});
@@ -360,6 +374,7 @@ void Connection::CommitTrans() {
 }
 
 void Connection::RollbackTrans() {
+    CheckThread("RollbackTrans");
     detail::Backend& backend = GetBackend();
     if (!m_inTransaction)
         Fail(adErrNoTransaction, {});
@@ -370,6 +385,7 @@ void Connection::RollbackTrans() {
 bool Connection::InTransaction() const { return m_backend && m_inTransaction; }
 
 void Connection::RefuseWrites(bool refuse) {
+    CheckThread("RefuseWrites");
     detail::Backend& backend = GetBackend();
     backend.SetReadOnly(refuse);
     m_refuseWrites = refuse;

@@ -29,7 +29,8 @@
 //
 // Errors: every failing call throws ComError and first appends an ErrorItem
 // to Errors(). Threads: one connection and its recordsets belong to one
-// thread. Ownership: ConnectionPtr is a counted reference; recordsets opened
+// thread; a connection kept to a thread (KeepToThread) ends the program when
+// another thread uses it. Ownership: ConnectionPtr is a counted reference; recordsets opened
 // on a connection hold it.
 #pragma once
 
@@ -37,9 +38,11 @@
 #include "platform/ado/dialect.h"
 #include "platform/ado/variant.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ado {
@@ -158,6 +161,17 @@ public:
     void RefuseWrites(bool refuse);
     bool RefusesWrites() const { return m_backend && m_refuseWrites; }
 
+    // The one-thread check. Kept to a thread, the connection aborts the
+    // program, naming the call, when another thread opens it, runs a
+    // statement or a transaction call on it, or reaches its engine through
+    // a recordset: a programmer error that must not pass unseen in any
+    // build (one atomic load and a compare per call). An empty id ends the
+    // check; unkept (the default) the connection may be shared, its
+    // statements taking turns. Close and destruction are not checked: the
+    // case's closing may come from the owner's manager on another thread.
+    void KeepToThread(std::thread::id owner) { m_owner.store(owner, std::memory_order_relaxed); }
+    std::thread::id KeptToThread() const { return m_owner.load(std::memory_order_relaxed); }
+
     Errors& GetErrors() { return m_errors; }
     const Errors& GetErrors() const { return m_errors; }
 
@@ -182,12 +196,14 @@ public:
 
 private:
     Connection();
+    void CheckThread(const char* call) const;
 
     std::unique_ptr<detail::Backend> m_backend;
     std::string m_connectionString;
     Errors m_errors;
     bool m_inTransaction = false;
     bool m_refuseWrites = false;
+    std::atomic<std::thread::id> m_owner{};
 };
 
 // Creates an empty SQLite database file (false with the reason when it exists

@@ -1,5 +1,6 @@
 #include "transcript/casexml.h"
 
+#include "foundation/lfiletest.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"
@@ -41,31 +42,86 @@ protected:
     std::string UserFolder() const { return home.Path() + "/quovella/xml/"; }
 };
 
-TEST_F(BinderXMLDocTest, KindFromDocTypeName)
+// The kind comes from the root element (any case); the DOCTYPE never sets
+// it, and an unknown root keeps the kind of an earlier load.
+TEST_F(BinderXMLDocTest, KindFromTheRootElement)
 {
-    const struct { const char* doctype; uint32_t kind; } rows[] = {
-        {"<!DOCTYPE transcript>", 1}, {"<!DOCTYPE BinderTranscriptInfo>", 2},
-        {"<!DOCTYPE REPORTRESULT>", 3}, {"<!DOCTYPE Issues>", 4},
-        {"<!DOCTYPE Transcripts>", 5}, {"<!DOCTYPE Bundle>", 6},
-        {"<!DOCTYPE BundleIndex>", 7}, {"<!DOCTYPE Exhibits>", 8},
-        {"<!DOCTYPE Summaries>", 9}, {"<!DOCTYPE Other>", 0}, {"", 0},
+    const struct { const char* text; uint32_t kind; } rows[] = {
+        {"<transcript/>", 1}, {"<BinderTranscriptInfo/>", 2}, {"<REPORTRESULT/>", 3}, {"<Issues/>", 4},
+        {"<Transcripts/>", 5}, {"<Bundle/>", 6}, {"<BundleIndex/>", 7}, {"<Exhibits/>", 8},
+        {"<Summaries/>", 9}, {"<Other/>", 0},
+        // The DOCTYPE names another kind, or one over an unknown root.
+        {"<!DOCTYPE Issues>\n<Bundle/>", 6}, {"<!DOCTYPE Issues>\n<x/>", 0},
+        {"<!DOCTYPE Deprecated>\n<Transcript/>", 1},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(r.doctype);
+        SCOPED_TRACE(r.text);
         CBinderXMLDoc doc;
-        ASSERT_TRUE(doc.Load(Doc("k.xml", std::string(r.doctype) + "\n<x/>\n")));
+        ASSERT_TRUE(doc.Load(Doc("k.xml", r.text)));
         EXPECT_EQ(r.kind, doc.dwDocKind);
     }
-    // An unknown name or no DOCTYPE leaves the kind of an earlier load.
     CBinderXMLDoc doc;
-    ASSERT_TRUE(doc.Load(Doc("a.xml", "<!DOCTYPE Issues>\n<x/>")));
-    ASSERT_TRUE(doc.Load(Doc("b.xml", "<x/>")));
+    ASSERT_TRUE(doc.Load(Doc("a.xml", "<Issues/>")));
+    ASSERT_TRUE(doc.Load(Doc("b.xml", "<!DOCTYPE Bundle>\n<x/>")));
     EXPECT_EQ(4u, doc.dwDocKind);
 
-    CBinderXMLDoc deprecated;
-    EXPECT_FALSE(deprecated.Load(Doc("d.xml", "<!DOCTYPE Deprecated>\n<x/>")));
+    for (const char* text : {"<Deprecated/>", "<!DOCTYPE Issues>\n<deprecated/>"}) {
+        SCOPED_TRACE(text);
+        CBinderXMLDoc deprecated;
+        EXPECT_FALSE(deprecated.Load(Doc("d.xml", text)));
+    }
     CBinderXMLDoc broken;
     EXPECT_FALSE(broken.Load(Doc("e.xml", "<x>")));
+}
+
+// A document whose DOCTYPE names a definition that cannot be read (none of
+// that name, or one that does not parse) is copied into the user folder
+// naming the current definition and loaded from there: the definition's
+// default attribute and IDs are there after the load.
+TEST_F(BinderXMLDocTest, ADocumentNamingAMissingDefinitionLoadsAfterRelocation)
+{
+    qvtest::WriteText(installed.Path() + "/trnx2001_02_12.dtd",
+                      "<!ELEMENT Transcript (Page*)>\n<!ATTLIST Transcript Version CDATA \"7\">\n"
+                      "<!ELEMENT Page EMPTY>\n<!ATTLIST Page N ID #IMPLIED>\n");
+    qvtest::WriteText(installed.Path() + "/broken.dtd", "<!ELEMENT Transcript (Page*\n");
+    const struct { const char* name; const char* system; } rows[] = {
+        {"missing", "C:\\Old\\trnx1999_01_01.dtd"},
+        {"broken", "broken.dtd"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string body = "<Transcript><Page N=\"p1\"/></Transcript>\n";
+        const std::string path =
+            Doc(std::string(r.name) + ".xml", std::string("<?xml version=\"1.0\"?>\n<!DOCTYPE Transcript SYSTEM \"") +
+                                                  r.system + "\">\n" + body);
+        CBinderXMLDoc doc;
+        ASSERT_TRUE(doc.Load(path)) << doc.GetLastParseReason();
+        EXPECT_EQ(1u, doc.dwDocKind);
+        const std::string copy = UserFolder() + r.name + ".xml";
+        EXPECT_EQ(copy, doc.GetFileName());
+        EXPECT_EQ("<?xml version=\"1.0\"?>\n<!DOCTYPE Transcript SYSTEM \"trnx2001_02_12.dtd\">\n" + body,
+                  qvtest::ReadText(copy));
+        EXPECT_EQ("", doc.GetMissingDtd());
+        EXPECT_EQ("7", doc.GetAttributeValue(doc.GetRootElement(), "Version"));
+        EXPECT_NE(nullptr, doc.NodeFromID("p1"));
+    }
+    // Missing while the current definition of the type is not installed
+    // either: a copy would bring nothing, none is made.
+    CBinderXMLDoc issues;
+    const std::string issuesPath = Doc("issues.xml", "<!DOCTYPE Issues SYSTEM \"old.dtd\">\n<Issues/>\n");
+    ASSERT_TRUE(issues.Load(issuesPath));
+    EXPECT_EQ(4u, issues.dwDocKind);
+    EXPECT_EQ(issuesPath, issues.GetFileName());
+    EXPECT_EQ("old.dtd", issues.GetMissingDtd());
+    EXPECT_FALSE(QVFC::FileExists(UserFolder() + "issues.xml"));
+    // A definition that is there: nothing is copied.
+    CBinderXMLDoc found;
+    const std::string path =
+        Doc("found.xml", "<!DOCTYPE Transcript SYSTEM \"trnx2001_02_12.dtd\">\n<Transcript/>\n");
+    ASSERT_TRUE(found.Load(path));
+    EXPECT_EQ(path, found.GetFileName());
+    EXPECT_EQ("7", found.GetAttributeValue(found.GetRootElement(), "Version"));
+    EXPECT_TRUE(qvtest::RunToolText({"find", installed.Path(), "-newer", path}).value_or("?").empty());
 }
 
 // The first DOCTYPE line is replaced by the current one for its type; the
@@ -156,26 +212,41 @@ TEST_F(BinderXMLDocTest, FailedRewriteKeepsTheOldCopy)
     EXPECT_FALSE(text.RewriteDocType());
 }
 
-// An inline document type from a definition resource: a document carrying
-// it is valid to xmllint; a missing or empty resource gives no text.
+// An inline document type from a definition resource. Resource 503 is the
+// installed report-result definition: a result carrying it is valid to
+// xmllint and loads as a report result. An installed text stands in for a
+// resource; a missing resource gives no text.
 TEST(BinderXMLDocInline, DoctypeFromADefinitionResource)
 {
+    qvtest::TempDir installed("qvinline-inst-");
+    qvtest::ScopedEnv xmlDir{"QUOVELLA_XML_DIR", installed.Path().c_str()};
     EXPECT_EQ(CBinderXMLDoc::GetInlineDoctype("ReportResult", 503), "");
-    CBinderXMLDoc::SetDtdResource(503, "<!ELEMENT ReportResult (Row*)>\n<!ELEMENT Row (#PCDATA)>\n");
+    const std::string dtd = qvtest::ReadText(QV_REPORT_RESULT_DTD);
+    ASSERT_FALSE(dtd.empty());
+    qvtest::WriteText(installed.Path() + "/result2002_10_23.dtd", dtd);
     const std::string doctype = CBinderXMLDoc::GetInlineDoctype("ReportResult", 503);
-    EXPECT_EQ(doctype, "<!DOCTYPE ReportResult [\n<!ELEMENT ReportResult (Row*)>\n<!ELEMENT Row (#PCDATA)>\n]>\n");
-    const std::string text = "<?xml version=\"1.0\"?>\n" + doctype + "<ReportResult><Row>a</Row></ReportResult>\n";
-    CBinderXMLDoc doc;
-    ASSERT_TRUE(doc.LoadXML(text));
+    EXPECT_EQ(doctype, "<!DOCTYPE ReportResult [\n" + dtd + "]>\n");
+
     qvtest::TempDir dir("qvinline-");
     const std::string path = dir.Path() + "/r.xml";
-    qvtest::WriteText(path, text);
+    qvtest::WriteText(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doctype +
+                                "<ReportResult><Project/><Report/><ResultDescription>a&nbsp;b</ResultDescription>"
+                                "<ResultSet/></ReportResult>\n");
     const auto lint = qvtest::RunToolText({"xmllint", "--noout", "--valid", path});
     ASSERT_TRUE(lint);
     EXPECT_EQ(*lint, "");
-    EXPECT_EQ(CBinderXMLDoc::GetInlineDoctype("ReportResult", 504), "");
+    CBinderXMLDoc doc;
+    ASSERT_TRUE(doc.Load(path));
+    EXPECT_EQ(3u, doc.dwDocKind);
+    EXPECT_EQ(path, doc.GetFileName());
+    EXPECT_EQ("a\xA0" "b", doc.GetNodeText(doc.FindRootChild("ResultDescription")));
+
+    CBinderXMLDoc::SetDtdResource(503, "<!ELEMENT ReportResult (Row*)>\n<!ELEMENT Row (#PCDATA)>\n");
+    EXPECT_EQ(CBinderXMLDoc::GetInlineDoctype("ReportResult", 503),
+              "<!DOCTYPE ReportResult [\n<!ELEMENT ReportResult (Row*)>\n<!ELEMENT Row (#PCDATA)>\n]>\n");
     CBinderXMLDoc::SetDtdResource(503, "");
-    EXPECT_EQ(CBinderXMLDoc::GetInlineDoctype("ReportResult", 503), "");
+    EXPECT_EQ(CBinderXMLDoc::GetInlineDoctype("ReportResult", 503), doctype);
+    EXPECT_EQ(CBinderXMLDoc::GetInlineDoctype("ReportResult", 504), "");
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include "caselib/reports/tests/reportfixture.h"
 #include "docviewer/tests/vtfixture.h"
 #include "testsupport/files.h"
+#include "testsupport/tool.h"
+#include "transcript/casexml.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/tests/ptxfixture.h"
 #include "transcript/txfile.h"
@@ -238,14 +240,17 @@ protected:
     CTXSessionMgr m_sessions;
 };
 
-// A report without rows has the whole skeleton, byte for byte.
+// A report without rows has the whole skeleton, byte for byte; its
+// document type is the installed report-result definition, inline, and the
+// result reads back as a case document of the report-result kind.
 TEST_F(ReportWriterTest, AReportWithoutRowsHasTheWholeSkeleton)
 {
     Open();
     const std::string xml = Write(false, 0, 0, nullptr, true);
-    EXPECT_EQ(xml, std::string("<?xml version=\"1.0\" standalone=\"yes\" ?>\r\n"
-                               "<!DOCTYPE ReportResult [\n<!ENTITY nbsp \"&#160;\">\n]>\n"
-                               "<ReportResult PID=\"0\" GUID=\"") +
+    const std::string doctype = CBinderXMLDoc::GetInlineDoctype("ReportResult", 503);
+    ASSERT_NE(doctype.find("<!ELEMENT ReportResult "), std::string::npos) << "the definition is not installed";
+    EXPECT_EQ(xml, "<?xml version=\"1.0\" standalone=\"yes\" ?>\r\n" + doctype +
+                       "<ReportResult PID=\"0\" GUID=\"" +
                        kWriterGuid +
                        "\">\r\n"
                        "  <Project GUID=\"00000000-0000-0000-0000-000000000000\"/>\r\n"
@@ -255,6 +260,15 @@ TEST_F(ReportWriterTest, AReportWithoutRowsHasTheWholeSkeleton)
                        "  </ResultSet>\r\n"
                        "</ReportResult>\r\n");
     EXPECT_TRUE(WellFormed(xml));
+    qvtest::TempDir dir("qvresult-");
+    qvtest::WriteText(dir.Path() + "/result.xml", xml);
+    CBinderXMLDoc reread;
+    ASSERT_TRUE(reread.Load(dir.Path() + "/result.xml", true));
+    EXPECT_EQ(kBinderDocReportResult, reread.dwDocKind);
+    EXPECT_EQ(dir.Path() + "/result.xml", reread.GetFileName());
+    const auto lint = qvtest::RunToolText({"xmllint", "--noout", "--valid", dir.Path() + "/result.xml"});
+    ASSERT_TRUE(lint);
+    EXPECT_EQ(*lint, "");
 
     // Without a definition there is no document type declaration at all.
     const std::string saved = rptxml::DocTypeDefinition();

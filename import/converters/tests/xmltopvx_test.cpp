@@ -296,6 +296,30 @@ TEST_F(XmlConverterTest, TranscriptInformation)
     EXPECT_EQ(3, r.summaries[0].nEndLine);
 }
 
+// The shape read follows the root element, whatever the DOCTYPE says: a
+// transcript-information document without one keeps its structure and
+// work product, and one naming the information type over a transcript root
+// is read as a transcript.
+TEST_F(XmlConverterTest, TheRootElementDecidesTheShape)
+{
+    std::string info = InfoDoc(kInfoParts, SamplePages());
+    info.erase(info.find("<!DOCTYPE"), info.find("<BinderTranscriptInfo>") - info.find("<!DOCTYPE"));
+    CXMLToPvxConverter fromInfo(&aux, &notes);
+    ASSERT_TRUE(Convert(fromInfo, Write("nodoctype.xml", info))) << XErrGetCode();
+    EXPECT_FALSE(fromInfo.HasNoStructure());
+    EXPECT_EQ(2u, fromInfo.GetResults().issues.size());
+    EXPECT_EQ(2, fromInfo.GetPageCount());
+
+    std::string transcript = TranscriptDoc(SamplePages());
+    transcript.replace(transcript.find("<!DOCTYPE Transcript SYSTEM \"trnx2001_02_12.dtd\">"),
+                       std::string("<!DOCTYPE Transcript SYSTEM \"trnx2001_02_12.dtd\">").size(),
+                       "<!DOCTYPE BinderTranscriptInfo SYSTEM \"bndr2001_02_12.dtd\">");
+    CXMLToPvxConverter fromTranscript(&aux, &notes);
+    ASSERT_TRUE(Convert(fromTranscript, Write("mislabelled.xml", transcript))) << XErrGetCode();
+    EXPECT_TRUE(fromTranscript.HasNoStructure());
+    EXPECT_EQ(2, fromTranscript.GetPageCount());
+}
+
 // What a transcript-information document must hold, and what it may lack.
 TEST_F(XmlConverterTest, RequiredParts)
 {
@@ -322,7 +346,7 @@ TEST_F(XmlConverterTest, RequiredParts)
         }
     }
     CXMLToPvxConverter converter(&aux, &notes);
-    EXPECT_FALSE(Convert(converter, Write("d.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE Deprecated>\n<Transcript/>")));
+    EXPECT_FALSE(Convert(converter, Write("d.xml", "<?xml version=\"1.0\"?>\n<Deprecated/>")));
     EXPECT_FALSE(Convert(converter, Write("bad.xml", "<Transcript><Body>")));
 }
 

@@ -519,3 +519,28 @@ TEST_F(SqliteTest, TwoThreadsShareOneConnection) {
     RecordsetPtr rs = m_conn->Execute("SELECT COUNT(*) FROM C");
     EXPECT_EQ(rs->GetCollect(Variant(int32_t{0})).AsLong(), 2 * kEach);
 }
+
+// A connection kept to its thread: that thread goes on using it (a
+// recordset's edit too), and any call from a second thread ends the program
+// naming the call, in this build as in every other.
+TEST_F(SqliteTest, AConnectionKeptToOneThreadRefusesASecondThread) {
+    m_conn->KeepToThread(std::this_thread::get_id());
+    EXPECT_NO_THROW(m_conn->Execute("SELECT COUNT(*) FROM T"));
+    RecordsetPtr rs = Open("SELECT id, n FROM T ORDER BY id", adLockOptimistic);
+    rs->PutCollect(Variant(std::string("n")), Variant(int32_t{9}));
+    EXPECT_NO_THROW(rs->Update());
+    const auto fromAnotherThread = [this](const std::function<void()>& call) {
+        std::thread other(call);
+        other.join();
+    };
+    EXPECT_DEATH(fromAnotherThread([this] { m_conn->Execute("SELECT 1"); }), "Execute: a connection kept to one thread");
+    EXPECT_DEATH(fromAnotherThread([this] { m_conn->BeginTrans(); }), "BeginTrans: a connection kept to one thread");
+    EXPECT_DEATH(fromAnotherThread([rs] {
+                     rs->PutCollect(Variant(std::string("n")), Variant(int32_t{10}));
+                     rs->Update();
+                 }),
+                 "a connection kept to one thread was used from another thread");
+    // Released, it may be shared again.
+    m_conn->KeepToThread({});
+    fromAnotherThread([this] { EXPECT_NO_THROW(m_conn->Execute("SELECT 1")); });
+}
