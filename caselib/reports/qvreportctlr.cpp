@@ -130,12 +130,26 @@ bool CQVReportCtlr::GenerateReportForDisplay(EReportType kind, const std::string
     EmptyTempImages(engine);
     htmlPath = engine.GetReportHtmlPath(reportGuid);
     const std::string xmlPath = engine.GetReportXmlPath(reportGuid);
-    if (!engine.GenerateReportXML(startRow, endRow, xmlPath, resultSet, GetReportSearchObject(), options, reportGuid,
-                                  false, false, false, false, false, kind == eReportTxSummary, sessions))
+    if (!engine.GenerateReportXML({.first = startRow,
+                                   .last = endRow,
+                                   .xmlPath = xmlPath,
+                                   .results = resultSet,
+                                   .searchEngine = GetReportSearchObject(),
+                                   .options = options,
+                                   .reportName = reportGuid,
+                                   .sessions = sessions,
+                                   .anyRange = kind == eReportTxSummary}))
         return false;
     const uint32_t total = resultSet ? resultSet->Count() : 0;
-    return engine.GenerateFinalReport(startRow, lastRow, total, kind, "result.xsl", xmlPath, htmlPath, *options,
-                                      itemsPerPage, false, false, nullptr, false, false, nullptr);
+    return engine.GenerateFinalReport({.firstItem = startRow,
+                                       .itemsPerPage = lastRow,
+                                       .totalItems = total,
+                                       .reportType = kind,
+                                       .xslFile = "result.xsl",
+                                       .xmlPath = xmlPath,
+                                       .outputPath = htmlPath,
+                                       .zoomPercent = itemsPerPage},
+                                      *options);
 }
 
 bool CQVReportCtlr::GenerateReportFile(EReportType kind, EReportSaveFileType saveType, const std::string& reportGuid,
@@ -158,10 +172,20 @@ bool CQVReportCtlr::GenerateReportFile(EReportType kind, EReportSaveFileType sav
     std::string tempOutput;
     bool result = false;
     const uint32_t rows = resultSet ? resultSet->Count() : 0;
-    if (engine.GenerateReportXML(0, rows ? rows - 1 : 0, xmlPath, resultSet, GetReportSearchObject(), options,
-                                 reportGuid, isXml, saveType == eSaveRtf || saveType == eSaveCsv, saveType == eSaveRtf,
-                                 saveType == eSaveCsv || saveType == eSaveTMPro, kind == eReportCaseTimeline,
-                                 kind == eReportTxSummary, sessions)) {
+    if (engine.GenerateReportXML({.first = 0,
+                                  .last = rows ? rows - 1 : 0,
+                                  .xmlPath = xmlPath,
+                                  .results = resultSet,
+                                  .searchEngine = GetReportSearchObject(),
+                                  .options = options,
+                                  .reportName = reportGuid,
+                                  .sessions = sessions,
+                                  .xmlOutput = isXml,
+                                  .rtfOrCsv = saveType == eSaveRtf || saveType == eSaveCsv,
+                                  .imagesAsHex = saveType == eSaveRtf,
+                                  .noImageSlices = saveType == eSaveCsv || saveType == eSaveTMPro,
+                                  .withKeyFactIds = kind == eReportCaseTimeline,
+                                  .anyRange = kind == eReportTxSummary})) {
         if (isXml)
             return true;
         const char* xsl = "result.xsl";
@@ -194,8 +218,19 @@ bool CQVReportCtlr::GenerateReportFile(EReportType kind, EReportSaveFileType sav
                 target = engine.GetReportFolder() + CBinderDB::CreateNewGuidString() + ".txt";
                 tempOutput = target;
             }
-            if (engine.GenerateFinalReport(0, rows, rows, kind, xsl, xmlPath, target, *options, 100, true, coverPage,
-                                           delimiters, useOutlineImages, isHtml, nullptr)) {
+            if (engine.GenerateFinalReport({.firstItem = 0,
+                                            .itemsPerPage = rows,
+                                            .totalItems = rows,
+                                            .reportType = kind,
+                                            .xslFile = xsl,
+                                            .xmlPath = xmlPath,
+                                            .outputPath = target,
+                                            .zoomPercent = 100,
+                                            .coverPage = coverPage,
+                                            .delimiters = delimiters,
+                                            .highlightOutlines = useOutlineImages,
+                                            .excludeAppLinks = isHtml},
+                                           *options)) {
                 if (saveType == eSaveWebArchive) {
                     // The archive is what was asked for; no archive, no result (an
                     // earlier file at the path is no answer).
