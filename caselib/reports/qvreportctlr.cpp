@@ -116,7 +116,7 @@ bool CQVReportCtlr::DeleteReport(const std::string& reportGuid)
 }
 
 bool CQVReportCtlr::GenerateReportForDisplay(EReportType kind, const std::string& reportGuid, uint32_t startRow,
-                                             uint32_t endRow, uint32_t lastRow, uint32_t itemsPerPage,
+                                             uint32_t endRow, uint32_t /*lastRow*/, uint32_t itemsPerPage,
                                              CSearchResultSetFromDB* resultSet, CReportOptionsEx* options,
                                              std::string& htmlPath, CTXSessionMgr* sessions)
 {
@@ -141,14 +141,16 @@ bool CQVReportCtlr::GenerateReportForDisplay(EReportType kind, const std::string
                                    .anyRange = kind == eReportTxSummary}))
         return false;
     const uint32_t total = resultSet ? resultSet->Count() : 0;
+    // The view's page size is the sheet's items per page, shown at full
+    // size; lastRow tells the remote server how far the report runs and is
+    // no page size here.
     return engine.GenerateFinalReport({.firstItem = startRow,
-                                       .itemsPerPage = lastRow,
+                                       .itemsPerPage = itemsPerPage,
                                        .totalItems = total,
                                        .reportType = kind,
                                        .xslFile = "result.xsl",
                                        .xmlPath = xmlPath,
-                                       .outputPath = htmlPath,
-                                       .zoomPercent = itemsPerPage},
+                                       .outputPath = htmlPath},
                                       *options);
 }
 
