@@ -108,8 +108,14 @@ bool CallEngine(const std::string& out) {
     CReportEngineEx engine(&db, kGuid, g_folder.c_str(), CReportEngineEx::GetProgramXmlFolder().c_str(), nullptr,
                            false);
     CReportOptionsEx options = Options();
-    return engine.GenerateFinalReport(0, kAnnotations, kAnnotations, eReportAllAnnotations, "result.xsl", XmlPath(),
-                                      out, options, 100, false, false, nullptr, false, false, nullptr);
+    return engine.GenerateFinalReport({.firstItem = 0,
+                                       .itemsPerPage = kAnnotations,
+                                       .totalItems = kAnnotations,
+                                       .reportType = eReportAllAnnotations,
+                                       .xslFile = "result.xsl",
+                                       .xmlPath = XmlPath(),
+                                       .outputPath = out},
+                                      options);
 }
 
 // xsltproc as a user would run it with the engine's parameters.
@@ -117,8 +123,9 @@ std::vector<std::string> XsltprocArgs(const std::string& out) {
     CBinderDB db;
     CReportEngineEx engine(&db, kGuid, g_folder.c_str(), nullptr, nullptr, false);
     CReportOptionsEx options = Options();
-    const CXslParamList params = engine.BuildXslParams(0, kAnnotations, kAnnotations, eReportAllAnnotations, options,
-                                                       100, false, nullptr, false, false, nullptr);
+    const CXslParamList params = engine.BuildXslParams(
+        {.firstItem = 0, .itemsPerPage = kAnnotations, .totalItems = kAnnotations, .reportType = eReportAllAnnotations},
+        options);
     // The tool refuses all 69 of them (a fixed limit of its own), so a user
     // gives those whose value is not the sheet's own default; an undeclared
     // one would do nothing.

@@ -277,7 +277,7 @@ namespace bnd {
 // annotation controller builds on them).
 class CAnnotCaseOps {
 public:
-    static constexpr int32_t kEventType = 8400;
+    static constexpr int32_t kEventType = DrxEventType::kAnnotationController;
     static constexpr int32_t kCurrentChanged = 1;
 
     explicit CAnnotCaseOps(CBinderDB* db = nullptr) : m_pDB(db) {}

@@ -18,16 +18,16 @@
 #include <string>
 
 namespace BinderDBEvent {
-inline constexpr int32_t kDatabaseType = 3000;
-inline constexpr int32_t kTableTypeBase = 4000;
-inline constexpr int32_t kOpened = 21;
-inline constexpr int32_t kClosed = 22;
-inline constexpr int32_t kBeforeDelete = 8;
-inline constexpr int32_t kAfterDelete = 9;
-inline constexpr int32_t kBeforeInsert = 10;
-inline constexpr int32_t kAfterInsert = 11;
-inline constexpr int32_t kBeforeUpdate = 12;
-inline constexpr int32_t kAfterUpdate = 13;
+inline constexpr int32_t kDatabaseType = DrxEventType::kCaseDatabase;
+inline constexpr int32_t kTableTypeBase = DrxEventType::kCaseTableBase;
+inline constexpr int32_t kOpened = DrxEventCode::kOpen;
+inline constexpr int32_t kClosed = DrxEventCode::kClose;
+inline constexpr int32_t kBeforeDelete = DrxEventCode::kBeforeDelete;
+inline constexpr int32_t kAfterDelete = DrxEventCode::kDeleted;
+inline constexpr int32_t kBeforeInsert = DrxEventCode::kBeforeAdd;
+inline constexpr int32_t kAfterInsert = DrxEventCode::kAdded;
+inline constexpr int32_t kBeforeUpdate = DrxEventCode::kBeforeChange;
+inline constexpr int32_t kAfterUpdate = DrxEventCode::kChanged;
 // The type number of a table's events (kDatabaseType for -1).
 constexpr int32_t TypeOfTable(int32_t table) { return table < 0 ? kDatabaseType : kTableTypeBase + 100 * table; }
 }  // namespace BinderDBEvent

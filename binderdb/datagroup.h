@@ -92,11 +92,11 @@ private:
 // the selected ids of each type and its all flags. Clone is the base's.
 class BINDERDB_EXPORT CGroupEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 8300;
-    static constexpr int32_t kDeleting = 8;
-    static constexpr int32_t kDeleted = 9;
-    static constexpr int32_t kAdded = 11;
-    static constexpr int32_t kUpdated = 13;
+    static constexpr int32_t kType = DrxEventType::kDataGroup;
+    static constexpr int32_t kDeleting = DrxEventCode::kBeforeDelete;
+    static constexpr int32_t kDeleted = DrxEventCode::kDeleted;
+    static constexpr int32_t kAdded = DrxEventCode::kAdded;
+    static constexpr int32_t kUpdated = DrxEventCode::kChanged;
 
     CGroupEvent(int32_t code, int32_t groupId = -1, const std::string& name = {});
 

@@ -27,8 +27,8 @@ class CIssueIDList;
 // events drops the issue.
 class CIssueRemovedEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 400;
-    static constexpr int32_t kCode = 8;
+    static constexpr int32_t kType = DrxEventType::kIssueRemoval;
+    static constexpr int32_t kCode = DrxEventCode::kBeforeDelete;
     explicit CIssueRemovedEvent(uint32_t issueId) : CDrxEvent(kType, kCode), m_nIssueId(issueId) {}
     uint32_t m_nIssueId;
 };
@@ -37,8 +37,8 @@ public:
 // order; an empty array changes nothing.
 class CIssueRetainEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 1900;
-    static constexpr int32_t kCode = 4;
+    static constexpr int32_t kType = DrxEventType::kIssueRetain;
+    static constexpr int32_t kCode = DrxEventCode::kReorder;
     explicit CIssueRetainEvent(std::vector<uint32_t> ids) : CDrxEvent(kType, kCode), m_ids(std::move(ids)) {}
     std::vector<uint32_t> m_ids;
 };
@@ -262,11 +262,11 @@ bool RewriteIssueTree(CBinderDB& db);
 // 9 deleted, 11 inserted, 13 changed, 4 the order changed (CSortIssueEvent).
 class CIssueEvent : public CDrxEvent, public CSimpleIssueData {
 public:
-    static constexpr int32_t kType = 17200;
-    static constexpr int32_t kDeleted = 9;
-    static constexpr int32_t kInserted = 11;
-    static constexpr int32_t kChanged = 13;
-    static constexpr int32_t kSorted = 4;
+    static constexpr int32_t kType = DrxEventType::kIssue;
+    static constexpr int32_t kDeleted = DrxEventCode::kDeleted;
+    static constexpr int32_t kInserted = DrxEventCode::kAdded;
+    static constexpr int32_t kChanged = DrxEventCode::kChanged;
+    static constexpr int32_t kSorted = DrxEventCode::kReorder;
 
     explicit CIssueEvent(int32_t code) : CDrxEvent(kType, code) {}
     // An issue deleted.

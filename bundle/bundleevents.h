@@ -37,40 +37,40 @@ namespace BundleEvent {
 
 // What the bundle itself announces (type 25000).
 inline constexpr int32_t kSourceBundle = DrxEventType::kBundle;
-inline constexpr int32_t kBundleClosing = 22;  // before the open bundle is closed or replaced
-inline constexpr int32_t kBundleOpened = 21;   // after a bundle was opened
-inline constexpr int32_t kBundleSaved = 18;    // after the bundle was saved into its package
-inline constexpr int32_t kTranscriptAdded = 11;
-inline constexpr int32_t kTranscriptChanged = 16;  // also a change of the media flag
-inline constexpr int32_t kTranscriptRemoved = 9;
+inline constexpr int32_t kBundleClosing = DrxEventCode::kClose;        // before the open bundle is closed or replaced
+inline constexpr int32_t kBundleOpened = DrxEventCode::kOpen;          // after a bundle was opened
+inline constexpr int32_t kBundleSaved = DrxEventCode::kSaved;          // after the bundle was saved into its package
+inline constexpr int32_t kTranscriptAdded = DrxEventCode::kAdded;
+inline constexpr int32_t kTranscriptChanged = DrxEventCode::kUpdated;  // also a change of the media flag
+inline constexpr int32_t kTranscriptRemoved = DrxEventCode::kDeleted;
 
 // Every view of an item is to close (type 25500).
 inline constexpr int32_t kSourceItemCloser = DrxEventType::kItemCloser;
-inline constexpr int32_t kCloseItem = 28;
+inline constexpr int32_t kCloseItem = DrxEventCode::kClosing;
 
 // Transcript changes from bundle building (type 25400, CPubBundleTxEvent).
 inline constexpr int32_t kSourceTranscripts = DrxEventType::kBundleTranscript;
-inline constexpr int32_t kTxAdded = 11;    // with record
-inline constexpr int32_t kTxRemoved = 9;   // no record
-inline constexpr int32_t kTxChanged = 13;  // with record
-inline constexpr int32_t kTxOther = 18;    // sent, not consumed by the bundle
-inline constexpr int32_t kTxCode28 = 28;   // registered by the transcript controller, never sent
+inline constexpr int32_t kTxAdded = DrxEventCode::kAdded;                       // with record
+inline constexpr int32_t kTxRemoved = DrxEventCode::kDeleted;                   // no record
+inline constexpr int32_t kTxChanged = DrxEventCode::kChanged;                   // with record
+inline constexpr int32_t kTxOther = DrxEventCode::kSaved;                       // sent, not consumed by the bundle
+inline constexpr int32_t kTxCode28 = DrxEventCode::kClosing;                    // registered by the transcript controller, never sent
 
 // Document changes from bundle building (type 25300, CPubBundleDocumentEvent).
 inline constexpr int32_t kSourceDocuments = DrxEventType::kBundleDocument;
-inline constexpr int32_t kDocExhibitAdded = 10;  // with a CPubBundleExhibit
-inline constexpr int32_t kDocAdded = 11;         // CPubBundleAddDocEvent
-inline constexpr int32_t kDocRemoved = 9;        // CPubBundleDeleteDocEvent
-inline constexpr int32_t kDocChanged = 13;       // with a CPubBundleExhibit
-inline constexpr int32_t kDocClosed = 28;        // CPubBundleCloseDocEvent
+inline constexpr int32_t kDocExhibitAdded = DrxEventCode::kBeforeAdd;       // with a CPubBundleExhibit
+inline constexpr int32_t kDocAdded = DrxEventCode::kAdded;                  // CPubBundleAddDocEvent
+inline constexpr int32_t kDocRemoved = DrxEventCode::kDeleted;              // CPubBundleDeleteDocEvent
+inline constexpr int32_t kDocChanged = DrxEventCode::kChanged;              // with a CPubBundleExhibit
+inline constexpr int32_t kDocClosed = DrxEventCode::kClosing;               // CPubBundleCloseDocEvent
 
 // Transcript-link changes (type 25200); the bundle only marks itself
 // modified on these.
 inline constexpr int32_t kSourceLinks = DrxEventType::kLink;
-inline constexpr int32_t kLinkAdded = 11;    // CPubLinkEvent
-inline constexpr int32_t kLinkRemoved = 9;   // CPubLinkEvent
-inline constexpr int32_t kLinkCode41 = 41;   // sent by bundle building
-inline constexpr int32_t kLinksRemoved = 39; // CMultiPubLinkEvent, all links to one exhibit
+inline constexpr int32_t kLinkAdded = DrxEventCode::kAdded;              // CPubLinkEvent
+inline constexpr int32_t kLinkRemoved = DrxEventCode::kDeleted;          // CPubLinkEvent
+inline constexpr int32_t kLinkCode41 = DrxEventCode::kSeveralAdded;      // sent by bundle building
+inline constexpr int32_t kLinksRemoved = DrxEventCode::kSeveralRemoved;  // CMultiPubLinkEvent, all links to one exhibit
 
 // Data type of a transcript item (the only kind the bundle announces).
 inline constexpr int32_t kDataTypeTranscript = CPubDataTypes::Transcript;

@@ -44,8 +44,14 @@ class QWidget;
 // inserted, 21 select and open (number -1: the first transcript), 28.
 class CBndCtrlEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 8600;
-    enum : int32_t { kCode11 = 11, kRemoved = 12, kInserted = 16, kSelectAndOpen = 21, kCode28 = 28 };
+    static constexpr int32_t kType = DrxEventType::kTranscriptImport;
+    enum : int32_t {
+        kCode11 = DrxEventCode::kAdded,
+        kRemoved = DrxEventCode::kBeforeChange,
+        kInserted = DrxEventCode::kUpdated,
+        kSelectAndOpen = DrxEventCode::kOpen,
+        kCode28 = DrxEventCode::kClosing,
+    };
 
     CBndCtrlEvent(int32_t code, const CContentId& id);
     ~CBndCtrlEvent() override;
@@ -65,8 +71,8 @@ private:
 // The OCR front end's event (type 9600); code 16 when an OCR run ends.
 class COCRUIEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 9600;
-    static constexpr int32_t kRunEnded = 16;
+    static constexpr int32_t kType = DrxEventType::kOCRUI;
+    static constexpr int32_t kRunEnded = DrxEventCode::kUpdated;
 
     explicit COCRUIEvent(int32_t code);
     ~COCRUIEvent() override;

@@ -142,7 +142,9 @@ class CSimpleWordIndexManager : public CSimpleSearchClientUser, public CEventPro
 public:
     // The codes of the manager's events (type 9200), registered in this
     // order when it is made.
-    static constexpr int32_t kEventCodes[] = {10, 11, 8, 9, 12, 13};
+    static constexpr int32_t kEventCodes[] = {DrxEventCode::kBeforeAdd,    DrxEventCode::kAdded,
+                                              DrxEventCode::kBeforeDelete, DrxEventCode::kDeleted,
+                                              DrxEventCode::kBeforeChange, DrxEventCode::kChanged};
 
     // Registers as the producer of its events.
     CSimpleWordIndexManager();

@@ -88,7 +88,7 @@ private:
 class COpenTxEvent : public CDrxEvent {
 public:
     static constexpr int32_t kType = DrxEventType::kOpenTranscript;
-    static constexpr int32_t kCode = 1;
+    static constexpr int32_t kCode = DrxEventCode::kActivate;
 
     COpenTxEvent(const CContentId& id, const CTranscriptRange* range = nullptr);
     ~COpenTxEvent() override;
@@ -121,7 +121,7 @@ public:
 class COpenPaneItemEvent : public CDrxEvent {
 public:
     static constexpr int32_t kType = DrxEventType::kNavigationPane;
-    static constexpr int32_t kCode = 21;
+    static constexpr int32_t kCode = DrxEventCode::kOpen;
 
     COpenPaneItemEvent(const CContentId& id, int32_t dataType);
     ~COpenPaneItemEvent() override;

@@ -20,7 +20,7 @@ class CTabPageEvent : public CDrxEvent {
 public:
     static constexpr int32_t kType = DrxEventType::kTabPage;
     static constexpr int32_t kActivated = 2;
-    static constexpr int32_t kDestroyed = 22;
+    static constexpr int32_t kDestroyed = DrxEventCode::kClose;
 
     CTabPageEvent(int32_t code, int32_t pageKind, std::string contentId);
     ~CTabPageEvent() override;

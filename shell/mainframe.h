@@ -107,7 +107,7 @@ private:
 class CNavPanelActivatedEvent : public CDrxEvent {
 public:
     static constexpr int32_t kType = DrxEventType::kNavigationPane;
-    static constexpr int32_t kCode = 1;
+    static constexpr int32_t kCode = DrxEventCode::kActivate;
     explicit CNavPanelActivatedEvent(CNavigationPanePanel& panel) : CDrxEvent(kType, kCode), m_panel(panel) {}
     CNavigationPanePanel& GetPanel() const { return m_panel; }
 

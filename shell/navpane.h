@@ -93,7 +93,7 @@ enum NavPaneAction : int32_t { kNavPaneShowAndActivate = 0, kNavPaneHide = 1, kN
 class CNavPaneActionEvent : public CDrxEvent {
 public:
     static constexpr int32_t kType = DrxEventType::kNavigationPane;
-    static constexpr int32_t kCode = 37;
+    static constexpr int32_t kCode = DrxEventCode::kNotify;
     CNavPaneActionEvent(int32_t panel, int32_t action) : CDrxEvent(kType, kCode), nPanel(panel), nAction(action) {}
     int32_t nPanel;
     int32_t nAction;

@@ -34,7 +34,7 @@ inline constexpr int32_t kOptionsKindVideo = 2;
 inline constexpr int32_t kOptionsKindWordIndexDisplay = 7;
 inline constexpr int32_t kOptionsKindTranscriptDisplay = 8;
 inline constexpr int32_t kOptionsKindPdfExport = 10;
-inline constexpr int32_t kOptionsChangedCode = 37;
+inline constexpr int32_t kOptionsChangedCode = DrxEventCode::kNotify;
 
 class COptionsControllerEvent : public CDrxEvent {
 public:

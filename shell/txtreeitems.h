@@ -37,7 +37,7 @@ class QWidget;
 class CMediaSyncEvent : public CDrxEvent {
 public:
     static constexpr int32_t kType = DrxEventType::kMediaSync;
-    static constexpr int32_t kCode = 21;
+    static constexpr int32_t kCode = DrxEventCode::kOpen;
 
     explicit CMediaSyncEvent(const CContentId& id) : CDrxEvent(kType, kCode), m_contentId(id) {}
     const CContentId& GetContentId() const { return m_contentId; }
@@ -47,7 +47,7 @@ private:
 };
 
 // The code of the link request a transcript item sends (25200/10).
-inline constexpr int32_t kLinkRequestCode = 10;
+inline constexpr int32_t kLinkRequestCode = DrxEventCode::kBeforeAdd;
 
 namespace NavTreeItems {
 

@@ -59,13 +59,46 @@
 #include <utility>
 #include <vector>
 
-// The event type numbers of the main program's table. Type numbers are multiples of 100; codes stay below 100.
+// The one table of event numbers: every type and code the code sends or
+// subscribes to is named here and used by its name elsewhere
+// (scripts/check-event-numbers holds the rule). Type numbers are multiples
+// of 100; codes stay below 100.
 namespace DrxEventType {
 inline constexpr int32_t kSimpleWordIndexControl = 300;
+inline constexpr int32_t kIssueRemoval = 400;           // the host drops an issue
+inline constexpr int32_t kAnnotation = 1100;
+inline constexpr int32_t kIssueRetain = 1900;           // the host's issue choice
+inline constexpr int32_t kCaseDatabase = 3000;          // the case database as a whole
+inline constexpr int32_t kDataUtility = 3900;
+inline constexpr int32_t kCaseTableBase = 4000;         // + 100 x the case table's index
+inline constexpr int32_t kApplicationManager = 7700;
+inline constexpr int32_t kProjectManager = 7800;
+inline constexpr int32_t kTranscriptController = 8100;
+inline constexpr int32_t kDocumentController = 8200;
+inline constexpr int32_t kDataGroup = 8300;
+inline constexpr int32_t kAnnotationController = 8400;
+inline constexpr int32_t kTranscriptImport = 8600;      // transcript import and update steps
+inline constexpr int32_t kRealTime = 8800;
+inline constexpr int32_t kResearchController = 9000;
+inline constexpr int32_t kRealTimeMessaging = 9100;
 inline constexpr int32_t kSimpleWordIndexManager = 9200;
+inline constexpr int32_t kWordIndex = 9200;             // the case library's word index, same number
+inline constexpr int32_t kReport = 9300;
 inline constexpr int32_t kOptionsController = 9400;
+inline constexpr int32_t kKeyFactController = 9500;
 inline constexpr int32_t kOCRUI = 9600;
+inline constexpr int32_t kCharacterController = 9700;
+inline constexpr int32_t kCaseInformation = 9800;
+inline constexpr int32_t kPleadingController = 9900;
+inline constexpr int32_t kFullTextSearch = 10100;
+inline constexpr int32_t kSummaryController = 10500;
+inline constexpr int32_t kOutline = 10600;
+inline constexpr int32_t kSmartTag = 10900;
+inline constexpr int32_t kCharacterAlias = 11000;
 inline constexpr int32_t kTheme = 12100;
+inline constexpr int32_t kOtherSetup12200 = 12200;      // setups of other parts the theme manager saves on;
+inline constexpr int32_t kOtherSetup12700 = 12700;      // only their numbers are known
+inline constexpr int32_t kImportWizard = 12900;
 // The page-setup sheets: a setup applied (code 13) or its sheet closed (22).
 inline constexpr int32_t kPageSetupFullSize = 14100;   // full-sized transcript kinds
 inline constexpr int32_t kPageSetupCondensed = 14200;  // condensed kinds
@@ -73,10 +106,18 @@ inline constexpr int32_t kPageSetupWordIndex = 14300;
 inline constexpr int32_t kPageSetupDictionary = 14400;  // the dictionary report
 inline constexpr int32_t kPageSetupErrataSheet = 14500;
 inline constexpr int32_t kPageSetupCoverPage = 14600;
+inline constexpr int32_t kOtherSetup14800 = 14800;
 inline constexpr int32_t kPageSetupWordIndex2 = 15200;  // the word index in its second form
+inline constexpr int32_t kPageSetupPrintType24 = 15500; // the setup a preview of print type 24 asks for
 inline constexpr int32_t kTabPage = 16000;
+inline constexpr int32_t kTxPageCaption = 16300;
+inline constexpr int32_t kTxZoom = 16400;
 inline constexpr int32_t kOpenTranscript = 16600;
 inline constexpr int32_t kHistoricalVideo = 17100;
+inline constexpr int32_t kIssue = 17200;
+inline constexpr int32_t kAutoTag = 17400;
+inline constexpr int32_t kQuillmarkUpdate = 17500;     // from the host
+inline constexpr int32_t kHostTick = 20100;
 inline constexpr int32_t kBundle = 25000;
 inline constexpr int32_t kNavigationPane = 25100;
 inline constexpr int32_t kLink = 25200;
@@ -88,12 +129,38 @@ inline constexpr int32_t kAddTranscript = 25700;
 inline constexpr int32_t kViewerSelection = 25800;
 }  // namespace DrxEventType
 
-// The codes the document events carry their meaning in (type 25300).
+// The codes. One number means much the same under every type; where a type
+// gives a number its own sense, the type's class or namespace names it from
+// these.
 namespace DrxEventCode {
+inline constexpr int32_t kActivate = 1;       // a panel activated; open at a place; the current item changed
+inline constexpr int32_t kSelect = 2;         // a tab page or text selected
+inline constexpr int32_t kSelectionCleared = 3;
+inline constexpr int32_t kReorder = 4;        // an order or a choice changed
+inline constexpr int32_t kBeforeDelete = 8;
 inline constexpr int32_t kDeleted = 9;
+inline constexpr int32_t kBeforeAdd = 10;     // also: a request of a link or an exhibit
 inline constexpr int32_t kAdded = 11;
+inline constexpr int32_t kBeforeChange = 12;  // also: a removal request
 inline constexpr int32_t kChanged = 13;
+inline constexpr int32_t kUpdated = 16;
+inline constexpr int32_t kSaved = 18;
+inline constexpr int32_t kBegins = 19;
+inline constexpr int32_t kEnds = 20;
+inline constexpr int32_t kOpen = 21;          // opened, or a request to open
+inline constexpr int32_t kClose = 22;         // closed, or about to close
+inline constexpr int32_t kCancel = 23;
+inline constexpr int32_t kAboutToClose = 24;
 inline constexpr int32_t kClosing = 28;
+inline constexpr int32_t kRegistered = 33;
+inline constexpr int32_t kSessionEnded = 34;
+inline constexpr int32_t kNotify = 37;        // the one code of many types: something changed
+inline constexpr int32_t kSeveralRemoved = 39;
+inline constexpr int32_t kSeveralAdded = 41;
+inline constexpr int32_t kCode43 = 43;       // a smart-tag code the report controller hears; nothing here sends it
+inline constexpr int32_t kContentUpdated = 47;  // a content controller's item updated, beside 13
+// Every code is below this.
+inline constexpr int32_t kLimit = 100;
 }  // namespace DrxEventCode
 
 // The priority of a subscription that names none.

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int32_t kHistoricalVideoEventCode = 37;
+inline constexpr int32_t kHistoricalVideoEventCode = DrxEventCode::kNotify;
 
 enum class EHistoricalVideoKind : int32_t {
     kPlay = 0,

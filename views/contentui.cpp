@@ -98,7 +98,7 @@ bool CContentUICXTPWnd::event(QEvent* event)
 
 CDocumentContentCtrl::CDocumentContentCtrl(CContentUI* owner) : IContentCtrl(owner, CPubDataTypes::Document)
 {
-    Subscribe(DrxEventType::kOptionsController, 37);
+    Subscribe(DrxEventType::kOptionsController, DrxEventCode::kNotify);
 }
 
 CDocumentContentCtrl::~CDocumentContentCtrl() = default;

@@ -58,7 +58,7 @@ public:
     static constexpr int kHeaderHeight = 27;
     static constexpr int kFirstPaneId = AFX_IDW_PANE_FIRST;
     static constexpr char kSplitterName[] = "DocumentSplitter";
-    static constexpr int kOcrFinishedCode = 16;
+    static constexpr int kOcrFinishedCode = DrxEventCode::kUpdated;
 
     // Dynamic creation: number -1 and empty id text.
     CDocumentPageWnd();

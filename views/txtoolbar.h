@@ -26,12 +26,12 @@ class ITxToolBarCmd;
 class QWidget;
 
 // 16400/16: the zoom was set; 16400/37: a zoom step (CTxZoomEvent).
-inline constexpr int32_t kTxZoomEventType = 16400;
-inline constexpr int32_t kTxZoomSetCode = 16;
-inline constexpr int32_t kTxZoomStepCode = 37;
+inline constexpr int32_t kTxZoomEventType = DrxEventType::kTxZoom;
+inline constexpr int32_t kTxZoomSetCode = DrxEventCode::kUpdated;
+inline constexpr int32_t kTxZoomStepCode = DrxEventCode::kNotify;
 // 16300/13: refresh the page caption (nothing sends it).
-inline constexpr int32_t kTxPageCaptionType = 16300;
-inline constexpr int32_t kTxPageCaptionCode = 13;
+inline constexpr int32_t kTxPageCaptionType = DrxEventType::kTxPageCaption;
+inline constexpr int32_t kTxPageCaptionCode = DrxEventCode::kChanged;
 
 class CTxZoomEvent : public CDrxEvent {
 public:

@@ -42,7 +42,7 @@ class CTXSignature;
 class CTxCertEvent : public CDrxEvent {
 public:
     static constexpr int32_t kType = DrxEventType::kOpenTranscript;
-    static constexpr int32_t kCode = 1;
+    static constexpr int32_t kCode = DrxEventCode::kActivate;
 
     CTxCertEvent(const CContentId& id, const CTranscriptRange& range, bool select, std::string path);
     ~CTxCertEvent() override;

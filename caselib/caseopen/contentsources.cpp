@@ -325,8 +325,8 @@ int CContentSelectionListCtrl::CKeyFactDataSource::Reset(bool)
                                                     false);
         opened = m_pSet->SetSortOrder(bndDefines::CBinderSorts{1, true});
         // Added, changed and deleted key facts.
-        for (int32_t code : {9, 11, 13})
-            Subscribe(9500, code);
+        for (int32_t code : {DrxEventCode::kDeleted, DrxEventCode::kAdded, DrxEventCode::kChanged})
+            Subscribe(DrxEventType::kKeyFactController, code);
     }
     if (!opened)
         Throw(kSDErrorDatabase, "Failed to open the key facts table.", __LINE__);
@@ -399,7 +399,7 @@ void CContentSelectionListCtrl::CKeyFactDataSource::SortByColumn(int column, boo
 
 void CContentSelectionListCtrl::CKeyFactDataSource::Consume(CDrxEvent* event)
 {
-    if (event == nullptr || event->GetType() != 9500)
+    if (event == nullptr || event->GetType() != DrxEventType::kKeyFactController)
         return;
     try {
         Reset(false);
@@ -442,7 +442,7 @@ int CContentSelectionListCtrl::CCharacterDataSource::Reset(bool)
     m_bLoaded = true;
     SortByColumn(m_nSortColumn, m_bAscending);
     if (!m_bListening) {
-        for (int32_t code : {9, 11, 13})
+        for (int32_t code : {DrxEventCode::kDeleted, DrxEventCode::kAdded, DrxEventCode::kChanged})
             (void)Subscribe(kEventType, code);  // always true
         m_bListening = true;
     }
@@ -456,14 +456,14 @@ void CContentSelectionListCtrl::CCharacterDataSource::Consume(CDrxEvent* event)
         return;
     const uint32_t id = uint32_t(character->m_nCharacterId);
     const int32_t code = event->GetCode();
-    if (code == 9) {
+    if (code == DrxEventCode::kDeleted) {
         if (m_entries.Remove(id))
             m_pCallback->Refresh();
         return;
     }
     const bool listed = m_entries.FindIndex(id) != CCharacterDisplayInfoVector::kNotFound;
     // An addition of a character already listed has nothing to add.
-    if ((code != 11 && code != 13) || (code == 11 && listed))
+    if ((code != DrxEventCode::kAdded && code != DrxEventCode::kChanged) || (code == DrxEventCode::kAdded && listed))
         return;
     CBinderDB* db = m_pCallback->GetDatabase();
     if (db == nullptr)
@@ -581,7 +581,7 @@ int CContentSelectionListCtrl::COutlineDataSource::Reset(bool)
     }
     m_entries.Sort(m_nSortColumn == 2 ? 1 : m_nSortColumn == 3 ? 2 : 0, m_bAscending);
     if (!m_bListening) {
-        for (int32_t code : {9, 11, 13})
+        for (int32_t code : {DrxEventCode::kDeleted, DrxEventCode::kAdded, DrxEventCode::kChanged})
             Subscribe(kEventType, code);
         m_bListening = true;
     }
@@ -594,7 +594,7 @@ void CContentSelectionListCtrl::COutlineDataSource::Consume(CDrxEvent* event)
     if (outline == nullptr || outline->m_nValue != kDataType || m_pCallback == nullptr)
         return;
     const uint32_t id = uint32_t(outline->m_nId);
-    if (event->GetCode() == 9) {
+    if (event->GetCode() == DrxEventCode::kDeleted) {
         if (m_entries.Remove(id))
             m_pCallback->Refresh();
         return;

@@ -155,7 +155,7 @@ private:
 class CContentSelectionListCtrl::CCharacterDataSource : public IVectorSortableDataSource, public CEventConsumer {
 public:
     static constexpr int kPersonImage = 7;
-    static constexpr int32_t kEventType = 9700;
+    static constexpr int32_t kEventType = DrxEventType::kCharacterController;
 
     CCharacterDataSource(IDataSourceCallback* callback, int image, bool activeOnly, int sortColumn, bool ascending);
 
@@ -187,7 +187,7 @@ private:
 // 30 in the value field: 11 added, 13 changed, 9 deleted).
 class CContentSelectionListCtrl::COutlineDataSource : public IVectorSortableDataSource, public CEventConsumer {
 public:
-    static constexpr int32_t kEventType = 10600;
+    static constexpr int32_t kEventType = DrxEventType::kOutline;
     static constexpr int32_t kDataType = 30;
 
     explicit COutlineDataSource(IDataSourceCallback* callback);

@@ -67,7 +67,7 @@ CAnnotCtlr::~CAnnotCtlr() {
 
 bool CAnnotCtlr::Initialize() {
     m_nCurrentAnnotation = 0;
-    for (int32_t code : {8, 9, 16, kCurrentChanged})
+    for (int32_t code : {DrxEventCode::kBeforeDelete, DrxEventCode::kDeleted, DrxEventCode::kUpdated, kCurrentChanged})
         RegisterEvent(kEventSource, code);
     Subscribe(ProjectEvent::kSource, ProjectEvent::kClosed);
     m_editedAnnotation.AnnotationId = kNoEditedAnnotation;

@@ -26,8 +26,8 @@ namespace bnd {
 
 class CAnnotCtlr : public CEventProducer, public CEventConsumer {
 public:
-    static constexpr int32_t kEventSource = 8400;
-    static constexpr int32_t kCurrentChanged = 1;
+    static constexpr int32_t kEventSource = DrxEventType::kAnnotationController;
+    static constexpr int32_t kCurrentChanged = DrxEventCode::kActivate;
 
     static CAnnotCtlr* GetInstance();
     static void DestroyInstance();

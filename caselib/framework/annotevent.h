@@ -12,10 +12,10 @@
 
 class CAnnotEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 1100;
-    static constexpr int32_t kDeleted = 9;
-    static constexpr int32_t kAdded = 11;
-    static constexpr int32_t kModified = 16;
+    static constexpr int32_t kType = DrxEventType::kAnnotation;
+    static constexpr int32_t kDeleted = DrxEventCode::kDeleted;
+    static constexpr int32_t kAdded = DrxEventCode::kAdded;
+    static constexpr int32_t kModified = DrxEventCode::kUpdated;
 
     explicit CAnnotEvent(int32_t code) : CDrxEvent(kType, code) {}
 

@@ -89,8 +89,8 @@ public:
 class CBinderAppManager : public CEventProducer {
 public:
     // Source and code of the application event (registered, never sent).
-    static constexpr int32_t kEventSource = 7700;
-    static constexpr int32_t kEventCode = 37;
+    static constexpr int32_t kEventSource = DrxEventType::kApplicationManager;
+    static constexpr int32_t kEventCode = DrxEventCode::kNotify;
 
     // Makes the manager on first use and initialises it; none when that
     // fails (the made object stays recorded).

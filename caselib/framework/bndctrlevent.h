@@ -27,10 +27,10 @@ public:
 
 // The project manager's event source and codes.
 namespace ProjectEvent {
-inline constexpr int32_t kSource = 7800;
-inline constexpr int32_t kOpened = 21;
-inline constexpr int32_t kClosed = 22;
-inline constexpr int32_t kClosing = 24;
+inline constexpr int32_t kSource = DrxEventType::kProjectManager;
+inline constexpr int32_t kOpened = DrxEventCode::kOpen;
+inline constexpr int32_t kClosed = DrxEventCode::kClose;
+inline constexpr int32_t kClosing = DrxEventCode::kAboutToClose;
 // Registered, never sent.
-inline constexpr int32_t kUnused11 = 11;
+inline constexpr int32_t kUnused11 = DrxEventCode::kAdded;
 }  // namespace ProjectEvent

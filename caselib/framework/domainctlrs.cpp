@@ -18,10 +18,10 @@ CTxCtlr* g_pTxCtlr = nullptr;
 CCaseInfoCtlr* g_pCaseInfoCtlr = nullptr;
 CUserCtlr* g_pUserCtlr = nullptr;
 
-constexpr int32_t kDatabaseSource = 3000;
-constexpr int32_t kDatabaseOpened = 21;
-constexpr int32_t kDatabaseClosed = 22;
-constexpr int32_t kUserTableSource = 4600;
+constexpr int32_t kDatabaseSource = DrxEventType::kCaseDatabase;
+constexpr int32_t kDatabaseOpened = DrxEventCode::kOpen;
+constexpr int32_t kDatabaseClosed = DrxEventCode::kClose;
+constexpr int32_t kUserTableSource = BinderDBEvent::TypeOfTable(bndSchema::kQvUser);
 
 }  // namespace
 
@@ -49,7 +49,8 @@ void CTxCtlr::DestroyInstance() {
 CTxCtlr::~CTxCtlr() { UnregisterAll(); }
 
 bool CTxCtlr::Initialize() {
-    for (int32_t code : {16, 8, 9, 28, 10, 11})
+    for (int32_t code : {DrxEventCode::kUpdated, DrxEventCode::kBeforeDelete, DrxEventCode::kDeleted,
+                         DrxEventCode::kClosing, DrxEventCode::kBeforeAdd, DrxEventCode::kAdded})
         RegisterEvent(kEventSource, code);
     CBndSessionMgr::SetTranscriptIdResolver([](const std::string& title) -> int32_t {
         return g_pTxCtlr ? static_cast<int32_t>(g_pTxCtlr->GetTranscriptId(title)) : 0;
@@ -187,7 +188,7 @@ void CUserCtlr::DestroyInstance() {
 CUserCtlr::~CUserCtlr() { UnsubscribeAll(); }
 
 bool CUserCtlr::Initialize() {
-    for (int32_t code : {11, 9, 16})
+    for (int32_t code : {DrxEventCode::kAdded, DrxEventCode::kDeleted, DrxEventCode::kUpdated})
         Subscribe(kUserTableSource, code);
     Subscribe(kDatabaseSource, kDatabaseOpened);
     Subscribe(kDatabaseSource, kDatabaseClosed);

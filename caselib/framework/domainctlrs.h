@@ -30,7 +30,7 @@ namespace bnd {
 
 class CTxCtlr : public CEventProducer, public CBinderDBShell {
 public:
-    static constexpr int32_t kEventSource = 8100;
+    static constexpr int32_t kEventSource = DrxEventType::kTranscriptController;
 
     static CTxCtlr* GetInstance();
     static void DestroyInstance();
@@ -57,15 +57,15 @@ private:
 class CCaseInfoCtlrEvent : public CDrxEvent {
 public:
     explicit CCaseInfoCtlrEvent(std::optional<std::string> caseName = std::nullopt)
-        : CDrxEvent(9800, 13), m_caseName(std::move(caseName)) {}
+        : CDrxEvent(DrxEventType::kCaseInformation, DrxEventCode::kChanged), m_caseName(std::move(caseName)) {}
     std::optional<std::string> m_caseName;
 };
 
 class CCaseInfoCtlr : public CEventProducer, public CEventConsumer {
 public:
-    static constexpr int32_t kEventSource = 9800;
-    static constexpr int32_t kAutoTagSource = 17400;
-    static constexpr int32_t kChanged = 13;
+    static constexpr int32_t kEventSource = DrxEventType::kCaseInformation;
+    static constexpr int32_t kAutoTagSource = DrxEventType::kAutoTag;
+    static constexpr int32_t kChanged = DrxEventCode::kChanged;
     static constexpr uint32_t kSecureCaseBit = 2;
 
     static CCaseInfoCtlr* GetInstance();

@@ -48,7 +48,9 @@ CKeyFactCtlr::~CKeyFactCtlr() {
 }
 
 bool CKeyFactCtlr::Initialize() {
-    for (int32_t code : {1, 2, 10, 11, 12, 13, 8, 9})
+    for (int32_t code : {DrxEventCode::kActivate, DrxEventCode::kSelect, DrxEventCode::kBeforeAdd, DrxEventCode::kAdded,
+                         DrxEventCode::kBeforeChange, DrxEventCode::kChanged, DrxEventCode::kBeforeDelete,
+                         DrxEventCode::kDeleted})
         RegisterEvent(CKeyFactCtlrEvent::kType, code);
     SDLOG_DEBUG("CKeyFactCtlr Initialized");
     return true;

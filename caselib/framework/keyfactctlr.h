@@ -24,13 +24,13 @@ namespace bnd {
 
 class CKeyFactCtlrEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 9500;
+    static constexpr int32_t kType = DrxEventType::kKeyFactController;
     enum : int32_t {
         kListLostKeyFact = 4,
         kBeforeInsert = 10,
-        kInserted = 11,
+        kInserted = DrxEventCode::kAdded,
         kBeforeUpdate = 12,
-        kUpdated = 13,
+        kUpdated = DrxEventCode::kChanged,
         kAnnotationLink = 37,
     };
     // Values of a link event.

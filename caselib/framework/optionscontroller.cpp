@@ -11,8 +11,8 @@ namespace {
 
 ReportEventReader g_reportEventReader = nullptr;
 
-constexpr int32_t kReportEventSource = 9300;
-constexpr int32_t kReportEventCode = 37;
+constexpr int32_t kReportEventSource = DrxEventType::kReport;
+constexpr int32_t kReportEventCode = DrxEventCode::kNotify;
 
 template <class T, class Make>
 T* MadeAndLoaded(std::unique_ptr<T>& slot, Make make)

@@ -55,8 +55,8 @@ public:
 
 class COptionsControllerEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 9400;
-    static constexpr int32_t kCode = 37;
+    static constexpr int32_t kType = DrxEventType::kOptionsController;
+    static constexpr int32_t kCode = DrxEventCode::kNotify;
 
     COptionsControllerEvent(int32_t kind, int32_t detail) : CDrxEvent(kType, kCode), m_nKind(kind), m_nDetail(detail)
     {

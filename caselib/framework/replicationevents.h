@@ -15,8 +15,8 @@
 // item of the event, the one of an 11 or 13 as well.
 class CBinderDataUtilityEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 3900;
-    static constexpr int32_t kSeveralAdded = 41;
+    static constexpr int32_t kType = DrxEventType::kDataUtility;
+    static constexpr int32_t kSeveralAdded = DrxEventCode::kSeveralAdded;
     struct SItem {
         int32_t dataType;
         int32_t id;
@@ -38,7 +38,7 @@ public:
 // text (second).
 class CBinderDocumentCtrlEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 8200;
+    static constexpr int32_t kType = DrxEventType::kDocumentController;
     CBinderDocumentCtrlEvent(int32_t code, int32_t documentId, bool first = false, bool second = false)
         : CDrxEvent(kType, code), m_nDocumentId(documentId), m_bFirstState(first), m_bSecondState(second) {}
     int32_t m_nDocumentId;
@@ -49,7 +49,7 @@ public:
 // The character controller (9700): 11 added, 13 changed.
 class CCharacterCtlrEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 9700;
+    static constexpr int32_t kType = DrxEventType::kCharacterController;
     CCharacterCtlrEvent(int32_t code, int32_t characterId) : CDrxEvent(kType, code), m_nCharacterId(characterId) {}
     int32_t m_nCharacterId;
 };
@@ -57,7 +57,7 @@ public:
 // Transcript summaries (10500): 11 added, 13 changed, 9 deleted.
 class CQvSummaryCtlrEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 10500;
+    static constexpr int32_t kType = DrxEventType::kSummaryController;
     CQvSummaryCtlrEvent(int32_t code, int32_t summaryId) : CDrxEvent(kType, code), m_nSummaryId(summaryId) {}
     int32_t m_nSummaryId;
 };
@@ -65,7 +65,7 @@ public:
 // Smart tags (10900): 41 added, 39 removed, 9 deleted, each for a list.
 class CSmartTagEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 10900;
+    static constexpr int32_t kType = DrxEventType::kSmartTag;
     CSmartTagEvent(int32_t code, std::vector<int32_t> ids) : CDrxEvent(kType, code), m_ids(std::move(ids)) {}
     std::vector<int32_t> m_ids;
 };
@@ -73,7 +73,7 @@ public:
 // Character aliases (11000): 11 added, 13 changed.
 class CCharacterAliasEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 11000;
+    static constexpr int32_t kType = DrxEventType::kCharacterAlias;
     CCharacterAliasEvent(int32_t code, int32_t aliasId) : CDrxEvent(kType, code), m_nAliasId(aliasId) {}
     int32_t m_nAliasId;
 };
@@ -81,7 +81,7 @@ public:
 // Auto tags (17400): 11 added, 13 changed, 9 deleted.
 class CAutoTagEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 17400;
+    static constexpr int32_t kType = DrxEventType::kAutoTag;
     CAutoTagEvent(int32_t code, int32_t autoTagId) : CDrxEvent(kType, code), m_nAutoTagId(autoTagId) {}
     int32_t m_nAutoTagId;
 };

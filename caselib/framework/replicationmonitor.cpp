@@ -25,22 +25,31 @@ struct SSubscription {
 // Every (source, code) the monitor records from.
 // (17400, 9) is subscribed apart, at a priority of its own.
 constexpr SSubscription kSubscriptions[] = {
-    {1100, 11}, {1100, 16}, {1100, 9},
-    {3900, 11}, {3900, 13},
-    {8100, 11}, {8100, 16},
-    {8200, 11},
-    {8300, 11}, {8300, 13}, {8300, 9},
-    {8400, 16},
-    {9000, 11},
-    {9500, 11}, {9500, 13},
-    {9700, 11}, {9700, 13},
-    {9900, 11},
-    {10500, 11}, {10500, 13}, {10500, 9},
-    {10600, 11}, {10600, 13}, {10600, 47}, {10600, 9},
-    {10900, 41}, {10900, 39}, {10900, 9},
-    {11000, 11}, {11000, 13},
-    {17200, 11},
-    {17400, 11}, {17400, 13},
+    {DrxEventType::kAnnotation, DrxEventCode::kAdded}, {DrxEventType::kAnnotation, DrxEventCode::kUpdated},
+    {DrxEventType::kAnnotation, DrxEventCode::kDeleted},
+    {DrxEventType::kDataUtility, DrxEventCode::kAdded}, {DrxEventType::kDataUtility, DrxEventCode::kChanged},
+    {DrxEventType::kTranscriptController, DrxEventCode::kAdded},
+    {DrxEventType::kTranscriptController, DrxEventCode::kUpdated},
+    {DrxEventType::kDocumentController, DrxEventCode::kAdded},
+    {DrxEventType::kDataGroup, DrxEventCode::kAdded}, {DrxEventType::kDataGroup, DrxEventCode::kChanged},
+    {DrxEventType::kDataGroup, DrxEventCode::kDeleted},
+    {DrxEventType::kAnnotationController, DrxEventCode::kUpdated},
+    {DrxEventType::kResearchController, DrxEventCode::kAdded},
+    {DrxEventType::kKeyFactController, DrxEventCode::kAdded},
+    {DrxEventType::kKeyFactController, DrxEventCode::kChanged},
+    {DrxEventType::kCharacterController, DrxEventCode::kAdded},
+    {DrxEventType::kCharacterController, DrxEventCode::kChanged},
+    {DrxEventType::kPleadingController, DrxEventCode::kAdded},
+    {DrxEventType::kSummaryController, DrxEventCode::kAdded},
+    {DrxEventType::kSummaryController, DrxEventCode::kChanged},
+    {DrxEventType::kSummaryController, DrxEventCode::kDeleted},
+    {DrxEventType::kOutline, DrxEventCode::kAdded}, {DrxEventType::kOutline, DrxEventCode::kChanged},
+    {DrxEventType::kOutline, DrxEventCode::kContentUpdated}, {DrxEventType::kOutline, DrxEventCode::kDeleted},
+    {DrxEventType::kSmartTag, DrxEventCode::kSeveralAdded}, {DrxEventType::kSmartTag, DrxEventCode::kSeveralRemoved},
+    {DrxEventType::kSmartTag, DrxEventCode::kDeleted},
+    {DrxEventType::kCharacterAlias, DrxEventCode::kAdded}, {DrxEventType::kCharacterAlias, DrxEventCode::kChanged},
+    {DrxEventType::kIssue, DrxEventCode::kAdded},
+    {DrxEventType::kAutoTag, DrxEventCode::kAdded}, {DrxEventType::kAutoTag, DrxEventCode::kChanged},
 };
 constexpr int kAutoTagDeletedPriority = 7;
 
@@ -78,7 +87,7 @@ CReplicationMonitor::CReplicationMonitor(bool active, CBinderDB* db) : m_pDB(db)
         return;
     for (const SSubscription& s : kSubscriptions)
         Subscribe(s.source, s.code);
-    SubscribeWithPriority(CAutoTagEvent::kType, 9, kAutoTagDeletedPriority);
+    SubscribeWithPriority(CAutoTagEvent::kType, DrxEventCode::kDeleted, kAutoTagDeletedPriority);
 }
 
 CReplicationMonitor::~CReplicationMonitor()
@@ -210,31 +219,31 @@ void CReplicationMonitor::Consume(CDrxEvent* event)
     case CBinderDataUtilityEvent::kType:
         if (auto* e = dynamic_cast<CBinderDataUtilityEvent*>(event)) {
             const int32_t t = e->m_nDataType;
-            if (code == 11 && (t == kTranscripts || t == kDocuments || t == kType19 || t == kType20))
+            if (code == DrxEventCode::kAdded && (t == kTranscripts || t == kDocuments || t == kType19 || t == kType20))
                 MarkNew(t, e->m_nId);
-            else if (code == 13 && t == kDocuments)
+            else if (code == DrxEventCode::kChanged && t == kDocuments)
                 MarkUpdated(kDocuments, e->m_nId);
         }
         break;
-    case 8100:
+    case DrxEventType::kTranscriptController:
         if (auto* e = dynamic_cast<CBndCtrlEvent*>(event))
-            byCode(11, 16, kNone, kTranscripts, e->m_nId);
+            byCode(DrxEventCode::kAdded, DrxEventCode::kUpdated, kNone, kTranscripts, e->m_nId);
         break;
     case CBinderDocumentCtrlEvent::kType:
         if (auto* e = dynamic_cast<CBinderDocumentCtrlEvent*>(event))
-            byCode(11, kNone, kNone, kDocuments, e->m_nDocumentId);
+            byCode(DrxEventCode::kAdded, kNone, kNone, kDocuments, e->m_nDocumentId);
         break;
     case CGroupEvent::kType:
         if (auto* e = dynamic_cast<CGroupEvent*>(event))
             byCode(CGroupEvent::kAdded, CGroupEvent::kUpdated, CGroupEvent::kDeleted, kGroups, e->GetGroupId());
         break;
-    case 8400:
+    case DrxEventType::kAnnotationController:
         if (auto* e = dynamic_cast<CBndCtrlEvent*>(event))
-            byCode(kNone, 16, kNone, kAnnotations, e->m_nId);
+            byCode(kNone, DrxEventCode::kUpdated, kNone, kAnnotations, e->m_nId);
         break;
-    case 9000:
+    case DrxEventType::kResearchController:
         if (auto* e = dynamic_cast<CBndCtrlEvent*>(event))
-            byCode(11, kNone, kNone, kType20, e->m_nId);
+            byCode(DrxEventCode::kAdded, kNone, kNone, kType20, e->m_nId);
         break;
     case bnd::CKeyFactCtlrEvent::kType:
         if (auto* e = dynamic_cast<bnd::CKeyFactCtlrEvent*>(event))
@@ -244,36 +253,36 @@ void CReplicationMonitor::Consume(CDrxEvent* event)
     case CCharacterCtlrEvent::kType:
         // A character's update is not replicated.
         if (auto* e = dynamic_cast<CCharacterCtlrEvent*>(event))
-            byCode(11, kNone, kNone, kCharacters, e->m_nCharacterId);
+            byCode(DrxEventCode::kAdded, kNone, kNone, kCharacters, e->m_nCharacterId);
         break;
-    case 9900:
+    case DrxEventType::kPleadingController:
         if (auto* e = dynamic_cast<CBndCtrlEvent*>(event))
-            byCode(11, kNone, kNone, kType19, e->m_nId);
+            byCode(DrxEventCode::kAdded, kNone, kNone, kType19, e->m_nId);
         break;
     case CQvSummaryCtlrEvent::kType:
         if (auto* e = dynamic_cast<CQvSummaryCtlrEvent*>(event))
-            byCode(11, 13, 9, kSummaries, e->m_nSummaryId);
+            byCode(DrxEventCode::kAdded, DrxEventCode::kChanged, DrxEventCode::kDeleted, kSummaries, e->m_nSummaryId);
         break;
-    case 10600:
+    case DrxEventType::kOutline:
         if (auto* e = dynamic_cast<CBndCtrlEvent*>(event)) {
-            if (code == 47)
+            if (code == DrxEventCode::kContentUpdated)
                 MarkUpdated(e->m_nValue, e->m_nId);
             else
-                byCode(11, 13, 9, e->m_nValue, e->m_nId);
+                byCode(DrxEventCode::kAdded, DrxEventCode::kChanged, DrxEventCode::kDeleted, e->m_nValue, e->m_nId);
         }
         break;
     case CSmartTagEvent::kType:
         if (auto* e = dynamic_cast<CSmartTagEvent*>(event))
             for (int32_t id : e->m_ids) {
-                if (code == 41)
+                if (code == DrxEventCode::kSeveralAdded)
                     MarkNew(kSmartTags, id);
-                else if (code == 39 || code == 9)
+                else if (code == DrxEventCode::kSeveralRemoved || code == DrxEventCode::kDeleted)
                     MarkDeleted(source, kSmartTags, id);
             }
         break;
     case CCharacterAliasEvent::kType:
         if (auto* e = dynamic_cast<CCharacterAliasEvent*>(event))
-            byCode(11, 13, kNone, kCharacterAliases, e->m_nAliasId);
+            byCode(DrxEventCode::kAdded, DrxEventCode::kChanged, kNone, kCharacterAliases, e->m_nAliasId);
         break;
     case CIssueEvent::kType:
         if (auto* e = dynamic_cast<CIssueEvent*>(event))
@@ -281,7 +290,7 @@ void CReplicationMonitor::Consume(CDrxEvent* event)
         break;
     case CAutoTagEvent::kType:
         if (auto* e = dynamic_cast<CAutoTagEvent*>(event))
-            byCode(11, 13, 9, kAutoTags, e->m_nAutoTagId);
+            byCode(DrxEventCode::kAdded, DrxEventCode::kChanged, DrxEventCode::kDeleted, kAutoTags, e->m_nAutoTagId);
         break;
     default:
         break;

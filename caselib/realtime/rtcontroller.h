@@ -54,10 +54,10 @@ struct RtTranscriptRecord {
 // A realtime change of the event bus.
 class CRealTimeEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 8800;
-    static constexpr int32_t kRegistered = 33;
-    static constexpr int32_t kSessionEnded = 34;
-    static constexpr int32_t kChange = 37;
+    static constexpr int32_t kType = DrxEventType::kRealTime;
+    static constexpr int32_t kRegistered = DrxEventCode::kRegistered;
+    static constexpr int32_t kSessionEnded = DrxEventCode::kSessionEnded;
+    static constexpr int32_t kChange = DrxEventCode::kNotify;
 
     explicit CRealTimeEvent(int32_t code) : CDrxEvent(kType, code) {}
 
@@ -150,8 +150,8 @@ public:
 // its main window hands the server road its messages.
 class DOSSEL_EXPORT CQVRealTimeUICtlr : public CEventProducer, public CEventConsumer {
 public:
-    static constexpr int32_t kCaseEventSource = 7800;
-    static constexpr int32_t kCaseOpened = 21;
+    static constexpr int32_t kCaseEventSource = DrxEventType::kProjectManager;
+    static constexpr int32_t kCaseOpened = DrxEventCode::kOpen;
 
     static CQVRealTimeUICtlr* GetInstance();
     // The controller or none; never makes one.

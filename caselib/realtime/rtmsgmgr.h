@@ -28,8 +28,8 @@ public:
 
 class CRealTimeMessagingEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 9100;
-    static constexpr int32_t kCode = 37;
+    static constexpr int32_t kType = DrxEventType::kRealTimeMessaging;
+    static constexpr int32_t kCode = DrxEventCode::kNotify;
     // Kinds: 0 logged on (code 33), 1 a user joined, 2 a user left, 3 a
     // message arrived.
     CRealTimeMessagingEvent(int32_t code, int32_t kind) : CDrxEvent(kType, code), m_kind(kind) {}

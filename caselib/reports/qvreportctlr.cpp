@@ -116,7 +116,7 @@ bool CQVReportCtlr::DeleteReport(const std::string& reportGuid)
 }
 
 bool CQVReportCtlr::GenerateReportForDisplay(EReportType kind, const std::string& reportGuid, uint32_t startRow,
-                                             uint32_t endRow, uint32_t lastRow, uint32_t itemsPerPage,
+                                             uint32_t endRow, uint32_t /*lastRow*/, uint32_t itemsPerPage,
                                              CSearchResultSetFromDB* resultSet, CReportOptionsEx* options,
                                              std::string& htmlPath, CTXSessionMgr* sessions)
 {
@@ -130,12 +130,28 @@ bool CQVReportCtlr::GenerateReportForDisplay(EReportType kind, const std::string
     EmptyTempImages(engine);
     htmlPath = engine.GetReportHtmlPath(reportGuid);
     const std::string xmlPath = engine.GetReportXmlPath(reportGuid);
-    if (!engine.GenerateReportXML(startRow, endRow, xmlPath, resultSet, GetReportSearchObject(), options, reportGuid,
-                                  false, false, false, false, false, kind == eReportTxSummary, sessions))
+    if (!engine.GenerateReportXML({.first = startRow,
+                                   .last = endRow,
+                                   .xmlPath = xmlPath,
+                                   .results = resultSet,
+                                   .searchEngine = GetReportSearchObject(),
+                                   .options = options,
+                                   .reportName = reportGuid,
+                                   .sessions = sessions,
+                                   .anyRange = kind == eReportTxSummary}))
         return false;
     const uint32_t total = resultSet ? resultSet->Count() : 0;
-    return engine.GenerateFinalReport(startRow, lastRow, total, kind, "result.xsl", xmlPath, htmlPath, *options,
-                                      itemsPerPage, false, false, nullptr, false, false, nullptr);
+    // The view's page size is the sheet's items per page, shown at full
+    // size; lastRow tells the remote server how far the report runs and is
+    // no page size here.
+    return engine.GenerateFinalReport({.firstItem = startRow,
+                                       .itemsPerPage = itemsPerPage,
+                                       .totalItems = total,
+                                       .reportType = kind,
+                                       .xslFile = "result.xsl",
+                                       .xmlPath = xmlPath,
+                                       .outputPath = htmlPath},
+                                      *options);
 }
 
 bool CQVReportCtlr::GenerateReportFile(EReportType kind, EReportSaveFileType saveType, const std::string& reportGuid,
@@ -158,10 +174,20 @@ bool CQVReportCtlr::GenerateReportFile(EReportType kind, EReportSaveFileType sav
     std::string tempOutput;
     bool result = false;
     const uint32_t rows = resultSet ? resultSet->Count() : 0;
-    if (engine.GenerateReportXML(0, rows ? rows - 1 : 0, xmlPath, resultSet, GetReportSearchObject(), options,
-                                 reportGuid, isXml, saveType == eSaveRtf || saveType == eSaveCsv, saveType == eSaveRtf,
-                                 saveType == eSaveCsv || saveType == eSaveTMPro, kind == eReportCaseTimeline,
-                                 kind == eReportTxSummary, sessions)) {
+    if (engine.GenerateReportXML({.first = 0,
+                                  .last = rows ? rows - 1 : 0,
+                                  .xmlPath = xmlPath,
+                                  .results = resultSet,
+                                  .searchEngine = GetReportSearchObject(),
+                                  .options = options,
+                                  .reportName = reportGuid,
+                                  .sessions = sessions,
+                                  .xmlOutput = isXml,
+                                  .rtfOrCsv = saveType == eSaveRtf || saveType == eSaveCsv,
+                                  .imagesAsHex = saveType == eSaveRtf,
+                                  .noImageSlices = saveType == eSaveCsv || saveType == eSaveTMPro,
+                                  .withKeyFactIds = kind == eReportCaseTimeline,
+                                  .anyRange = kind == eReportTxSummary})) {
         if (isXml)
             return true;
         const char* xsl = "result.xsl";
@@ -194,8 +220,19 @@ bool CQVReportCtlr::GenerateReportFile(EReportType kind, EReportSaveFileType sav
                 target = engine.GetReportFolder() + CBinderDB::CreateNewGuidString() + ".txt";
                 tempOutput = target;
             }
-            if (engine.GenerateFinalReport(0, rows, rows, kind, xsl, xmlPath, target, *options, 100, true, coverPage,
-                                           delimiters, useOutlineImages, isHtml, nullptr)) {
+            if (engine.GenerateFinalReport({.firstItem = 0,
+                                            .itemsPerPage = rows,
+                                            .totalItems = rows,
+                                            .reportType = kind,
+                                            .xslFile = xsl,
+                                            .xmlPath = xmlPath,
+                                            .outputPath = target,
+                                            .zoomPercent = 100,
+                                            .coverPage = coverPage,
+                                            .delimiters = delimiters,
+                                            .highlightOutlines = useOutlineImages,
+                                            .excludeAppLinks = isHtml},
+                                           *options)) {
                 if (saveType == eSaveWebArchive) {
                     // The archive is what was asked for; no archive, no result (an
                     // earlier file at the path is no answer).

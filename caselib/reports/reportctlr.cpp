@@ -95,21 +95,24 @@ void CReportCtlr::SetClock(Clock clock) { g_clock = clock ? clock : &SystemSecon
 CReportCtlr::CReportCtlr()
 {
     using namespace ReportHostEvent;
-    const int32_t controllerCodes[] = {9, 11, 13};
+    const int32_t controllerCodes[] = {DrxEventCode::kDeleted, DrxEventCode::kAdded, DrxEventCode::kChanged};
     Subscribe(BinderDBEvent::TypeOfTable(bndSchema::kTranscript), BinderDBEvent::kAfterUpdate);
-    for (int32_t code : {9, 11, 16})
-        SubscribeWithPriority(1100, code, 7);
-    for (int32_t code : {9, 11})
-        SubscribeWithPriority(8100, code, 7);
-    for (int32_t type : {8200, 9900, 9000, 9500, 9700})
+    for (int32_t code : {DrxEventCode::kDeleted, DrxEventCode::kAdded, DrxEventCode::kUpdated})
+        SubscribeWithPriority(DrxEventType::kAnnotation, code, 7);
+    for (int32_t code : {DrxEventCode::kDeleted, DrxEventCode::kAdded})
+        SubscribeWithPriority(DrxEventType::kTranscriptController, code, 7);
+    for (int32_t type : {DrxEventType::kDocumentController, DrxEventType::kPleadingController,
+                         DrxEventType::kResearchController, DrxEventType::kKeyFactController,
+                         DrxEventType::kCharacterController})
         for (int32_t code : controllerCodes)
             SubscribeWithPriority(type, code, 7);
-    for (int32_t code : {9, 39, 41, 43})
-        SubscribeWithPriority(10900, code, 7);
+    for (int32_t code :
+         {DrxEventCode::kDeleted, DrxEventCode::kSeveralRemoved, DrxEventCode::kSeveralAdded, DrxEventCode::kCode43})
+        SubscribeWithPriority(DrxEventType::kSmartTag, code, 7);
     for (int32_t code : controllerCodes)
-        Subscribe(10500, code);
+        Subscribe(DrxEventType::kSummaryController, code);
     SubscribeWithPriority(CIssueEvent::kType, CIssueEvent::kSorted, 7);
-    Subscribe(17400, 20);
+    Subscribe(DrxEventType::kAutoTag, DrxEventCode::kEnds);
     for (int32_t code : controllerCodes)
         SubscribeWithPriority(CWordIndexEvent::kType, code, 7);
     Subscribe(COptionsControllerEvent::kType, COptionsControllerEvent::kCode);
@@ -117,7 +120,7 @@ CReportCtlr::CReportCtlr()
     SubscribeWithPriority(kFullTextSearchType, kSearchEnds, 7);
     Subscribe(kQuillmarkUpdateType, kQuillmarkUpdateCode);
     // The host's tick carries any code.
-    for (int32_t code = 0; code < 100; ++code)
+    for (int32_t code = 0; code < DrxEventCode::kLimit; ++code)
         Subscribe(kTickType, code);
     RegisterEvent(CReportEvent::kType, CReportEvent::kCode);
     RegisterEvent(kFullTextSearchType, kSearchBegins);
@@ -233,17 +236,17 @@ void CReportCtlr::Consume(CDrxEvent* event)
             auto* change = dynamic_cast<CBinderDBEvent*>(event);
             if (change && change->GetDataKind() == 0)
                 MarkByContentType(0);
-        } else if (type == 1100) {
+        } else if (type == DrxEventType::kAnnotation) {
             if (HasOpenReports())
                 MarkKinds({eReportAllAnnotations, eReportQuickMarks, eReportIssues, eReportFullTextSearch,
                            eReportSearchHits, eReportAutoTag});
-        } else if (type == 8100) {
+        } else if (type == DrxEventType::kTranscriptController) {
             MarkByContentType(0);
-        } else if (type == 8200) {
+        } else if (type == DrxEventType::kDocumentController) {
             MarkByContentType(12);
-        } else if (type == 9900) {
+        } else if (type == DrxEventType::kPleadingController) {
             MarkByContentType(19);
-        } else if (type == 9000) {
+        } else if (type == DrxEventType::kResearchController) {
             MarkByContentType(20);
         } else if (type == CKeyFactCtlrEvent::kType) {
             auto* keyFact = dynamic_cast<CKeyFactCtlrEvent*>(event);
@@ -253,13 +256,13 @@ void CReportCtlr::Consume(CDrxEvent* event)
             auto* character = dynamic_cast<CCharacterCtlrEvent*>(event);
             if (!character || character->m_nCharacterId != -1)
                 MarkByContentType(22);
-        } else if (type == 10900) {
+        } else if (type == DrxEventType::kSmartTag) {
             MarkByContentType(33);
-        } else if (type == 10500) {
+        } else if (type == DrxEventType::kSummaryController) {
             MarkKinds({eReportTxSummary});
         } else if (type == CIssueEvent::kType) {
             MarkKinds({eReportAllAnnotations, eReportQuickMarks, eReportIssues});
-        } else if (type == 17400) {
+        } else if (type == DrxEventType::kAutoTag) {
             MarkKinds({eReportAutoTag});
         } else if (type == CWordIndexEvent::kType) {
             auto* index = dynamic_cast<CWordIndexEvent*>(event);

@@ -73,13 +73,13 @@ public:
 
 // The host's events the controller takes.
 namespace ReportHostEvent {
-inline constexpr int32_t kQuillmarkUpdateType = 17500;
-inline constexpr int32_t kQuillmarkUpdateCode = 16;
-inline constexpr int32_t kTickType = 20100;
+inline constexpr int32_t kQuillmarkUpdateType = DrxEventType::kQuillmarkUpdate;
+inline constexpr int32_t kQuillmarkUpdateCode = DrxEventCode::kUpdated;
+inline constexpr int32_t kTickType = DrxEventType::kHostTick;
 // The full-text search begins (19) and ends (20), sent by the controllers.
-inline constexpr int32_t kFullTextSearchType = 10100;
-inline constexpr int32_t kSearchBegins = 19;
-inline constexpr int32_t kSearchEnds = 20;
+inline constexpr int32_t kFullTextSearchType = DrxEventType::kFullTextSearch;
+inline constexpr int32_t kSearchBegins = DrxEventCode::kBegins;
+inline constexpr int32_t kSearchEnds = DrxEventCode::kEnds;
 }  // namespace ReportHostEvent
 
 // The host's citation-status update (17500, 16): the changes the update
@@ -95,7 +95,7 @@ public:
 // it: the character's id (-1: no one character).
 class DOSSEL_EXPORT CCharacterCtlrEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 9700;
+    static constexpr int32_t kType = DrxEventType::kCharacterController;
     CCharacterCtlrEvent(int32_t code, int32_t characterId) : CDrxEvent(kType, code), m_nCharacterId(characterId) {}
     int32_t m_nCharacterId;
 };

@@ -161,11 +161,24 @@ bool CReportCtlr::GenerateAndAnnounce(CSearchResultSetFromDB* resultSet, const s
     FillCommonOptions(&options);
     CReportEngineEx engine(db, reportGuid, nullptr, CReportEngineEx::GetProgramXmlFolder().c_str(), nullptr, false);
     const uint32_t rows = resultSet->Count();
-    if (!engine.GenerateReportXML(0, rows ? rows - 1 : 0, xmlPath, resultSet, GetReportSearchObject(), &options,
-                                  reportGuid, false, false, false, false, false, false, nullptr))
+    if (!engine.GenerateReportXML({.first = 0,
+                                   .last = rows ? rows - 1 : 0,
+                                   .xmlPath = xmlPath,
+                                   .results = resultSet,
+                                   .searchEngine = GetReportSearchObject(),
+                                   .options = &options,
+                                   .reportName = reportGuid}))
         return false;
-    if (!engine.GenerateFinalReport(0, rows, rows, kind, "result.xsl", xmlPath, htmlPath, options, 100, true,
-                                    options.display.bPrintCoverPage, nullptr, false, false, nullptr))
+    if (!engine.GenerateFinalReport({.firstItem = 0,
+                                     .itemsPerPage = rows,
+                                     .totalItems = rows,
+                                     .reportType = kind,
+                                     .xslFile = "result.xsl",
+                                     .xmlPath = xmlPath,
+                                     .outputPath = htmlPath,
+                                     .zoomPercent = 100,
+                                     .coverPage = options.display.bPrintCoverPage},
+                                    options))
         return false;
     RemoveFile(xmlPath);
     FireReportEvent(reportGuid, print ? kActionPrintReady : kActionHtmlReady, kind, htmlPath, {}, 0,

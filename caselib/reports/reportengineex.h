@@ -117,6 +117,45 @@ struct SSearchContextChoice {
 };
 SSearchContextChoice SearchContextFromOptions(const CReportContextOptions& context);
 
+// What GenerateReportXML writes: rows first..last of the result set (or,
+// with none, of the report table's rows of reportName) into xmlPath.
+struct SReportXmlRequest {
+    uint32_t first = 0;
+    uint32_t last = 0;
+    std::string xmlPath{};
+    CSearchResultSetFromDB* results = nullptr;  // not owned
+    std::shared_ptr<CSearchSD> searchEngine{};
+    CReportOptionsEx* options = nullptr;        // not owned
+    std::string reportName{};
+    CTXSessionMgr* sessions = nullptr;          // not owned
+    // The writer's switches. The first two say what the XML is for (the XML
+    // itself, RTF or CSV); the writer does not read them.
+    bool xmlOutput = false;
+    bool rtfOrCsv = false;
+    bool imagesAsHex = false;
+    bool noImageSlices = false;
+    bool withKeyFactIds = false;
+    bool anyRange = false;
+};
+
+// What GenerateFinalReport transforms, and the values BuildXslParams hands
+// the style sheet besides the options'.
+struct SFinalReportRequest {
+    uint32_t firstItem = 0;     // g_nStartItem
+    uint32_t itemsPerPage = 0;  // g_nItemsPerPage: a page break before every item that many on; 0 none
+    uint32_t totalItems = 0;    // g_nTotalItems
+    EReportType reportType = eReportCase;
+    std::string xslFile{};
+    std::string xmlPath{};
+    std::string outputPath{};
+    uint32_t zoomPercent = 100;  // g_nZoomPercent: the scale of page slices
+    bool coverPage = false;
+    const CReportDelimiters* delimiters = nullptr;  // not owned; none: the defaults
+    bool highlightOutlines = false;
+    bool excludeAppLinks = false;
+    const char* fieldSeparator = nullptr;  // none: the delimiters' separator
+};
+
 class CReportEngineEx : public CEventProducer {
 public:
     // reportFolder null or empty: the engine's own folder below the temporary
@@ -152,25 +191,12 @@ public:
     // statement.
     bool AddIssuesToTempTable(const CReportFilters& filters);
 
-    // The report result XML of rows first..last into xmlPath (see the
-    // writer for the switches: XML output, RTF or CSV, images as hex, no
-    // image slices, with key-fact ids, any range).
-    bool GenerateReportXML(uint32_t first, uint32_t last, const std::string& xmlPath,
-                           CSearchResultSetFromDB* results, std::shared_ptr<CSearchSD> searchEngine,
-                           CReportOptionsEx* options, std::string reportName, bool xmlOutput, bool rtfOrCsv,
-                           bool imagesAsHex, bool noImageSlices, bool withKeyFactIds, bool anyRange,
-                           CTXSessionMgr* sessions);
-    // The XML at xmlPath transformed with the XSL file into outputPath.
-    bool GenerateFinalReport(uint32_t firstItem, uint32_t itemsPerPage, uint32_t totalItems,
-                             EReportType reportType, const std::string& xslFile, const std::string& xmlPath,
-                             const std::string& outputPath, CReportOptionsEx& options, uint32_t zoomPercent,
-                             bool unused, bool coverPage, const CReportDelimiters* delimiters,
-                             bool highlightOutlines, bool excludeAppLinks, const char* fieldSeparator);
+    // The report result XML of the request's rows into its path.
+    bool GenerateReportXML(const SReportXmlRequest& request);
+    // The request's XML transformed with its XSL file into its output path.
+    bool GenerateFinalReport(const SFinalReportRequest& request, CReportOptionsEx& options);
     // The parameters GenerateFinalReport hands the transform.
-    CXslParamList BuildXslParams(uint32_t firstItem, uint32_t itemsPerPage, uint32_t totalItems,
-                                 EReportType reportType, CReportOptionsEx& options, uint32_t zoomPercent,
-                                 bool coverPage, const CReportDelimiters* delimiters, bool highlightOutlines,
-                                 bool excludeAppLinks, const char* fieldSeparator) const;
+    CXslParamList BuildXslParams(const SFinalReportRequest& request, CReportOptionsEx& options) const;
 
     // Removes the report folder and the GUID's rows; false when the delete
     // statement fails, and false with nothing touched for a GUID that is not

@@ -49,11 +49,14 @@ std::wstring WidePath(const std::string& path) {
 
 }  // namespace
 
-CXslParamList CReportEngineEx::BuildXslParams(uint32_t firstItem, uint32_t itemsPerPage, uint32_t totalItems,
-                                              EReportType reportType, CReportOptionsEx& options,
-                                              uint32_t zoomPercent, bool coverPage,
-                                              const CReportDelimiters* delimiters, bool highlightOutlines,
-                                              bool excludeAppLinks, const char* fieldSeparator) const {
+CXslParamList CReportEngineEx::BuildXslParams(const SFinalReportRequest& request, CReportOptionsEx& options) const {
+    const uint32_t firstItem = request.firstItem, itemsPerPage = request.itemsPerPage;
+    const uint32_t totalItems = request.totalItems, zoomPercent = request.zoomPercent;
+    const EReportType reportType = request.reportType;
+    const bool coverPage = request.coverPage, highlightOutlines = request.highlightOutlines;
+    const bool excludeAppLinks = request.excludeAppLinks;
+    const CReportDelimiters* delimiters = request.delimiters;
+    const char* fieldSeparator = request.fieldSeparator;
     const CReportDisplayOptions& o = options.display;
     const bool summary = reportType == eReportTxSummary;
     CXslParamList p;
@@ -168,17 +171,13 @@ CXslParamList CReportEngineEx::BuildXslParams(uint32_t firstItem, uint32_t items
     return p;
 }
 
-bool CReportEngineEx::GenerateFinalReport(uint32_t firstItem, uint32_t itemsPerPage, uint32_t totalItems,
-                                          EReportType reportType, const std::string& xslFile,
-                                          const std::string& xmlPath, const std::string& outputPath,
-                                          CReportOptionsEx& options, uint32_t zoomPercent, bool /*unused*/,
-                                          bool coverPage, const CReportDelimiters* delimiters,
-                                          bool highlightOutlines, bool excludeAppLinks, const char* fieldSeparator) {
+bool CReportEngineEx::GenerateFinalReport(const SFinalReportRequest& request, CReportOptionsEx& options) {
+    const std::string& xmlPath = request.xmlPath;
+    const std::string& outputPath = request.outputPath;
+    const std::string& xslFile = request.xslFile;
     CBinderXMLDoc xml;
     const bool loaded = xml.Load(xmlPath, true);
-    const CXslParamList params = BuildXslParams(firstItem, itemsPerPage, totalItems, reportType, options, zoomPercent,
-                                                coverPage, delimiters, highlightOutlines, excludeAppLinks,
-                                                fieldSeparator);
+    const CXslParamList params = BuildXslParams(request, options);
     int32_t created = eFileStreamOk;
     std::unique_ptr<IFileStreamSD> stream = CreateFileStreamSD(&created);
     if (!stream) {

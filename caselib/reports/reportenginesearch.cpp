@@ -254,11 +254,11 @@ CSearchResultSetFromDB* CReportEngineEx::TakeSearchResults() {
 
 // ---------------------------------------------------------------- result XML
 
-bool CReportEngineEx::GenerateReportXML(uint32_t first, uint32_t last, const std::string& xmlPath,
-                                        CSearchResultSetFromDB* results, std::shared_ptr<CSearchSD> searchEngine,
-                                        CReportOptionsEx* options, std::string reportName, bool /*xmlOutput*/,
-                                        bool /*rtfOrCsv*/, bool imagesAsHex, bool noImageSlices, bool withKeyFactIds,
-                                        bool anyRange, CTXSessionMgr* sessions) {
+bool CReportEngineEx::GenerateReportXML(const SReportXmlRequest& request) {
+    const uint32_t first = request.first, last = request.last;
+    const std::string& xmlPath = request.xmlPath;
+    const std::string& reportName = request.reportName;
+    CSearchResultSetFromDB* results = request.results;
     if (!m_pBinderDB)
         return false;
     // Without a search's set the rows are read from the report table.
@@ -270,11 +270,11 @@ bool CReportEngineEx::GenerateReportXML(uint32_t first, uint32_t last, const std
         results = own.get();
     }
     TReportRowSet<CSearchResultSetFromDB> rows(*results);
-    CReportWriter writer(m_pBinderDB, &rows, std::move(searchEngine), reportName, options, sessions);
+    CReportWriter writer(m_pBinderDB, &rows, request.searchEngine, reportName, request.options, request.sessions);
     writer.SetImageFolder(GetTempImagesFolder());
     writer.SetImageURLPrefix("./TempImages/");
-    writer.bEmbedImagesAsHex = imagesAsHex;
-    writer.bNoImageSlices = noImageSlices;
+    writer.bEmbedImagesAsHex = request.imagesAsHex;
+    writer.bNoImageSlices = request.noImageSlices;
     (void)SetupReportDirectories();
 
     CBinData buffer(kXmlGrowth);
@@ -282,7 +282,8 @@ bool CReportEngineEx::GenerateReportXML(uint32_t first, uint32_t last, const std
     const uint32_t count = last >= first ? last - first + 1 : 0;
     bool written = false;
     try {
-        written = writer.WriteXML(store, first, count, withKeyFactIds, anyRange, m_pProgress) && store.Ok();
+        written = writer.WriteXML(store, first, count, request.withKeyFactIds, request.anyRange, m_pProgress) &&
+                  store.Ok();
     } catch (CSDException* e) {
         SDLOG_ERROR("Failed to create XML file in CReportEngineEx.GenerateReportXML: " + e->GetError());
         e->Delete();

@@ -12,8 +12,8 @@
 
 class DOSSEL_EXPORT CReportEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 9300;
-    static constexpr int32_t kCode = 37;
+    static constexpr int32_t kType = DrxEventType::kReport;
+    static constexpr int32_t kCode = DrxEventCode::kNotify;
 
     explicit CReportEvent(const std::string& reportText);
     ~CReportEvent() override;

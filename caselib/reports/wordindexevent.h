@@ -29,7 +29,7 @@ enum EDocType : uint16_t {
 
 class DOSSEL_EXPORT CWordIndexEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kType = 9200;
+    static constexpr int32_t kType = DrxEventType::kWordIndex;
     enum ECode : int32_t {
         eCode8 = 8,
         eDocumentRemoved = 9,

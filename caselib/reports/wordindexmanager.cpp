@@ -121,16 +121,32 @@ CWordIndexManager::CWordIndexManager(CBinderDB* db, IWordIndexManagerDelegate* d
     : CWIBuildHost(background, shown), m_shell(db), m_pOwner(delegate), m_ownerThread(std::this_thread::get_id())
 {
     ReloadOptions();
-    for (int32_t code : {10, 11, 8, 9, 12, 13})
-        RegisterEvent(CWordIndexEvent::kType, code);
-    for (auto [type, code] : {std::pair{9400, 37}, {10100, 19}, {7800, 24}, {8100, 8}, {8200, 8}, {9000, 8}, {9900, 8}})
-        SubscribeWithPriority(type, code, 5);
-    for (auto [type, code] :
-         {std::pair{3900, 41}, {8100, 11}, {8100, 9}, {8200, 11}, {8200, 13}, {8200, 9}, {9000, 11}, {9000, 13}, {9000, 9},
-          {9900, 11}, {9900, 13}, {9900, 9}, {8300, 11}, {8300, 13}, {8300, 9}, {9600, 16}, {9600, 11}, {9600, 9},
-          {8400, 16}, {8400, 9}, {1100, 11}, {1100, 16}, {1100, 9}, {9500, 11}, {9500, 13}, {9500, 9}, {8600, 12},
-          {8600, 16}, {7800, 21}})
-        SubscribeWithPriority(type, code, 7);
+    namespace type = DrxEventType;
+    namespace code = DrxEventCode;
+    for (int32_t each : {code::kBeforeAdd, code::kAdded, code::kBeforeDelete, code::kDeleted, code::kBeforeChange,
+                         code::kChanged})
+        RegisterEvent(CWordIndexEvent::kType, each);
+    for (auto [t, c] :
+         {std::pair{type::kOptionsController, code::kNotify}, {type::kFullTextSearch, code::kBegins},
+          {type::kProjectManager, code::kAboutToClose}, {type::kTranscriptController, code::kBeforeDelete},
+          {type::kDocumentController, code::kBeforeDelete}, {type::kResearchController, code::kBeforeDelete},
+          {type::kPleadingController, code::kBeforeDelete}})
+        SubscribeWithPriority(t, c, 5);
+    for (auto [t, c] :
+         {std::pair{type::kDataUtility, code::kSeveralAdded}, {type::kTranscriptController, code::kAdded},
+          {type::kTranscriptController, code::kDeleted}, {type::kDocumentController, code::kAdded},
+          {type::kDocumentController, code::kChanged}, {type::kDocumentController, code::kDeleted},
+          {type::kResearchController, code::kAdded}, {type::kResearchController, code::kChanged},
+          {type::kResearchController, code::kDeleted}, {type::kPleadingController, code::kAdded},
+          {type::kPleadingController, code::kChanged}, {type::kPleadingController, code::kDeleted},
+          {type::kDataGroup, code::kAdded}, {type::kDataGroup, code::kChanged}, {type::kDataGroup, code::kDeleted},
+          {type::kOCRUI, code::kUpdated}, {type::kOCRUI, code::kAdded}, {type::kOCRUI, code::kDeleted},
+          {type::kAnnotationController, code::kUpdated}, {type::kAnnotationController, code::kDeleted},
+          {type::kAnnotation, code::kAdded}, {type::kAnnotation, code::kUpdated}, {type::kAnnotation, code::kDeleted},
+          {type::kKeyFactController, code::kAdded}, {type::kKeyFactController, code::kChanged},
+          {type::kKeyFactController, code::kDeleted}, {type::kTranscriptImport, code::kBeforeChange},
+          {type::kTranscriptImport, code::kUpdated}, {type::kProjectManager, code::kOpen}})
+        SubscribeWithPriority(t, c, 7);
     SubscribeWithPriority(CWordIndexEvent::kType, CWordIndexEvent::eReopenRequest, 3);
     if (CBinderDB* open = m_shell.GetBinderDB(0))
         m_pDBDelegate = std::make_unique<CQVWordIndexDBDelegate>(open);
@@ -875,14 +891,14 @@ namespace {
 int32_t ControllerDataType(int32_t source)
 {
     switch (source) {
-    case 8100:  // transcript controller
-    case 8600:  // transcript user interface
+    case DrxEventType::kTranscriptController:  // transcript controller
+    case DrxEventType::kTranscriptImport:  // transcript user interface
         return kDataTranscript;
     case CBinderDocumentCtrlEvent::kType:
         return kDataDocument;
-    case 9000:  // research controller
+    case DrxEventType::kResearchController:  // research controller
         return kDataResearch;
-    case 9900:  // pleading controller
+    case DrxEventType::kPleadingController:  // pleading controller
         return kDataPleading;
     default:
         return -1;
@@ -926,7 +942,7 @@ bool CWordIndexManager::ConsumeContent(CDrxEvent& event)
         first = item->m_bFlag;
         second = item->m_bSecondFlag;
     }
-    if (code == 8) {
+    if (code == DrxEventCode::kBeforeDelete) {
         RemoveAnnotationNotes(id, dataType);
         return true;
     }
@@ -934,12 +950,13 @@ bool CWordIndexManager::ConsumeContent(CDrxEvent& event)
         // A realtime transcript is the realtime session's to index.
         if (first)
             return true;
-        if ((source == 8100 && code == 9) || (source == 8600 && code == 12)) {
+        if ((source == DrxEventType::kTranscriptController && code == DrxEventCode::kDeleted) ||
+            (source == DrxEventType::kTranscriptImport && code == DrxEventCode::kBeforeChange)) {
             RemoveContent(id, dataType);
-        } else if (source == 8100 && code == 11) {
+        } else if (source == DrxEventType::kTranscriptController && code == DrxEventCode::kAdded) {
             AddContent(id, dataType);
             UpdatePer(m_options.UpdateIndexAfterImportingFiles, "eBinderTxCtlr:eItemPostAdd");
-        } else if (source == 8600 && code == 16) {
+        } else if (source == DrxEventType::kTranscriptImport && code == DrxEventCode::kUpdated) {
             AddContent(id, dataType);
             UpdatePer(m_options.UpdateIndexAfterUpdatingFiles, "eBinderTxUI:eUpdate");
         }
@@ -948,17 +965,17 @@ bool CWordIndexManager::ConsumeContent(CDrxEvent& event)
     // Documents, research and pleadings: an image without OCR text (first
     // set, second clear) is not in the index.
     switch (code) {
-    case 9:
+    case DrxEventCode::kDeleted:
         if (!first || second)
             RemoveContent(id, dataType);
         break;
-    case 11:
+    case DrxEventCode::kAdded:
         if (!first) {
             AddContent(id, dataType);
             UpdateDirectlyPer(m_options.UpdateIndexAfterImportingFiles);
         }
         break;
-    case 13:
+    case DrxEventCode::kChanged:
         if (first && !second)
             RemoveContent(id, dataType);
         else if (first)
@@ -976,7 +993,7 @@ void CWordIndexManager::ConsumeKeyFact(CKeyFactCtlrEvent& event)
     if (id == -1)
         return;
     switch (event.GetCode()) {
-    case 9:
+    case DrxEventCode::kDeleted:
         RemoveIndexDocument(id, NDocumentsTbl::eKeyFact);
         break;
     case CKeyFactCtlrEvent::kInserted:
@@ -1020,13 +1037,13 @@ void CWordIndexManager::Consume(CDrxEvent* event)
             return;
         }
         const int32_t type = event->GetType(), code = event->GetCode();
-        if (type == 7800 && code == 21) {
+        if (type == DrxEventType::kProjectManager && code == DrxEventCode::kOpen) {
             DoNewProjectCheck();
-        } else if (type == 7800 && code == 24) {
+        } else if (type == DrxEventType::kProjectManager && code == DrxEventCode::kAboutToClose) {
             auto* closing = dynamic_cast<CBndCtrlEvent*>(event);
             CloseSequence(closing && closing->m_bFlag);
         } else if (auto* annotation = dynamic_cast<CAnnotEvent*>(event);
-                   annotation && (type == CAnnotEvent::kType || type == 8400)) {
+                   annotation && (type == CAnnotEvent::kType || type == DrxEventType::kAnnotationController)) {
             ConsumeAnnotation(*annotation);
         } else if (auto* group = dynamic_cast<CGroupEvent*>(event); group && type == CGroupEvent::kType) {
             ConsumeGroup(*group);
@@ -1038,7 +1055,7 @@ void CWordIndexManager::Consume(CDrxEvent* event)
         } else if (auto* items = dynamic_cast<CBinderDataUtilityEvent*>(event);
                    items && type == CBinderDataUtilityEvent::kType) {
             ConsumeDataUtility(*items);
-        } else if (type == 9600 && code == 16) {
+        } else if (type == DrxEventType::kOCRUI && code == DrxEventCode::kUpdated) {
             // An OCR run ended (the OCR front end's event, read by its
             // source and code alone).
             UpdatePer(m_options.UpdateIndexAfterImportingFiles, "eOCRUIManager:eUpdate");
@@ -1046,7 +1063,7 @@ void CWordIndexManager::Consume(CDrxEvent* event)
                    options && type == COptionsControllerEvent::kType) {
             if (options->m_nKind == EOptionKind::kSearch)
                 ReloadOptions();
-        } else if (type == 10100 && code == 19) {
+        } else if (type == DrxEventType::kFullTextSearch && code == DrxEventCode::kBegins) {
             if (m_options.UpdateIndexBeforeFullTextSearch)
                 UpdateIndexFor("eFullTextSearchEvent:eBegin", false, false, true, false);
         }

@@ -53,7 +53,8 @@ public:
     // The event that names a document being removed, and its sources in
     // the order the controller subscribes.
     static constexpr int32_t kDocumentClosingCode = DrxEventCode::kClosing;
-    static constexpr int32_t kClosingSources[] = {9000, 9900, 8200};
+    static constexpr int32_t kClosingSources[] = {DrxEventType::kResearchController, DrxEventType::kPleadingController,
+                                                  DrxEventType::kDocumentController};
     // Only bundle documents are drawn.
     static constexpr int32_t kDocumentDataType = CPubDataTypes::Document;
     // The hidden window's size and control id.

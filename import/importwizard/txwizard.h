@@ -50,9 +50,9 @@ inline constexpr const char* kTxiNetworkWrite =
     "or user, or you do not have permission to write to the shared network folder.";
 
 // Events of the wizard (source 12900).
-inline constexpr int32_t kImpWizEventType = 12900;
-inline constexpr int32_t kImpWizEventDrop = 13;
-inline constexpr int32_t kImpWizEventCancel = 23;
+inline constexpr int32_t kImpWizEventType = DrxEventType::kImportWizard;
+inline constexpr int32_t kImpWizEventDrop = DrxEventCode::kChanged;
+inline constexpr int32_t kImpWizEventCancel = DrxEventCode::kCancel;
 
 // The event the wizard sends: three texts, numbers and flags, all empty.
 class CImpWizEvent : public CDrxEvent {

@@ -99,8 +99,8 @@ public:
     static constexpr int kIdCancel = 2;
     static constexpr int kIdHelp = 9;
     static constexpr int kIdApply = 6938;
-    static constexpr int kEventApplied = 13;
-    static constexpr int kEventClosed = 22;
+    static constexpr int kEventApplied = DrxEventCode::kChanged;
+    static constexpr int kEventClosed = DrxEventCode::kClose;
     // The system command that asks for the active page's help.
     static constexpr int kScContextHelp = 0xF180;
 

@@ -14,11 +14,11 @@
 class CPreviewHandler;
 
 namespace PageSetupEvent {
-inline constexpr int32_t kApplied = 13;
-inline constexpr int32_t kRequest = 21;
-inline constexpr int32_t kClosed = 22;
+inline constexpr int32_t kApplied = DrxEventCode::kChanged;
+inline constexpr int32_t kRequest = DrxEventCode::kOpen;
+inline constexpr int32_t kClosed = DrxEventCode::kClose;
 // The page setup a preview of print type 24 asks for.
-inline constexpr int32_t kPrintType24 = 15500;
+inline constexpr int32_t kPrintType24 = DrxEventType::kPageSetupPrintType24;
 }  // namespace PageSetupEvent
 
 // A preview's request that names the handler it shows (not owned; it lives

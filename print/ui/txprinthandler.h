@@ -137,9 +137,9 @@ public:
     std::string ConsumerName() const override { return "CTXAndCoverPrintHandler"; }
     int GetCoverSheets() const { return m_nCoverSheets; }
 
-    static constexpr int kFullSizeSetupChanged = 14100;
-    static constexpr int kCondensedSetupChanged = 14200;
-    static constexpr int kSetupChangedCode = 13;
+    static constexpr int kFullSizeSetupChanged = DrxEventType::kPageSetupFullSize;
+    static constexpr int kCondensedSetupChanged = DrxEventType::kPageSetupCondensed;
+    static constexpr int kSetupChangedCode = DrxEventCode::kChanged;
 
 protected:
     // The cover part: its sheets and one of them drawn.

@@ -466,7 +466,7 @@ CPVXWIPrintHandler::CPVXWIPrintHandler(CTXFile* file, std::shared_ptr<IWIWordLis
     m_nStoredPrintType = kPrintTypeCover;
     // The cover part is no handler of its own to the program.
     printstate::SetCurrentPrintSetup(m_pSetup);
-    Subscribe(DrxEventType::kPageSetupWordIndex, 13);
+    Subscribe(DrxEventType::kPageSetupWordIndex, DrxEventCode::kChanged);
     if (!m_pFile)
         return;
     SetDocumentTitle(m_pFile->GetFileName());

@@ -72,8 +72,8 @@ SWIImageHighlight WIImageBox(const SWordWheelRow& row);
 // A reference was clicked: the item's local id and name; the value is -1.
 class CSimpleWordIndexControlEvent : public CDrxEvent {
 public:
-    static constexpr int32_t kSource = 300;
-    static constexpr int32_t kCode = 2;
+    static constexpr int32_t kSource = DrxEventType::kSimpleWordIndexControl;
+    static constexpr int32_t kCode = DrxEventCode::kSelect;
 
     CSimpleWordIndexControlEvent(int32_t localId, const std::string& itemName)
         : CDrxEvent(kSource, kCode), m_nLocalId(localId), m_strItemName(itemName)

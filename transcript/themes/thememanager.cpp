@@ -27,9 +27,9 @@ bool g_saveOnDestroy = false;
 
 // Setup events of other subsystems that the theme manager saves on; only
 // their numbers are known here.
-constexpr int32_t kOtherSetupEvent12200 = 12200;
-constexpr int32_t kOtherSetupEvent12700 = 12700;
-constexpr int32_t kOtherSetupEvent14800 = 14800;
+constexpr int32_t kOtherSetupEvent12200 = DrxEventType::kOtherSetup12200;
+constexpr int32_t kOtherSetupEvent12700 = DrxEventType::kOtherSetup12700;
+constexpr int32_t kOtherSetupEvent14800 = DrxEventType::kOtherSetup14800;
 
 // The events of the page-setup sheets and their neighbours that mean "a
 // print setup changed".

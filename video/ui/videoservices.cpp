@@ -15,8 +15,8 @@
 namespace {
 
 // The options controller's event: type 9400, code 37.
-constexpr int32_t kOptionsEventType = 9400;
-constexpr int32_t kOptionsEventCode = 37;
+constexpr int32_t kOptionsEventType = DrxEventType::kOptionsController;
+constexpr int32_t kOptionsEventCode = DrxEventCode::kNotify;
 
 class CBuiltInVideoServices : public IVideoServices {
 public:

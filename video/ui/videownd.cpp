@@ -137,7 +137,7 @@ bool CHistoricalVideoWnd::Create(QWidget* parent, int id)
     m_pTimer->setInterval(kVideoTimerMs);
     QObject::connect(m_pTimer, &QTimer::timeout, this, [this] { OnTimer(); });
     m_pTimer->start();
-    Subscribe(9400, 37);
+    Subscribe(DrxEventType::kOptionsController, DrxEventCode::kNotify);
     FireLocation(0, 0, 0, 0);
     return true;
 }

@@ -204,8 +204,8 @@ bool CPubOCRUIManager::Initialize()
     if (COCRManager::GetInstance() == nullptr)
         return false;
     RegisterEvent(COCRUIEvent::kType, COCRUIEvent::kRunEnded);
-    RegisterEvent(COCRUIEvent::kType, 11);
-    RegisterEvent(COCRUIEvent::kType, 9);
+    RegisterEvent(COCRUIEvent::kType, DrxEventCode::kAdded);
+    RegisterEvent(COCRUIEvent::kType, DrxEventCode::kDeleted);
     // After the bundle manager (priority 5), which inserts the new record on
     // this very event.
     SubscribeWithPriority(BundleEvent::kSourceDocuments, BundleEvent::kDocExhibitAdded, 7);

@@ -200,7 +200,7 @@ CKeyFactUIController::CKeyFactUIController()
 {
     Subscribe(ProjectEvent::kSource, ProjectEvent::kOpened);
     Subscribe(ProjectEvent::kSource, ProjectEvent::kClosed);
-    Subscribe(bnd::CKeyFactCtlrEvent::kType, 9);
+    Subscribe(bnd::CKeyFactCtlrEvent::kType, DrxEventCode::kDeleted);
     Subscribe(bnd::CKeyFactCtlrEvent::kType, bnd::CKeyFactCtlrEvent::kInserted);
 }
 
@@ -254,7 +254,7 @@ void CKeyFactUIController::Consume(CDrxEvent* event)
     auto* keyFact = dynamic_cast<bnd::CKeyFactCtlrEvent*>(event);
     if (!keyFact || !m_pKeyFacts)
         return;
-    if (event->GetCode() == 9) {
+    if (event->GetCode() == DrxEventCode::kDeleted) {
         auto found = std::find(m_pKeyFacts->begin(), m_pKeyFacts->end(), keyFact->m_nKeyFactId);
         if (found == m_pKeyFacts->end())
             return;

@@ -691,6 +691,33 @@ TEST_F(ReportCtlrTest, DisplayPageStaysForTheView)
     EXPECT_EQ(HtmlQuery(qvtest::ReadText(html), "count(//tr)"), "3");
 }
 
+// The view's page, through the program's own style sheet, breaks before
+// every itemsPerPage-th item of it; how far the report runs (lastRow) is no
+// page size.
+TEST_F(ReportCtlrTest, DisplayPageBreaksByItemsPerPage)
+{
+    fs::copy_file(std::string(QV_REPORT_XML_SOURCE) + "/result.xsl",
+                  CReportEngineEx::GetProgramXmlFolder() + "result.xsl", fs::copy_options::overwrite_existing);
+    const std::string guid = "{00000000-0000-0000-0000-0000000000d2}";
+    CReportOptionsEx options(eReportCase);
+    CReportFilters filters;
+    ASSERT_TRUE(m_ctlr->RunReport(eReportCase, guid, &options, &filters));
+    CSearchResultSetFromDB rows(&Db(), guid, ReportContentFilter::kNoContentFilter, false, false);
+    struct {
+        uint32_t lastRow, itemsPerPage;
+        const char* breaks;
+    } const cases[] = {{2, 100, "0"}, {3, 2, "1"}, {3, 1, "2"}};
+    for (const auto& c : cases) {
+        std::string html;
+        ASSERT_TRUE(m_ctlr->GenerateReportForDisplay(eReportCase, guid, 0, 2, c.lastRow, c.itemsPerPage, &rows,
+                                                     &options, html, nullptr));
+        const std::string page = qvtest::ReadText(html);
+        EXPECT_EQ(HtmlQuery(page, "count(//div[contains(concat(' ', @class, ' '), ' item ')])"), "3");
+        EXPECT_EQ(HtmlQuery(page, "count(//div[contains(concat(' ', @class, ' '), ' pagebreak ')])"), c.breaks)
+            << "last row " << c.lastRow << ", items per page " << c.itemsPerPage;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -220,8 +220,15 @@ TEST_F(ReportOutputsTest, XslParametersByKind) {
     delimiters.SetEmbeddedDelimiter2(';');
 
     // Kind 10: no general cover page, no sections, the summary's own values.
-    CXslParamList summary =
-        engine.BuildXslParams(1, 50, 120, eReportTxSummary, options, 75, true, &delimiters, true, false, nullptr);
+    CXslParamList summary = engine.BuildXslParams({.firstItem = 1,
+                                                   .itemsPerPage = 50,
+                                                   .totalItems = 120,
+                                                   .reportType = eReportTxSummary,
+                                                   .zoomPercent = 75,
+                                                   .coverPage = true,
+                                                   .delimiters = &delimiters,
+                                                   .highlightOutlines = true},
+                                                  options);
     EXPECT_EQ(Param(summary, "g_bCoverPage"), "0");
     EXPECT_EQ(Param(summary, "g_ShowReportBrokenIntoSections"), "0");
     EXPECT_EQ(Param(summary, "g_bTxSumCoverPage"), "1");
@@ -243,8 +250,13 @@ TEST_F(ReportOutputsTest, XslParametersByKind) {
     EXPECT_EQ(Param(summary, "g_szSearchColor"), "<none>");
 
     // Kind 12: no delimiter parameters at all.
-    CXslParamList timeline =
-        engine.BuildXslParams(1, 50, 120, eReportCaseTimeline, options, 100, true, &delimiters, false, false, nullptr);
+    CXslParamList timeline = engine.BuildXslParams({.firstItem = 1,
+                                                    .itemsPerPage = 50,
+                                                    .totalItems = 120,
+                                                    .reportType = eReportCaseTimeline,
+                                                    .coverPage = true,
+                                                    .delimiters = &delimiters},
+                                                   options);
     for (const char* name : {"g_szFieldDelimiter", "g_szFieldSeparator", "g_szEmbeddedDelimiter",
                              "g_szSubFieldDelimiter", "g_szRecordTerminator"})
         EXPECT_EQ(timeline.Count(name), 0u) << name;
@@ -255,15 +267,21 @@ TEST_F(ReportOutputsTest, XslParametersByKind) {
     // Kind 8: the case's auto-tag colour (red in the low byte) as #RRGGBB;
     // kind 13: no content label; a field separator text given wins.
     m_db.SetAutoTagColor(0x00332211);
-    CXslParamList autoTag =
-        engine.BuildXslParams(1, 1, 1, eReportAutoTag, options, 100, false, &delimiters, false, true, "|");
+    CXslParamList autoTag = engine.BuildXslParams({.firstItem = 1,
+                                                   .itemsPerPage = 1,
+                                                   .totalItems = 1,
+                                                   .reportType = eReportAutoTag,
+                                                   .delimiters = &delimiters,
+                                                   .excludeAppLinks = true,
+                                                   .fieldSeparator = "|"},
+                                                  options);
     EXPECT_EQ(Param(autoTag, "g_szSearchColor"), "#112233");
     EXPECT_EQ(Param(autoTag, "g_bExcludeAppLinks"), "1");
     EXPECT_EQ(autoTag.Count("g_szFieldSeparator"), 2u);
     EXPECT_EQ(Param(autoTag, "g_szFieldSeparator"), "|");
     EXPECT_EQ(Param(autoTag, "g_bCoverPage"), "0");
-    CXslParamList keyFacts =
-        engine.BuildXslParams(1, 1, 1, eReportKeyFacts, options, 100, false, nullptr, false, false, nullptr);
+    CXslParamList keyFacts = engine.BuildXslParams(
+        {.firstItem = 1, .itemsPerPage = 1, .totalItems = 1, .reportType = eReportKeyFacts}, options);
     EXPECT_EQ(Param(keyFacts, "g_bDoContentLabel"), "0");
     EXPECT_EQ(Param(keyFacts, "g_szReportType"), "Key Facts Report");
     EXPECT_EQ(keyFacts.Count("g_szFieldDelimiter"), 0u);
@@ -290,8 +308,14 @@ TEST_F(ReportOutputsTest, FinalReportTransform) {
     CReportOptionsEx options(eReportIssues);
     options.display.strTitle = "Smith <v> Jones";
     const std::string out = Path("r/report.html");
-    ASSERT_TRUE(engine.GenerateFinalReport(1, 10, 2, eReportIssues, "result.xsl", Path("r/report.xml"), out, options,
-                                           100, false, false, nullptr, false, false, nullptr));
+    ASSERT_TRUE(engine.GenerateFinalReport({.firstItem = 1,
+                                            .itemsPerPage = 10,
+                                            .totalItems = 2,
+                                            .reportType = eReportIssues,
+                                            .xslFile = "result.xsl",
+                                            .xmlPath = Path("r/report.xml"),
+                                            .outputPath = out},
+                                           options));
     auto xpath = [&](const std::string& expression) {
         auto text = qvtest::RunToolText({"xmllint", "--html", "--nonet", "--xpath", expression, out});
         if (text && !text->empty() && text->back() == '\n')
@@ -307,14 +331,26 @@ TEST_F(ReportOutputsTest, FinalReportTransform) {
     const std::string before = qvtest::ReadText(out);
     {
         qvtest::LogWatch log;
-        EXPECT_FALSE(engine.GenerateFinalReport(1, 10, 2, eReportIssues, "missing.xsl", Path("r/report.xml"), out,
-                                                options, 100, false, false, nullptr, false, false, nullptr));
+        EXPECT_FALSE(engine.GenerateFinalReport({.firstItem = 1,
+                                                 .itemsPerPage = 10,
+                                                 .totalItems = 2,
+                                                 .reportType = eReportIssues,
+                                                 .xslFile = "missing.xsl",
+                                                 .xmlPath = Path("r/report.xml"),
+                                                 .outputPath = out},
+                                                options));
         EXPECT_NE(log.Text().find("Make sure XSL file is in correct path"), std::string::npos);
     }
     {
         qvtest::LogWatch log;
-        EXPECT_FALSE(engine.GenerateFinalReport(1, 10, 2, eReportIssues, "broken.xsl", Path("r/report.xml"), out,
-                                                options, 100, false, false, nullptr, false, false, nullptr));
+        EXPECT_FALSE(engine.GenerateFinalReport({.firstItem = 1,
+                                                 .itemsPerPage = 10,
+                                                 .totalItems = 2,
+                                                 .reportType = eReportIssues,
+                                                 .xslFile = "broken.xsl",
+                                                 .xmlPath = Path("r/report.xml"),
+                                                 .outputPath = out},
+                                                options));
         EXPECT_NE(log.Text().find("Error in XSL transform in CReportEngineEx.GenerateFinalReport"),
                   std::string::npos);
     }
@@ -325,8 +361,14 @@ TEST_F(ReportOutputsTest, FinalReportTransform) {
             return std::unique_ptr<IFileStreamSD>();
         });
         qvtest::LogWatch log;
-        EXPECT_FALSE(engine.GenerateFinalReport(1, 10, 2, eReportIssues, "result.xsl", Path("r/report.xml"), out,
-                                                options, 100, false, false, nullptr, false, false, nullptr));
+        EXPECT_FALSE(engine.GenerateFinalReport({.firstItem = 1,
+                                                 .itemsPerPage = 10,
+                                                 .totalItems = 2,
+                                                 .reportType = eReportIssues,
+                                                 .xslFile = "result.xsl",
+                                                 .xmlPath = Path("r/report.xml"),
+                                                 .outputPath = out},
+                                                options));
         EXPECT_NE(log.Text().find("Unable to create IFileStreamSD instance in CReportCtlr.GenerateFinalReport with "
                                   "HRESULT -2147221164"),
                   std::string::npos);
@@ -346,14 +388,24 @@ TEST_F(ReportOutputsTest, FinalReportWriteFailureKeepsTheOldOutput) {
     {
         platform::fs::FaultyFileSystem faults;
         faults.FailNth(platform::fs::Op::Write, 1, ENOSPC);
-        EXPECT_FALSE(engine.GenerateFinalReport(1, 1, 1, eReportCase, "result.xsl", Path("r/report.xml"),
-                                                Path("r/report.csv"), options, 100, false, false, nullptr, false,
-                                                false, nullptr));
+        EXPECT_FALSE(engine.GenerateFinalReport({.firstItem = 1,
+                                                 .itemsPerPage = 1,
+                                                 .totalItems = 1,
+                                                 .reportType = eReportCase,
+                                                 .xslFile = "result.xsl",
+                                                 .xmlPath = Path("r/report.xml"),
+                                                 .outputPath = Path("r/report.csv")},
+                                                options));
     }
     EXPECT_EQ(qvtest::ReadText(Path("r/report.csv")), "old output");
-    ASSERT_TRUE(engine.GenerateFinalReport(1, 1, 1, eReportCase, "result.xsl", Path("r/report.xml"),
-                                           Path("r/report.csv"), options, 100, false, false, nullptr, false, false,
-                                           nullptr));
+    ASSERT_TRUE(engine.GenerateFinalReport({.firstItem = 1,
+                                            .itemsPerPage = 1,
+                                            .totalItems = 1,
+                                            .reportType = eReportCase,
+                                            .xslFile = "result.xsl",
+                                            .xmlPath = Path("r/report.xml"),
+                                            .outputPath = Path("r/report.csv")},
+                                           options));
     EXPECT_EQ(qvtest::ReadText(Path("r/report.csv")), "new output");
 }
 

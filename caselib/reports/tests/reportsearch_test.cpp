@@ -339,16 +339,26 @@ TEST_F(ReportSearchTest, WholeCaseReportToHtml) {
     ASSERT_EQ(engine.GetNextItemIndex(), 4u);
 
     const std::string xmlPath = engine.GetReportXmlPath("result");
-    ASSERT_TRUE(engine.GenerateReportXML(0, 3, xmlPath, nullptr, nullptr, &options, kSearchGuid, true, false, false,
-                                         false, false, false, nullptr));
+    ASSERT_TRUE(engine.GenerateReportXML({.first = 0,
+                                          .last = 3,
+                                          .xmlPath = xmlPath,
+                                          .options = &options,
+                                          .reportName = kSearchGuid,
+                                          .xmlOutput = true}));
     const std::string xml = qvtest::ReadText(xmlPath);
     ASSERT_TRUE(reptest::WellFormed(xml));
     EXPECT_EQ(reptest::XPath(xml, "count(//ResultItem)").value_or("?"), "4");
     EXPECT_EQ(reptest::XPath(xml, "string(/ReportResult/@GUID)").value_or("?"), kSearchGuid);
 
     const std::string html = engine.GetReportHtmlPath("result");
-    ASSERT_TRUE(engine.GenerateFinalReport(1, 50, 4, eReportCase, "result.xsl", xmlPath, html, options, 100, false,
-                                           false, nullptr, false, false, nullptr));
+    ASSERT_TRUE(engine.GenerateFinalReport({.firstItem = 1,
+                                            .itemsPerPage = 50,
+                                            .totalItems = 4,
+                                            .reportType = eReportCase,
+                                            .xslFile = "result.xsl",
+                                            .xmlPath = xmlPath,
+                                            .outputPath = html},
+                                           options));
     auto query = [&](const std::string& expression) {
         auto out = qvtest::RunToolText({"xmllint", "--html", "--nonet", "--xpath", expression, html});
         if (out && !out->empty() && out->back() == '\n')
@@ -364,12 +374,20 @@ TEST_F(ReportSearchTest, WholeCaseReportToHtml) {
     {
         platform::fs::FaultyFileSystem faults;
         faults.FailNth(platform::fs::Op::Write, 1, ENOSPC, "result.xml");
-        EXPECT_FALSE(engine.GenerateReportXML(0, 3, xmlPath, nullptr, nullptr, &options, kSearchGuid, true, false,
-                                              false, false, false, false, nullptr));
+        EXPECT_FALSE(engine.GenerateReportXML({.first = 0,
+                                               .last = 3,
+                                               .xmlPath = xmlPath,
+                                               .options = &options,
+                                               .reportName = kSearchGuid,
+                                               .xmlOutput = true}));
     }
     EXPECT_EQ(qvtest::ReadText(xmlPath), xml);
-    EXPECT_FALSE(engine.GenerateReportXML(0, 3, m_dir.Path() + "/missing/folder/result.xml", nullptr, nullptr,
-                                          &options, kSearchGuid, true, false, false, false, false, false, nullptr));
+    EXPECT_FALSE(engine.GenerateReportXML({.first = 0,
+                                           .last = 3,
+                                           .xmlPath = m_dir.Path() + "/missing/folder/result.xml",
+                                           .options = &options,
+                                           .reportName = kSearchGuid,
+                                           .xmlOutput = true}));
 }
 
 }  // namespace

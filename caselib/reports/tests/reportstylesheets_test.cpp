@@ -169,8 +169,17 @@ protected:
         // No style sheet folder: the case database finds the shipped one.
         CReportEngineEx engine(&m_db, kSheetReportGuid, folder.c_str(), nullptr, nullptr, false);
         const std::string out = folder + "report.html";
-        if (!engine.GenerateFinalReport(0, run.itemsPerPage, 9, kind, "result.xsl", kResultXmlFixtures + fixture, out, options,
-                                        run.zoom, false, run.coverPage, nullptr, run.outlines, false, nullptr))
+        if (!engine.GenerateFinalReport({.firstItem = 0,
+                                         .itemsPerPage = run.itemsPerPage,
+                                         .totalItems = 9,
+                                         .reportType = kind,
+                                         .xslFile = "result.xsl",
+                                         .xmlPath = kResultXmlFixtures + fixture,
+                                         .outputPath = out,
+                                         .zoomPercent = run.zoom,
+                                         .coverPage = run.coverPage,
+                                         .highlightOutlines = run.outlines},
+                                        options))
             return {};
         return out;
     }
@@ -371,9 +380,14 @@ TEST(ReportShipping, SetUpFindsTheShippedFilesWithoutAnOverride)
     for (const char* fixture : {"transcriptannotations.xml", "imagehits.xml"}) {
         SCOPED_TRACE(fixture);
         const std::string html = engine.GetReportHtmlPath(fixture);
-        ASSERT_TRUE(engine.GenerateFinalReport(0, 100, 1, eReportFullTextSearch, "result.xsl",
-                                               kResultXmlFixtures + fixture, html, options, 100, false, false,
-                                               nullptr, false, false, nullptr));
+        ASSERT_TRUE(engine.GenerateFinalReport({.firstItem = 0,
+                                                .itemsPerPage = 100,
+                                                .totalItems = 1,
+                                                .reportType = eReportFullTextSearch,
+                                                .xslFile = "result.xsl",
+                                                .xmlPath = kResultXmlFixtures + fixture,
+                                                .outputPath = html},
+                                               options));
         const std::string text = ReadFixtureText(html);
         static const std::regex kReference("(?:src=\"|background:url\\()\\./([^\")]+)");
         int references = 0;
@@ -476,8 +490,16 @@ TEST(ReportCsv, DelimitedRecordsReadBackByPythonsCsvReader)
         CReportEngineEx engine(&db, kSheetReportGuid, folder.c_str(), CReportEngineEx::GetProgramXmlFolder().c_str(),
                                nullptr, false);
         const std::string out = folder + "report.txt";
-        ASSERT_TRUE(engine.GenerateFinalReport(0, 100, 9, c.kind, "result-CSV.xsl", kResultXmlFixtures + c.fixture,
-                                               out, options, 100, false, true, &delimiters, false, false, nullptr));
+        ASSERT_TRUE(engine.GenerateFinalReport({.firstItem = 0,
+                                                .itemsPerPage = 100,
+                                                .totalItems = 9,
+                                                .reportType = c.kind,
+                                                .xslFile = "result-CSV.xsl",
+                                                .xmlPath = kResultXmlFixtures + c.fixture,
+                                                .outputPath = out,
+                                                .coverPage = true,
+                                                .delimiters = &delimiters},
+                                               options));
         EXPECT_NE(ReadFixtureText(out).find(c.terminator), std::string::npos);
         const std::string script = std::string("import csv,sys\n"
                                                "rows=csv.reader(open(sys.argv[1],newline='',encoding='utf-8'),"
@@ -550,8 +572,14 @@ TEST(ReportRtf, ReadBackByLibreOffice)
         CReportEngineEx engine(&db, kSheetReportGuid, folder.c_str(), CReportEngineEx::GetProgramXmlFolder().c_str(),
                                nullptr, false);
         const std::string out = folder + "report.rtf";
-        ASSERT_TRUE(engine.GenerateFinalReport(0, 100, 9, c.kind, "result-RTF.xsl", kResultXmlFixtures + c.fixture,
-                                               out, options, 100, false, false, nullptr, false, false, nullptr));
+        ASSERT_TRUE(engine.GenerateFinalReport({.firstItem = 0,
+                                                .itemsPerPage = 100,
+                                                .totalItems = 9,
+                                                .reportType = c.kind,
+                                                .xslFile = "result-RTF.xsl",
+                                                .xmlPath = kResultXmlFixtures + c.fixture,
+                                                .outputPath = out},
+                                               options));
         ASSERT_TRUE(qvtest::RunTool({"soffice", "--headless", "-env:UserInstallation=file://" + dir.Path() + "/profile",
                                      "--convert-to", "txt:Text (encoded):UTF8", "--outdir", folder, out}));
         std::string text = ReadFixtureText(folder + "report.txt");
@@ -611,8 +639,14 @@ TEST(ReportTmpro, KeyFactRecordsReadBackAsTabSeparated)
         CReportEngineEx engine(&db, kSheetReportGuid, folder.c_str(), CReportEngineEx::GetProgramXmlFolder().c_str(),
                                nullptr, false);
         const std::string out = folder + "report.txt";
-        ASSERT_TRUE(engine.GenerateFinalReport(0, 100, 9, c.kind, "result-TMPro.xsl", kResultXmlFixtures + c.fixture,
-                                               out, options, 100, false, false, nullptr, false, false, nullptr));
+        ASSERT_TRUE(engine.GenerateFinalReport({.firstItem = 0,
+                                                .itemsPerPage = 100,
+                                                .totalItems = 9,
+                                                .reportType = c.kind,
+                                                .xslFile = "result-TMPro.xsl",
+                                                .xmlPath = kResultXmlFixtures + c.fixture,
+                                                .outputPath = out},
+                                               options));
         const std::string text = ReadFixtureText(out);
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r'));
         const auto read = qvtest::RunToolText({"python3", "-c",
