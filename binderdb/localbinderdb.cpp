@@ -12,6 +12,7 @@
 #include "platform/fs/fs.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
 #include "util/xfilesys.h"
 #include "util/xmldoc.h"
 #include "util/db/dbconnparams.h"
@@ -168,7 +169,7 @@ CTXFile* CLocalBinderDB::GetTxFile(const std::string& id, int32_t dataType, CTXS
     const std::string path = GetTranscriptPath(id, false);
     if (path.empty())
         return nullptr;
-    CTXFile* file = sessionMgr->OpenSession(path);
+    CTXFile* file = OpenTranscriptForReading(sessionMgr, path).TakeFile();
     if (!file) {
         if (auto* realtime = dynamic_cast<IRunningRealtimeFiles*>(sessionMgr))
             file = realtime->GetRunningRealtimeFile(GetTranscriptPath(id, true));

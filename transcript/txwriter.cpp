@@ -13,6 +13,7 @@
 #include "transcript/txcrc.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 #include "util/guid.h"
@@ -666,7 +667,8 @@ bool RewriteTranscriptFile(const std::string& sourcePath, const CTranscriptKey& 
         return false;
     }
 
-    CTXFile* source = manager->OpenSession(sourcePath, oldPassword);
+    OpenTranscriptForReading reader(manager, sourcePath, oldPassword);
+    CTXFile* source = reader.File();
     if (source == nullptr) {
         XErrSetError("NOOPENSOURCE", "Could not open source transcript file.");
         return false;
@@ -674,10 +676,8 @@ bool RewriteTranscriptFile(const std::string& sourcePath, const CTranscriptKey& 
 
     XFileSys fs;
     std::string tempPath;
-    if (!fs.MakeUniqueTempFile("~pvx", tempPath)) {
-        (void)manager->CloseSession(source);  // closing a session cannot fail
+    if (!fs.MakeUniqueTempFile("~pvx", tempPath))
         return false;
-    }
 
     bool ok = true;
     if (readHeaderFirst) {
@@ -713,7 +713,7 @@ bool RewriteTranscriptFile(const std::string& sourcePath, const CTranscriptKey& 
         if (!ok)
             lumps.Close();
     }
-    (void)manager->CloseSession(source);  // closing a session cannot fail
+    reader.Close();
 
     if (ok) {
         aux.szPassword.Set(newPassword.Upper());

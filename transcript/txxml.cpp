@@ -6,6 +6,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "transcript/videosync.h"
 #include "util/bindata.h"
 #include "util/guid.h"
@@ -780,14 +781,14 @@ bool ExportTranscriptVideoXml(const std::string& videoPath, const std::string& c
     CTXSessionMgr* sessions = GetSessionManager();
     if (!sessions)
         return false;
-    CTXFile* transcript = sessions->OpenSession(transcriptPath, std::string());
+    OpenTranscriptForReading reader(sessions, transcriptPath);
+    CTXFile* transcript = reader.File();
     if (!transcript)
         return false;
 
     pqvc::CVidFile video;
     if (!video.Open(videoPath)) {
         // The store keeps its first failure; Ok() answers for the lot.
-        (void)sessions->CloseSession(transcript);
         return true;
     }
     bool ok = false;
@@ -817,6 +818,6 @@ bool ExportTranscriptVideoXml(const std::string& videoPath, const std::string& c
         }
     }
     video.Close();
-    (void)sessions->CloseSession(transcript);
+    reader.Close();
     return ok;
 }

@@ -13,6 +13,7 @@
 #include "search/searchsd.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
 #include "transcript/txtext.h"
 #include "util/xfilesys.h"
 
@@ -155,7 +156,8 @@ std::string CContentExcerptHandler::GetFormattedTranscriptText(uint32_t transcri
     }
     auto* files = dynamic_cast<CBinderContentFiles*>(m_pDB);
     const std::string path = files ? files->GetTranscriptPath(info.m_strGUID, info.m_bRealtime) : std::string();
-    CTXFile* transcript = path.empty() ? nullptr : m_pSessions->OpenSession(path);
+    OpenTranscriptForReading reader(m_pSessions, path);
+    CTXFile* transcript = reader.File();
     if (!transcript) {
         SDLOG_ERROR("bnd.CTxCtlr.GetTranscriptInfo() - Unable to locate transcript");
         return {};
@@ -164,11 +166,8 @@ std::string CContentExcerptHandler::GetFormattedTranscriptText(uint32_t transcri
         FormatTranscriptDate(static_cast<int32_t>(info.m_nDate >> 16), static_cast<int32_t>((info.m_nDate >> 8) & 0xFFu),
                              static_cast<int32_t>(info.m_nDate & 0xFFu));
     CTxClipboard clipboard;
-    std::string text = clipboard.FormatRangeText(*transcript, range, false, pageLineStyle, includeSource, lineBreaks,
-                                                 info.m_strName.c_str(), date.c_str());
-    if (!m_pSessions->CloseSession(transcript))
-        SDLOG_WARN("The transcript could not be given back to its session manager.");
-    return text;
+    return clipboard.FormatRangeText(*transcript, range, false, pageLineStyle, includeSource, lineBreaks,
+                                     info.m_strName.c_str(), date.c_str());
 }
 
 bool CContentExcerptHandler::GetExcerpt(CONTEXT_EXCERPT_PARAMS& request) {

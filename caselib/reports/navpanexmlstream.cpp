@@ -16,6 +16,7 @@
 #include "caselib/reports/reportresultsets.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
 #include "util/xmldoc.h"
 
 #include <algorithm>
@@ -394,7 +395,8 @@ std::shared_ptr<ITxLineText> CNavPaneXmlStream::OpenTranscriptLines(int32_t tran
         file = local->GetTxFile(info.m_strGUID, 0, m_pSessions);
     } else {
         const std::string path = local->GetTranscriptPath(info.m_strGUID, false);
-        file = path.empty() ? nullptr : m_pSessions->OpenSession(path);
+        // The lines below hold the session and give it back.
+        file = OpenTranscriptForReading(m_pSessions, path).TakeFile();
     }
     if (!file)
         return nullptr;

@@ -6,6 +6,7 @@
 #include "binderdb/transcriptsets.h"
 #include "caselib/realtime/mediasync.h"
 #include "transcript/sessionmgr.h"
+#include "transcript/txreader.h"
 
 #include <cctype>
 #include <strings.h>
@@ -215,7 +216,8 @@ bool CTranscriptDataHandler::SetTranscript(uint32_t transcriptId) {
     const CTranscriptInfo& info = set.GetTranscriptInfo();
     CBinderContentFiles* files = HandlerContentFiles(db);
     const std::string path = files ? files->GetTranscriptPath(info.m_strGUID, info.m_bRealtime) : std::string();
-    m_pFile = path.empty() ? nullptr : sessions->OpenSession(path);
+    // Held until CloseTranscript gives it back.
+    m_pFile = OpenTranscriptForReading(sessions, path).TakeFile();
     if (!m_pFile)
         RDH_LOG_ERROR("CTranscriptDataHandler::SetTranscript - Unable to load transcript file", "TranscriptDataHandler");
 

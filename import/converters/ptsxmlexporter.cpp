@@ -14,6 +14,7 @@
 #include "transcript/stream/auxdata.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "transcript/txxml.h"
 #include "util/bindata.h"
 #include "util/xerr.h"
@@ -297,8 +298,8 @@ CTXSessionMgr& ExporterSessions()
 bool CPtsXMLExporter::Export(const CTXAuxData& aux, const CTXVideoSourceMap& sources, const std::string& outputPath,
                              const std::string& xmlPath)
 {
-    CTXSessionMgr& sessions = ExporterSessions();
-    CTXFile* file = sessions.OpenSession(outputPath);
+    OpenTranscriptForReading reader(&ExporterSessions(), outputPath);
+    CTXFile* file = reader.File();
     if (file == nullptr) {
         XErrSetError("NOOPENSOURCE", "Could not open source transcript file.");
         return false;
@@ -306,7 +307,7 @@ bool CPtsXMLExporter::Export(const CTXAuxData& aux, const CTXVideoSourceMap& sou
     std::string document;
     CPtsXmlWriter writer(*file, aux, sources);
     const bool composed = writer.Compose(document);
-    (void)sessions.CloseSession(file);
+    reader.Close();
     if (!composed)
         return false;
     XFile out;

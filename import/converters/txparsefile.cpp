@@ -3,6 +3,7 @@
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "util/xerr.h"
 
 #include <algorithm>
@@ -31,7 +32,8 @@ bool CTXParseFile::Open(const std::string& name, uint32_t)
     m_lineIndex = 0;
     m_pageIndex = 0;
     m_pagesWithoutNumbers = 0;
-    m_session = m_sessions->OpenSession(name);
+    // Held until the destructor gives it back.
+    m_session = OpenTranscriptForReading(m_sessions, name).TakeFile();
     if (m_session == nullptr) {
         XErrSetError("TPF_SESSIONERR", "Could not get transcript file session.");
         return false;

@@ -7,6 +7,7 @@
 
 #include "shellbase/helpers.h"
 #include "transcript/shellservices.h"
+#include "transcript/txreader.h"
 
 #include <QCheckBox>
 
@@ -126,8 +127,7 @@ void CTXLengthPage::ShowPreview()
     // Shown again (the user stayed on the page): the hold on the file
     // before is given back first, so that every open has its one close.
     DestroyPreviewWindow();
-    CTXSessionMgr* manager = GetSessionManager();
-    CTXFile* file = manager != nullptr ? manager->OpenSession(path) : nullptr;
+    CTXFile* file = OpenTranscriptForReading(GetSessionManager(), path).TakeFile();
     if (file != nullptr) {
         // The control keeps the session from here on.
         m_preview->Create(m_frame, file, kPreviewCaption, rect, 0, 0, 0);

@@ -11,6 +11,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
+#include "transcript/txreader.h"
 #include "transcript/ui/passwordprompt.h"
 #include "util/messagebox.h"
 #include "util/pathfs.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -59,9 +59,7 @@ bool SrcFileExists(const std::string& path)
 
 int SrcRename(const std::string& from, const std::string& to)
 {
-    const NativePath a{StoredPath(from)};
-    const NativePath b{StoredPath(to)};
-    return std::rename(a.c_str(), b.c_str());
+    return pathfs::Rename(pathfs::FilePath(StoredPath(from)), pathfs::FilePath(StoredPath(to)));
 }
 
 CTXSessionMgr& SrcSessions()
@@ -290,7 +288,8 @@ bool ImportTranscriptFile(CTXImportWizard& wizard, STXImportSource& record, bool
         wizard.NotifyPasswordsRemoved();
 
     CTXSessionMgr& sessions = SrcSessions();
-    CTXFile* file = sessions.OpenSession(working);
+    OpenTranscriptForReading reader(&sessions, working);
+    CTXFile* file = reader.File();
     if (file == nullptr) {
         XErrShowMessage();
         return false;
@@ -328,7 +327,7 @@ bool ImportTranscriptFile(CTXImportWizard& wizard, STXImportSource& record, bool
             break;
         }
     }
-    (void)sessions.CloseSession(file);
+    reader.Close();
     wizard.m_nPageCount = pages;
     wizard.m_nLinesPerPage = linesPerPage;
     wizard.m_nStartPage = static_cast<int32_t>(sessions.GetPageNumber(working, 0, CTranscriptKey()));
@@ -533,8 +532,8 @@ std::string WriteQefVideoInfo(CTXImportWizard& wizard, STXImportSource& record)
     const std::string folder = wizard.m_pTempFolder ? wizard.m_pTempFolder->GetPath() : std::string();
     const bool ownVid = !folder.empty() && SrcFileExists(folder + "transcript.vid");
     if (!ownVid && !wizard.m_videoRefs.empty()) {
-        CTXSessionMgr& sessions = SrcSessions();
-        if (CTXFile* file = sessions.OpenSession(wizard.m_strOutputPath)) {
+        OpenTranscriptForReading reader(&SrcSessions(), wizard.m_strOutputPath);
+        if (CTXFile* file = reader.File()) {
             bool incomplete = false;
             for (const STXVideoReference& ref : wizard.m_videoRefs) {
                 const auto it = wizard.m_lineMap.find(ref.nAbsLine);
@@ -563,7 +562,7 @@ std::string WriteQefVideoInfo(CTXImportWizard& wizard, STXImportSource& record)
                 }
                 wizard.m_videoSources.emplace(ref.strName, entry);
             }
-            (void)sessions.CloseSession(file);
+            reader.Close();
             if (incomplete)
                 return std::string();
         }
@@ -662,11 +661,11 @@ bool ConvertPtf(CTXImportWizard& wizard, STXImportSource& record)
         for (const STXImportSource& s : wizard.m_sources) {
             if (s.nKind != kSrcParvex)
                 continue;
-            CTXSessionMgr& sessions = SrcSessions();
-            if (CTXFile* file = sessions.OpenSession(s.strSourcePath)) {
+            OpenTranscriptForReading reader(&SrcSessions(), s.strSourcePath);
+            if (reader.File() != nullptr) {
                 if (wizard.m_pfnAuxReader != nullptr)
                     wizard.m_pfnAuxReader(&wizard, wizard.m_hostUser, s.strSourcePath.c_str(), "", &wizard.m_aux, 1);
-                (void)sessions.CloseSession(file);
+                reader.Close();
                 int32_t notifySetting = 1;
                 wizard.GetInt("NotifyNotSigned", notifySetting, 1);
                 bool notify = notifySetting != 0;

@@ -8,6 +8,7 @@
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"
+#include "transcript/txreader.h"
 #include "transcript/txwriter.h"
 #include "util/guid.h"
 #include "util/messagebox.h"
@@ -476,16 +477,14 @@ std::string CTXImportWizard::WriteVideoXml(STXImportSource& record)
 {
     const std::string xml = ReplaceExtension(record.strOutputPath, ".xml");
     record.strVideoPath = xml;
-    CTXSessionMgr& sessions = Sessions();
-    CTXFile* file = sessions.OpenSession(record.strOutputPath);
-    if (file == nullptr) {
+    OpenTranscriptForReading reader(&Sessions(), record.strOutputPath);
+    if (reader.File() == nullptr) {
         record.strVideoPath.clear();
         return std::string();
     }
     CTXAuxData aux;
-    uint16_t option = 0;
-    (void)file->ReadHeader(aux, option, false);
-    (void)sessions.CloseSession(file);
+    (void)reader.ReadHeader(aux);
+    reader.Close();
     const bool existed = FileExists(xml);
     const bool ours = IsWrittenFile(xml);
     auto exporter = GetConverterFactory().MakeVideoXmlExporter();
@@ -516,15 +515,12 @@ std::string CTXImportWizard::CopyVideoXml()
 
 bool CTXImportWizard::ReadAuxData(const std::string& path, const std::string& password, CTXAuxData& aux, int32_t)
 {
-    CTXSessionMgr& sessions = Sessions();
-    CTXFile* file = sessions.OpenSession(path, CTranscriptKey(password));
-    if (file == nullptr)
+    OpenTranscriptForReading reader(&Sessions(), path, CTranscriptKey(password));
+    if (reader.File() == nullptr)
         return false;
-    uint16_t option = 0;
-    const bool read = file->ReadHeader(aux, option, false);
+    const bool read = reader.ReadHeader(aux);
     if (!password.empty())
         aux.szPassword = password.c_str();
-    (void)sessions.CloseSession(file);
     return read;
 }
 

@@ -69,10 +69,9 @@ std::string NotValidText(const std::string& path, bool envelopeFailed)
 void ReadAuxData(CTXSessionMgr& manager, const std::string& path, const CTranscriptKey& password,
                  const std::string& name, CTXAuxData& aux, uint16_t& hdrFtrOption)
 {
-    CTXFile* file = manager.OpenSession(path, password);
-    const bool read = file != nullptr && file->ReadHeader(aux, hdrFtrOption, false);
-    if (file != nullptr)
-        (void)manager.CloseSession(file);  // closing a session cannot fail
+    OpenTranscriptForReading reader(&manager, path, password);
+    const bool read = reader.File() != nullptr && reader.File()->ReadHeader(aux, hdrFtrOption, false);
+    reader.Close();
     if (!read)
         THROW_SD_EXCEPTION(kSDErrorGeneral, name.c_str(), "Failed to open transcript");
 }

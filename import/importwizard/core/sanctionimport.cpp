@@ -4,6 +4,7 @@
 #include "platform/fs/fs.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/stream/auxdata.h"
+#include "transcript/txreader.h"
 #include "transcript/txxml.h"
 #include "util/guid.h"
 
@@ -284,7 +285,8 @@ bool ImportSanctionDatabase(CTxImportDataList& sources, SSanctionImportContext& 
     sources.back().strVideoPath = xmlPath;
 
     aux.TxGuid = CreateGuid();
-    CTXFile* session = context.sessionMgr ? context.sessionMgr->OpenSession(workingPath) : nullptr;
+    OpenTranscriptForReading reader(context.sessionMgr, workingPath);
+    CTXFile* session = reader.File();
     bool ok = true;
     if (session && !videos.empty()) {
         ok = WriteSanctionXml(session, aux, xmlPath, videos, timed);
@@ -293,7 +295,5 @@ bool ImportSanctionDatabase(CTxImportDataList& sources, SSanctionImportContext& 
         else
             SDLogPPErrorF("Sanction import: cannot write %s", xmlPath.c_str());
     }
-    if (session)
-        (void)context.sessionMgr->CloseSession(session);
     return ok;
 }

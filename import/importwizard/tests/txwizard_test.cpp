@@ -854,6 +854,23 @@ TEST_F(PackageTest, ExchangePackageTextMembers)
         EXPECT_TRUE(Exists(sources[0].strSourcePath));
     }
     {
+        // The member is renamed through the file layer, so its failure is seen.
+        SCOPED_TRACE("Summation member that cannot be renamed");
+        const std::string package = Zip({{"transcript.txt", "<TRN>header\r\nline\r\n"}}, "stuck.qef");
+        auto wizard = MakeWizard();
+        CTxImportDataList sources(1);
+        sources[0].strSourcePath = package;
+        sources[0].nKind = kSrcExchange;
+        std::string path = package;
+        platform::fs::FaultyFileSystem faults([](const platform::fs::Call& call) {
+            return call.op == platform::fs::Op::Rename && call.target.ends_with("/transcript.trn")
+                       ? platform::fs::Fault::Error(EACCES)
+                       : platform::fs::Fault::None();
+        });
+        EXPECT_FALSE(wizard->ImportExchangeFile(path, sources));
+        EXPECT_EQ(XErrGetHandler()->GetMessage(), "Error extracting QEF file.");
+    }
+    {
         SCOPED_TRACE("PTF under a text name");
         const std::string package = Zip({{"transcript.txt", "begin=Head\r\ntype=ptf\r\nend=Head\r\n"}}, "ptf.qef");
         auto wizard = MakeWizard();
