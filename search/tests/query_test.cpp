@@ -779,6 +779,13 @@ TEST_F(QueryTest, ParsedTreesBindAsTheOperatorsRank)
     EXPECT_EQ(tree("\"a b c\" d"), "((a PH (b PH c)) OR d)");
     EXPECT_EQ(tree("cat / 5 dog"), "(cat W dog)");
     EXPECT_EQ(tree("a /5 b c"), "(a W (b OR c))");
+    // Words are formed as the indexer forms them: a dash ends a word, a
+    // lone hyphen does not.
+    EXPECT_EQ(tree("was--the"), "(was OR the)");
+    EXPECT_EQ(tree("Note---the"), "(note OR the)");
+    EXPECT_EQ(tree("well-known"), "wellknown");
+    EXPECT_EQ(tree("\"I was--the car\""), "(i PH (was PH (the PH car)))");
+    EXPECT_EQ(tree("was--&the"), "(was AND the)");
     EXPECT_EQ(engine.CountQueryTerms("\"red car\" boat"), 3u);
     EXPECT_EQ(engine.CountQueryTerms("cat &"), 0u);
     EXPECT_FALSE(engine.HasQueryOperators("red car"));
