@@ -21,7 +21,8 @@
 //     the transcript's most frequent three-word phrase. Target: each at
 //     most 1.5 times FTS5.
 // Three runs each, taking turns; median and spread (fastest-slowest).
-// Environment: QV_FIND_DIR (default $TMPDIR or /tmp) for the data.
+// Environment: QV_FIND_DIR (default $TMPDIR or /tmp) for the data,
+// QV_FIND_PROFILE_SECONDS (below).
 #include "bench_report.h"
 #include "peerindexes.h"
 
@@ -309,6 +310,13 @@ constexpr int kQueries = 3;
 
 void Register()
 {
+    // For profiling the finds alone: QV_FIND_PROFILE_SECONDS=s adds
+    // BM_ProfileFindOurs/k, each query run for s seconds once.
+    if (const char* s = std::getenv("QV_FIND_PROFILE_SECONDS"))
+        benchmark::RegisterBenchmark("BM_ProfileFindOurs", &BM_FindOurs)
+            ->DenseRange(0, kQueries - 1)
+            ->MinTime(std::atof(s))
+            ->Unit(benchmark::kMicrosecond);
     for (int k = 0; k < kQueries; ++k)
         for (auto [name, run] : {std::pair{"BM_FindOurs", &BM_FindOurs}, std::pair{"BM_FindFts5", &BM_FindFts5}})
             benchmark::RegisterBenchmark(name, run)

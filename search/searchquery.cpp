@@ -1260,25 +1260,50 @@ private:
                                 std::vector<const SQueryHit*>& out)
     {
         out.clear();
-        bool ordered = true, image = false;
+        bool image = false;
         const SQueryHit* before = nullptr;
+        // Where the order breaks: hits in word order are a run per word,
+        // each in document and position order.
+        thread_local std::vector<size_t> runStarts;
+        runStarts.clear();
         for (const SQueryHit& h : hits) {
             if (!keep[h.occ.docNumber])
                 continue;
             if (before != nullptr) {
                 const uint32_t d0 = before->occ.docNumber, d1 = h.occ.docNumber;
                 if (d0 > d1 || (d0 == d1 && before->occ.position > h.occ.position))
-                    ordered = false;
+                    runStarts.push_back(out.size());
             }
             image = image || IsImageHit(h.occ);
             out.push_back(&h);
             before = &h;
         }
-        if (!ordered)
-            std::sort(out.begin(), out.end(), [](const SQueryHit* a, const SQueryHit* b) {
-                const uint32_t da = a->occ.docNumber, db = b->occ.docNumber;
-                return da != db ? da < db : a->occ.position < b->occ.position;
-            });
+        if (runStarts.empty())
+            return image;
+        const auto byPlace = [](const SQueryHit* a, const SQueryHit* b) {
+            const uint32_t da = a->occ.docNumber, db = b->occ.docNumber;
+            return da != db ? da < db : a->occ.position < b->occ.position;
+        };
+        // A few ordered runs are merged, pairwise; many are sorted.
+        constexpr size_t kMergedRuns = 16;
+        if (runStarts.size() >= kMergedRuns) {
+            std::sort(out.begin(), out.end(), byPlace);
+            return image;
+        }
+        runStarts.insert(runStarts.begin(), 0);
+        runStarts.push_back(out.size());
+        while (runStarts.size() > 2) {
+            size_t kept = 0;
+            for (size_t k = 0; k + 2 < runStarts.size(); k += 2) {
+                std::inplace_merge(out.begin() + ptrdiff_t(runStarts[k]), out.begin() + ptrdiff_t(runStarts[k + 1]),
+                                   out.begin() + ptrdiff_t(runStarts[k + 2]), byPlace);
+                runStarts[kept++] = runStarts[k];
+            }
+            if ((runStarts.size() - 1) % 2 == 1)
+                runStarts[kept++] = runStarts[runStarts.size() - 2];
+            runStarts[kept++] = runStarts.back();
+            runStarts.resize(kept);
+        }
         return image;
     }
 

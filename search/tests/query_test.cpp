@@ -988,6 +988,44 @@ protected:
         hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
         return hits;
     }
+
+    std::vector<Hit> WordHits(const std::string& a) const
+    {
+        std::vector<Hit> hits;
+        for (size_t d = 0; d < docs.size(); ++d)
+            if (docs[d].words.count(a))
+                for (const auto& o : docs[d].words.at(a))
+                    hits.emplace_back(200 + uint32_t(d), o.position);
+        std::sort(hits.begin(), hits.end());
+        return hits;
+    }
+
+    // The phrase rule (next word, same or neighbouring line) on two sets of
+    // hits: both sides' hits that pair.
+    std::vector<Hit> PhrasePairs(const std::vector<Hit>& xs, const std::vector<Hit>& ys) const
+    {
+        std::vector<Hit> hits;
+        for (const auto& [dx, px] : xs)
+            for (const auto& [dy, py] : ys) {
+                if (dx != dy || px >= py)
+                    continue;
+                const uint32_t lx = (px >> 8) & 0xFF, ly = (py >> 8) & 0xFF;
+                if ((lx > ly ? lx - ly : ly - lx) > 1)
+                    continue;
+                size_t between = 0;
+                for (const auto& [word, at] : docs[dx - 200].words)
+                    if (word != "on")
+                        for (const auto& o : at)
+                            between += o.position > px && o.position < py;
+                if (between != 0)
+                    continue;
+                hits.emplace_back(dx, px);
+                hits.emplace_back(dy, py);
+            }
+        std::sort(hits.begin(), hits.end());
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        return hits;
+    }
 };
 
 TEST_P(QuerySweepTest, ProximityEqualsEveryPairTried)
@@ -1014,6 +1052,24 @@ TEST_P(QuerySweepTest, ProximityEqualsEveryPairTried)
             ASSERT_EQ(Run(phrase, hits), ESCR_OK);
             EXPECT_EQ(hits, Pairs(a, b, 1, true)) << phrase;
         }
+    EXPECT_GT(found, 0u);
+}
+
+// A phrase of three words pairs the first with the hits the last two
+// paired: the hits of a side made of two words, out of place order, are
+// put in order before they are paired.
+TEST_P(QuerySweepTest, ThreeWordPhrasesEqualEveryPairTried)
+{
+    size_t found = 0;
+    for (const char* a : {"ab", "cd", "ef", "gh"})
+        for (const char* b : {"ab", "cd", "ef", "gh"})
+            for (const char* c : {"ab", "cd", "gh"}) {
+                const std::string phrase = std::string("\"") + a + " " + b + " " + c + "\"";
+                std::vector<Hit> hits;
+                ASSERT_EQ(Run(phrase, hits), ESCR_OK) << phrase;
+                EXPECT_EQ(hits, PhrasePairs(WordHits(a), PhrasePairs(WordHits(b), WordHits(c)))) << phrase;
+                found += hits.size();
+            }
     EXPECT_GT(found, 0u);
 }
 
