@@ -793,7 +793,7 @@ public:
         std::vector<SQueryHit> r = Evaluate(term->right);
         switch (term->type) {
         case kTermAnd:
-            Intersect(l, r, out, out);
+            And(l, r, out);
             break;
         case kTermButNot: {
             const std::vector<uint8_t>& inRight = Documents(r, m_docsR);
@@ -1008,13 +1008,20 @@ private:
                     continue;
                 const uint64_t last = std::min<uint64_t>(look.lastRow, block->Count() - 1);
                 const auto* rows = reinterpret_cast<const SWordIndexRow*>(block->GetData());
-                if (look.firstRow <= last)
-                    Reserve(out, size_t(last - look.firstRow + 1));
+                if (look.firstRow > last)
+                    continue;
+                // Written in place and cut to what was kept: a frequent
+                // word's rows one push at a time cost more than the copy.
+                Reserve(out, size_t(last - look.firstRow + 1));
+                const size_t base = out.size();
+                out.resize(base + size_t(last - look.firstRow + 1));
+                SQueryHit* to = out.data() + base;
                 for (uint64_t i = look.firstRow; i <= last; ++i) {
                     const SWordIndexRow& row = rows[i];
                     if (InScope(row.docNumber))
-                        out.push_back({id, uint32_t(i), row});
+                        *to++ = {id, uint32_t(i), row};
                 }
+                out.resize(size_t(to - out.data()));
             }
         }
         // One word's rows come out ordered and each once.
@@ -1029,6 +1036,32 @@ private:
         for (const SQueryHit& h : hits)
             docs[uint32_t(h.occ.docNumber)] = 1;  // every hit is in scope, so inside
         return docs;
+    }
+
+    // An AND's hits: both sides' in the documents that hold both, the side
+    // whose hits come first in word and row order first, so that they
+    // stand in order already when each side is one word. Where every
+    // document of each side holds the other, as in a transcript's own
+    // index, a side is taken whole and only the other copied.
+    void And(std::vector<SQueryHit>& l, std::vector<SQueryHit>& r, std::vector<SQueryHit>& out)
+    {
+        const bool rightFirst = !l.empty() && !r.empty() &&
+                                (r.back().wordId != l.front().wordId ? r.back().wordId < l.front().wordId
+                                                                     : r.back().row < l.front().row);
+        std::vector<SQueryHit>& first = rightFirst ? r : l;
+        std::vector<SQueryHit>& second = rightFirst ? l : r;
+        const std::vector<uint8_t>& inFirst = Documents(first, m_docsL);
+        const std::vector<uint8_t>& inSecond = Documents(second, m_docsR);
+        auto whole = [](const std::vector<SQueryHit>& hits, const std::vector<uint8_t>& other) {
+            return std::all_of(hits.begin(), hits.end(), [&other](const SQueryHit& h) { return other[h.occ.docNumber] != 0; });
+        };
+        if (whole(first, inSecond) && whole(second, inFirst)) {
+            out.clear();
+            out.swap(first);
+            out.insert(out.end(), second.begin(), second.end());
+            return;
+        }
+        Intersect(first, second, out, out);
     }
 
     // Both sides' hits in the documents that hold both.
