@@ -18,8 +18,9 @@
 //     column), the places the user sees.
 //   - The queries: AND of two middling words (the friendly case), AND of two
 //     frequent words (the worst case: a sixth of the transcript's words),
-//     the transcript's most frequent three-word phrase. Target: each at
-//     most 1.5 times FTS5.
+//     a phrase of three words (the 200th most frequent run of three) and
+//     the most frequent one (the worst case). Target: each at most 1.5
+//     times FTS5.
 // Three runs each, taking turns; median and spread (fastest-slowest).
 // Environment: QV_FIND_DIR (default $TMPDIR or /tmp) for the data,
 // QV_FIND_PROFILE_SECONDS (below).
@@ -228,23 +229,34 @@ Indexes& TheIndexes()
         });
         auto at = [&](size_t r) { return ranked[std::min(r, ranked.size() - 1)]; };
         const auto f1 = at(2), f2 = at(5), m1 = at(300), m2 = at(600);
-        // The phrase: the most frequent run of three words of letters.
+        // The phrases: runs of three words of letters, the most frequent
+        // (the worst case) and the 200th most frequent.
         std::map<std::string, size_t> runs;
         const std::vector<std::string>& w = x.tokens.words;
-        auto letters = [&](size_t i) { return counts.count(w[i]) && std::all_of(w[i].begin(), w[i].end(), [](char c) { return c >= 'a' && c <= 'z'; }); };
+        auto letters = [&](size_t i) {
+            return std::all_of(w[i].begin(), w[i].end(), [](char c) { return c >= 'a' && c <= 'z'; });
+        };
         for (size_t i = 2; i < w.size(); ++i)
             if (letters(i - 2) && letters(i - 1) && letters(i))
                 ++runs[w[i - 2] + " " + w[i - 1] + " " + w[i]];
-        const auto phrase = *std::max_element(runs.begin(), runs.end(),
-                                              [](const auto& a, const auto& b) { return a.second < b.second; });
-        std::printf("phrase: \"%s\" (%zu)\n", phrase.first.c_str(), phrase.second);
+        std::vector<std::pair<size_t, std::string>> phrases;
+        for (const auto& [text, n] : runs)
+            phrases.emplace_back(n, text);
+        std::sort(phrases.begin(), phrases.end(), [](const auto& a, const auto& b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        });
+        const auto& top = phrases.front();
+        const auto& middling = phrases[std::min<size_t>(200, phrases.size() - 1)];
+        std::printf("phrases: \"%s\" (%zu), \"%s\" (%zu)\n", top.second.c_str(), top.first, middling.second.c_str(),
+                    middling.first);
         std::printf("query words: %s (%zu), %s (%zu), %s (%zu), %s (%zu); %zu tokens\n", f1.second.c_str(),
                     f1.first, f2.second.c_str(), f2.first, m1.second.c_str(), m1.first, m2.second.c_str(), m2.first,
                     x.tokens.words.size());
         x.queries = {
             {"AND, middling", m1.second + " & " + m2.second, Quoted(m1.second) + " AND " + Quoted(m2.second)},
             {"AND, frequent", f1.second + " & " + f2.second, Quoted(f1.second) + " AND " + Quoted(f2.second)},
-            {"phrase, three words", Quoted(phrase.first), Quoted(phrase.first)},
+            {"phrase of three", Quoted(middling.second), Quoted(middling.second)},
+            {"phrase, most frequent", Quoted(top.second), Quoted(top.second)},
         };
         return made;
     }();
@@ -306,7 +318,7 @@ void BM_FindFts5(benchmark::State& state)
     state.counters["hits"] = double(hits);
 }
 
-constexpr int kQueries = 3;
+constexpr int kQueries = 4;
 
 void Register()
 {
@@ -356,10 +368,10 @@ void Summary(const qvbench::SummaryReporter& r)
         const auto a = r.Find(ours);
         const auto b = r.Find(fts5);
         if (!a || !b) {
-            std::printf("%-20s (not run)\n", ix.queries[size_t(k)].label);
+            std::printf("%-22s (not run)\n", ix.queries[size_t(k)].label);
             continue;
         }
-        std::printf("%-20s ours %8.3f (%s)  FTS5 %8.3f (%s)  ratio %.2f (target <= 1.5)  hits %zu / %zu\n",
+        std::printf("%-22s ours %8.3f (%s)  FTS5 %8.3f (%s)  ratio %.2f (target <= 1.5)  hits %zu / %zu\n",
                     ix.queries[size_t(k)].label, *a / 1000, SpreadMs(ours).c_str(), *b / 1000,
                     SpreadMs(fts5).c_str(), qvbench::Ratio(*a, *b), g_hits["ours/" + std::to_string(k)],
                     g_hits["fts5/" + std::to_string(k)]);
