@@ -2134,11 +2134,28 @@ private:
                     m_nearDrive.push_back(k);
             }
         }
+        // A side of one word asked for before takes its kept places (placed
+        // now and kept when not yet), whatever the other side is: a
+        // phrase's outer pairing meets the same word again query after
+        // query beside hits made.
+        std::shared_ptr<const CSearchClient::SWordPlaces> keptD, keptO;
         if (placeAll) {
-            PlaceAmongWords(*wheel, drive, driveCount, m_rankD);
-            PlaceAmongWords(*wheel, other, otherCount, m_rankO);
-            rankD = m_rankD.data();
-            rankO = m_rankO.data();
+            if (askedD)
+                keptD = KeptPlaces(doc, drive, driveCount, speech, speechCount);
+            if (askedO)
+                keptO = KeptPlaces(doc, other, otherCount, speech, speechCount);
+            if (keptD && keptD->places.size() == driveCount) {
+                rankD = keptD->places.data();
+            } else {
+                PlaceAmongWords(*wheel, drive, driveCount, m_rankD);
+                rankD = m_rankD.data();
+            }
+            if (keptO && keptO->places.size() == otherCount) {
+                rankO = keptO->places.data();
+            } else {
+                PlaceAmongWords(*wheel, other, otherCount, m_rankO);
+                rankO = m_rankO.data();
+            }
         }
         // The wheel words the other side's hits stand at (each hit's bounds
         // and what lies between), a bit each: a drive hit with none set

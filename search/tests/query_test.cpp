@@ -214,6 +214,50 @@ protected:
         return stored;
     }
 
+    std::vector<Hit> WordHits(const std::string& a) const
+    {
+        std::vector<Hit> hits;
+        for (size_t d = 0; d < docs.size(); ++d)
+            if (docs[d].words.count(a))
+                for (const auto& o : docs[d].words.at(a))
+                    hits.emplace_back(localBase + uint32_t(d), o.position);
+        std::sort(hits.begin(), hits.end());
+        return hits;
+    }
+    // The local id of the first document.
+    uint32_t localBase = 200;
+
+    // The phrase rule (next word, same or neighbouring line) on two sets of
+    // hits: both sides' hits that pair.
+    std::vector<Hit> PhrasePairs(const std::vector<Hit>& xs, const std::vector<Hit>& ys) const
+    {
+        std::vector<Hit> hits;
+        for (const auto& [dx, px] : xs)
+            for (const auto& [dy, py] : ys) {
+                if (dx != dy || px >= py)
+                    continue;
+                // Lines are passages: neighbours are lines next in the document.
+                const std::vector<uint32_t>& lines = docs[dx - localBase].lines;
+                auto lineOf = [&](uint32_t position) {
+                    return std::find(lines.begin(), lines.end(), position & ~0xFFu) - lines.begin();
+                };
+                if (std::abs(lineOf(px) - lineOf(py)) > 1)
+                    continue;
+                size_t between = 0;
+                for (const auto& [word, at] : docs[dx - localBase].words)
+                    if (word != "on")
+                        for (const auto& o : at)
+                            between += o.position > px && o.position < py;
+                if (between != 0)
+                    continue;
+                hits.emplace_back(dx, px);
+                hits.emplace_back(dy, py);
+            }
+        std::sort(hits.begin(), hits.end());
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        return hits;
+    }
+
     static constexpr int32_t kAllKinds = 0x3F;
     qvtest::TempDir dir{"query-"};
     std::string base = dir.Path() + "\\ix\\";
@@ -989,43 +1033,7 @@ protected:
         return hits;
     }
 
-    std::vector<Hit> WordHits(const std::string& a) const
-    {
-        std::vector<Hit> hits;
-        for (size_t d = 0; d < docs.size(); ++d)
-            if (docs[d].words.count(a))
-                for (const auto& o : docs[d].words.at(a))
-                    hits.emplace_back(200 + uint32_t(d), o.position);
-        std::sort(hits.begin(), hits.end());
-        return hits;
-    }
 
-    // The phrase rule (next word, same or neighbouring line) on two sets of
-    // hits: both sides' hits that pair.
-    std::vector<Hit> PhrasePairs(const std::vector<Hit>& xs, const std::vector<Hit>& ys) const
-    {
-        std::vector<Hit> hits;
-        for (const auto& [dx, px] : xs)
-            for (const auto& [dy, py] : ys) {
-                if (dx != dy || px >= py)
-                    continue;
-                const uint32_t lx = (px >> 8) & 0xFF, ly = (py >> 8) & 0xFF;
-                if ((lx > ly ? lx - ly : ly - lx) > 1)
-                    continue;
-                size_t between = 0;
-                for (const auto& [word, at] : docs[dx - 200].words)
-                    if (word != "on")
-                        for (const auto& o : at)
-                            between += o.position > px && o.position < py;
-                if (between != 0)
-                    continue;
-                hits.emplace_back(dx, px);
-                hits.emplace_back(dy, py);
-            }
-        std::sort(hits.begin(), hits.end());
-        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-        return hits;
-    }
 };
 
 TEST_P(QuerySweepTest, ProximityEqualsEveryPairTried)
@@ -1290,6 +1298,26 @@ protected:
 TEST_P(QueryDenseSweepTest, DenseSidesEqualEveryPairTried)
 {
     ExpectEveryPairFound();
+}
+
+// Three-word phrases of dense words, each asked twice: the second time a
+// word's kept places pair it with the hits the inner pair made.
+TEST_P(QueryDenseSweepTest, DenseThreeWordPhrasesEqualEveryPairTried)
+{
+    localBase = 300;
+    size_t found = 0;
+    for (int ask = 0; ask < 2; ++ask)
+        for (const char* a : {"ab", "cd", "gh"})
+            for (const char* b : {"ab", "cd", "gh"})
+                for (const char* c : {"ab", "gh"}) {
+                    const std::string phrase = std::string("\"") + a + " " + b + " " + c + "\"";
+                    std::vector<Hit> hits;
+                    ASSERT_EQ(Run(phrase, hits), ESCR_OK) << phrase;
+                    EXPECT_EQ(hits, PhrasePairs(WordHits(a), PhrasePairs(WordHits(b), WordHits(c))))
+                        << phrase << " ask " << ask;
+                    found += hits.size();
+                }
+    EXPECT_GT(found, 0u);
 }
 
 // Dense sides that seldom meet: "ab" and "cd" each on every fourth line,
