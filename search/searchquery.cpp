@@ -914,6 +914,22 @@ private:
     // fault each few pages, where the rows are read at once. False when the
     // block is mapped already or the rows cannot be read so: the view then
     // serves.
+    // The hits of a word's count rows from block row first that lie in
+    // scope, written in place and cut to what was kept: a frequent word's
+    // rows one push at a time cost more than the copy.
+    void AppendInScope(std::vector<SQueryHit>& out, uint32_t id, uint64_t first, const SWordIndexRow* rows,
+                       size_t count) const
+    {
+        Reserve(out, count);
+        const size_t base = out.size();
+        out.resize(base + count);
+        SQueryHit* to = out.data() + base;
+        for (size_t k = 0; k < count; ++k)
+            if (InScope(rows[k].docNumber))
+                *to++ = {id, uint32_t(first + k), rows[k]};
+        out.resize(size_t(to - out.data()));
+    }
+
     bool ReadTermRows(const SLookedWord* words, size_t n, std::vector<SQueryHit>& out)
     {
         if (m_engine.OpenQueryBlock(words[0].id) != nullptr)
@@ -938,10 +954,7 @@ private:
             const uint64_t last = std::min<uint64_t>(words[w].look.lastRow, to);
             if (first > last)
                 continue;
-            Reserve(out, size_t(last - first + 1));
-            for (uint64_t i = first; i <= last; ++i)
-                if (const SWordIndexRow& row = rows[size_t(i - from)]; InScope(row.docNumber))
-                    out.push_back({words[w].id, uint32_t(i), row});
+            AppendInScope(out, words[w].id, first, rows.data() + size_t(first - from), size_t(last - first + 1));
         }
         return true;
     }
@@ -1008,20 +1021,8 @@ private:
                     continue;
                 const uint64_t last = std::min<uint64_t>(look.lastRow, block->Count() - 1);
                 const auto* rows = reinterpret_cast<const SWordIndexRow*>(block->GetData());
-                if (look.firstRow > last)
-                    continue;
-                // Written in place and cut to what was kept: a frequent
-                // word's rows one push at a time cost more than the copy.
-                Reserve(out, size_t(last - look.firstRow + 1));
-                const size_t base = out.size();
-                out.resize(base + size_t(last - look.firstRow + 1));
-                SQueryHit* to = out.data() + base;
-                for (uint64_t i = look.firstRow; i <= last; ++i) {
-                    const SWordIndexRow& row = rows[i];
-                    if (InScope(row.docNumber))
-                        *to++ = {id, uint32_t(i), row};
-                }
-                out.resize(size_t(to - out.data()));
+                if (look.firstRow <= last)
+                    AppendInScope(out, id, look.firstRow, rows + look.firstRow, size_t(last - look.firstRow + 1));
             }
         }
         // One word's rows come out ordered and each once.
