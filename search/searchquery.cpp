@@ -1526,9 +1526,14 @@ private:
                     m_matched.assign(ro.last - ro.first, 0);
                     PairBySweep(rx.doc, transcript, d, rd.last - rd.first, o, ro.last - ro.first, driveX, n, p, ordered,
                                 drive.matched);
+                    // Written in place, as a word's rows are.
+                    std::vector<SQueryHit>& out = other.matched;
+                    const size_t base = out.size();
+                    out.resize(base + size_t(std::count_if(m_matched.begin(), m_matched.end(), [](uint8_t m) { return m != 0; })));
+                    SQueryHit* to = out.data() + base;
                     for (size_t j = 0; j < m_matched.size(); ++j)
                         if (m_matched[j])
-                            other.matched.push_back(o.Hit(j));
+                            *to++ = o.Hit(j);
                 };
                 if (drive.InPlace() && other.InPlace())
                     sweep(Rows(drive, rd), Rows(other, ro));
