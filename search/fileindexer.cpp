@@ -346,7 +346,7 @@ void CFileIndexer::AddLineWords(const char* text, uint16_t page, uint8_t line, u
                             printed ? Point(printedPage, printedLine, column) : 0};
             }
             *out++ = QVFC::AsciiLower(c);
-        } else if (c != '\'' && c != '-' && current != nullptr) {
+        } else if (current != nullptr && !IsWordJoiner(i > 0 ? text[i - 1] : '\0', c, text[i + 1])) {
             current->length = uint32_t(out - base) - current->start;
             current = nullptr;
         }

@@ -148,7 +148,8 @@ protected:
 private:
     class CPassScope;
     // Adds the words of a line: runs of letters and digits, apostrophes and
-    // hyphens skipped inside them; each at the column of its first letter.
+    // lone hyphens skipped inside them (a run of hyphens ends a word); each
+    // at the column of its first letter.
     void AddLineWords(const char* text, uint16_t page, uint8_t line, uint16_t printedPage, uint8_t printedLine,
                       bool printed);
     // The letters and digits of a word-source text as one word.

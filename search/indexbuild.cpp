@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -69,10 +70,10 @@ bool WriteWheelStamp(const std::string& folder, uint32_t id)
     return pathfs::ReplaceFileContents(StoredPath(folder + kWheelStamp), text.data(), text.size()) == 0;
 }
 
-// The id the wheel folder is stamped with; false when it has none.
-bool ReadWheelStamp(const std::string& folder, uint32_t& id)
+// The number a stamp file holds; false when there is none.
+bool ReadStamp(const std::string& path, uint32_t& value)
 {
-    const int fd = pathfs::Open(StoredPath(folder + kWheelStamp), O_RDONLY, 0);
+    const int fd = pathfs::Open(StoredPath(path), O_RDONLY, 0);
     if (fd < 0)
         return false;
     char buffer[16] = {};
@@ -81,11 +82,35 @@ bool ReadWheelStamp(const std::string& folder, uint32_t& id)
     if (n <= 0)
         return false;
     char* end = nullptr;
-    const unsigned long value = std::strtoul(buffer, &end, 10);
-    if (end == buffer || value > UINT32_MAX)
+    const unsigned long number = std::strtoul(buffer, &end, 10);
+    if (end == buffer || number > UINT32_MAX)
         return false;
-    id = uint32_t(value);
+    value = uint32_t(number);
     return true;
+}
+
+// The id the wheel folder is stamped with; false when it has none.
+bool ReadWheelStamp(const std::string& folder, uint32_t& id)
+{
+    return ReadStamp(folder + kWheelStamp, id);
+}
+
+bool WriteWordsStamp(const std::string& buildFolder)
+{
+    const std::string text = std::to_string(indexfiles::kWordsVersion);
+    return pathfs::ReplaceFileContents(StoredPath(buildFolder + indexfiles::kWordsStamp), text.data(), text.size()) ==
+           0;
+}
+
+// Whether the build folder's words are formed as this build forms them:
+// stamped so, or holding no words at all.
+bool WordsAreCurrent(const std::string& buildFolder)
+{
+    uint32_t version = 0;
+    if (ReadStamp(buildFolder + indexfiles::kWordsStamp, version))
+        return version == indexfiles::kWordsVersion;
+    struct stat status{};
+    return pathfs::Stat(StoredPath(buildFolder + indexfiles::kText), &status) != 0 || status.st_size == 0;
 }
 
 // The two folders' names exchanged in one step: a reader sees one wheel or
@@ -219,6 +244,8 @@ int32_t CSearchClient::BuildDocumentIndex(const std::string& path, uint32_t docT
     if (int32_t r = writer.MergeIndexFiles(lookWord, nullptr, true, nullptr))
         return r;
     lookWord.Close();
+    if (!WriteWordsStamp(m_strActiveFolder))
+        return ESCR_FILE_ERROR;
 
     const NoiseWordList none;
     m_lock.Lock();
@@ -258,6 +285,15 @@ int32_t CSearchClient::RunBuild(CBuildProgress* progress, bool silent, uint32_t 
     LockGlobalSearchMutex taskLock;
     if (!silent)
         taskLock.Lock();
+
+    // Words of an older rule would be merged into the new build as they
+    // are, and queries formed by this rule would miss them. A realtime
+    // build indexes only its own documents: it keeps the older stamp.
+    bool wordsCurrent = rebuildAll || WordsAreCurrent(m_strActiveFolder);
+    if (!wordsCurrent && !silent) {
+        SDLogPPInfo("_SearchClient_: the word index's words are of an older form: every document is indexed again.");
+        rebuildAll = wordsCurrent = true;
+    }
 
     std::unique_ptr<IDocumentsTableSet> toIndex(m_pDelegate->CreateDocumentsTableSet());
     if (!toIndex)
@@ -349,6 +385,8 @@ int32_t CSearchClient::RunBuild(CBuildProgress* progress, bool silent, uint32_t 
     lookWord.Close();
     if (wrap.IsCancelled())
         return ESCR_CANCELLED;
+    if (wordsCurrent && !WriteWordsStamp(m_strWorkFolder))
+        return ESCR_FILE_ERROR;
     // Durable before anything says it is the index.
     if (!writer.FlushWorkFolder() || !writer.FlushWrittenWheel())
         return ESCR_FILE_ERROR;

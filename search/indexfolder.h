@@ -33,6 +33,12 @@ inline constexpr const char* kRawLookText = "looktext.raw";
 // Reserved: the engine neither creates nor opens it.
 inline constexpr const char* kReservedDatabase = "search.mdb";
 inline constexpr const char* kWheelFolder = "wheel\\";
+// A build folder's words are formed by rule kWordsVersion when it holds this
+// stamp with that number; an older folder (none: its runs of hyphens joined
+// words) is indexed again whole by the next build. An empty folder of the
+// thirteen files has no words to misread and needs none.
+inline constexpr const char* kWordsStamp = "words.ver";
+inline constexpr uint32_t kWordsVersion = 2;
 
 // The empty files of a new build folder, in the order they are made.
 inline constexpr std::array<const char*, 13> kBuildFiles = {

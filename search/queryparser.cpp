@@ -47,6 +47,7 @@ public:
         m_current = std::make_unique<CSearchTree>();
         for (size_t i = 0; i <= text.size() && m_result == 0; ++i) {
             const char c = i < text.size() ? text[i] : '\0';
+            m_joins = IsWordJoiner(i > 0 ? text[i - 1] : '\0', c, i + 1 < text.size() ? text[i + 1] : '\0');
             Step(c);
         }
         // A syntax error found while reading stands; of the checks at the
@@ -92,8 +93,8 @@ private:
             } else {
                 term.word += (b >= 'A' && b <= 'Z') ? char(b + ('a' - 'A')) : c;  // ASCII only
             }
-        } else if (c == '\'' || c == '-') {
-            // the word goes on: "don't" is dont
+        } else if (m_joins) {
+            // the word goes on: "don't" is dont; a dash ("--") ends it below
         } else if (!m_inPhrase && (c == '&' || c == '%' || c == '/' || c == '+')) {
             if (!cur.word.empty()) {
                 WordEnd();
@@ -224,6 +225,7 @@ private:
     CSearchTree* m_previous = nullptr;
     uint32_t m_depth = 0;
     bool m_inPhrase = false;
+    bool m_joins = false;  // the character in hand is passed over inside a word
     bool m_inBracket = false;
     std::string m_saved;
     int32_t m_result = 0;

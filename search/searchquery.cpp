@@ -793,7 +793,7 @@ public:
         std::vector<SQueryHit> r = Evaluate(term->right);
         switch (term->type) {
         case kTermAnd:
-            Intersect(l, r, out, out);
+            And(l, r, out);
             break;
         case kTermButNot: {
             const std::vector<uint8_t>& inRight = Documents(r, m_docsR);
@@ -914,6 +914,22 @@ private:
     // fault each few pages, where the rows are read at once. False when the
     // block is mapped already or the rows cannot be read so: the view then
     // serves.
+    // The hits of a word's count rows from block row first that lie in
+    // scope, written in place and cut to what was kept: a frequent word's
+    // rows one push at a time cost more than the copy.
+    void AppendInScope(std::vector<SQueryHit>& out, uint32_t id, uint64_t first, const SWordIndexRow* rows,
+                       size_t count) const
+    {
+        Reserve(out, count);
+        const size_t base = out.size();
+        out.resize(base + count);
+        SQueryHit* to = out.data() + base;
+        for (size_t k = 0; k < count; ++k)
+            if (InScope(rows[k].docNumber))
+                *to++ = {id, uint32_t(first + k), rows[k]};
+        out.resize(size_t(to - out.data()));
+    }
+
     bool ReadTermRows(const SLookedWord* words, size_t n, std::vector<SQueryHit>& out)
     {
         if (m_engine.OpenQueryBlock(words[0].id) != nullptr)
@@ -938,10 +954,7 @@ private:
             const uint64_t last = std::min<uint64_t>(words[w].look.lastRow, to);
             if (first > last)
                 continue;
-            Reserve(out, size_t(last - first + 1));
-            for (uint64_t i = first; i <= last; ++i)
-                if (const SWordIndexRow& row = rows[size_t(i - from)]; InScope(row.docNumber))
-                    out.push_back({words[w].id, uint32_t(i), row});
+            AppendInScope(out, words[w].id, first, rows.data() + size_t(first - from), size_t(last - first + 1));
         }
         return true;
     }
@@ -1009,12 +1022,7 @@ private:
                 const uint64_t last = std::min<uint64_t>(look.lastRow, block->Count() - 1);
                 const auto* rows = reinterpret_cast<const SWordIndexRow*>(block->GetData());
                 if (look.firstRow <= last)
-                    Reserve(out, size_t(last - look.firstRow + 1));
-                for (uint64_t i = look.firstRow; i <= last; ++i) {
-                    const SWordIndexRow& row = rows[i];
-                    if (InScope(row.docNumber))
-                        out.push_back({id, uint32_t(i), row});
-                }
+                    AppendInScope(out, id, look.firstRow, rows + look.firstRow, size_t(last - look.firstRow + 1));
             }
         }
         // One word's rows come out ordered and each once.
@@ -1029,6 +1037,32 @@ private:
         for (const SQueryHit& h : hits)
             docs[uint32_t(h.occ.docNumber)] = 1;  // every hit is in scope, so inside
         return docs;
+    }
+
+    // An AND's hits: both sides' in the documents that hold both, the side
+    // whose hits come first in word and row order first, so that they
+    // stand in order already when each side is one word. Where every
+    // document of each side holds the other, as in a transcript's own
+    // index, a side is taken whole and only the other copied.
+    void And(std::vector<SQueryHit>& l, std::vector<SQueryHit>& r, std::vector<SQueryHit>& out)
+    {
+        const bool rightFirst = !l.empty() && !r.empty() &&
+                                (r.back().wordId != l.front().wordId ? r.back().wordId < l.front().wordId
+                                                                     : r.back().row < l.front().row);
+        std::vector<SQueryHit>& first = rightFirst ? r : l;
+        std::vector<SQueryHit>& second = rightFirst ? l : r;
+        const std::vector<uint8_t>& inFirst = Documents(first, m_docsL);
+        const std::vector<uint8_t>& inSecond = Documents(second, m_docsR);
+        auto whole = [](const std::vector<SQueryHit>& hits, const std::vector<uint8_t>& other) {
+            return std::all_of(hits.begin(), hits.end(), [&other](const SQueryHit& h) { return other[h.occ.docNumber] != 0; });
+        };
+        if (whole(first, inSecond) && whole(second, inFirst)) {
+            out.clear();
+            out.swap(first);
+            out.insert(out.end(), second.begin(), second.end());
+            return;
+        }
+        Intersect(first, second, out, out);
     }
 
     // Both sides' hits in the documents that hold both.
@@ -1260,25 +1294,50 @@ private:
                                 std::vector<const SQueryHit*>& out)
     {
         out.clear();
-        bool ordered = true, image = false;
+        bool image = false;
         const SQueryHit* before = nullptr;
+        // Where the order breaks: hits in word order are a run per word,
+        // each in document and position order.
+        thread_local std::vector<size_t> runStarts;
+        runStarts.clear();
         for (const SQueryHit& h : hits) {
             if (!keep[h.occ.docNumber])
                 continue;
             if (before != nullptr) {
                 const uint32_t d0 = before->occ.docNumber, d1 = h.occ.docNumber;
                 if (d0 > d1 || (d0 == d1 && before->occ.position > h.occ.position))
-                    ordered = false;
+                    runStarts.push_back(out.size());
             }
             image = image || IsImageHit(h.occ);
             out.push_back(&h);
             before = &h;
         }
-        if (!ordered)
-            std::sort(out.begin(), out.end(), [](const SQueryHit* a, const SQueryHit* b) {
-                const uint32_t da = a->occ.docNumber, db = b->occ.docNumber;
-                return da != db ? da < db : a->occ.position < b->occ.position;
-            });
+        if (runStarts.empty())
+            return image;
+        const auto byPlace = [](const SQueryHit* a, const SQueryHit* b) {
+            const uint32_t da = a->occ.docNumber, db = b->occ.docNumber;
+            return da != db ? da < db : a->occ.position < b->occ.position;
+        };
+        // A few ordered runs are merged, pairwise; many are sorted.
+        constexpr size_t kMergedRuns = 16;
+        if (runStarts.size() >= kMergedRuns) {
+            std::sort(out.begin(), out.end(), byPlace);
+            return image;
+        }
+        runStarts.insert(runStarts.begin(), 0);
+        runStarts.push_back(out.size());
+        while (runStarts.size() > 2) {
+            size_t kept = 0;
+            for (size_t k = 0; k + 2 < runStarts.size(); k += 2) {
+                std::inplace_merge(out.begin() + ptrdiff_t(runStarts[k]), out.begin() + ptrdiff_t(runStarts[k + 1]),
+                                   out.begin() + ptrdiff_t(runStarts[k + 2]), byPlace);
+                runStarts[kept++] = runStarts[k];
+            }
+            if ((runStarts.size() - 1) % 2 == 1)
+                runStarts[kept++] = runStarts[runStarts.size() - 2];
+            runStarts[kept++] = runStarts.back();
+            runStarts.resize(kept);
+        }
         return image;
     }
 
@@ -1467,9 +1526,14 @@ private:
                     m_matched.assign(ro.last - ro.first, 0);
                     PairBySweep(rx.doc, transcript, d, rd.last - rd.first, o, ro.last - ro.first, driveX, n, p, ordered,
                                 drive.matched);
+                    // Written in place, as a word's rows are.
+                    std::vector<SQueryHit>& out = other.matched;
+                    const size_t base = out.size();
+                    out.resize(base + size_t(std::count_if(m_matched.begin(), m_matched.end(), [](uint8_t m) { return m != 0; })));
+                    SQueryHit* to = out.data() + base;
                     for (size_t j = 0; j < m_matched.size(); ++j)
                         if (m_matched[j])
-                            other.matched.push_back(o.Hit(j));
+                            *to++ = o.Hit(j);
                 };
                 if (drive.InPlace() && other.InPlace())
                     sweep(Rows(drive, rd), Rows(other, ro));
@@ -2076,11 +2140,28 @@ private:
                     m_nearDrive.push_back(k);
             }
         }
+        // A side of one word asked for before takes its kept places (placed
+        // now and kept when not yet), whatever the other side is: a
+        // phrase's outer pairing meets the same word again query after
+        // query beside hits made.
+        std::shared_ptr<const CSearchClient::SWordPlaces> keptD, keptO;
         if (placeAll) {
-            PlaceAmongWords(*wheel, drive, driveCount, m_rankD);
-            PlaceAmongWords(*wheel, other, otherCount, m_rankO);
-            rankD = m_rankD.data();
-            rankO = m_rankO.data();
+            if (askedD)
+                keptD = KeptPlaces(doc, drive, driveCount, speech, speechCount);
+            if (askedO)
+                keptO = KeptPlaces(doc, other, otherCount, speech, speechCount);
+            if (keptD && keptD->places.size() == driveCount) {
+                rankD = keptD->places.data();
+            } else {
+                PlaceAmongWords(*wheel, drive, driveCount, m_rankD);
+                rankD = m_rankD.data();
+            }
+            if (keptO && keptO->places.size() == otherCount) {
+                rankO = keptO->places.data();
+            } else {
+                PlaceAmongWords(*wheel, other, otherCount, m_rankO);
+                rankO = m_rankO.data();
+            }
         }
         // The wheel words the other side's hits stand at (each hit's bounds
         // and what lies between), a bit each: a drive hit with none set

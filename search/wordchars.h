@@ -31,6 +31,16 @@ inline bool IsWordDigit(uint8_t byte) { return WordCharClass(byte) == EWordCharC
 // What an index word is made of.
 inline bool IsWordLetterOrDigit(uint8_t byte) { return IsWordLetter(byte) || IsWordDigit(byte); }
 
+// Whether c, neither letter nor digit, is passed over inside a word of a
+// line or a query: an apostrophe or a lone hyphen ("don't", "well-known").
+// Two or more hyphens in a row are a dash, as transcripts write broken-off
+// speech ("I was--the car"), and end the word. previous and next are the
+// characters beside c ('\0' where there is none).
+inline bool IsWordJoiner(char previous, char c, char next)
+{
+    return c == '\'' || (c == '-' && previous != '-' && next != '-');
+}
+
 // ASCII case folding of an index word or a query word.
 std::string LowerWord(std::string_view word);
 std::string UpperWord(std::string_view word);

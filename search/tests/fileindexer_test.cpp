@@ -118,6 +118,36 @@ TEST(FileIndexerTest, LineWordsAndColumns)
         }
 }
 
+// A lone hyphen joins (a compound), two or more in a row are a dash and end
+// the word; each word keeps the column of its first letter.
+TEST(FileIndexerTest, RunsOfHyphensEndWords)
+{
+    struct Row {
+        const char* line;
+        std::vector<std::pair<std::string, uint32_t>> words;  // word, column
+    };
+    const std::vector<Row> rows = {
+        {"was--the", {{"the", 5}, {"was", 0}}},
+        {"Note---the", {{"note", 0}, {"the", 7}}},
+        {"well-known", {{"wellknown", 0}}},
+        {"I was--the car", {{"car", 11}, {"i", 0}, {"the", 7}, {"was", 2}}},
+        {"-- Mr-Smith --", {{"mrsmith", 3}}},
+        {"a-b--c-d", {{"ab", 0}, {"cd", 5}}},
+        {"don't--", {{"dont", 0}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        CSimpleTextIndexer indexer;
+        ASSERT_EQ(indexer.IndexLines(nullptr, row.line), kIndexerOk);
+        std::vector<std::pair<std::string, uint32_t>> got;
+        for (const auto& [word, occurrences] : indexer.Words()) {
+            ASSERT_EQ(occurrences.size(), 1u);
+            got.push_back({word, occurrences[0].position & 0xFF});
+        }
+        EXPECT_EQ(got, row.words);
+    }
+}
+
 // Plain text: empty pieces skipped, lines numbered from 0 and wrapping
 // after 255; opening again starts over.
 TEST(FileIndexerTest, PlainTextLines)

@@ -282,6 +282,30 @@ bool IbFinds(const std::shared_ptr<CSearchSD>& engine, const std::string& word)
     return engine && engine->Search(word, rows, 0, 0) == ESCR_OK && rows.GetRowCount() == 1;
 }
 
+// Broken-off speech written with a dash: both words are found through the
+// program's own path, each on its line, and the joined form is not.
+TEST_F(WordIndexManagerTest, WordsAcrossADashAreFound)
+{
+    const std::string path = IbWriteTranscript(dir.Path(), "t.ptx", "Monday--the car");
+    const std::shared_ptr<CSearchSD> engine = user.GetSearchClientForItem(folder, "tx", 1, NativePath::FromNative(path));
+    ASSERT_TRUE(engine);
+    EXPECT_TRUE(IbFinds(engine, "monday"));
+    EXPECT_FALSE(IbFinds(engine, "mondaythe"));
+    for (const char* query : {"car", "\"monday--the car\"", "monday & car"}) {
+        SCOPED_TRACE(query);
+        TLookupTable<SResultSetRow> rows;
+        ASSERT_EQ(engine->Search(query, rows, 0, 0), ESCR_OK);
+        ASSERT_GE(rows.GetRowCount(), 1u);
+        for (size_t i = 0; i < rows.GetRowCount(); ++i) {
+            rows.Seek(i);
+            const SResultSetRow row = rows.Current();
+            // Page index 0, line 1: "Q.  Where were you on Monday--the car?"
+            EXPECT_EQ(uint32_t(row.position) >> 8, 1u);
+            EXPECT_EQ(uint32_t(row.contextStart) >> 8, 1u);
+        }
+    }
+}
+
 // A transcript's index requested with a poster is built off the caller's
 // thread: building until the hand-over runs on the caller's thread, then
 // ready, with the listeners told. Other kinds, and every kind without a
@@ -668,6 +692,35 @@ TEST(DatabaseBuildTest, OldLineFilesGoWithTheNextBuild)
         for (uint32_t doc : {1u, 2u, 3u})
             EXPECT_TRUE(IbExists(wheel + indexfiles::WheelRows(doc))) << rebuildAll << ": " << doc;
     }
+}
+
+// An index whose words were formed by the older rule (no stamp: runs of
+// hyphens joined words) is not merged into: the next build, asked for
+// as incremental, indexes every document again and stamps its folder.
+TEST(DatabaseBuildTest, IndexOfTheOlderWordFormIsIndexedAgainWhole)
+{
+    SIbIndex ix;
+    // What the older rule made of "was--zulu": an index holding "waszulu",
+    // without the stamp.
+    IbWriteTranscript(ix.transcripts, "a.ptx", "waszulu");
+    ASSERT_EQ(ix.Build(1), ESCR_OK);
+    ASSERT_EQ(IbFolderFiles(IbNative(ix.engine.GetActiveFolder()))[indexfiles::kWordsStamp], "2");
+    ASSERT_NE(IbWordId(ix.engine.GetActiveFolder(), "waszulu"), 0u);
+    ASSERT_EQ(::unlink((IbNative(ix.engine.GetActiveFolder()) + indexfiles::kWordsStamp).c_str()), 0);
+    IbWriteTranscript(ix.transcripts, "a.ptx", "was--zulu");
+    ix.delegate.AddDocumentRow(13, 1, kDocStatusToIndex, "b.ptx");
+    ASSERT_EQ(ix.Build(), ESCR_OK);
+
+    const std::string active = ix.engine.GetActiveFolder();
+    EXPECT_EQ(IbFolderFiles(IbNative(active))[indexfiles::kWordsStamp], "2");
+    EXPECT_EQ(IbWordId(active, "waszulu"), 0u);
+    EXPECT_NE(IbWordId(active, "zulu"), 0u);
+    EXPECT_NE(IbWordId(active, "charlie"), 0u);
+    CSearchResultSet results;
+    ASSERT_EQ(ix.engine.Search("zulu", results, 0, 0x3F), ESCR_OK);
+    ASSERT_EQ(results.GetRowCount(), 1u);
+    results.Seek(0);
+    EXPECT_EQ(uint32_t(results.Current().localId), 10u);
 }
 
 // The exchange of the rebuilt wheel failing after the commit: the build is

@@ -214,6 +214,50 @@ protected:
         return stored;
     }
 
+    std::vector<Hit> WordHits(const std::string& a) const
+    {
+        std::vector<Hit> hits;
+        for (size_t d = 0; d < docs.size(); ++d)
+            if (docs[d].words.count(a))
+                for (const auto& o : docs[d].words.at(a))
+                    hits.emplace_back(localBase + uint32_t(d), o.position);
+        std::sort(hits.begin(), hits.end());
+        return hits;
+    }
+    // The local id of the first document.
+    uint32_t localBase = 200;
+
+    // The phrase rule (next word, same or neighbouring line) on two sets of
+    // hits: both sides' hits that pair.
+    std::vector<Hit> PhrasePairs(const std::vector<Hit>& xs, const std::vector<Hit>& ys) const
+    {
+        std::vector<Hit> hits;
+        for (const auto& [dx, px] : xs)
+            for (const auto& [dy, py] : ys) {
+                if (dx != dy || px >= py)
+                    continue;
+                // Lines are passages: neighbours are lines next in the document.
+                const std::vector<uint32_t>& lines = docs[dx - localBase].lines;
+                auto lineOf = [&](uint32_t position) {
+                    return std::find(lines.begin(), lines.end(), position & ~0xFFu) - lines.begin();
+                };
+                if (std::abs(lineOf(px) - lineOf(py)) > 1)
+                    continue;
+                size_t between = 0;
+                for (const auto& [word, at] : docs[dx - localBase].words)
+                    if (word != "on")
+                        for (const auto& o : at)
+                            between += o.position > px && o.position < py;
+                if (between != 0)
+                    continue;
+                hits.emplace_back(dx, px);
+                hits.emplace_back(dy, py);
+            }
+        std::sort(hits.begin(), hits.end());
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        return hits;
+    }
+
     static constexpr int32_t kAllKinds = 0x3F;
     qvtest::TempDir dir{"query-"};
     std::string base = dir.Path() + "\\ix\\";
@@ -779,6 +823,13 @@ TEST_F(QueryTest, ParsedTreesBindAsTheOperatorsRank)
     EXPECT_EQ(tree("\"a b c\" d"), "((a PH (b PH c)) OR d)");
     EXPECT_EQ(tree("cat / 5 dog"), "(cat W dog)");
     EXPECT_EQ(tree("a /5 b c"), "(a W (b OR c))");
+    // Words are formed as the indexer forms them: a dash ends a word, a
+    // lone hyphen does not.
+    EXPECT_EQ(tree("was--the"), "(was OR the)");
+    EXPECT_EQ(tree("Note---the"), "(note OR the)");
+    EXPECT_EQ(tree("well-known"), "wellknown");
+    EXPECT_EQ(tree("\"I was--the car\""), "(i PH (was PH (the PH car)))");
+    EXPECT_EQ(tree("was--&the"), "(was AND the)");
     EXPECT_EQ(engine.CountQueryTerms("\"red car\" boat"), 3u);
     EXPECT_EQ(engine.CountQueryTerms("cat &"), 0u);
     EXPECT_FALSE(engine.HasQueryOperators("red car"));
@@ -981,6 +1032,8 @@ protected:
         hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
         return hits;
     }
+
+
 };
 
 TEST_P(QuerySweepTest, ProximityEqualsEveryPairTried)
@@ -1007,6 +1060,24 @@ TEST_P(QuerySweepTest, ProximityEqualsEveryPairTried)
             ASSERT_EQ(Run(phrase, hits), ESCR_OK);
             EXPECT_EQ(hits, Pairs(a, b, 1, true)) << phrase;
         }
+    EXPECT_GT(found, 0u);
+}
+
+// A phrase of three words pairs the first with the hits the last two
+// paired: the hits of a side made of two words, out of place order, are
+// put in order before they are paired.
+TEST_P(QuerySweepTest, ThreeWordPhrasesEqualEveryPairTried)
+{
+    size_t found = 0;
+    for (const char* a : {"ab", "cd", "ef", "gh"})
+        for (const char* b : {"ab", "cd", "ef", "gh"})
+            for (const char* c : {"ab", "cd", "gh"}) {
+                const std::string phrase = std::string("\"") + a + " " + b + " " + c + "\"";
+                std::vector<Hit> hits;
+                ASSERT_EQ(Run(phrase, hits), ESCR_OK) << phrase;
+                EXPECT_EQ(hits, PhrasePairs(WordHits(a), PhrasePairs(WordHits(b), WordHits(c)))) << phrase;
+                found += hits.size();
+            }
     EXPECT_GT(found, 0u);
 }
 
@@ -1227,6 +1298,26 @@ protected:
 TEST_P(QueryDenseSweepTest, DenseSidesEqualEveryPairTried)
 {
     ExpectEveryPairFound();
+}
+
+// Three-word phrases of dense words, each asked twice: the second time a
+// word's kept places pair it with the hits the inner pair made.
+TEST_P(QueryDenseSweepTest, DenseThreeWordPhrasesEqualEveryPairTried)
+{
+    localBase = 300;
+    size_t found = 0;
+    for (int ask = 0; ask < 2; ++ask)
+        for (const char* a : {"ab", "cd", "gh"})
+            for (const char* b : {"ab", "cd", "gh"})
+                for (const char* c : {"ab", "gh"}) {
+                    const std::string phrase = std::string("\"") + a + " " + b + " " + c + "\"";
+                    std::vector<Hit> hits;
+                    ASSERT_EQ(Run(phrase, hits), ESCR_OK) << phrase;
+                    EXPECT_EQ(hits, PhrasePairs(WordHits(a), PhrasePairs(WordHits(b), WordHits(c))))
+                        << phrase << " ask " << ask;
+                    found += hits.size();
+                }
+    EXPECT_GT(found, 0u);
 }
 
 // Dense sides that seldom meet: "ab" and "cd" each on every fourth line,
