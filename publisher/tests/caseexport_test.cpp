@@ -54,13 +54,9 @@ TEST(ProgramCaseExport, PortableTranscriptAndExchangePackageFromTheMenu)
         return int(QDialog::Accepted);
     });
 
-    CViewerAppSteps steps;
-    CQuorantApp app(&steps);
-    app.SetCommandLine({package});
-    ASSERT_TRUE(app.InitInstance());
-    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    qvprogramtest::CStartedProgram program({package});
+    CViewerMainFrame* frame = program.Frame();
     ASSERT_NE(frame, nullptr);
-    qvtest::Settle(3);
     boxes.clear();
 
     // The open deposition as a portable transcript.
@@ -102,8 +98,8 @@ TEST(ProgramCaseExport, PortableTranscriptAndExchangePackageFromTheMenu)
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
-    app.DestroyMainWnd();
-    EXPECT_EQ(app.ExitInstance(), 0);
+    program.App().DestroyMainWnd();
+    EXPECT_EQ(program.App().ExitInstance(), 0);
 }
 
 }  // namespace

@@ -91,13 +91,9 @@ TEST(ProgramCommands, CommandsDoWhatTheySayOrSayWhyNot)
         return int(QDialog::Accepted);
     });
 
-    CViewerAppSteps steps;
-    CQuorantApp app(&steps);
-    app.SetCommandLine({package});
-    ASSERT_TRUE(app.InitInstance());
-    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    qvprogramtest::CStartedProgram program({package});
+    CViewerMainFrame* frame = program.Frame();
     ASSERT_NE(frame, nullptr);
-    qvtest::Settle(3);
     boxes.clear();
 
     // Each image exhibit's tab with its page, the image view, focused as a
@@ -315,8 +311,8 @@ TEST(ProgramCommands, CommandsDoWhatTheySayOrSayWhyNot)
     }
 
     const std::string log = home.Path() + "/state/quovella/quorant/Log/quorant.log";
-    app.DestroyMainWnd();
-    EXPECT_EQ(app.ExitInstance(), 0);
+    program.App().DestroyMainWnd();
+    EXPECT_EQ(program.App().ExitInstance(), 0);
     qvprint::SetPrinterSystem(before);
 
     std::istringstream lines(qvtest::ReadText(log));

@@ -5,11 +5,13 @@
 
 #include "platform/ui/commands.h"
 #include "shell/navpane.h"
+#include "shell/quorantapp.h"
 #include "shell/txnavpane.h"
 #include "testsupport/env.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
 #include "viewer/viewerframe.h"
+#include "viewer/viewerstart.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,6 +20,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qvprogramtest {
 
@@ -43,6 +46,27 @@ private:
     qvtest::ScopedEnv m_config;
     qvtest::ScopedEnv m_registry;
     qvtest::ScopedEnv m_tmp;
+};
+
+// The program started as a user starts it, on a command line: its main
+// window once the start-up has settled, nullptr when it did not start.
+class CStartedProgram {
+public:
+    explicit CStartedProgram(const std::vector<std::string>& commandLine) : m_app(&m_steps)
+    {
+        m_app.SetCommandLine(commandLine);
+        if (!m_app.InitInstance())
+            return;
+        m_frame = dynamic_cast<CViewerMainFrame*>(m_app.GetMainWnd());
+        qvtest::Settle(3);
+    }
+    CViewerMainFrame* Frame() const { return m_frame; }
+    CQuorantApp& App() { return m_app; }
+
+private:
+    CViewerAppSteps m_steps;
+    CQuorantApp m_app;
+    CViewerMainFrame* m_frame = nullptr;
 };
 
 // The menu bar's action for a command, as a user picks it.

@@ -78,13 +78,9 @@ TEST(ProgramSampleVideo, TheFilmedDepositionPlaysWithoutAsking)
             return int(QDialog::Rejected);
         return int(QDialog::Accepted);  // the signature consent on opening
     });
-    CViewerAppSteps steps;
-    CQuorantApp app(&steps);
-    app.SetCommandLine({package});
-    ASSERT_TRUE(app.InitInstance());
-    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    qvprogramtest::CStartedProgram program({package});
+    CViewerMainFrame* frame = program.Frame();
     ASSERT_NE(frame, nullptr);
-    qvtest::Settle(3);
 
     // The filmed deposition, opened from the tree as a reader does.
     CTxNavTreeCtrl* tree = qvprogramtest::TranscriptTree(*frame);
@@ -155,8 +151,8 @@ TEST(ProgramSampleVideo, TheFilmedDepositionPlaysWithoutAsking)
     EXPECT_TRUE(asked.empty()) << "asked: " << asked.front();
 
     const std::string log = home.Path() + "/state/quovella/quorant/Log/quorant.log";
-    app.DestroyMainWnd();
-    EXPECT_EQ(app.ExitInstance(), 0);
+    program.App().DestroyMainWnd();
+    EXPECT_EQ(program.App().ExitInstance(), 0);
     std::istringstream lines(qvtest::ReadText(log));
     std::string errors;
     for (std::string line; std::getline(lines, line);)

@@ -85,13 +85,9 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
         return int(QDialog::Accepted);
     });
 
-    CViewerAppSteps steps;
-    CQuorantApp app(&steps);
-    app.SetCommandLine({package});
-    ASSERT_TRUE(app.InitInstance());
-    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    qvprogramtest::CStartedProgram program({package});
+    CViewerMainFrame* frame = program.Frame();
     ASSERT_NE(frame, nullptr);
-    qvtest::Settle(3);
     boxes.clear();
 
     // The three-page TIFF exhibit, saved as images under a name typed
@@ -212,8 +208,8 @@ TEST(ProgramSaveAs, DocumentAndBundleInOtherForms)
     EXPECT_EQ(boxes[0].rfind("Unable to save the bundle to " + home.Path() + "/plain/.", 0), 0u) << boxes[0];
     EXPECT_EQ(qvtest::ReadText(home.Path() + "/plain"), "a file, not a folder");
 
-    app.DestroyMainWnd();
-    EXPECT_EQ(app.ExitInstance(), 0);
+    program.App().DestroyMainWnd();
+    EXPECT_EQ(program.App().ExitInstance(), 0);
 }
 
 }  // namespace

@@ -64,13 +64,9 @@ TEST(ProgramCaseExport, SummationPackageAndSanctionCase)
         return int(QDialog::Accepted);
     });
 
-    CViewerAppSteps steps;
-    CQuorantApp app(&steps);
-    app.SetCommandLine({package});
-    ASSERT_TRUE(app.InitInstance());
-    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    qvprogramtest::CStartedProgram program({package});
+    CViewerMainFrame* frame = program.Frame();
     ASSERT_NE(frame, nullptr);
-    qvtest::Settle(3);
     boxes.clear();
 
     // Every transcript of the bundle, each in its folder.
@@ -118,8 +114,8 @@ TEST(ProgramCaseExport, SummationPackageAndSanctionCase)
         EXPECT_EQ(SqlOf(database, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'TRAN___'"), "2");
     }
 
-    app.DestroyMainWnd();
-    EXPECT_EQ(app.ExitInstance(), 0);
+    program.App().DestroyMainWnd();
+    EXPECT_EQ(program.App().ExitInstance(), 0);
 }
 
 }  // namespace

@@ -131,13 +131,9 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
     const CertificationTransportFactory transports = SetCertificationTransportFactory(
         [&] { return std::make_unique<CRecordingTransport>(&verifiedSigners); });
 
-    CViewerAppSteps steps;
-    CQuorantApp app(&steps);
-    app.SetCommandLine({package});
-    ASSERT_TRUE(app.InitInstance());
-    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    qvprogramtest::CStartedProgram program({package});
+    CViewerMainFrame* frame = program.Frame();
     ASSERT_NE(frame, nullptr);
-    qvtest::Settle(3);
     boxes.clear();
 
     ASSERT_TRUE(qvprogramtest::OpenFirstTranscript(*frame));
@@ -181,8 +177,8 @@ TEST(ProgramSignatures, TheSampleTranscriptsSignaturesFromItsProperties)
     control->GetSelection(shown);
     EXPECT_EQ(shown.GetStart().GetPage(), pages - 1);
 
-    app.DestroyMainWnd();
-    EXPECT_EQ(app.ExitInstance(), 0);
+    program.App().DestroyMainWnd();
+    EXPECT_EQ(program.App().ExitInstance(), 0);
     SetCertificationTransportFactory(transports);
 }
 

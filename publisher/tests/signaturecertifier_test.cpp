@@ -112,13 +112,9 @@ TEST(ProgramSignatureCertifiers, AFreshComputerSaysNoCertifierFileIsInstalled)
         return int(QDialog::Accepted);
     });
 
-    CViewerAppSteps steps;
-    CQuorantApp app(&steps);
-    app.SetCommandLine({path});
-    ASSERT_TRUE(app.InitInstance());
-    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    qvprogramtest::CStartedProgram program({path});
+    CViewerMainFrame* frame = program.Frame();
     ASSERT_NE(frame, nullptr);
-    qvtest::Settle(3);
     // A lone file opens in its tab; otherwise open it from the tree.
     QAction* properties = qvprogramtest::MenuAction(*frame, kCmdProperties);
     ASSERT_NE(properties, nullptr);
@@ -141,8 +137,8 @@ TEST(ProgramSignatureCertifiers, AFreshComputerSaysNoCertifierFileIsInstalled)
     EXPECT_NE(text.find("in the setting SignServer"), std::string::npos) << text;
     EXPECT_EQ(status, DescribeSignatureCheck(SignatureCheck::NoCertifiers));
 
-    app.DestroyMainWnd();
-    EXPECT_EQ(app.ExitInstance(), 0);
+    program.App().DestroyMainWnd();
+    EXPECT_EQ(program.App().ExitInstance(), 0);
 }
 
 }  // namespace

@@ -132,13 +132,9 @@ TEST(ProgramTranscriptSaveAs, RtfAndTextFromTheMenu)
         return int(QDialog::Accepted);
     });
 
-    CViewerAppSteps steps;
-    CQuorantApp app(&steps);
-    app.SetCommandLine({package});
-    ASSERT_TRUE(app.InitInstance());
-    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    qvprogramtest::CStartedProgram program({package});
+    CViewerMainFrame* frame = program.Frame();
     ASSERT_NE(frame, nullptr);
-    qvtest::Settle(3);
     boxes.clear();
 
     ASSERT_TRUE(qvprogramtest::OpenFirstTranscript(*frame));
@@ -288,5 +284,5 @@ TEST(ProgramTranscriptSaveAs, RtfAndTextFromTheMenu)
         EXPECT_EQ(*stored, outFolder + "\n");
     }
 
-    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(program.App().ExitInstance(), 0);
 }

@@ -132,13 +132,9 @@ TEST(ProgramTxUpdate, FromTheManagerAndFromAFile)
         return int(QDialog::Accepted);
     });
 
-    CViewerAppSteps steps;
-    CQuorantApp app(&steps);
-    app.SetCommandLine({package});
-    ASSERT_TRUE(app.InitInstance());
-    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    qvprogramtest::CStartedProgram program({package});
+    CViewerMainFrame* frame = program.Frame();
     ASSERT_NE(frame, nullptr);
-    qvtest::Settle(3);
     boxes.clear();
     CBundleManager* bundles = CBundleManager::ExistingInstance();
     ASSERT_NE(bundles, nullptr);
@@ -248,8 +244,8 @@ TEST(ProgramTxUpdate, FromTheManagerAndFromAFile)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     SetPubImportWizardFactory({});
 
-    app.DestroyMainWnd();
-    EXPECT_EQ(app.ExitInstance(), 0);
+    program.App().DestroyMainWnd();
+    EXPECT_EQ(program.App().ExitInstance(), 0);
 }
 
 }  // namespace

@@ -114,13 +114,9 @@ TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
             boxes.push_back(box->text().toStdString());
         return int(QDialog::Accepted);
     });
-    CViewerAppSteps steps;
-    CQuorantApp app(&steps);
-    app.SetCommandLine({package});
-    ASSERT_TRUE(app.InitInstance());
-    auto* frame = dynamic_cast<CViewerMainFrame*>(app.GetMainWnd());
+    qvprogramtest::CStartedProgram program({package});
+    CViewerMainFrame* frame = program.Frame();
     ASSERT_NE(frame, nullptr);
-    qvtest::Settle(3);
     boxes.clear();
 
     auto* navigation = dynamic_cast<CViewerNavigationPane*>(frame->GetNavigationPaneWnd());
@@ -213,8 +209,8 @@ TEST(ProgramVideo, TheVideoPanePlaysInStepWithTheTranscript)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
     const std::string log = home.Path() + "/state/quovella/quorant/Log/quorant.log";
-    app.DestroyMainWnd();
-    EXPECT_EQ(app.ExitInstance(), 0);
+    program.App().DestroyMainWnd();
+    EXPECT_EQ(program.App().ExitInstance(), 0);
     EXPECT_EQ(LogErrors(log), "");
 
     // The program started again on the same package: the clip is listed
