@@ -5,6 +5,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
+#include "binderdb/contentdatalock.h"
 #include "binderdb/localbinderdb.h"
 #include "util/db/sqlserverpassword.h"
 
@@ -274,6 +275,8 @@ int CBinderDBInstExManager::Open(const CCommonBinderDbRequirements& common,
 }
 
 void CBinderDBInstExManager::CloseAll() {
+    // A lock's renewal may be using instance 2: none is, and none will.
+    CContentDataLock::RenewalConnectionsClosing();
     m_requirements.reset();
     for (auto& [number, instance] : m_instances) {
         if (instance)

@@ -185,8 +185,18 @@ std::string NewOwnerText() { return QVFC::ToAsciiLower(FormatGuid(CreateGuid()))
 
 // Every lock's renewal runs on the one renewal connection: they take turns.
 std::mutex g_renewalTurns;
+// Counts the closes of the case databases' connections (under
+// g_renewalTurns): a lock whose renewal connection was found before the last
+// close no longer has it.
+uint64_t g_renewalConnections = 0;
 
 }  // namespace
+
+void CContentDataLock::RenewalConnectionsClosing() {
+    // Waits for a renewal under way; a later one sees the count moved.
+    std::lock_guard turn(g_renewalTurns);
+    ++g_renewalConnections;
+}
 
 void RegisterContentLockBatches() {
     static std::once_flag once;
@@ -330,7 +340,11 @@ bool CContentDataLock::LockKind(CSandorianDB* db, bool reacquire, int32_t kind) 
     } else if (!IsRunning() && !m_stopping) {
         // Still on the granting thread (a tick finds the timer running): the
         // renewals' connection is found here, before the first tick.
-        m_renewalDb = m_databases ? m_databases(IBinderDBManager::eTimerInstance) : nullptr;
+        {
+            std::lock_guard turn(g_renewalTurns);
+            m_renewalDb = m_databases ? m_databases(IBinderDBManager::eTimerInstance) : nullptr;
+            m_renewalGeneration = g_renewalConnections;
+        }
         if (!m_renewalDb)
             SDLogPPWarn("CContentDataLock: no case database for renewals; the lock will not be renewed.");
         StartPeriodic(static_cast<uint32_t>(m_renewalSeconds) * 1000u);
@@ -416,6 +430,11 @@ void CContentDataLock::Trigger() {
         return;
     }
     std::lock_guard turn(g_renewalTurns);
+    if (m_renewalDb && m_renewalGeneration != g_renewalConnections) {
+        // The case's connections were closed since the lock was granted.
+        SDLogPPWarn("CContentDataLock: the case database was closed; the lock is no longer renewed.");
+        m_renewalDb = nullptr;
+    }
     const bool held = LockData(m_lockType, true, IBinderDBManager::eTimerInstance);
     SDLogPPDebugF("CContentDataLock::Trigger, LockData(): %d", held ? 1 : 0);
 }

@@ -61,6 +61,11 @@ public:
     // that a renewal never runs on db's own connection.
     static DatabaseFinder CaseDatabases(CSandorianDB* db, std::shared_ptr<ObjReg::CObjectRegistry> registry);
 
+    // Called before the case database connections are closed (a lock's
+    // renewal connection among them): returns once no renewal is under way,
+    // and a lock granted before it renews no more.
+    static void RenewalConnectionsClosing();
+
     CContentDataLock(DatabaseFinder databases, int32_t contentId, int32_t contentType, int32_t renewalSeconds,
                      int32_t durationMinutes);
     // Stops the renewals and releases a lock that is held.
@@ -108,6 +113,7 @@ private:
     // The renewals' connection (usage 2), found on the granting thread
     // each time the timer starts.
     CSandorianDB* m_renewalDb = nullptr;
+    uint64_t m_renewalGeneration = 0;  // the closes counted when it was found
     int32_t m_contentId;
     int32_t m_contentType;
     int32_t m_lockType = 0;  // the kind asked for last; 0 when none is held

@@ -129,6 +129,24 @@ TEST_F(ContentLockRenewalTest, TheRenewalRunsOnInstanceTwoMadeOnTheGrantingThrea
     m_main->GetConnection()->KeepToThread({});
 }
 
+// A lock still held when the case's connections close renews no more: its
+// renewal connection went with them (under the sanitizers a renewal on it
+// would be a use after free), and its row is left to expire.
+TEST_F(ContentLockRenewalTest, ALockHeldAcrossTheCasesCloseRenewsNoMore) {
+    bool closed = false;
+    const auto cases = CContentDataLock::CaseDatabases(m_main, m_registry);
+    CContentDataLock lock([&](int32_t usage) { return closed ? nullptr : cases(usage); }, 42, 0, 1, 5);
+    ASSERT_TRUE(lock.LockData(eReadOnly, false, IBinderDBManager::eMainInstance));
+    const std::string granted = Rows();
+    ASSERT_NE(granted.find("|1;"), std::string::npos) << granted;
+
+    m_manager->CloseAll();
+    closed = true;
+    m_main = nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));  // two ticks and a half
+    EXPECT_EQ(Rows(), granted);
+}
+
 // The case finder gives another usage only the registered manager's own
 // connection of its open case: none for a database that is not that case,
 // and none without a registry, so no renewal falls back on the user's.
