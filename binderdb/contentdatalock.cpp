@@ -4,7 +4,7 @@
 #include "base/sdlogger.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/sqlproc.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "util/guid.h"
 
 #include <mutex>

@@ -7,7 +7,7 @@
 #include "docviewer/viewertechpages.h"
 #include "docviewer/viewertechwordinfo.h"
 #include "docviewer/vtdetail_p.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/docview/docviewkit.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"

@@ -1,7 +1,7 @@
 #include "image/pdfextract.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "image/bitmapio.h"
 #include "image/plugins.h"
 #include "platform/fs/fs.h"

@@ -4,7 +4,7 @@
 #include "import/ingrelwizards.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/help/help.h"
 #include "util/xerr.h"
 

@@ -3,7 +3,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/ui/frame.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"

@@ -5,7 +5,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/buildservices.h"
 #include "bundlebuild/docctlr.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/ui/cmdids.h"
 #include "print/ui/printui.h"
 #include "shell/appmanager.h"

@@ -1,6 +1,6 @@
 #include "shell/quorantapp.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "shell/aboutbox.h"
 #include "shell/importprompts.h"
 #include "shell/dialogs/progressdlg.h"

@@ -1,6 +1,6 @@
 #include "shell/replacedlg.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "shell/smalldialogs.h"
 
 #include "platform/fs/fs.h"

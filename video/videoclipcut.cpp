@@ -2,7 +2,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/fs/fs.h"
 #include "platform/media/cuttools.h"
 #include "platform/spawn/spawn.h"

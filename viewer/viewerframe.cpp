@@ -9,7 +9,7 @@
 #include "bundlebuild/docctlr.h"
 #include "bundlebuild/pubtxinfo.h"
 #include "bundlebuild/signatures/sigverify.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/ui/cmdids.h"
 #include "platform/ui/modal.h"
 #include "platform/ui/wndmsg.h"

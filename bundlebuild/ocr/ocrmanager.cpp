@@ -5,7 +5,7 @@
 #include "bundle/pexauxdata.h"
 #include "bundle/pexfile.h"
 #include "bundlebuild/ocr/ocrxmldoc.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "image/pdfexportoptions.h"
 #include "image/pdfextract.h"
 #include "image/qvimage.h"

@@ -1,6 +1,6 @@
 #include "caselib/realtime/serialport.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include <cerrno>
 #include <cstring>

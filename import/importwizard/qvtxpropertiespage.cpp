@@ -1,6 +1,6 @@
 #include "import/importwizard/qvtxpropertiespage.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "util/parsenamestring.h"
 #include "import/importwizard/helptopics.h"
 #include "import/importwizard/txwizard.h"

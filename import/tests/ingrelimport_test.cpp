@@ -11,7 +11,7 @@
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "bundlebuild/exports/caseexportptf.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "import/importwizard/core/sourcekind.h"
 #include "import/tximpexports.h"
 #include "testsupport/files.h"

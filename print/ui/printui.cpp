@@ -5,7 +5,7 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/print/printers.h"
 #include "platform/ui/modal.h"
 #include "print/ui/fenbrooktxprinthandler.h"

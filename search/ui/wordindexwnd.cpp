@@ -1,7 +1,7 @@
 #include "search/ui/wordindexwnd.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/ui/modal.h"
 #include "shellbase/txoptions.h"
 #include "transcript/shellservices.h"

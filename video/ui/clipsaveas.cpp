@@ -2,7 +2,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/ui/modal.h"
 #include "util/messagebox.h"
 #include "util/nativepath.h"

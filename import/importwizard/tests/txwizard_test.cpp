@@ -13,7 +13,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/lexception.h"
 #include "bundle/bundlepackage.h"
 #include "platform/fs/faultfs.h"
