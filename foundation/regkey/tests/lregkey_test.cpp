@@ -1,4 +1,4 @@
-#include "caselib/realtime/lregkey.h"
+#include "foundation/regkey/lregkey.h"
 
 #include "foundation/wsspi/lsid.h"
 #include "testsupport/env.h"

@@ -1,4 +1,4 @@
-#include "caselib/realtime/lmsgthread.h"
+#include "foundation/lmsgthread.h"
 
 #include <chrono>
 #include <pthread.h>

@@ -1,4 +1,4 @@
-#include "caselib/realtime/wsockmgr.h"
+#include "foundation/wsockmgr.h"
 
 #include "base/sdlogger.h"
 

@@ -1,4 +1,4 @@
-#include "caselib/realtime/lcolor.h"
+#include "foundation/lcolor.h"
 
 #include <gtest/gtest.h>
 

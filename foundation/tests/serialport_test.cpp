@@ -1,4 +1,4 @@
-#include "caselib/realtime/serialport.h"
+#include "foundation/serialport.h"
 
 #include "testsupport/tool.h"
 
