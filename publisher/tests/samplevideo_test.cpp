@@ -10,7 +10,7 @@
 #include "platform/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "samples/samplebundle.h"
-#include "shell/core/videolocations.h"
+#include "video/videolocations.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txnavpane.h"

@@ -13,7 +13,7 @@
 #include "bundle/pubbundle.h"
 #include "platform/ui/modal.h"
 #include "publisher/tests/programtest.h"
-#include "shell/core/videolocations.h"
+#include "video/videolocations.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txnavpane.h"

@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "platform/ui/cmdids.h"
-#include "shell/core/videolocations.h"
+#include "video/videolocations.h"
 #include "util/messagebox.h"
 #include "util/nativepath.h"
 #include "util/ui/messagebox.h"

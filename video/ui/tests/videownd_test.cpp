@@ -6,7 +6,7 @@
 #include "video/ui/videownd.h"
 
 #include "platform/ui/modal.h"
-#include "shell/core/videolocations.h"
+#include "video/videolocations.h"
 #include "testsupport/qtevents.h"
 #include "video/ui/tests/videotestkit.h"
 

@@ -1,4 +1,4 @@
-#include "shell/core/videolocations.h"
+#include "video/videolocations.h"
 
 #include "platform/fs/faultfs.h"
 #include "shell/tests/logwatch.h"

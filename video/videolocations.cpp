@@ -1,4 +1,4 @@
-#include "shell/core/videolocations.h"
+#include "video/videolocations.h"
 
 #include "base/sdlogger.h"
 #include "platform/fs/fs.h"
