@@ -11,7 +11,7 @@
 #include "bundle/bundlemanager.h"
 #include "docviewer/ui/stellentctlr.h"
 #include "bundlebuild/ui/saveasprompts.h"
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 #include "image/ui/imagedocview.h"
 #include "docviewer/viewertechcontentindexer.h"
 #include "docviewer/viewertechkit.h"

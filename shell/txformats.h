@@ -10,7 +10,7 @@
 #pragma once
 
 #include "platform/ui/cmdids.h"
-#include "print/printlayout.h"
+#include "picture/printlayout.h"
 
 #include <cstdint>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "image/ui/imagedraw.h"
-#include "print/sigbmp.h"
+#include "picture/sigbmp.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/txpage.h"
 #include "shellbase/txoptions.h"

@@ -3,7 +3,7 @@
 #include "base/sdlogger.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ui/window.h"
-#include "print/sigbmp.h"
+#include "picture/sigbmp.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/txfile.h"

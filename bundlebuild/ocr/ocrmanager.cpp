@@ -12,7 +12,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/ocr/ocrkit.h"
 #include "platform/pdf/pdfkit.h"
-#include "print/endorsementmargins.h"
+#include "picture/endorsementmargins.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/xtemp.h"

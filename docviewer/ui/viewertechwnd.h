@@ -34,7 +34,7 @@
 #include "docviewer/vterrors.h"
 #include "contentwnd/tnwax.h"
 #include "docviewer/viewertechpages.h"
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 #include "platform/docview/viewerrecords.h"
 #include "platform/ui/cmdids.h"
 #include "platform/ui/window.h"

@@ -1,7 +1,7 @@
 // TIFF page information read with plain file reads: pages, resolutions and
 // bilevel flags as libtiff's own tools report them, and damaged directory
 // chains that must neither loop nor read beyond the file.
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 
 #include "testsupport/tool.h"
 

@@ -1,4 +1,4 @@
-#include "print/endorsementmargins.h"
+#include "picture/endorsementmargins.h"
 
 #include <algorithm>
 #include <cstdio>

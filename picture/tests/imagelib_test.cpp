@@ -1,5 +1,5 @@
 // The image helpers: DIBs in global blocks, bitmap files, TIFF from memory.
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 
 #include "testsupport/tool.h"
 #include "transcript/stream/auxdata.h"

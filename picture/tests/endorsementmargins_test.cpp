@@ -1,6 +1,6 @@
 // Endorsement margins: kept in inches whatever the object holds, read back,
 // and the test that tells margin text from page content.
-#include "print/endorsementmargins.h"
+#include "picture/endorsementmargins.h"
 
 #include "util/tests/settings_fixture.h"
 

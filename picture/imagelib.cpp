@@ -1,4 +1,4 @@
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 
 #include "base/sdlogger.h"
 #include "foundation/lbyteorder.h"

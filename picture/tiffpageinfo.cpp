@@ -3,7 +3,7 @@
 // each is checked against the file's length before anything is read or
 // allocated, and a chain that comes back to a directory already read ends
 // there.
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 
 #include "util/xfile.h"
 

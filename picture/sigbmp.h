@@ -1,5 +1,5 @@
 // The printable picture of an electronic signature or a seal: its data half.
-// The picture is kept as a packed DIB (image/core/imagelib.h); one made from
+// The picture is kept as a packed DIB (picture/imagelib.h); one made from
 // a device bitmap keeps that bitmap, also as a packed DIB. Placement on the
 // page is computed here; drawing it goes with the print windows.
 //
@@ -7,7 +7,7 @@
 // the user-interface thread (printing).
 #pragma once
 
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "print/sigbmp.h"
+#include "picture/sigbmp.h"
 
 #include "base/sdlogger.h"
 

@@ -1,6 +1,6 @@
 // The signature picture's data half: placement on the page, offsets, the
 // mask, copies.
-#include "print/sigbmp.h"
+#include "picture/sigbmp.h"
 
 #include <gtest/gtest.h>
 
