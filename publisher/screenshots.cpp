@@ -29,8 +29,8 @@
 #include "views/imagedoc.h"
 #include "views/imageview.h"
 #include "views/tabpage.h"
-#include "views/txui.h"
-#include "views/txwindow.h"
+#include "txcontrol/txui.h"
+#include "txcontrol/txwindow.h"
 
 #include <QApplication>
 #include <QThread>

@@ -2,7 +2,7 @@
 
 #include "image/ui/imagedocview.h"
 #include "platform/ui/cmdids.h"
-#include "views/txzoombox.h"
+#include "txcontrol/txzoombox.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -16,7 +16,7 @@
 #include "platform/ui/cmdids.h"
 #include "transcript/txpoint.h"
 #include "util/eventbus.h"
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include <QBrush>
 #include <QColor>

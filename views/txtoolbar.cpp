@@ -3,7 +3,7 @@
 #include "platform/ui/cmdids.h"
 #include "shell/smalldialogs.h"
 #include "views/txwnd.h"
-#include "views/txzoombox.h"
+#include "txcontrol/txzoombox.h"
 
 #include <QAction>
 #include <QSizePolicy>

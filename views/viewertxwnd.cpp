@@ -21,7 +21,7 @@
 #include "video/historicalvideoevents.h"
 #include "video/ui/videopanes.h"
 #include "views/txtoolbar.h"
-#include "views/txzoombox.h"
+#include "txcontrol/txzoombox.h"
 #include "views/viewertxui.h"
 
 #include <QDialog>

@@ -20,7 +20,7 @@
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
 #include "views/txpage.h"
-#include "views/txwindow.h"
+#include "txcontrol/txwindow.h"
 #include "views/viewertxui.h"
 
 #include <QCoreApplication>

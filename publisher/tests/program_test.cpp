@@ -37,8 +37,8 @@
 #include "views/txcontroller.h"
 #include "txview/txlinks.h"
 #include "views/txprops.h"
-#include "views/txui.h"
-#include "views/txwindow.h"
+#include "txcontrol/txui.h"
+#include "txcontrol/txwindow.h"
 #include "testsupport/qtevents.h"
 
 #include <QApplication>

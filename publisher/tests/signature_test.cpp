@@ -28,8 +28,8 @@
 #include "viewer/viewerstart.h"
 #include "views/tabpage.h"
 #include "views/txprops.h"
-#include "views/txui.h"
-#include "views/txwindow.h"
+#include "txcontrol/txui.h"
+#include "txcontrol/txwindow.h"
 
 #include <QListWidget>
 #include <QMenu>

@@ -23,7 +23,7 @@
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
 #include "views/tabpage.h"
-#include "views/txwindow.h"
+#include "txcontrol/txwindow.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -33,7 +33,7 @@
 #include "views/tabpage.h"
 #include "views/txcontroller.h"
 #include "views/viewertxui.h"
-#include "views/txwindow.h"
+#include "txcontrol/txwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -30,7 +30,7 @@
 #include "transcript/txpoint.h"
 #include "views/txitemops.h"
 #include "views/txops.h"
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "txview/txlinks.h"
 #include "views/txtoolbar.h"
 #include "views/txwnd.h"
-#include "views/txzoombox.h"
+#include "txcontrol/txzoombox.h"
 #include "views/viewertxui.h"
 
 #include "bundle/translinks.h"

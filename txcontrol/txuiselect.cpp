@@ -1,7 +1,7 @@
 // The transcript display control's text handling: window points to
 // transcript points, the mouse selection (by character in the text, by line
 // in the number margin) shown by inverting character cells, find and copy.
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include "base/sdlogger.h"
 #include "platform/ui/modal.h"

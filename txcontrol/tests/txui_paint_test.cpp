@@ -1,6 +1,6 @@
 // The transcript display control's window and painting: fonts and
 // metrics, page geometry, and pixels sampled from rendered frames.
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include "base/sdexception.h"
 #include "image/ui/imagedraw.h"

@@ -2,7 +2,7 @@
 // vertical bar over the whole transcript, pixel, line and page steps,
 // horizontal scrolling, keys, bringing a line into view, the zoom and the
 // embedding interface.
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"

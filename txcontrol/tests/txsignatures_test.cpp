@@ -1,7 +1,7 @@
 // Signatures on transcript pages: the placement reader, the placement
 // arithmetic, and the control's drawing, cursor and click over them.
 #include "txview/txsignatures.h"
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include "image/ui/imagedraw.h"
 #include "transcript/stream/auxdata.h"

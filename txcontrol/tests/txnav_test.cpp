@@ -1,8 +1,8 @@
 // The transcript display control's movement, selection, find and copy, on
 // Qt's offscreen platform with transcripts built in memory.
-#include "views/txui.h"
-#include "views/txwindow.h"
-#include "views/txzoombox.h"
+#include "txcontrol/txui.h"
+#include "txcontrol/txwindow.h"
+#include "txcontrol/txzoombox.h"
 
 #include "base/caughtexception.h"
 #include "base/sdexception.h"

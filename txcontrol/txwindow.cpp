@@ -1,6 +1,6 @@
-#include "views/txwindow.h"
+#include "txcontrol/txwindow.h"
 
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 // The transcript display control's signatures: the pages that carry one,
 // the cursor and click over them, and their pictures and the seal drawn on
 // a page before its rows.
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"

@@ -1,4 +1,4 @@
-#include "views/txzoombox.h"
+#include "txcontrol/txzoombox.h"
 
 #include <QEvent>
 #include <QStyle>

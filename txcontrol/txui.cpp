@@ -1,4 +1,4 @@
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include "base/sdlogger.h"
 #include "platform/codepage/codepage.h"
@@ -10,7 +10,7 @@
 #include "transcript/txpage.h"
 #include "shellbase/placement.h"
 #include "shellbase/txoptions.h"
-#include "views/txwindow.h"
+#include "txcontrol/txwindow.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
