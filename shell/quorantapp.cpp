@@ -3,7 +3,7 @@
 #include "base/lascii.h"
 #include "shell/aboutbox.h"
 #include "shell/importprompts.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "transcript/bundleservices.h"
 
 #include "base/sdlogger.h"
@@ -22,7 +22,7 @@
 #include "search/wordindexmanager.h"
 #include "shell/appmanager.h"
 #include "shell/appsteps.h"
-#include "shell/dialogs/resfile.h"
+#include "widgets/resfile.h"
 #include "transcript/shellservices.h"
 #include "transcript/themes/thememanager.h"
 #include "transcript/txdefaults.h"

@@ -4,7 +4,7 @@
 #include "shell/smalldialogs.h"
 
 #include "platform/fs/fs.h"
-#include "shell/dialogs/errordlgs.h"
+#include "widgets/errordlgs.h"
 #include "shellbase/hyperlink.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

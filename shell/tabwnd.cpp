@@ -3,7 +3,7 @@
 #include "platform/ui/commands.h"
 #include "platform/ui/wndmsg.h"
 #include "shell/chrome.h"
-#include "shell/dialogs/resfile.h"
+#include "widgets/resfile.h"
 #include "util/ui/qttext.h"
 
 #include <QAbstractButton>

@@ -17,7 +17,7 @@
 #include "repository/manager/repositoryupgraderules.h"
 #include "repository/manager/reposmanager.h"
 #include "repository/manager/reposrepository.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"

@@ -7,7 +7,7 @@
 #include "contentwizard/ui/loadfilepages.h"
 #include "platform/ui/dialogunits.h"
 #include "platform/ui/modal.h"
-#include "shell/dialogs/resfile.h"
+#include "widgets/resfile.h"
 #include "util/imagekind.h"
 #include "util/messagebox.h"
 #include "util/ui/dialoghelpers.h"

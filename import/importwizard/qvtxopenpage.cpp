@@ -7,7 +7,7 @@
 #include "import/importwizard/txversionlimit.h"
 #include "import/importwizard/txwizard.h"
 #include "platform/ui/modal.h"
-#include "shell/dialogs/signaturewarning.h"
+#include "widgets/signaturewarning.h"
 #include "shellbase/helpers.h"
 #include "util/messagebox.h"
 #include "util/ui/qttext.h"

@@ -4,7 +4,7 @@
 #include "util/parsenamestring.h"
 #include "import/importwizard/helptopics.h"
 #include "import/importwizard/txwizard.h"
-#include "shell/dialogs/charnamecombo.h"
+#include "widgets/charnamecombo.h"
 #include "shellbase/helpers.h"
 #include "transcript/stream/auxdata.h"
 #include "util/messagebox.h"

@@ -14,7 +14,7 @@
 #include "bundlebuild/tests/importfixture.h"
 #include "platform/ui/modal.h"
 #include "publisher/tests/programtest.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "shell/quorantapp.h"
 #include "shell/replacedlg.h"
 #include "testsupport/files.h"

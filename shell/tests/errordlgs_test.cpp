@@ -1,4 +1,4 @@
-#include "shell/dialogs/errordlgs.h"
+#include "widgets/errordlgs.h"
 
 #include "platform/ui/modal.h"
 

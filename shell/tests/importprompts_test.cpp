@@ -6,7 +6,7 @@
 #include "bundlebuild/bundleimporter.h"
 #include "bundlebuild/tests/importfixture.h"
 #include "platform/ui/modal.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "shell/replacedlg.h"
 #include "util/xfilesys.h"
 

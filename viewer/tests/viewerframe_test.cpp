@@ -15,7 +15,7 @@
 #include "shell/optionpages.h"
 #include "shell/navpane.h"
 #include "shell/optionscontroller.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "shell/quorantapp.h"
 #include "shell/tabwnd.h"
 #include "shell/txtreeitems.h"

@@ -1,7 +1,7 @@
-#include "shell/dialogs/errordlgs.h"
+#include "widgets/errordlgs.h"
 
 #include "platform/ui/modal.h"
-#include "shell/dialogs/resfile.h"
+#include "widgets/resfile.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
 

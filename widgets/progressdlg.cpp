@@ -1,4 +1,4 @@
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 
 #include "shellbase/placement.h"
 #include "util/ui/dialoghelpers.h"

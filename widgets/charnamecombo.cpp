@@ -1,4 +1,4 @@
-#include "shell/dialogs/charnamecombo.h"
+#include "widgets/charnamecombo.h"
 
 #include "util/ui/qttext.h"
 

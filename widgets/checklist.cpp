@@ -1,7 +1,7 @@
-#include "shell/dialogs/checklist.h"
+#include "widgets/checklist.h"
 
 #include "base/sdlogger.h"
-#include "shell/dialogs/resfile.h"
+#include "widgets/resfile.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
 

@@ -1,7 +1,7 @@
 // The person-name combo box: typed text completed inline from the first
 // name that begins with it (case ignored), entries' values kept, a name
 // set or typed that is in no entry kept as it is.
-#include "shell/dialogs/charnamecombo.h"
+#include "widgets/charnamecombo.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "shell/dialogs/resfile.h"
+#include "widgets/resfile.h"
 
 #include "platform/fs/fs.h"
 #include "util/xfilesys.h"

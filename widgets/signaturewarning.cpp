@@ -1,6 +1,6 @@
-#include "shell/dialogs/signaturewarning.h"
+#include "widgets/signaturewarning.h"
 
-#include "shell/dialogs/errordlgs.h"
+#include "widgets/errordlgs.h"
 #include "shellbase/hyperlink.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
