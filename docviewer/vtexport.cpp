@@ -8,7 +8,7 @@
 #include "docviewer/viewertechwordinfo.h"
 #include "docviewer/vtdetail_p.h"
 #include "base/lascii.h"
-#include "platform/docview/docviewkit.h"
+#include "adapters/docview/docviewkit.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

@@ -5,7 +5,7 @@
 #include "image/bitmapio.h"
 #include "image/plugins.h"
 #include "platform/fs/fs.h"
-#include "platform/pdf/pdfkit.h"
+#include "adapters/pdf/pdfkit.h"
 #include "platform/spawn/spawn.h"
 #include "util/cmdline.h"
 #include "util/messagebox.h"

@@ -5,7 +5,7 @@
 
 #include "base/sdlogger.h"
 #include "base/lascii.h"
-#include "platform/help/help.h"
+#include "adapters/help/help.h"
 #include "util/xerr.h"
 
 #include <QApplication>

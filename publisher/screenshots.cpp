@@ -11,7 +11,7 @@
 // `make screenshots` runs it inside a virtual display (xvfb-run) on the xcb
 // platform, with settings and logs in folders of its own.
 #include "bundle/bundlemanager.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "image/qvimage.h"
 #include "shell/doctree.h"
 #include "shell/navpane.h"

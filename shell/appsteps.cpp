@@ -4,7 +4,7 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "base/lascii.h"
-#include "platform/ui/frame.h"
+#include "adapters/ui/frame.h"
 #include "shell/appmanager.h"
 #include "shell/optionscontroller.h"
 #include "shell/quorantapp.h"

@@ -6,7 +6,7 @@
 #include "bundlebuild/buildservices.h"
 #include "bundlebuild/docctlr.h"
 #include "base/lascii.h"
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "print/ui/printui.h"
 #include "shell/appmanager.h"
 #include "shell/contentid.h"

@@ -17,7 +17,7 @@
 #include "docviewer/viewertechkit.h"
 #include "docviewer/viewertechpageinfo.h"
 #include "image/imagedefaults.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/printui.h"
 #include "search/wordindexmanager.h"
 #include "shell/appmanager.h"

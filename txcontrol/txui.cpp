@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "platform/codepage/codepage.h"
-#include "platform/ui/window.h"
+#include "adapters/ui/window.h"
 #include "picture/sigbmp.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"

@@ -7,7 +7,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "contentwnd/tnwax.h"
-#include "platform/ui/window.h"
+#include "adapters/ui/window.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"
 #include "txview/txscroll.h"

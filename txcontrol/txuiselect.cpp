@@ -4,7 +4,7 @@
 #include "txcontrol/txui.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "shellbase/txoptions.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"

@@ -3,7 +3,7 @@
 // (CTranscriptUI); the control owns the window and deletes it.
 #pragma once
 
-#include "platform/ui/window.h"
+#include "adapters/ui/window.h"
 
 #include <QAbstractScrollArea>
 #include <QTimer>

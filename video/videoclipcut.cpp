@@ -4,7 +4,7 @@
 #include "base/sdlogger.h"
 #include "base/lascii.h"
 #include "platform/fs/fs.h"
-#include "platform/media/cuttools.h"
+#include "adapters/media/cuttools.h"
 #include "platform/spawn/spawn.h"
 #include "util/pathfs.h"
 #include "util/xerr.h"

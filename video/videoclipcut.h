@@ -3,7 +3,7 @@
 // A clip's times are media offsets of its source file (milliseconds). The
 // cut is made by an outside program chosen by the source's extension:
 // mpgtx for MPEG program streams ("mpg", "mpe", "mpeg"), ffmpeg for WMV and
-// ASF ("wmv", "asf"), each found on PATH (platform/media/cuttools.h). Each
+// ASF ("wmv", "asf"), each found on PATH (adapters/media/cuttools.h). Each
 // cut is a job (ILongProcess) run under the long-process dialog, which the
 // shell installs as the runner (SetLongProcessRunner); without one a job
 // is run to its end on the calling thread.

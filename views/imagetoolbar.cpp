@@ -1,7 +1,7 @@
 #include "views/imagetoolbar.h"
 
 #include "image/ui/imagedocview.h"
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "txcontrol/txzoombox.h"
 
 #include <QComboBox>

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "transcript/txpoint.h"
 #include "util/eventbus.h"
 #include "txcontrol/txui.h"

@@ -1,6 +1,6 @@
 #include "views/txtoolbar.h"
 
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "shell/smalldialogs.h"
 #include "views/txwnd.h"
 #include "txcontrol/txzoombox.h"

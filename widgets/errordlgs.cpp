@@ -1,6 +1,6 @@
 #include "widgets/errordlgs.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "widgets/resfile.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"

@@ -7,7 +7,7 @@
 // throws except std::bad_alloc.
 #pragma once
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/settings.h"
 
 #include <QLabel>

@@ -11,7 +11,7 @@
 #include "image/qvimage.h"
 #include "platform/codepage/codepage.h"
 #include "platform/ocr/ocrkit.h"
-#include "platform/pdf/pdfkit.h"
+#include "adapters/pdf/pdfkit.h"
 #include "picture/endorsementmargins.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

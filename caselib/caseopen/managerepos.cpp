@@ -5,7 +5,7 @@
 #include "caselib/caseopen/caseopenglobal.h"
 #include "caselib/caseopen/reposprops.h"
 #include "caselib/framework/reposctlr.h"
-#include "platform/ui/profile.h"
+#include "adapters/ui/profile.h"
 #include "repository/business/discover.h"
 #include "repository/firebird/exception.h"
 #include "repository/firebird/icase.h"

@@ -6,7 +6,7 @@
 #include "import/importwizard/timeddelaybutton.h"
 #include "import/importwizard/txversionlimit.h"
 #include "import/importwizard/txwizard.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "widgets/signaturewarning.h"
 #include "shellbase/helpers.h"
 #include "util/messagebox.h"

@@ -7,7 +7,7 @@
 #include "bundle/pubbundle.h"
 #include "base/lascii.h"
 #include "platform/print/printers.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/fenbrooktxprinthandler.h"
 #include "print/ui/imageprinthandler.h"
 #include "print/ui/pagesetupsheet.h"

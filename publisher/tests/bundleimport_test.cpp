@@ -12,7 +12,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/bundleimporter.h"
 #include "bundlebuild/tests/importfixture.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "widgets/progressdlg.h"
 #include "shell/quorantapp.h"

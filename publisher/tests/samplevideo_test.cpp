@@ -7,7 +7,7 @@
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
 #include "bundle/bundlemanager.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "samples/samplebundle.h"
 #include "video/videolocations.h"

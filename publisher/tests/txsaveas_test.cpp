@@ -12,7 +12,7 @@
 // its own.
 #include "bundlebuild/savetxas.h"
 #include "bundlebuild/ui/txsaveasdlg.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"

@@ -11,7 +11,7 @@
 // its own.
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "video/videolocations.h"
 #include "shell/navpane.h"

@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "base/lascii.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "shellbase/txoptions.h"
 #include "transcript/shellservices.h"
 #include "util/ui/messagebox.h"

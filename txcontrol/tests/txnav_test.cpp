@@ -8,7 +8,7 @@
 #include "base/sdexception.h"
 #include "views/tests/captureclipboard.h"
 #include "memtxfile.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "shellbase/txoptions.h"
 #include "testsupport/locationstub.h"
 #include "transcript/shellservices.h"

@@ -4,7 +4,7 @@
 
 #include "base/sdexception.h"
 #include "image/ui/imagedraw.h"
-#include "platform/ui/tests/reporthook.h"
+#include "adapters/ui/tests/reporthook.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/shellservices.h"
 #include "transcript/tests/memtxfile.h"

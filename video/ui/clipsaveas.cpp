@@ -3,7 +3,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "base/lascii.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/messagebox.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

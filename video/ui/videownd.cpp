@@ -1,7 +1,7 @@
 #include "video/ui/videownd.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "video/videolocations.h"
 #include "util/messagebox.h"
 #include "util/nativepath.h"

@@ -8,7 +8,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/coverpageinfo.h"
 #include "bundle/pubbundle.h"
-#include "platform/ui/wndmsg.h"
+#include "adapters/ui/wndmsg.h"
 #include "shell/bundleprops.h"
 #include "shell/bundletoolbar.h"
 #include "shell/displayoptions.h"

@@ -5,7 +5,7 @@
 #include "image/tests/imagetestkit.h"
 
 #include "base/caughtexception.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "shell/appmanager.h"
 #include "shell/contentid.h"
 #include "shell/optionscontroller.h"

@@ -14,8 +14,8 @@
 
 #include "bundle/translinks.h"
 #include "bundlebuild/signatures/ui/signaturedlg.h"
-#include "platform/ui/modal.h"
-#include "platform/ui/tests/reporthook.h"
+#include "adapters/ui/modal.h"
+#include "adapters/ui/tests/reporthook.h"
 #include "shell/appmanager.h"
 #include "shell/contentfinddlg.h"
 #include "shell/contentid.h"

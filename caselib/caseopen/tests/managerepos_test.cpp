@@ -14,7 +14,7 @@
 #include "reposfixture.h"
 
 #include "platform/registry/registry.h"
-#include "platform/ui/profile.h"
+#include "adapters/ui/profile.h"
 #include "repository/business/discover.h"
 #include "widgets/progressdlg.h"
 #include "testsupport/logwatch.h"

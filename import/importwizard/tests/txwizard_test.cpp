@@ -17,7 +17,7 @@
 #include "foundation/lexception.h"
 #include "bundle/bundlepackage.h"
 #include "platform/fs/faultfs.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/impwiz/fakeconverters.h"

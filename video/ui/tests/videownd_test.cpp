@@ -5,7 +5,7 @@
 // dialog, then scanning the drives.
 #include "video/ui/videownd.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "video/videolocations.h"
 #include "testsupport/qtevents.h"
 #include "video/ui/tests/videotestkit.h"

@@ -1,0 +1,111 @@
+#include "adapters/media/cuttools.h"
+
+#include "platform/spawn/spawn.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mediacut {
+
+std::string FindOnPath(std::string_view name, std::string_view searchPath)
+{
+    if (name.empty() || name.find('/') != std::string_view::npos)
+        return {};
+    size_t begin = 0;
+    for (;;) {
+        const size_t colon = searchPath.find(':', begin);
+        std::string folder(searchPath.substr(begin, colon == std::string_view::npos ? std::string_view::npos
+                                                                                   : colon - begin));
+        if (folder.empty() || folder[0] != '/') {
+            // A relative entry names a folder below the current one.
+            char cwd[4096];
+            if (getcwd(cwd, sizeof cwd) != nullptr)
+                folder = folder.empty() ? std::string(cwd) : std::string(cwd) + "/" + folder;
+            else
+                folder.clear();
+        }
+        if (!folder.empty()) {
+            std::string candidate = folder;
+            if (candidate.back() != '/')
+                candidate += '/';
+            candidate += name;
+            struct stat st;
+            if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        if (colon == std::string_view::npos)
+            return {};
+        begin = colon + 1;
+    }
+}
+
+std::string FindOnPath(std::string_view name)
+{
+    const char* path = std::getenv("PATH");
+    return FindOnPath(name, path != nullptr ? std::string_view(path) : std::string_view("/usr/bin:/bin"));
+}
+
+std::string FindMpgtxProgram()
+{
+    return FindOnPath("mpgtx");
+}
+
+std::string FindFfmpegProgram()
+{
+    return FindOnPath("ffmpeg");
+}
+
+std::string MpgtxTime(uint32_t ms)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%04u", ms / 3600000u, (ms % 3600000u) / 60000u,
+                  (ms % 60000u) / 1000u, (ms % 1000u) * 10u);
+    return text;
+}
+
+std::string MpgtxRange(uint32_t startMs, uint32_t endMs)
+{
+    if (startMs == 0)
+        return "[-" + MpgtxTime(endMs) + "]";
+    return "[" + MpgtxTime(startMs) + "-" + MpgtxTime(endMs) + "]";
+}
+
+std::vector<std::string> MpgtxArguments(const std::string& source, uint32_t startMs, uint32_t endMs,
+                                        const std::string& output)
+{
+    return {"-s", source, MpgtxRange(startMs, endMs), "-o", output};
+}
+
+std::string SecondsText(int64_t ms)
+{
+    // A media time is never before the start of the file.
+    const uint64_t t = ms < 0 ? 0 : uint64_t(ms);
+    char text[48];
+    std::snprintf(text, sizeof text, "%" PRIu64 ".%03" PRIu64, t / 1000, t % 1000);
+    return text;
+}
+
+std::vector<std::string> FfmpegAsfArguments(const std::string& source, int64_t startMs, int64_t endMs,
+                                            const std::string& output)
+{
+    return {"-nostdin", "-y", "-ss", SecondsText(startMs), "-to", SecondsText(endMs), "-i", source,
+            "-c", "copy", "-f", "asf", output};
+}
+
+bool FfmpegHasAsfMuxer(const std::string& program)
+{
+    if (program.empty())
+        return false;
+    spawn::Options options;
+    options.searchPath = false;
+    options.out = spawn::Output::Capture;
+    options.err = spawn::Output::Discard;
+    const spawn::Result result = spawn::Run({program, "-hide_banner", "-h", "muxer=asf"}, options);
+    // ffmpeg answers 0 for an unknown muxer too; only the help tells.
+    return result.ExitedZero() && result.captured.rfind("Muxer asf ", 0) == 0;
+}
+
+}  // namespace mediacut
