@@ -6,7 +6,7 @@
 // filling the list again before each pass is not timed. Each time is the
 // median of three repetitions, interleaved; n log n alone gives 13.3, the
 // target is at most 20.
-#include "shell/dialogs/checklist.h"
+#include "widgets/checklist.h"
 
 #include "bench/bench_report.h"
 

@@ -9,7 +9,7 @@
 // in LibreOffice, the rest is reading the PDF and both exports.
 #include "docviewer/viewertechpageinfo.h"
 #include "docviewer/viewertechwordinfo.h"
-#include "platform/docview/kit.h"
+#include "adapters/docview/kit.h"
 
 #include "bench/bench_report.h"
 

@@ -7,7 +7,7 @@
 #include "bench/bench_report.h"
 #include "bench/tiff1000.h"
 #include "image/imagedefaults.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/storedpath.h"
 #include "views/imagecontentui.h"
 #include "views/imagedoc.h"

@@ -8,7 +8,7 @@
 #include "bench/bench_report.h"
 
 #include "bundle/translinks.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "ptxfixture.h"
 #include "shell/optionscontroller.h"
 #include "shellbase/txoptions.h"

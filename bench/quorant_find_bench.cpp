@@ -8,7 +8,7 @@
 // on the export, and the word on page 1. Real time: grep runs in a child.
 #include "quorant_bench_fixture.h"
 
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 namespace {
 

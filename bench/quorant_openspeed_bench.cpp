@@ -22,7 +22,7 @@
 #include "bench/quorant_program.h"
 
 #include "search/wordindexmanager.h"
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include <algorithm>
 #include <chrono>

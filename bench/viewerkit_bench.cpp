@@ -12,9 +12,9 @@
 // process. Three repetitions: the median and the spread (fastest-slowest).
 // The summary gives pages per second of both and the ratio ours / mutool: at
 // least 0.9 is the aim.
-#include "platform/docview/docviewkit.h"
-#include "platform/docview/viewerkit.h"
-#include "platform/docview/viewerrecords.h"
+#include "adapters/docview/docviewkit.h"
+#include "adapters/docview/viewerkit.h"
+#include "adapters/docview/viewerrecords.h"
 
 #include "bench/bench_report.h"
 

@@ -6,7 +6,7 @@
 #include "binderdb/binderdbmanager.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/sqlproc.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "util/guid.h"
 
 #include <mutex>

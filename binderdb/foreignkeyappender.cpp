@@ -3,7 +3,7 @@
 
 #include "base/sdlogger.h"
 #include "binderdb/binderschema.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 namespace SDDBForeignKey {
 

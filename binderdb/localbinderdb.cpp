@@ -7,7 +7,7 @@
 #include "binderdb/localreportxml.h"
 #include "binderdb/starannotationtemp.h"
 #include "binderdb/usersets.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/ado/connection.h"
 #include "platform/fs/fs.h"
 #include "transcript/sessionmgr.h"

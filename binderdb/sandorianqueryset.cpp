@@ -4,7 +4,7 @@
 #include "base/sdlogger.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/schemaddl.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "util/guid.h"
 
 CIssueSortByNumber::CIssueSortByNumber() : CSortInfo(bndSchema::kIssue, bndSchema::Issue::SortOrder, true) {}

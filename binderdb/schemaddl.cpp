@@ -4,7 +4,7 @@
 #include "binderdb/binderschema.h"
 #include "base/sdlogger.h"
 #include "binderdb/foreignkeyappender.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include <algorithm>
 

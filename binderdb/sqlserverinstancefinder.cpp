@@ -3,7 +3,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/execconsoleprocess.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/ado/ado.h"
 #include "util/db/sqlserverpassword.h"
 

@@ -2,9 +2,9 @@
 #include "bundle/bundlepackage.h"
 
 #include "bundle/bundlexmldoc.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/lencode.h"
-#include "foundation/lfiletest.h"
+#include "base/lfiletest.h"
 #include "util/bindata.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

@@ -4,7 +4,7 @@
 #include "base/sdlogger.h"
 #include "bundle/datafolder.h"
 #include "bundle/pubbundle.h"
-#include "foundation/lfiletest.h"
+#include "base/lfiletest.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

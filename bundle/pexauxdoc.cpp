@@ -1,6 +1,6 @@
 #include "bundle/pexauxdoc.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/codepage/codepage.h"
 #include "foundation/lxmlescape.h"
 

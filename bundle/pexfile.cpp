@@ -2,8 +2,8 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
-#include "foundation/lfiletest.h"
+#include "base/lascii.h"
+#include "base/lfiletest.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/xdirectory.h"

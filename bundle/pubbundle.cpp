@@ -3,7 +3,7 @@
 
 #include "base/sdlogger.h"
 #include "bundle/bundleview.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

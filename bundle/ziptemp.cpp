@@ -3,7 +3,7 @@
 
 #include "foundation/lbyteorder.h"
 #include "foundation/lencode.h"
-#include "foundation/lfiletest.h"
+#include "base/lfiletest.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

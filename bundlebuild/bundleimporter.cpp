@@ -7,7 +7,7 @@
 #include "bundle/bundlerecords.h"
 #include "bundle/bundleview.h"
 #include "bundle/pubbundle.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/fs/fs.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"

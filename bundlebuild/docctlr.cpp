@@ -11,7 +11,7 @@
 #include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
 #include "bundlebuild/buildservices.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/lencode.h"
 #include "platform/fs/fs.h"
 #include "util/guid.h"

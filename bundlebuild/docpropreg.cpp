@@ -1,6 +1,6 @@
 #include "bundlebuild/docpropreg.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/pexfile.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "image/imagemanager.h"
 #include "image/pdfextract.h"
 #include "image/pdfexportoptions.h"

@@ -5,7 +5,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/bundlerecords.h"
 #include "bundle/pubbundle.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/lencode.h"
 #include "transcript/stream/auxdata.h"
 #include "util/guid.h"

@@ -12,7 +12,7 @@
 #include "bundlebuild/multierrmgr.h"
 #include "bundlebuild/pubtxinfo.h"
 #include "contentwizard/dataimportdata.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/fs/fs.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/sessionmgr.h"

@@ -7,7 +7,7 @@
 #include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
 #include "bundlebuild/docctlr.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "image/imagemanager.h"
 #include "image/pdfexportoptions.h"
 #include "platform/fs/fs.h"

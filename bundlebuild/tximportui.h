@@ -31,7 +31,7 @@
 
 #include "bundle/bundleevents.h"
 #include "import/tximpexports.h"
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "util/eventbus.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "casemapclient/oldcmconn.h"
 
-#include "caselib/realtime/lregkey.h"
+#include "foundation/regkey/lregkey.h"
 #include "foundation/ltrace.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "contentwizard/wizard_export.h"
 
 #include "base/sdexception.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/messagebox.h"
 #include "util/ui/messagebox.h"
 

@@ -3,7 +3,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "docviewer/vtdetail_p.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/lxmlescape.h"
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"

@@ -1,7 +1,7 @@
 #include "docviewer/viewertechkit.h"
 
 #include "base/sdlogger.h"
-#include "platform/docview/docviewkit.h"
+#include "adapters/docview/docviewkit.h"
 #include "util/process.h"
 
 #include <cerrno>

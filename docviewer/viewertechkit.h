@@ -18,7 +18,7 @@
 // Threads: the user-interface thread only; no lock.
 #pragma once
 
-#include "platform/docview/viewerkit.h"
+#include "adapters/docview/viewerkit.h"
 
 #include <cstdint>
 #include <string>

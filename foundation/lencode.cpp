@@ -1,6 +1,6 @@
 #include "foundation/lencode.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include <algorithm>
 #include <array>

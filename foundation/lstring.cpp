@@ -1,6 +1,6 @@
 #include "foundation/lstring.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Bitmap files on any bytes: a DIB that ReadDIBFile hands out is no larger
 // than the file allows, its header reads back, its bits lie inside it, and
 // it saves and reads back to the same bytes.
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 
 #include "fuzz/scratch_file.h"
 #include "util/xfile.h"

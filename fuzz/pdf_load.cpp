@@ -4,7 +4,7 @@
 // Nothing may crash, and a page's pixels are never made above the ceiling.
 #include "image/imagedefaults.h"
 #include "image/plugins.h"
-#include "platform/pdf/pdfkit.h"
+#include "adapters/pdf/pdfkit.h"
 
 #include <FreeImage.h>
 

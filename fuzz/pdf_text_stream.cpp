@@ -2,8 +2,8 @@
 // PDF kit with its marked content followed (headers, footers), made into
 // the one stream of offsets and written as both exports. Nothing may crash,
 // and every offset of the stream must have its character.
-#include "platform/docview/kit.h"
-#include "platform/pdf/pdfkit.h"
+#include "adapters/docview/kit.h"
+#include "adapters/pdf/pdfkit.h"
 
 #include <cstdint>
 #include <cstdlib>

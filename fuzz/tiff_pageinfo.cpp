@@ -1,6 +1,6 @@
 // TIFF page information on any bytes: every directory chain ends, and the
 // lists hold one entry per page counted, with sane resolutions.
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 
 #include "fuzz/scratch_file.h"
 

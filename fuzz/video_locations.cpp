@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as the video-folder memory ("VideoLocations.xml"),
 // writes what was read to a file of its own and reads that again: entries
 // of plain printable text must come back as they were.
-#include "shell/core/videolocations.h"
+#include "video/videolocations.h"
 
 #include "fuzz/scratch_file.h"
 #include "fuzz/xml_environment.h"

@@ -11,7 +11,7 @@
 
 #include "image/geometry.h"
 #include "image/fibitmap.h"
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 
 #include <memory>
 #include <string>

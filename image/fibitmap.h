@@ -3,7 +3,7 @@
 // CSigPicture) or a packed DIB.
 #pragma once
 
-#include "print/sigbmp.h"
+#include "picture/sigbmp.h"
 
 #include <FreeImage.h>
 

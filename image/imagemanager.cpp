@@ -1,7 +1,7 @@
 #include "image/imagemanager.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "image/bitmapio.h"
 #include "image/pdfexportoptions.h"
 #include "image/plugins.h"

@@ -1,6 +1,6 @@
 #include "image/pdfexportoptions.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "image/plugins.h"
 #include "image/qvimagefi.h"
 #include "util/imagekind.h"

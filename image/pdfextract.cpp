@@ -1,11 +1,11 @@
 #include "image/pdfextract.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "image/bitmapio.h"
 #include "image/plugins.h"
 #include "platform/fs/fs.h"
-#include "platform/pdf/pdfkit.h"
+#include "adapters/pdf/pdfkit.h"
 #include "platform/spawn/spawn.h"
 #include "util/cmdline.h"
 #include "util/messagebox.h"

@@ -28,7 +28,7 @@
 // the run waits for the helper).
 #pragma once
 
-#include "print/endorsementmargins.h"
+#include "picture/endorsementmargins.h"
 
 #include <atomic>
 #include <map>

@@ -10,7 +10,7 @@
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "platform/pdf/pdfkit.h"
+#include "adapters/pdf/pdfkit.h"
 #include "platform/registry/registry.h"
 #include "util/imagekind.h"
 

@@ -4,7 +4,7 @@
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/pexfile.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "image/plugins.h"
 #include "platform/fs/fs.h"
 #include "util/xfilesys.h"

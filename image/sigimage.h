@@ -12,7 +12,7 @@
 #pragma once
 
 #include "image/imagefilters.h"
-#include "print/sigbmp.h"
+#include "picture/sigbmp.h"
 
 namespace QvImage {
 

@@ -4,8 +4,8 @@
 #include "import/ingrelwizards.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
-#include "platform/help/help.h"
+#include "base/lascii.h"
+#include "adapters/help/help.h"
 #include "util/xerr.h"
 
 #include <QApplication>

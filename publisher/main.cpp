@@ -4,7 +4,7 @@
 // down again.
 #include "viewer/viewerstart.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -11,7 +11,7 @@
 // `make screenshots` runs it inside a virtual display (xvfb-run) on the xcb
 // platform, with settings and logs in folders of its own.
 #include "bundle/bundlemanager.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "image/qvimage.h"
 #include "shell/doctree.h"
 #include "shell/navpane.h"
@@ -29,8 +29,8 @@
 #include "views/imagedoc.h"
 #include "views/imageview.h"
 #include "views/tabpage.h"
-#include "views/txui.h"
-#include "views/txwindow.h"
+#include "txcontrol/txui.h"
+#include "txcontrol/txwindow.h"
 
 #include <QApplication>
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "search/fileindexer.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "search/wordchars.h"
 #include "transcript/txfile.h"
 #include "transcript/txpage.h"

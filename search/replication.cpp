@@ -8,7 +8,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/fs/fs.h"
 #include "search/indexfolder.h"
 #include "util/pathfs.h"

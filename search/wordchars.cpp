@@ -1,6 +1,6 @@
 #include "search/wordchars.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "bundle/bundlerecords.h"
 #include "bundle/pubbundle.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/historycombobox.h"
 #include "util/ui/qttext.h"

@@ -3,7 +3,7 @@
 #include "bundle/bundlemanager.h"
 #include "base/sdexception.h"
 #include "bundle/pubbundle.h"
-#include "platform/ui/frame.h"
+#include "adapters/ui/frame.h"
 #include "shell/bundleprops.h"
 
 #include <QAction>

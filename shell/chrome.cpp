@@ -1,8 +1,8 @@
 #include "shell/chrome.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/commands.h"
-#include "platform/ui/frame.h"
+#include "adapters/ui/commands.h"
+#include "adapters/ui/frame.h"
 
 #include <QLinearGradient>
 #include <QMenu>

@@ -8,7 +8,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/window.h"
+#include "adapters/ui/window.h"
 #include "util/settings.h"
 
 #include <QColor>

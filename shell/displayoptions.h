@@ -12,7 +12,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 
 class CPdfOptionsDlg;
 class CTranscriptDisplayOptsPage;

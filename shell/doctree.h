@@ -13,7 +13,7 @@
 // item objects. Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "shell/navtree.h"
 #include "shell/txnavpane.h"
 #include "util/eventbus.h"

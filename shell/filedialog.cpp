@@ -1,6 +1,6 @@
 #include "shell/filedialog.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/ui/filedialogstart.h"
 #include "util/ui/qttext.h"
 

@@ -1,6 +1,6 @@
 #include "shell/importprompts.h"
 
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "shell/replacedlg.h"
 
 #include <QWidget>

@@ -18,7 +18,7 @@
 // thread; a CThreadLongProcess's work runs on its own thread.
 #pragma once
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/process.h"
 
 #include <QLabel>

@@ -6,7 +6,7 @@
 //
 // Placement: "Maximized" (integer) and "FrameRect" (16 bytes: left, top,
 // right, bottom as 32-bit little-endian integers) in the application
-// profile's section "PersistentFrameWnd" (platform/ui/profile.h), read when
+// profile's section "PersistentFrameWnd" (adapters/ui/profile.h), read when
 // the window is made and written when it goes. A failed write is logged
 // and leaves the earlier values. A rectangle that lies off the screen or is
 // smaller than 10 x 10 on it is ignored. The docking layout "NormalLayout"
@@ -22,8 +22,8 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
-#include "platform/ui/frame.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/frame.h"
 #include "shell/contentid.h"
 #include "shell/navpane.h"
 #include "util/eventbus.h"

@@ -17,7 +17,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/window.h"
+#include "adapters/ui/window.h"
 #include "shell/contentid.h"
 #include "util/eventbus.h"
 

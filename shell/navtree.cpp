@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "shell/chrome.h"
-#include "shell/dialogs/resfile.h"
+#include "widgets/resfile.h"
 #include "shell/txtreeitems.h"
 #include "util/eventbus.h"
 

@@ -26,7 +26,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "shell/styledtree.h"
 #include "shell/treeitem.h"
 #include "util/eventbus.h"

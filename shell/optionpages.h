@@ -14,8 +14,8 @@
 #pragma once
 
 #include "image/pdfexportoptions.h"
-#include "platform/ui/cmdids.h"
-#include "platform/ui/window.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/window.h"
 #include "shell/optionscontroller.h"
 
 #include <cstdint>

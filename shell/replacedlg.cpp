@@ -1,10 +1,10 @@
 #include "shell/replacedlg.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "shell/smalldialogs.h"
 
 #include "platform/fs/fs.h"
-#include "shell/dialogs/errordlgs.h"
+#include "widgets/errordlgs.h"
 #include "shellbase/hyperlink.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

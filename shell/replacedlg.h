@@ -2,13 +2,13 @@
 // CConfirmReplaceDlg asks whether an existing bundle, transcript or
 // document file is to be replaced by an incoming one, showing both files'
 // sizes and modification times. (The signature warning is in
-// shell/dialogs/signaturewarning.h.)
+// widgets/signaturewarning.h.)
 //
 // Texts are Windows-1252. Threads: the user-interface thread. Nothing
 // throws except std::bad_alloc.
 #pragma once
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/settings.h"
 
 #include <QLabel>

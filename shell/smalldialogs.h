@@ -8,7 +8,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 
 #include <QComboBox>
 #include <QLineEdit>

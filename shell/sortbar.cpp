@@ -1,7 +1,7 @@
 #include "shell/sortbar.h"
 
 #include "shellbase/popupbutton.h"
-#include "shell/dialogs/resfile.h"
+#include "widgets/resfile.h"
 #include "shell/smalltheme.h"
 #include "util/ui/qttext.h"
 

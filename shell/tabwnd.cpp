@@ -1,9 +1,9 @@
 #include "shell/tabwnd.h"
 
-#include "platform/ui/commands.h"
-#include "platform/ui/wndmsg.h"
+#include "adapters/ui/commands.h"
+#include "adapters/ui/wndmsg.h"
 #include "shell/chrome.h"
-#include "shell/dialogs/resfile.h"
+#include "widgets/resfile.h"
 #include "util/ui/qttext.h"
 
 #include <QAbstractButton>

@@ -18,8 +18,8 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
-#include "platform/ui/window.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/window.h"
 
 #include <QPixmap>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "shell/treeitem.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/messagemap.h"
+#include "adapters/ui/messagemap.h"
 #include "shell/navtree.h"
 #include "util/messagebox.h"
 #include "util/ui/messagebox.h"

@@ -9,8 +9,8 @@
 // use, so a cast to int32_t gives the position in the type list.
 #pragma once
 
-#include "platform/ui/cmdids.h"
-#include "print/printlayout.h"
+#include "adapters/ui/cmdids.h"
+#include "picture/printlayout.h"
 
 #include <cstdint>
 #include <optional>

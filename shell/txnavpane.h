@@ -14,7 +14,7 @@
 // user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "shell/txtree.h"
 #include "util/eventbus.h"
 

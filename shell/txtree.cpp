@@ -4,7 +4,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundlebuild/buildservices.h"
 #include "bundlebuild/pubtxinfo.h"
-#include "foundation/lfiletest.h"
+#include "base/lfiletest.h"
 #include "util/nativepath.h"
 #include "util/xfilesys.h"
 

@@ -5,7 +5,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundlebuild/buildservices.h"
 #include "platform/codepage/codepage.h"
-#include "platform/ui/commands.h"
+#include "adapters/ui/commands.h"
 #include "shell/appmanager.h"
 #include "shell/navtree.h"
 #include "shell/txfolders.h"

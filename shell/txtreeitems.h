@@ -15,7 +15,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "shell/contentid.h"
 #include "shell/txformats.h"
 #include "shell/treeitem.h"

@@ -2,7 +2,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/printui.h"
 #include "util/process.h"
 #include "util/ui/dialoghelpers.h"

@@ -1,4 +1,4 @@
-// The scope lock over a global memory block (image/core/imagelib.h's
+// The scope lock over a global memory block (picture/imagelib.h's
 // CGlobalBlock, the block a clipboard text or a packed bitmap travels in):
 // CAutoHGlobal owns a block and remembers whether it is held locked, with
 // the locked pointer; CAutoHGlobalLock locks the holder's block for a
@@ -10,7 +10,7 @@
 // std::bad_alloc.
 #pragma once
 
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 
 class CAutoHGlobal {
 public:

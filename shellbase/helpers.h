@@ -4,7 +4,7 @@
 // MessageBoxF and MessageBoxTypeF.)
 //
 // Errors are shown in a message box titled "Error" with the error icon,
-// run through the one modal hook (platform/ui/modal.h).
+// run through the one modal hook (adapters/ui/modal.h).
 //
 // Threads: the user-interface thread.
 #pragma once
@@ -16,7 +16,7 @@
 
 class QWidget;
 
-// Shows the help file (platform/help) with the command and data. A help
+// Shows the help file (adapters/help) with the command and data. A help
 // file that does not exist: "Failed to locate help file <path>" and the
 // folder of pages that is missing. One that
 // does not show: "Failed to display help!" and, in the user's terms, the

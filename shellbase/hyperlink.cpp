@@ -1,6 +1,6 @@
 #include "shellbase/hyperlink.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/process.h"

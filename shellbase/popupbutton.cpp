@@ -1,6 +1,6 @@
 #include "shellbase/popupbutton.h"
 
-#include "platform/ui/commands.h"
+#include "adapters/ui/commands.h"
 #include "util/ui/qttext.h"
 
 #include <QMenu>

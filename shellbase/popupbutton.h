@@ -1,5 +1,5 @@
 // CQvXTPControlPopup: a toolbar button that carries a drop-down bar built
-// from a menu resource (platform/ui's menu tables): its caption is the
+// from a menu resource (adapters/ui's menu tables): its caption is the
 // menu's first top-level text and the drop-down holds that entry's
 // commands, run through the given router. The sort-by toolbar uses one as
 // its only button.

@@ -6,7 +6,7 @@
 #include "contentwizard/ui/propertypages.h"
 #include "contentwizard/ui/transcriptlinkpage.h"
 #include "contentwizard/ui/wizardhost.h"
-#include "shell/dialogs/checklist.h"
+#include "widgets/checklist.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

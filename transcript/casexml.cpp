@@ -1,7 +1,7 @@
 #include "transcript/casexml.h"
 
-#include "foundation/lascii.h"
-#include "foundation/lfiletest.h"
+#include "base/lascii.h"
+#include "base/lfiletest.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

@@ -1,7 +1,7 @@
 #include "transcript/indexlumpfile.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/lbyteorder.h"
 #include "transcript/txcrc.h"
 

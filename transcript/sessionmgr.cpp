@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "foundation/lbyteorder.h"
-#include "foundation/lfiletest.h"
+#include "base/lfiletest.h"
 #include "transcript/auxblock.h"
 #include "transcript/stream/auxstream.h"
 #include "transcript/indexlumpfile.h"

@@ -18,7 +18,7 @@
 #pragma once
 
 #include "transcript/stream/auxdata.h"
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 #include "transcript/txpoint.h"
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "util/dialogfolders.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
-#include "foundation/lfiletest.h"
+#include "base/lascii.h"
+#include "base/lfiletest.h"
 #include "util/xfilesys.h"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "util/imagekind.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "util/pathfs.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "util/nativepath.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 

@@ -1,6 +1,6 @@
 #include "util/oledate.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/msstrftime.h"
 
 #include <atomic>

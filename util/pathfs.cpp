@@ -1,6 +1,6 @@
 #include "util/pathfs.h"
 
-#include "foundation/lfiletest.h"
+#include "base/lfiletest.h"
 #include "util/nativepath.h"
 
 #include <unistd.h>

@@ -1,5 +1,5 @@
 #include "util/process.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include "base/sdexception.h"
 #include "platform/spawn/spawn.h"

@@ -8,7 +8,7 @@
 // belongs to the thread doing file work.
 #pragma once
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "util/transcripttext.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "util/ripemd160.h"
 
 #include <cstdlib>

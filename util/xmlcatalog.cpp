@@ -1,8 +1,8 @@
 // The DTD catalog of the XML documents (see xmlcatalog.h).
 #include "util/xmlcatalog.h"
 
-#include "foundation/lascii.h"
-#include "foundation/lfiletest.h"
+#include "base/lascii.h"
+#include "base/lfiletest.h"
 #include "util/nativepath.h"
 #include "util/xfilesys.h"
 

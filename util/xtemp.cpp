@@ -5,7 +5,7 @@
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lfiletest.h"
+#include "base/lfiletest.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
 #include "util/xdirectory.h"

@@ -2,9 +2,9 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/fs/fs.h"
-#include "platform/media/cuttools.h"
+#include "adapters/media/cuttools.h"
 #include "platform/spawn/spawn.h"
 #include "util/pathfs.h"
 #include "util/xerr.h"

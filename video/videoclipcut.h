@@ -1,13 +1,12 @@
 // Cutting clips into video files.
 //
 // A clip's times are media offsets of its source file (milliseconds). The
-// cut is made by ffmpeg found on PATH (platform/media/cuttools.h), copying
+// cut is made by ffmpeg found on PATH (adapters/media/cuttools.h), copying
 // the streams of the range unchanged into a file of the source's kind,
 // chosen by its extension: an MPEG program stream for "mpg", "mpe" and
 // "mpeg", ASF for "wmv" and "asf". An MPEG cut is a whole stream of the
 // clip's length (time stamps from its start, pictures from a whole picture
-// group), which the MPEG splitter the cut was first made with did not give. Each
-// cut is a job (ILongProcess) run under the long-process dialog, which the
+// group). Each cut is a job (ILongProcess) run under the long-process dialog, which the
 // shell installs as the runner (SetLongProcessRunner); without one a job
 // is run to its end on the calling thread.
 //

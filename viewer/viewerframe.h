@@ -25,7 +25,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "shell/aboutbox.h"
 #include "shell/mainframe.h"
 #include "transcript/stream/auxdata.h"

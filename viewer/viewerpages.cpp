@@ -11,7 +11,7 @@
 #include "transcript/txpoint.h"
 #include "transcript/txreader.h"
 #include "util/nativepath.h"
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 #include "views/viewerdocwnd.h"
 #include "views/viewervtcontentui.h"
 

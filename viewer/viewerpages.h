@@ -9,7 +9,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "shell/contentid.h"
 #include "views/docpage.h"
 #include "views/tabpage.h"

@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "bundlebuild/signatures/sigverify.h"
-#include "platform/ui/profile.h"
+#include "adapters/ui/profile.h"
 #include "shell/appmanager.h"
 #include "viewer/appservices.h"
 #include "viewer/viewerframe.h"

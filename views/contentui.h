@@ -11,8 +11,8 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
-#include "platform/ui/commands.h"
-#include "platform/ui/window.h"
+#include "adapters/ui/commands.h"
+#include "adapters/ui/window.h"
 #include "search/ui/widisplay.h"
 #include "shell/contentid.h"
 #include "transcript/txpoint.h"

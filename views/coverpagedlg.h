@@ -16,7 +16,7 @@
 #pragma once
 
 #include "platform/rtf/rtfparser.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 
 #include <cstdint>
 

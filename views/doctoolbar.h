@@ -6,7 +6,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/commands.h"
+#include "adapters/ui/commands.h"
 #include "util/eventbus.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "bundlebuild/docctlr.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "shell/appmanager.h"
 #include "views/imagedoc.h"
 #include "views/imagetoolbar.h"

@@ -1,8 +1,8 @@
 #include "views/imagetoolbar.h"
 
 #include "image/ui/imagedocview.h"
-#include "platform/ui/cmdids.h"
-#include "views/txzoombox.h"
+#include "adapters/ui/cmdids.h"
+#include "txcontrol/txzoombox.h"
 
 #include <QComboBox>
 #include <QLineEdit>

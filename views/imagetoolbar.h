@@ -9,7 +9,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "views/doctoolbar.h"
 
 #include <QString>

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "image/ui/imagedocview.h"
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 
 #include <string>
 

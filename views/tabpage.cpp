@@ -1,7 +1,7 @@
 #include "views/tabpage.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/wndmsg.h"
+#include "adapters/ui/wndmsg.h"
 #include "shell/tabwnd.h"
 #include "util/ui/qttext.h"
 

@@ -13,10 +13,10 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "transcript/txpoint.h"
 #include "util/eventbus.h"
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include <QBrush>
 #include <QColor>

@@ -20,7 +20,7 @@
 #include "bundlebuild/txrtfwriter.h"
 #include "bundlebuild/ui/txsaveasdlg.h"
 #include "platform/fs/fs.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "shell/appmanager.h"
 #include "shell/contentid.h"
 #include "shell/filedialog.h"

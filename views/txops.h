@@ -17,7 +17,7 @@
 // let it reach the caller, whose command dispatch shows it. Nothing that
 // failed answers true.
 //
-// Dialogs and message boxes run through platform/ui's modal hook. The
+// Dialogs and message boxes run through adapters/ui's modal hook. The
 // properties and cover-page dialogs, the export progress and the selected
 // transcript of the main frame come through the hooks below, so the program
 // installs its dialogs and tests script them.

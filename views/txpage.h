@@ -18,7 +18,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "shell/contentid.h"
 #include "shell/wordindexhost.h"
 #include "transcript/txfile.h"

@@ -7,7 +7,7 @@
 #include "base/sdlogger.h"
 #include "bundlebuild/buildservices.h"
 #include "bundlebuild/signatures/ui/signaturedlg.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "shell/appmanager.h"
 #include "shellbase/helpers.h"
 #include "transcript/stream/auxdata.h"

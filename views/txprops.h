@@ -10,13 +10,13 @@
 // record after. Record and auxiliary data are the caller's and must outlive
 // the dialog. Texts are Windows-1252, converted at the widgets.
 //
-// DoModal runs through the one modal hook (platform/ui/modal.h); the
+// DoModal runs through the one modal hook (adapters/ui/modal.h); the
 // message boxes it asks run through it too. Threads: the user-interface
 // thread.
 #pragma once
 
 #include "bundlebuild/pubtxinfo.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "shell/contentid.h"
 #include "util/eventbus.h"
 

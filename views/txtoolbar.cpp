@@ -1,9 +1,9 @@
 #include "views/txtoolbar.h"
 
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "shell/smalldialogs.h"
 #include "views/txwnd.h"
-#include "views/txzoombox.h"
+#include "txcontrol/txzoombox.h"
 
 #include <QAction>
 #include <QSizePolicy>

@@ -11,8 +11,8 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
-#include "platform/ui/commands.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/commands.h"
 #include "util/eventbus.h"
 
 #include <QAction>

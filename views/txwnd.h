@@ -17,8 +17,8 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
-#include "platform/ui/window.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/window.h"
 #include "shell/contentid.h"
 #include "transcript/pageref.h"
 #include "transcript/txpoint.h"

@@ -3,7 +3,7 @@
 #include "base/sdlogger.h"
 #include "bundle/bundleevents.h"
 #include "bundlebuild/docctlr.h"
-#include "platform/ui/messagemap.h"
+#include "adapters/ui/messagemap.h"
 #include "shell/contentfinddlg.h"
 #include "util/messagebox.h"
 #include "views/docpage.h"

@@ -19,7 +19,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "search/searchsd.h"
 #include "views/imagecontentui.h"
 #include "views/imageview.h"

@@ -3,7 +3,7 @@
 #include "base/sdlogger.h"
 #include "bundlebuild/buildservices.h"
 #include "bundlebuild/signatures/ui/signaturedlg.h"
-#include "platform/ui/messagemap.h"
+#include "adapters/ui/messagemap.h"
 #include "shell/appmanager.h"
 #include "shell/contentfinddlg.h"
 #include "transcript/txfile.h"

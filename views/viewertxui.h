@@ -8,7 +8,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "search/searchsd.h"
 #include "txview/viewerselection.h"
 #include "util/eventbus.h"

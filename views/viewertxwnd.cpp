@@ -3,7 +3,7 @@
 #include "views/txops.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/bundlerecords.h"
 #include "bundle/pubbundle.h"
@@ -21,7 +21,7 @@
 #include "video/historicalvideoevents.h"
 #include "video/ui/videopanes.h"
 #include "views/txtoolbar.h"
-#include "views/txzoombox.h"
+#include "txcontrol/txzoombox.h"
 #include "views/viewertxui.h"
 
 #include <QDialog>

@@ -30,8 +30,8 @@
 
 #include "docviewer/ui/viewertechwndex.h"
 #include "docviewer/viewertechpages.h"
-#include "platform/ui/cmdids.h"
-#include "platform/ui/commands.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/commands.h"
 #include "views/contentui.h"
 #include "views/doctoolbar.h"
 

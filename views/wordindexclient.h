@@ -4,7 +4,7 @@
 // Threads: the user-interface thread (the manager's).
 #pragma once
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "search/searchsd.h"
 
 #include <QTimer>

@@ -3,7 +3,7 @@
 // decides. The lock owner shared by a user's processes.
 #include "binderdb/contentdatalock.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/registry/registry.h"
 #include "platform/spawn/spawn.h"
 #include "testsupport/env.h"

@@ -6,7 +6,7 @@
 #include "binderdb/binderdb.h"
 #include "binderdb/casecreation.h"
 #include "binderdb/localbinderdb.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "util/ui/messagebox.h"
 
 #include <QWidget>

@@ -29,7 +29,7 @@
 #include "transcript/shellservices.h"
 #include "transcript/txcipher.h"
 #include "transcript/themes/rgsobject.h"
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 #include "transcript/themes/stationery.h"
 #include "transcript/txpoint.h"
 #include "transcript/txwriter.h"

@@ -8,7 +8,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/exports/caseexhibitname.h"
 #include "bundlebuild/exports/casevideo.h"
-#include "foundation/lfiletest.h"
+#include "base/lfiletest.h"
 #include "image/imagemanager.h"
 #include "platform/fs/fs.h"
 #include "platform/registry/registry.h"

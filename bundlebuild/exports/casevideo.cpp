@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "bundlebuild/exports/caseexport.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/fs/fs.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/txfile.h"

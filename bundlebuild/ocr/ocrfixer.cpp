@@ -5,7 +5,7 @@
 #include "base/sdlogger.h"
 #include "bundle/pexfile.h"
 #include "bundlebuild/ocr/ocrxmldoc.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "bundlebuild/ocr/ocrxmldoc.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/fs/fs.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

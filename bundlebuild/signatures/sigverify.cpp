@@ -1,7 +1,7 @@
 #include "bundlebuild/signatures/sigverify.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/lencode.h"
 #include "foundation/lsha1.h"
 #include "transcript/stream/auxdata.h"

@@ -1,7 +1,7 @@
 #include "bundlebuild/ui/addtxdlg.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "transcript/ui/txreaderprompt.h"
 #include "util/db/archivebrowse.h"
 #include "util/nativepath.h"

@@ -20,8 +20,8 @@
 
 #include "bundlebuild/tximportui.h"
 #include "bundlebuild/txmanagercatalog.h"
-#include "platform/ui/cmdids.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/modal.h"
 
 #include <functional>
 #include <memory>

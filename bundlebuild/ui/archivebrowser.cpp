@@ -1,6 +1,6 @@
 #include "bundlebuild/ui/archivebrowser.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
 

@@ -14,7 +14,7 @@
 
 #include "bundlebuild/docctlr.h"
 #include "contentwizard/ui/propertydialogs.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 
 #include <memory>
 

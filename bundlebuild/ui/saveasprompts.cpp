@@ -1,6 +1,6 @@
 #include "bundlebuild/ui/saveasprompts.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/dialogfolders.h"
 #include "util/ui/filedialogstart.h"
 #include "util/ui/messagebox.h"

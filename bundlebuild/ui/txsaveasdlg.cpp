@@ -1,7 +1,7 @@
 #include "bundlebuild/ui/txsaveasdlg.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/dialogfolders.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/filedialogstart.h"

@@ -5,7 +5,7 @@
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/datagroup.h"
-#include "platform/ui/commands.h"
+#include "adapters/ui/commands.h"
 #include "util/oledate.h"
 #include "util/ui/qttext.h"
 

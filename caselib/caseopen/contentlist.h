@@ -17,7 +17,7 @@
 
 #include "binderdb/binderdbmanager.h"
 #include "bundle/bundleevents.h"
-#include "shell/dialogs/checklist.h"
+#include "widgets/checklist.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -12,7 +12,7 @@
 #include "caselib/caseopen/editdatagroup.h"
 #include "caselib/caseopen/reposdialog.h"
 #include "caselib/framework/appmanager.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 
 #include <QFrame>
 #include <QPushButton>

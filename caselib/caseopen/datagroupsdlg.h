@@ -16,7 +16,7 @@
 #include "binderdb/datagroup.h"
 #include "caselib/caseopen/editdatagroup.h"
 #include "caselib/caseopen/reposdialog.h"
-#include "platform/ui/window.h"
+#include "adapters/ui/window.h"
 
 #include <QTreeWidget>
 

@@ -20,7 +20,7 @@
 #include "binderdb/datagroup.h"
 #include "caselib/caseopen/contentlist.h"
 #include "caselib/caseopen/reposdialog.h"
-#include "shell/dialogs/checklist.h"
+#include "widgets/checklist.h"
 
 #include <array>
 #include <cstdint>

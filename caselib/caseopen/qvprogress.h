@@ -8,7 +8,7 @@
 #pragma once
 
 #include "caselib/realtime/rtstatusdlg.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 
 #include <cstdint>
 #include <string>

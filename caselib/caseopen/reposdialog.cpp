@@ -1,7 +1,7 @@
 #include "caselib/caseopen/reposdialog.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/ui/dialoghelpers.h"
 
 #include <QPushButton>

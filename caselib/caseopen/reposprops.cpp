@@ -3,7 +3,7 @@
 #include "base/sdlogger.h"
 #include "caselib/caseopen/repositoryui.h"
 #include "platform/spawn/spawn.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "repository/manager/networkconnection.h"
 #include "repository/manager/reposrepository.h"
 #include "util/ui/dialoghelpers.h"

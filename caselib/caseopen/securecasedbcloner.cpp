@@ -3,7 +3,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "repository/manager/caseprojectfile.h"
 #include "repository/manager/projectfile.h"
 #include "repository/manager/reposcase.h"

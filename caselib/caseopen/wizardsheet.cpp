@@ -1,6 +1,6 @@
 #include "caselib/caseopen/wizardsheet.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
 

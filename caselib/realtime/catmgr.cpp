@@ -3,7 +3,7 @@
 #include "base/sdlogger.h"
 #include "caselib/realtime/catcipher.h"
 #include "caselib/realtime/connectprofile.h"
-#include "caselib/realtime/wsockmgr.h"
+#include "foundation/wsockmgr.h"
 
 #include <cstdio>
 #include <new>

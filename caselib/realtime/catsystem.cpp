@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "caselib/realtime/connectprofile.h"
-#include "caselib/realtime/serialport.h"
+#include "foundation/serialport.h"
 #include "platform/fs/fs.h"
 #include "util/storedpath.h"
 

@@ -1,7 +1,7 @@
 #include "caselib/realtime/connectprofile.h"
 
 #include "base/sdlogger.h"
-#include "caselib/realtime/lregkey.h"
+#include "foundation/regkey/lregkey.h"
 
 #include <charconv>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 // Threads: the user-interface thread only. Nothing throws but std::bad_alloc.
 #pragma once
 
-#include "caselib/realtime/lcolor.h"
+#include "foundation/lcolor.h"
 #include "foundation/lstring.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "caselib/realtime/catcipher.h"
 #include "caselib/realtime/catmgr.h"
 #include "caselib/realtime/connectprofile.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

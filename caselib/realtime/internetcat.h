@@ -19,7 +19,7 @@
 #pragma once
 
 #include "caselib/realtime/catsystem.h"
-#include "caselib/realtime/wsockmgr.h"
+#include "foundation/wsockmgr.h"
 #include "foundation/lstring.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/binderschema.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "util/db/sandoriandb.h"
 
 CReportResultsCleanupINI::CReportResultsCleanupINI(CBinderDB* caseDb) : m_pBinderDB(caseDb), m_strKeyName(kKeyName)

@@ -11,7 +11,7 @@
 #include "caselib/reports/reportcleanup.h"
 #include "caselib/reports/searchresultsetfromdb.h"
 #include "base/sdexception.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/fs/fs.h"
 #include "util/guid.h"
 #include "util/process.h"

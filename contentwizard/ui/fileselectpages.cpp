@@ -4,7 +4,7 @@
 #include "base/sdlogger.h"
 #include "contentwizard/ui/filedialogs.h"
 #include "contentwizard/ui/wizardui_p.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "shellbase/helpers.h"
 #include "util/imagekind.h"
 #include "util/messagebox.h"

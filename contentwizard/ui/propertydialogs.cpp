@@ -3,7 +3,7 @@
 
 #include "base/sdlogger.h"
 #include "contentwizard/ui/wizardui_p.h"
-#include "shell/dialogs/charnamecombo.h"
+#include "widgets/charnamecombo.h"
 #include "shellbase/helpers.h"
 #include "util/messagebox.h"
 #include "util/ui/dialoghelpers.h"

@@ -16,7 +16,7 @@
 #include "contentwizard/core/charactercache.h"
 #include "contentwizard/core/itemdatagroup.h"
 #include "contentwizard/wizard_export.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/oledate.h"
 
 #include <QPixmap>

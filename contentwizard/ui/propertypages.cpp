@@ -4,7 +4,7 @@
 #include "base/sdlogger.h"
 #include "contentwizard/ui/propertydialogs.h"
 #include "contentwizard/ui/wizardui_p.h"
-#include "shell/dialogs/charnamecombo.h"
+#include "widgets/charnamecombo.h"
 #include "shellbase/helpers.h"
 
 #include <QCheckBox>

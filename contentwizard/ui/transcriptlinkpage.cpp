@@ -1,7 +1,7 @@
 #include "contentwizard/ui/transcriptlinkpage.h"
 #include "contentwizard/ui/helptopics.h"
 
-#include "shell/dialogs/checklist.h"
+#include "widgets/checklist.h"
 #include "shellbase/helpers.h"
 
 CTranscriptLinkPage::CTranscriptLinkPage() : CWizardPage(kTemplateId)

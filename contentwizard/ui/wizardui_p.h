@@ -3,7 +3,7 @@
 // making of controls at dialog-unit places.
 #pragma once
 
-#include "platform/ui/dialogunits.h"
+#include "adapters/ui/dialogunits.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"
 

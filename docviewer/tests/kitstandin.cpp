@@ -1,7 +1,7 @@
 #include "kitstandin.h"
 
 #include "docviewer/vterrors.h"
-#include "platform/docview/docviewkit.h"
+#include "adapters/docview/docviewkit.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "docviewer/viewertechwordinfo.h"
 #include "docviewer/vtscratchxml.h"
 #include "kitstandin.h"
-#include "platform/docview/docviewkit.h"
+#include "adapters/docview/docviewkit.h"
 #include "testsupport/logwatch.h"
 #include "vttest.h"
 

@@ -8,8 +8,8 @@
 // Threads: the user-interface thread only.
 #pragma once
 
-#include "platform/docview/docviewkit.h"
-#include "platform/docview/viewerrecords.h"
+#include "adapters/docview/docviewkit.h"
+#include "adapters/docview/viewerrecords.h"
 
 #include <cstdint>
 #include <string>

@@ -16,7 +16,7 @@
 // handled again: they go straight to the viewer.
 #pragma once
 
-#include "platform/docview/viewerrecords.h"
+#include "adapters/docview/viewerrecords.h"
 
 #include <QEvent>
 #include <QObject>

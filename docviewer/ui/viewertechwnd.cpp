@@ -8,7 +8,7 @@
 #include "docviewer/viewertechwordinfo.h"
 #include "docviewer/vtdetail_p.h"
 #include "docviewer/vterrors.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/codepage/codepage.h"
 #include "util/ui/dialoghelpers.h"
 

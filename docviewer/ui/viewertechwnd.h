@@ -34,10 +34,10 @@
 #include "docviewer/vterrors.h"
 #include "contentwnd/tnwax.h"
 #include "docviewer/viewertechpages.h"
-#include "image/core/imagelib.h"
-#include "platform/docview/viewerrecords.h"
-#include "platform/ui/cmdids.h"
-#include "platform/ui/window.h"
+#include "picture/imagelib.h"
+#include "adapters/docview/viewerrecords.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/window.h"
 
 #include <cstdint>
 #include <map>

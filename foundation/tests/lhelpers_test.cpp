@@ -1,9 +1,9 @@
 // The small helpers every library shares: little-endian loads and stores,
 // ASCII case, hexadecimal digits and file tests.
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/lbyteorder.h"
 #include "foundation/lencode.h"
-#include "foundation/lfiletest.h"
+#include "base/lfiletest.h"
 
 #include "testsupport/files.h"
 #include "testsupport/tool.h"

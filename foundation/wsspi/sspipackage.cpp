@@ -1,6 +1,6 @@
 #include "foundation/wsspi/sspipackage.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/wsspi/gssapi_p.h"
 
 #include <strings.h>

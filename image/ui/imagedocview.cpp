@@ -7,7 +7,7 @@
 #include "image/pdfexportoptions.h"
 #include "image/plugins.h"
 #include "image/qvimagefi.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/ui/messagebox.h"
 
 #include <QApplication>

@@ -39,8 +39,8 @@
 #include "image/hilites.h"
 #include "image/qvimage.h"
 #include "image/ui/recttracker.h"
-#include "platform/ui/cmdids.h"
-#include "platform/ui/window.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/window.h"
 #include "platform/print/printers.h"
 
 #include <QAbstractScrollArea>

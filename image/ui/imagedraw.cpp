@@ -1,7 +1,7 @@
 #include "image/ui/imagedraw.h"
 
 #include "base/sdlogger.h"
-#include "print/sigbmp.h"
+#include "picture/sigbmp.h"
 
 #include <QPaintEngine>
 #include <QPainter>

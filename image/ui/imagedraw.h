@@ -1,4 +1,4 @@
-// The image library's drawing half: packed DIBs (image/core/imagelib.h)
+// The image library's drawing half: packed DIBs (picture/imagelib.h)
 // made from and drawn onto Qt pictures, and the on-screen drawing of
 // signature pictures (CSigBmp, print/sigbmp.h).
 //
@@ -10,7 +10,7 @@
 // worker with its own image).
 #pragma once
 
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 
 #include <QImage>
 #include <QRect>

@@ -7,7 +7,7 @@
 #include "import/converters/xmltopvx.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/codepage/codepage.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/txpage.h"

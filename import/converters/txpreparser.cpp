@@ -1,7 +1,7 @@
 #include "import/converters/txpreparser.h"
 
 #include "import/converters/structfinder.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "util/xerr.h"
 #include "util/xfile.h"
 #include "util/xfilename.h"

@@ -1,6 +1,6 @@
 #include "import/importwizard/previewtx.h"
 
-#include "platform/ui/dialogunits.h"
+#include "adapters/ui/dialogunits.h"
 #include "shellbase/txoptions.h"
 
 #include <QGuiApplication>

@@ -13,7 +13,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include <QFrame>
 #include <QPointer>

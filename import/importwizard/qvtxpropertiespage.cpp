@@ -1,10 +1,10 @@
 #include "import/importwizard/qvtxpropertiespage.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "util/parsenamestring.h"
 #include "import/importwizard/helptopics.h"
 #include "import/importwizard/txwizard.h"
-#include "shell/dialogs/charnamecombo.h"
+#include "widgets/charnamecombo.h"
 #include "shellbase/helpers.h"
 #include "transcript/stream/auxdata.h"
 #include "util/messagebox.h"

@@ -11,7 +11,7 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlepackage.h"
 #include "bundle/ziptemp.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "util/settings.h"
 #include "util/xerr.h"
 

@@ -1,7 +1,7 @@
 #include "import/importwizard/txmultisummarypage.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "import/importwizard/core/sourcekind.h"
 #include "import/importwizard/helptopics.h"
 #include "import/importwizard/timeddelaybutton.h"

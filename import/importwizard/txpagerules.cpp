@@ -1,6 +1,6 @@
 #include "import/importwizard/txpagerules.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "util/xdirectory.h"
 #include "util/xfilename.h"
 #include "util/xfilesys.h"

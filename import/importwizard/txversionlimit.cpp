@@ -1,7 +1,7 @@
 #include "import/importwizard/txversionlimit.h"
 
 #include "bundle/bundlexmldoc.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include <cctype>
 

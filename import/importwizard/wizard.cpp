@@ -4,9 +4,9 @@
 #include "import/importwizard/wizpage.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/window.h"
-#include "platform/ui/wndmsg.h"
+#include "adapters/ui/dialogunits.h"
+#include "adapters/ui/window.h"
+#include "adapters/ui/wndmsg.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/widgetplacement.h"
 

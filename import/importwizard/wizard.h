@@ -14,7 +14,7 @@
 //
 // Commands: the buttons and keys run OnCommand(id); an id neither the
 // wizard nor its subclasses handle goes on to the owner window when it is a
-// command target (platform/ui), else to the unhandled-command hook.
+// command target (adapters/ui), else to the unhandled-command hook.
 //
 // Threads: the user-interface thread.
 #pragma once

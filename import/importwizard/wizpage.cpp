@@ -2,7 +2,7 @@
 
 #include "import/importwizard/wizard.h"
 
-#include "platform/ui/dialogunits.h"
+#include "adapters/ui/dialogunits.h"
 #include "util/ui/dialoghelpers.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "platform/ado/connection.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/ado/ado_testing.h"
 #include "platform/ado/backend.h"
 #include "platform/ado/recordset.h"

@@ -3,7 +3,7 @@
 #include "platform/ado/dialect.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lfiletest.h"
+#include "base/lfiletest.h"
 #include "platform/ado/backend.h"
 #include "platform/ado/connection.h"
 #include "platform/ado/recordset.h"

@@ -3,7 +3,7 @@
 
 #include "platform/ado/ado_testing.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/codepage/codepage.h"
 
 #include <sqlite3.h>

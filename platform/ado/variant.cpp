@@ -1,6 +1,6 @@
 #include "platform/ado/variant.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/ado/comerror.h"
 
 #include <cerrno>

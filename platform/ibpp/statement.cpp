@@ -1,7 +1,7 @@
 // Statements and blobs.
 #include "platform/ibpp/statement_impl.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include <algorithm>
 #include <charconv>

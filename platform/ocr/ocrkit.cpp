@@ -1,5 +1,5 @@
 #include "platform/ocr/ocrkit.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>

@@ -8,7 +8,7 @@
 // thread returns finished headers.
 #pragma once
 
-#include "caselib/realtime/lmsgthread.h"
+#include "foundation/lmsgthread.h"
 #include "foundation/lsync.h"
 #include "platform/audio/waveaudio.h"
 #include "players/audio/gsmcodec.h"

@@ -7,7 +7,7 @@
 // capture thread; the device's thread hands back filled buffers.
 #pragma once
 
-#include "caselib/realtime/lmsgthread.h"
+#include "foundation/lmsgthread.h"
 #include "foundation/lsync.h"
 #include "platform/audio/waveaudio.h"
 #include "players/audio/gsmcodec.h"

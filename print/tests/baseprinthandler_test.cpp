@@ -9,7 +9,7 @@
 #include "transcript/themes/stationery.h"
 #include "transcript/themes/themesd.h"
 #include "image/ui/imagedraw.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/ui/messagebox.h"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 // to the bundle manager) and the bundle cover-page preview: which page it
 // shows, its private copy of the template, and the close link.
 #include "platform/registry/registry_testing.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/coverpagepreview.h"
 #include "print/ui/coverpagesettings.h"
 #include "testsupport/env.h"

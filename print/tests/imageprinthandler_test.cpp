@@ -2,7 +2,7 @@
 // count by pdfinfo, where each picture lands by pdftoppm), sheet counts of
 // condensed layouts, fitting and the zoom operations.
 #include "platform/print/printers.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/tests/printpdf.h"
 #include "print/ui/imageprinthandler.h"
 #include "testsupport/tool.h"

@@ -4,7 +4,7 @@
 // events with a snapshot of what the setup held when each arrived.
 #pragma once
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/pagesetuppages.h"
 #include "print/ui/pagesetupsheet.h"
 #include "print/ui/wipagesetuppages.h"

@@ -1,7 +1,7 @@
 // The page-setup sheets: which pages each print type gets and in what
 // order, the apply protocol and its events, the page memory kept below
 // "Page Setup", the close and help paths.
-#include "platform/help/help.h"
+#include "adapters/help/help.h"
 #include "print/tests/pagesetup_fixture.h"
 #include "shellbase/helpers.h"
 #include "testsupport/tool.h"

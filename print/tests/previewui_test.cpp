@@ -4,7 +4,7 @@
 // through the preview (the range the dialog gives, the appended word index
 // and a job printed to PDF, read back with pdftotext).
 #include "platform/print/printers.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/previewevents.h"
 #include "print/ui/previewhandler.h"
 #include "print/ui/previewui.h"

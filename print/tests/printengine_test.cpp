@@ -4,7 +4,7 @@
 // the tests' own (read back with pdfinfo and pdftotext).
 #include "platform/print/printers.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/baseprinthandler.h"
 #include "print/ui/printengine.h"
 #include "testsupport/env.h"

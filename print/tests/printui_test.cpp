@@ -5,7 +5,7 @@
 // the preview; the one-transcript-sheet rule; the messages of a failed job;
 // and the settings checker by edition.
 #include "platform/print/printers.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/previewui.h"
 #include "print/ui/printengine.h"
 #include "print/ui/printstate.h"

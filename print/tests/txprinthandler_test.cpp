@@ -4,7 +4,7 @@
 // front-matter pages; the cover part's sheet mapping.
 #include "image/ui/imagedraw.h"
 #include "platform/print/printers.h"
-#include "print/sigbmp.h"
+#include "picture/sigbmp.h"
 #include "print/tests/printpdf.h"
 #include "print/ui/printstate.h"
 #include "print/ui/fenbrooktxprinthandler.h"

@@ -12,7 +12,7 @@
 #include "docviewer/viewertechkit.h"
 #include "docviewer/viewertechpages.h"
 #include "platform/print/printers.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/tests/printpdf.h"
 #include "print/ui/previewui.h"
 #include "testsupport/pdfobjects.h"

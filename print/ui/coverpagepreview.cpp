@@ -1,7 +1,7 @@
 #include "print/ui/coverpagepreview.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/pathfs.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"

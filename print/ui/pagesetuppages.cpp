@@ -1,6 +1,6 @@
 #include "print/ui/pagesetuppages.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/pagesetuppages_p.h"
 #include "print/ui/pagesetupsheet.h"
 #include "print/ui/previewhandler.h"

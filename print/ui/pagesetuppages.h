@@ -15,7 +15,7 @@
 // page stays in front.
 #pragma once
 
-#include "platform/ui/window.h"
+#include "adapters/ui/window.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -32,7 +32,7 @@
 // cancels the apply and closes the sheet.
 #pragma once
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/eventbus.h"
 #include "util/settings.h"
 

@@ -1,6 +1,6 @@
 #include "print/ui/previewhandler.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/printstate.h"
 #include "transcript/themes/printsetup.h"
 #include "transcript/themes/themesd.h"

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "platform/print/dc.h"
-#include "print/printlayout.h"
+#include "picture/printlayout.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "print/ui/previewui.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/previewevents.h"
 #include "print/ui/previewhandler.h"
 #include "print/ui/printstate.h"

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
-#include "print/printlayout.h"
-#include "print/sigbmp.h"
+#include "picture/printlayout.h"
+#include "picture/sigbmp.h"
 #include "print/ui/baseprinthandler.h"
 #include "print/ui/coverpagepreview.h"
 #include "print/ui/txprinthandler.h"

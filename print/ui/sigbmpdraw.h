@@ -6,7 +6,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "print/sigbmp.h"
+#include "picture/sigbmp.h"
 #include "print/ui/previewhandler.h"
 
 #include <QImage>

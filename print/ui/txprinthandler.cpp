@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "image/ui/imagedraw.h"
-#include "print/sigbmp.h"
+#include "picture/sigbmp.h"
 #include "print/ui/sigbmpdraw.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/themes/stationery.h"

@@ -6,7 +6,7 @@
 #include "bundle/pexfile.h"
 #include "docviewer/ui/viewermessages.h"
 #include "docviewer/vterrors.h"
-#include "platform/docview/docviewkit.h"
+#include "adapters/docview/docviewkit.h"
 #include "print/ui/printstate.h"
 #include "transcript/themes/themesd.h"
 

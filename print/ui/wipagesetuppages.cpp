@@ -1,6 +1,6 @@
 #include "print/ui/wipagesetuppages.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/pagesetuppages_p.h"
 #include "print/ui/pagesetupsheet.h"
 #include "transcript/themes/printsetup.h"

@@ -2,7 +2,7 @@
 //   drawart <folder>
 // The PNGs it writes are kept in publisher/resources; run it again after
 // changing a picture here.
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 
 #include <QDir>
 #include <QFont>

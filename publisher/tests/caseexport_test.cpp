@@ -8,7 +8,7 @@
 // its own.
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "samples/samplebundle.h"
 #include "shell/contentid.h"

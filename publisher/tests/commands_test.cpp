@@ -12,9 +12,9 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/coverpageinfo.h"
 #include "platform/print/printers.h"
-#include "platform/ui/cmdids.h"
-#include "platform/ui/commands.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/commands.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/printengine.h"
 #include "print/ui/printui.h"
 #include "publisher/tests/programtest.h"
@@ -31,8 +31,8 @@
 #include "views/imagetoolbar.h"
 #include "views/imageview.h"
 #include "views/tabpage.h"
-#include "views/txui.h"
-#include "views/txwindow.h"
+#include "txcontrol/txui.h"
+#include "txcontrol/txwindow.h"
 #include "views/viewertxui.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "bundle/pubbundle.h"
 #include "bundlebuild/docctlr.h"
 #include "docviewer/viewertechkit.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "shell/quorantapp.h"
 #include "testsupport/env.h"

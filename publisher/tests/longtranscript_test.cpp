@@ -8,7 +8,7 @@
 //
 // The log's shut-down is final for a process, so the walk is one test in
 // an executable of its own.
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "ptxfixture.h"
 #include "publisher/tests/programtest.h"
 #include "search/ui/simplewordlist.h"
@@ -20,7 +20,7 @@
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
 #include "views/txpage.h"
-#include "views/txwindow.h"
+#include "txcontrol/txwindow.h"
 #include "views/viewertxui.h"
 #include "views/wordindexclient.h"
 

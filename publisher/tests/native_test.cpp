@@ -9,7 +9,7 @@
 #include "bundle/bundlemanager.h"
 #include "docviewer/ui/viewertechwndex.h"
 #include "docviewer/viewertechkit.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "samples/samplebundle.h"
 #include "search/ui/wordindexctl.h"
 #include "shell/quorantapp.h"

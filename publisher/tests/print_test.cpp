@@ -11,8 +11,8 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/translinks.h"
 #include "platform/print/printers.h"
-#include "platform/ui/commands.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/commands.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/previewui.h"
 #include "print/ui/printengine.h"
 #include "print/ui/printui.h"
@@ -27,8 +27,8 @@
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
 #include "views/tabpage.h"
-#include "views/txui.h"
-#include "views/txwindow.h"
+#include "txcontrol/txui.h"
+#include "txcontrol/txwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

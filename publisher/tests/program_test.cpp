@@ -12,9 +12,9 @@
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/translinks.h"
-#include "platform/help/help.h"
-#include "platform/ui/commands.h"
-#include "platform/ui/modal.h"
+#include "adapters/help/help.h"
+#include "adapters/ui/commands.h"
+#include "adapters/ui/modal.h"
 #include "bundlebuild/ui/docpropdlg.h"
 #include "shell/doctree.h"
 #include "shellbase/helpers.h"
@@ -37,8 +37,8 @@
 #include "views/txcontroller.h"
 #include "txview/txlinks.h"
 #include "views/txprops.h"
-#include "views/txui.h"
-#include "views/txwindow.h"
+#include "txcontrol/txui.h"
+#include "txcontrol/txwindow.h"
 #include "testsupport/qtevents.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // the menu bar as a user does.
 #pragma once
 
-#include "platform/ui/commands.h"
+#include "adapters/ui/commands.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txnavpane.h"

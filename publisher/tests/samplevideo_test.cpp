@@ -7,10 +7,10 @@
 // The log's shut-down is final for a process: one test in an executable of
 // its own.
 #include "bundle/bundlemanager.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "samples/samplebundle.h"
-#include "shell/core/videolocations.h"
+#include "video/videolocations.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txnavpane.h"

@@ -13,7 +13,7 @@
 #include "testsupport/jetpages.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
 

@@ -11,8 +11,8 @@
 #include "bundlebuild/signatures/sigverify.h"
 #include "bundlebuild/signatures/ui/signaturedlg.h"
 #include "bundlebuild/signatures/ui/sigrecipientsdlg.h"
-#include "platform/ui/commands.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/commands.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
@@ -28,8 +28,8 @@
 #include "viewer/viewerstart.h"
 #include "views/tabpage.h"
 #include "views/txprops.h"
-#include "views/txui.h"
-#include "views/txwindow.h"
+#include "txcontrol/txui.h"
+#include "txcontrol/txwindow.h"
 
 #include <QListWidget>
 #include <QMenu>

@@ -10,7 +10,7 @@
 #include "bundlebuild/signatures/sigverify.h"
 #include "bundlebuild/signatures/tests/testcertifier.h"
 #include "bundlebuild/signatures/ui/signaturedlg.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "shell/quorantapp.h"
 #include "testsupport/files.h"

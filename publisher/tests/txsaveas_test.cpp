@@ -13,7 +13,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundlebuild/savetxas.h"
 #include "bundlebuild/ui/txsaveasdlg.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
@@ -25,7 +25,7 @@
 #include "viewer/viewerframe.h"
 #include "viewer/viewerstart.h"
 #include "views/tabpage.h"
-#include "views/txwindow.h"
+#include "txcontrol/txwindow.h"
 
 #include <QComboBox>
 #include <QLineEdit>

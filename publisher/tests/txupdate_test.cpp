@@ -16,7 +16,7 @@
 #include "bundlebuild/ui/addtxdlg.h"
 #include "import/tximpexports.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"

@@ -13,7 +13,7 @@
 #include "bundle/pubbundle.h"
 #include "bundle/translinks.h"
 #include "bundlebuild/tximportui.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
 #include "shell/quorantapp.h"
 #include "shell/replacedlg.h"

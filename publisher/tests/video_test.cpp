@@ -11,9 +11,9 @@
 // its own.
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "publisher/tests/programtest.h"
-#include "shell/core/videolocations.h"
+#include "video/videolocations.h"
 #include "shell/navpane.h"
 #include "shell/quorantapp.h"
 #include "shell/txnavpane.h"
@@ -33,7 +33,7 @@
 #include "views/tabpage.h"
 #include "views/txcontroller.h"
 #include "views/viewertxui.h"
-#include "views/txwindow.h"
+#include "txcontrol/txwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

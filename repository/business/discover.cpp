@@ -2,7 +2,7 @@
 
 #include "base/sdlogger.h"
 #include "binderdb/sqlserverinstancefinder.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/ado/ado.h"
 #include "repository/firebird/sconnect.h"
 #include "util/db/sqlserverpassword.h"

@@ -1,6 +1,6 @@
 #include "repository/firebird/discover.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 
 #include <new>
 #include <string_view>

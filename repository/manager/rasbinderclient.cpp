@@ -1,6 +1,6 @@
 #include "repository/manager/rasbinderclient.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/ado/rowstore.h"
 #include "repository/manager/pexreaderras.h"
 #include "repository/manager/rasclient.h"

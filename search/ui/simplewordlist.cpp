@@ -1,7 +1,7 @@
 #include "search/ui/simplewordlist.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "search/globalwheel.h"
 #include "search/wordchars.h"
 

@@ -1,7 +1,7 @@
 #include "search/ui/wirenderer.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "shellbase/placement.h"
 #include "util/ui/qttext.h"
 

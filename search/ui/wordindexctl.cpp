@@ -2,7 +2,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "search/ui/wiprinthandler.h"
 #include "search/wordindexmanager.h"
 #include "shellbase/placement.h"

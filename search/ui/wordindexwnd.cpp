@@ -1,8 +1,8 @@
 #include "search/ui/wordindexwnd.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
-#include "platform/ui/modal.h"
+#include "base/lascii.h"
+#include "adapters/ui/modal.h"
 #include "shellbase/txoptions.h"
 #include "transcript/shellservices.h"
 #include "util/ui/messagebox.h"

@@ -1,6 +1,6 @@
 #include "shell/core/loglevel.h"
 
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "util/xmldoc.h"
 
 #include <fstream>

@@ -1,7 +1,7 @@
 // The check-box selection lists: row states and the header's summary,
 // clicks and their notifications, the header check box, sorting, the
 // column layout, and what the check cells show.
-#include "shell/dialogs/checklist.h"
+#include "widgets/checklist.h"
 
 #include "util/ui/dialoghelpers.h"
 

@@ -1,7 +1,7 @@
 #include "shell/displayoptions.h"
 
 #include "optionstest.h"
-#include "platform/help/help.h"
+#include "adapters/help/help.h"
 #include "shellbase/helpers.h"
 #include "shell/optionpages.h"
 #include "util/ui/dialoghelpers.h"

@@ -1,6 +1,6 @@
-#include "shell/dialogs/errordlgs.h"
+#include "widgets/errordlgs.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 
 #include <QLabel>
 #include <QPainter>

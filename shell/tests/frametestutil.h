@@ -5,7 +5,7 @@
 #include "testsupport/logwatch.h"
 #include "base/sdlogger.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/profile.h"
+#include "adapters/ui/profile.h"
 #include "shell/mainframe.h"
 #include "shell/tabwnd.h"
 #include "testsupport/env.h"

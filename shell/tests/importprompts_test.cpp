@@ -5,8 +5,8 @@
 
 #include "bundlebuild/bundleimporter.h"
 #include "bundlebuild/tests/importfixture.h"
-#include "platform/ui/modal.h"
-#include "shell/dialogs/progressdlg.h"
+#include "adapters/ui/modal.h"
+#include "widgets/progressdlg.h"
 #include "shell/replacedlg.h"
 #include "util/xfilesys.h"
 

@@ -4,8 +4,8 @@
 #include "frametestutil.h"
 
 #include "platform/registry/registry_testing.h"
-#include "platform/ui/modal.h"
-#include "platform/ui/wndmsg.h"
+#include "adapters/ui/modal.h"
+#include "adapters/ui/wndmsg.h"
 #include "shell/bundletoolbar.h"
 #include "shell/doctree.h"
 #include "shell/navpane.h"

@@ -7,8 +7,8 @@
 #include "shell/txnavpane.h"
 
 #include "platform/registry/registry.h"
-#include "platform/ui/commands.h"
-#include "platform/ui/profile.h"
+#include "adapters/ui/commands.h"
+#include "adapters/ui/profile.h"
 #include "shell/mainframe.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"

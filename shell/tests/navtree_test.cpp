@@ -1,6 +1,6 @@
 #include "shell/navtree.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 
 #include <QApplication>
 #include <QDialog>

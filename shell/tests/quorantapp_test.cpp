@@ -4,7 +4,7 @@
 
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "bundle/bundleevents.h"
 #include "bundle/pubbundle.h"
 #include "docviewer/viewertechcontentindexer.h"

@@ -1,7 +1,7 @@
 #include "shell/replacedlg.h"
-#include "shell/dialogs/signaturewarning.h"
+#include "widgets/signaturewarning.h"
 
-#include "shell/dialogs/errordlgs.h"
+#include "widgets/errordlgs.h"
 #include "shellbase/hyperlink.h"
 #include "settings_fixture.h"
 #include "testsupport/env.h"

@@ -1,4 +1,4 @@
-#include "shell/dialogs/resfile.h"
+#include "widgets/resfile.h"
 
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"

@@ -1,7 +1,7 @@
 #include "shell/navtree.h"
 #include "shell/treeitem.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

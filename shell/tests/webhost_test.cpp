@@ -1,7 +1,7 @@
 #include "shell/webhost.h"
 
 #include "base/caughtexception.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "print/ui/printui.h"
 #include "testsupport/files.h"
 #include "util/ui/dialoghelpers.h"

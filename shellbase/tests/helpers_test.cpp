@@ -1,8 +1,8 @@
 #include "shellbase/helpers.h"
 
-#include "platform/help/help.h"
-#include "platform/ui/modal.h"
-#include "platform/ui/window.h"
+#include "adapters/help/help.h"
+#include "adapters/ui/modal.h"
+#include "adapters/ui/window.h"
 #include "testsupport/tool.h"
 #include "util/ui/dialoghelpers.h"
 #include "util/ui/qttext.h"

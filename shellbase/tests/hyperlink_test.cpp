@@ -1,6 +1,6 @@
 #include "shellbase/hyperlink.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "testsupport/tool.h"
 #include "util/ui/qttext.h"
 

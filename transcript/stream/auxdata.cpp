@@ -1,7 +1,7 @@
 #include "transcript/stream/auxdata.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/msstrftime.h"
 #include "util/xfile.h"
 

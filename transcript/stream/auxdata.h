@@ -18,7 +18,7 @@
 // Threads: a record belongs to one thread at a time; nothing is locked.
 #pragma once
 
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 #include "util/guid.h"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "transcript/casexml.h"
 
-#include "foundation/lfiletest.h"
+#include "base/lfiletest.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/env.h"
 #include "testsupport/tool.h"

@@ -1,7 +1,7 @@
 #include "transcript/themes/rgsobject.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lfiletest.h"
+#include "base/lfiletest.h"
 #include "transcript/themes/themesd.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

@@ -13,7 +13,7 @@
 // recorded why in the error state). A Save is one settings batch.
 #pragma once
 
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 #include "transcript/themes/rgsobject.h"
 
 #include <cstdint>

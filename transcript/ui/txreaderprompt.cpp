@@ -2,9 +2,9 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/fs/fs.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "transcript/stream/auxdata.h"
 #include "transcript/indexlumpfile.h"
 #include "transcript/sessionmgr.h"

@@ -4,7 +4,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/ado/ado.h"
 #include "platform/fs/fs.h"
 #include "util/db/sandoriandb.h"

@@ -2,7 +2,7 @@
 #include "util/db/sqlserverpassword.h"
 
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/lencode.h"
 #include "platform/registry/registry.h"
 #include "util/settings.h"

@@ -1,6 +1,6 @@
 // Sizing and placing a dialog from what it shows: the real font's metrics
 // of its title, labels, buttons, edits and list entries, within the
-// screen's available area, over its owner. platform/ui's RunModal fits
+// screen's available area, over its owner. adapters/ui's RunModal fits
 // every modal dialog and message box here before it shows and again once it
 // is shown (a message box sizes itself as it shows), so no dialog decides
 // its own size against the screen.
@@ -67,7 +67,7 @@ private:
 };
 
 // Fits the dialog, runs it (exec) and answers its result: for dialogs run
-// below platform/ui's RunModal, which does the same.
+// below adapters/ui's RunModal, which does the same.
 int ExecFittedDialog(QDialog& dialog);
 
 // The texts that do not show whole in the dialog as it is laid out now: a

@@ -7,7 +7,7 @@
 
 #include "base/sdexception.h"
 #include "platform/fs/faultfs.h"
-#include "platform/media/tests/mediafixtures.h"
+#include "adapters/media/tests/mediafixtures.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"

@@ -2,8 +2,8 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
-#include "platform/ui/modal.h"
+#include "base/lascii.h"
+#include "adapters/ui/modal.h"
 #include "util/messagebox.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

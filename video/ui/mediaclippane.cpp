@@ -1,7 +1,7 @@
 #include "video/ui/mediaclippane.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "txview/viewerselection.h"
 #include "util/messagebox.h"
 #include "util/ui/dialoghelpers.h"

@@ -32,9 +32,9 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
-#include "platform/ui/commands.h"
-#include "platform/ui/modal.h"
-#include "platform/ui/window.h"
+#include "adapters/ui/commands.h"
+#include "adapters/ui/modal.h"
+#include "adapters/ui/window.h"
 #include "util/eventbus.h"
 #include "video/historicalvideodoc.h"
 #include "video/ui/panecaption.h"

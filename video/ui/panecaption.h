@@ -5,8 +5,8 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/commands.h"
-#include "platform/ui/window.h"
+#include "adapters/ui/commands.h"
+#include "adapters/ui/window.h"
 
 #include <QColor>
 #include <QTreeWidget>

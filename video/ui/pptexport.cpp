@@ -3,7 +3,7 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/fs/fs.h"
 #include "util/pathfs.h"
 #include "util/messagebox.h"

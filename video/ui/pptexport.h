@@ -14,7 +14,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "video/ui/clipsave.h"
 
 #include <functional>

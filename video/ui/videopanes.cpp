@@ -3,7 +3,7 @@
 #include "video/ui/panecaption.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "video/historicalvideoevents.h"
 #include "video/ui/videownd.h"
 

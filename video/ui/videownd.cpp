@@ -1,8 +1,8 @@
 #include "video/ui/videownd.h"
 
 #include "base/sdlogger.h"
-#include "platform/ui/cmdids.h"
-#include "shell/core/videolocations.h"
+#include "adapters/ui/cmdids.h"
+#include "video/videolocations.h"
 #include "util/messagebox.h"
 #include "util/nativepath.h"
 #include "util/ui/messagebox.h"

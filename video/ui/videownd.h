@@ -1,5 +1,5 @@
 // CHistoricalVideoWnd: the window in which a transcript's video plays. It
-// hosts a player (platform/media), plays a range of the transcript on
+// hosts a player (adapters/media), plays a range of the transcript on
 // request, watches the player every 79 ms and, whenever the video reaches
 // the next synchronisation point, tells the transcript views which page and
 // line is spoken (the location-change event). It rolls on from one media
@@ -20,10 +20,10 @@
 // user-interface thread.
 #pragma once
 
-#include "platform/media/wmpwrapper.h"
-#include "platform/ui/cmdids.h"
-#include "platform/ui/modal.h"
-#include "platform/ui/window.h"
+#include "adapters/media/wmpwrapper.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/modal.h"
+#include "adapters/ui/window.h"
 #include "util/eventbus.h"
 #include "video/historicalvideodoc.h"
 #include "video/ui/videoservices.h"

@@ -2,7 +2,7 @@
 // is shown and the dialog's Cancel reaches the job.
 #include "viewer/appservices.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "shell/longprocess.h"
 #include "video/ui/videoservices.h"
 #include "video/videoclipcut.h"

@@ -5,8 +5,8 @@
 // among them, so that the reading cannot miss them quietly. Each topic is
 // then shown through ShowHelpTopic and lands on its page, and the contents
 // list every topic page.
-#include "platform/help/help.h"
-#include "platform/ui/modal.h"
+#include "adapters/help/help.h"
+#include "adapters/ui/modal.h"
 #include "shellbase/helpers.h"
 #include "shell/optionpages.h"
 #include "testsupport/files.h"

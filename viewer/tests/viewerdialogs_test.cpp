@@ -18,7 +18,7 @@
 #include "shell/bundletoolbar.h"
 #include "shell/contentfinddlg.h"
 #include "shell/displayoptions.h"
-#include "shell/dialogs/errordlgs.h"
+#include "widgets/errordlgs.h"
 #include "shell/filedialog.h"
 #include "shell/smalldialogs.h"
 #include "transcript/stream/auxdata.h"

@@ -8,14 +8,14 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/coverpageinfo.h"
 #include "bundle/pubbundle.h"
-#include "platform/ui/wndmsg.h"
+#include "adapters/ui/wndmsg.h"
 #include "shell/bundleprops.h"
 #include "shell/bundletoolbar.h"
 #include "shell/displayoptions.h"
 #include "shell/optionpages.h"
 #include "shell/navpane.h"
 #include "shell/optionscontroller.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "shell/quorantapp.h"
 #include "shell/tabwnd.h"
 #include "shell/txtreeitems.h"
@@ -30,7 +30,7 @@
 #include "transcript/txpoint.h"
 #include "views/txitemops.h"
 #include "views/txops.h"
-#include "views/txui.h"
+#include "txcontrol/txui.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -17,8 +17,8 @@
 #include "transcript/txfile.h"
 #include "transcript/txpoint.h"
 #include "transcript/txwriter.h"
-#include "views/txui.h"
-#include "views/txwindow.h"
+#include "txcontrol/txui.h"
+#include "txcontrol/txwindow.h"
 
 #include <gtest/gtest.h>
 

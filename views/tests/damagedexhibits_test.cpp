@@ -13,7 +13,7 @@
 #include "image/ui/imagedocview.h"
 #include "platform/jbig2/jb2encoder.h"
 #include "platform/jbig2/testpages.h"
-#include "platform/pdf/pdfwriter.h"
+#include "adapters/pdf/pdfwriter.h"
 #include "shell/tabwnd.h"
 #include "testsupport/files.h"
 #include "testsupport/pdfobjects.h"

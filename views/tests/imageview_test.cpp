@@ -5,8 +5,8 @@
 #include "image/tests/imagetestkit.h"
 
 #include "base/caughtexception.h"
-#include "platform/ui/commands.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/commands.h"
+#include "adapters/ui/modal.h"
 #include "shell/appmanager.h"
 #include "shell/contentid.h"
 #include "shell/optionscontroller.h"

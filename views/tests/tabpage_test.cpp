@@ -3,7 +3,7 @@
 #include "views/tabpage.h"
 
 #include "base/caughtexception.h"
-#include "platform/ui/wndmsg.h"
+#include "adapters/ui/wndmsg.h"
 #include "shell/contentid.h"
 #include "shell/tabwnd.h"
 #include "testsupport/tool.h"

@@ -19,7 +19,7 @@
 #include "linkset.h"
 #include "platform/fs/faultfs.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "shell/appmanager.h"
 #include "shell/contentid.h"
 #include "testsupport/env.h"

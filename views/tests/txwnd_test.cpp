@@ -14,7 +14,7 @@
 #include "platform/fs/faultfs.h"
 #include "ptxfixture.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "shell/appmanager.h"
 #include "shell/chrome.h"
 #include "shell/optionscontroller.h"

@@ -19,7 +19,7 @@
 #include "txview/txlinks.h"
 #include "views/txpage.h"
 #include "views/txtoolbar.h"
-#include "views/txzoombox.h"
+#include "txcontrol/txzoombox.h"
 #include "views/viewerdocwnd.h"
 #include "views/viewertxui.h"
 #include "views/viewertxwnd.h"

@@ -9,7 +9,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/pexfile.h"
 #include "bundle/pubbundle.h"
-#include "platform/docview/docviewkit.h"
+#include "adapters/docview/docviewkit.h"
 #include "samples/samplebundle.h"
 #include "search/ui/wordindexctl.h"
 #include "shell/tabwnd.h"

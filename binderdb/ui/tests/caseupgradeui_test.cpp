@@ -8,7 +8,7 @@
 #include "binderdb/localbinderdb.h"
 #include "binderdb/ui/caseupgradeui.h"
 #include "binderdb/tests/projectfilefixture.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "testsupport/tool.h"
 #include "util/ui/messagebox.h"
 

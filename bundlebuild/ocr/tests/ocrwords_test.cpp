@@ -3,7 +3,7 @@
 
 #include "pdffixture.h"
 #include "platform/ocr/ocrkit.h"
-#include "print/endorsementmargins.h"
+#include "picture/endorsementmargins.h"
 #include "testsupport/files.h"
 
 #include <gtest/gtest.h>

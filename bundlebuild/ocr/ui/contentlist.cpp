@@ -6,8 +6,8 @@
 #include "bundle/bundlemanager.h"
 #include "bundle/bundlerecords.h"
 #include "bundle/pubbundle.h"
-#include "platform/ui/modal.h"
-#include "platform/ui/window.h"
+#include "adapters/ui/modal.h"
+#include "adapters/ui/window.h"
 #include "util/ui/messagebox.h"
 #include "util/ui/qttext.h"
 

@@ -5,7 +5,7 @@
 #include "bundle/pexauxdata.h"
 #include "bundle/pexfile.h"
 #include "bundlebuild/ocr/ui/ocrui.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "image/qvimage.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"

@@ -20,7 +20,7 @@
 #pragma once
 
 #include "bundlebuild/ocr/ocrmanager.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 
 #include <atomic>
 #include <cstdint>

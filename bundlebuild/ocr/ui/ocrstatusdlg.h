@@ -13,7 +13,7 @@
 #include "bundle/bundleevents.h"
 #include "bundlebuild/ocr/ui/contentlist.h"
 #include "bundlebuild/ocr/ui/ocrui.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/settings.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "bundle/bundlemanager.h"
 #include "bundlebuild/signatures/sigverify.h"
 #include "bundlebuild/signatures/ui/sigrecipientsdlg.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/registry/registry.h"
 #include "transcript/sessionmgr.h"
 #include "transcript/shellservices.h"

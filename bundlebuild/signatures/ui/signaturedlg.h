@@ -17,8 +17,8 @@
 #pragma once
 
 #include "bundle/bundleevents.h"
-#include "platform/ui/cmdids.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/modal.h"
 #include "transcript/stream/auxdata.h"
 #include "util/eventbus.h"
 #include "util/settings.h"

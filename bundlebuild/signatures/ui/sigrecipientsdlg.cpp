@@ -96,7 +96,7 @@ void CSigRecipientsDlg::OnInitDialog()
         }
     }
     m_confirm->setEnabled(false);
-    // Centred on the parent when shown, as every dialog of platform/ui is.
+    // Centred on the parent when shown, as every dialog of adapters/ui is.
 }
 
 void CSigRecipientsDlg::OnSelectionChanged()

@@ -8,8 +8,8 @@
 // Threads: the user-interface thread.
 #pragma once
 
-#include "platform/ui/cmdids.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/cmdids.h"
+#include "adapters/ui/modal.h"
 
 class CTXAuxData;
 class QLabel;

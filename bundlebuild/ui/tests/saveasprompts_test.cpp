@@ -3,7 +3,7 @@
 // existing file is replaced.
 #include "bundlebuild/ui/saveasprompts.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 

@@ -5,7 +5,7 @@
 #include "bundlebuild/ui/txsaveasdlg.h"
 
 #include "platform/registry/registry.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/logwatch.h"

@@ -4,7 +4,7 @@
 // window with its Cancel.
 #include "bundlebuild/ui/txsaveasdlg.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"

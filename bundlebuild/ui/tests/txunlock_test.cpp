@@ -4,7 +4,7 @@
 #include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "platform/fs/faultfs.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "ptxfixture.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"

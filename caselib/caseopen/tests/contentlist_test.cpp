@@ -10,7 +10,7 @@
 #include "caselib/framework/keyfactctlr.h"
 #include "caselib/framework/replicationevents.h"
 #include "caselib/framework/tests/casefixture.h"
-#include "platform/ui/commands.h"
+#include "adapters/ui/commands.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/sdexception.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 
 #include <QDialog>
 #include <QLineEdit>

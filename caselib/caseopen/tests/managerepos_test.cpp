@@ -14,9 +14,9 @@
 #include "reposfixture.h"
 
 #include "platform/registry/registry.h"
-#include "platform/ui/profile.h"
+#include "adapters/ui/profile.h"
 #include "repository/business/discover.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "testsupport/logwatch.h"
 #include "util/ui/messagebox.h"
 

@@ -3,7 +3,7 @@
 // file whose lines and text file are read back.
 #include "caselib/realtime/catmgr.h"
 #include "caselib/realtime/connectprofile.h"
-#include "caselib/realtime/serialport.h"
+#include "foundation/serialport.h"
 
 #include "platform/fs/faultfs.h"
 #include "platform/registry/registry.h"

@@ -2,7 +2,7 @@
 
 #include "caselib/caseopen/qvprogress.h"
 #include "caselib/realtime/rtserver.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "util/ui/qttext.h"
 
 #include <QApplication>

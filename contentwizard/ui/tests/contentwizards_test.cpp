@@ -8,7 +8,7 @@
 #include "contentwizard/ui/propertypages.h"
 #include "contentwizard/ui/tests/wizardfakes.h"
 #include "contentwizard/ui/transcriptlinkpage.h"
-#include "shell/dialogs/checklist.h"
+#include "widgets/checklist.h"
 #include "testsupport/loadfiles.h"
 
 #include <QAbstractButton>

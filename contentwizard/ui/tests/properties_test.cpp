@@ -3,7 +3,7 @@
 // online research panel.
 #include "contentwizard/ui/propertydialogs.h"
 #include "contentwizard/ui/tests/wizardfakes.h"
-#include "shell/dialogs/charnamecombo.h"
+#include "widgets/charnamecombo.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "contentwizard/core/loadfiledatastore.h"
 #include "contentwizard/ui/propertydialogs.h"
 #include "contentwizard/ui/wizardsheet.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "testsupport/files.h"
 #include "util/ui/dialoghelpers.h"
 

@@ -1,6 +1,6 @@
 #include "fakeviewer.h"
 
-#include "platform/docview/viewerkit.h"
+#include "adapters/docview/viewerkit.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

@@ -16,8 +16,8 @@
 #pragma once
 
 #include "docviewer/viewertechkit.h"
-#include "platform/docview/docviewkit.h"
-#include "platform/docview/viewerrecords.h"
+#include "adapters/docview/docviewkit.h"
+#include "adapters/docview/viewerrecords.h"
 
 #include <QWidget>
 

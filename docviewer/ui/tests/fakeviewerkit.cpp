@@ -1,6 +1,6 @@
 #include "fakeviewer.h"
 
-#include "platform/docview/kit.h"
+#include "adapters/docview/kit.h"
 
 #include <fstream>
 #include <sstream>

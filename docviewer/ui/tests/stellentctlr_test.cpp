@@ -9,7 +9,7 @@
 #include "bundle/pexfile.h"
 #include "docviewer/tests/vtfixture.h"
 #include "docviewer/viewertechpages.h"
-#include "platform/docview/docviewkit.h"
+#include "adapters/docview/docviewkit.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "util/eventbus.h"

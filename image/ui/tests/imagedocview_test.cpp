@@ -13,7 +13,7 @@
 #include "image/tests/imagetestkit.h"
 #include "platform/fs/faultfs.h"
 #include "platform/print/printers.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "platform/rtf/rtfdocument.h"
 #include "testsupport/locationstub.h"
 #include "testsupport/logwatch.h"

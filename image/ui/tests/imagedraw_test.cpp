@@ -1,6 +1,6 @@
 #include "image/ui/imagedraw.h"
 
-#include "print/sigbmp.h"
+#include "picture/sigbmp.h"
 
 #include <QPainter>
 

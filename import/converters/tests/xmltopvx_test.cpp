@@ -8,7 +8,7 @@
 #include "import/converters/xmltopvx.h"
 
 #include "base/sdexception.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/env.h"
 #include "transcript/stream/auxdata.h"

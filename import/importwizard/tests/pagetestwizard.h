@@ -12,7 +12,7 @@
 
 #include "base/sdexception.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/qtevents.h"

@@ -14,7 +14,7 @@
 #include "import/importwizard/txwizpage.h"
 
 #include "platform/registry/registry.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/bytes.h"

@@ -13,11 +13,11 @@
 
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
-#include "foundation/lascii.h"
+#include "base/lascii.h"
 #include "foundation/lexception.h"
 #include "bundle/bundlepackage.h"
 #include "platform/fs/faultfs.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/impwiz/fakeconverters.h"

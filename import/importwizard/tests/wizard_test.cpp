@@ -9,9 +9,9 @@
 
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_testing.h"
-#include "platform/ui/dialogunits.h"
-#include "platform/ui/window.h"
-#include "platform/ui/wndmsg.h"
+#include "adapters/ui/dialogunits.h"
+#include "adapters/ui/window.h"
+#include "adapters/ui/wndmsg.h"
 #include "testsupport/env.h"
 #include "testsupport/qtevents.h"
 #include "testsupport/tool.h"

@@ -2,7 +2,7 @@
 
 #include "players/video/ui/playericons.h"
 #include "platform/codepage/codepage.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/nativepath.h"
 
 #include <QDialogButtonBox>

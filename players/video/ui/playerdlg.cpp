@@ -8,7 +8,7 @@
 #include "players/video/ui/videoserver.h"
 #include "platform/codepage/codepage.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "util/pathfs.h"
 
 #include <QApplication>

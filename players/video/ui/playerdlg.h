@@ -16,7 +16,7 @@
 #include "players/video/playrequest.h"
 #include "players/video/videolocate.h"
 #include "players/video/videoxml.h"
-#include "platform/media/wmpwrapper.h"
+#include "adapters/media/wmpwrapper.h"
 #include "platform/namedmutex/namedmutex.h"
 
 #include <QAction>

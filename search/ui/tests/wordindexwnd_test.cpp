@@ -3,7 +3,7 @@
 #include "search/ui/wordindexwnd.h"
 #include "search/ui/tests/wifixture.h"
 
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "shellbase/txoptions.h"
 #include "transcript/shellservices.h"
 #include "util/tests/settings_fixture.h"

@@ -1,7 +1,7 @@
 // Company information, header and footer texts with their page tags, the
 // splash text and the stationery.
 #include "transcript/stream/auxdata.h"
-#include "image/core/imagelib.h"
+#include "picture/imagelib.h"
 #include "transcript/themes/companyinfo.h"
 #include "transcript/themes/stationery.h"
 #include "themes_fixture.h"

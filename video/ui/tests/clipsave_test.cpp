@@ -7,9 +7,9 @@
 
 #include "bundle/bundlemanager.h"
 #include "bundle/pubbundle.h"
-#include "platform/media/tests/mediafixtures.h"
+#include "adapters/media/tests/mediafixtures.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"

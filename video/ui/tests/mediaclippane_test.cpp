@@ -8,7 +8,7 @@
 
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_testing.h"
-#include "platform/ui/cmdids.h"
+#include "adapters/ui/cmdids.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"

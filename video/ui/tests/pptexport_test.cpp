@@ -13,7 +13,7 @@
 #include "platform/registry/registry.h"
 #include "platform/slides/slides.h"
 #include "platform/slides/tests/pptxreader.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "util/settings.h"

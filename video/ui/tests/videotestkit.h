@@ -3,7 +3,7 @@
 // historical-video events and a two-source synchronisation file.
 #pragma once
 
-#include "platform/media/wmpwrapper.h"
+#include "adapters/media/wmpwrapper.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"
 #include "transcript/bundleservices.h"

@@ -5,8 +5,8 @@
 // dialog, then scanning the drives.
 #include "video/ui/videownd.h"
 
-#include "platform/ui/modal.h"
-#include "shell/core/videolocations.h"
+#include "adapters/ui/modal.h"
+#include "video/videolocations.h"
 #include "testsupport/qtevents.h"
 #include "video/ui/tests/videotestkit.h"
 

@@ -4,7 +4,7 @@
 #include "bundlebuild/signatures/tests/testcertifier.h"
 #include "platform/registry/registry.h"
 #include "platform/http/tests/httpstandin.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"

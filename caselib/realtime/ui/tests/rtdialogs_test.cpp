@@ -15,7 +15,7 @@
 #include "caselib/realtime/rtsessmgr.h"
 #include "caselib/realtime/tests/rtctlrfixture.h"
 #include "platform/registry/registry.h"
-#include "shell/dialogs/progressdlg.h"
+#include "widgets/progressdlg.h"
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/tool.h"

@@ -4,7 +4,7 @@
 // ffmpeg and a project laid out as the binder application keeps it.
 #pragma once
 
-#include "platform/media/tests/mediafixtures.h"
+#include "adapters/media/tests/mediafixtures.h"
 #include "players/video/playrequest.h"
 #include "players/video/ui/videoserver.h"
 #include "testsupport/env.h"

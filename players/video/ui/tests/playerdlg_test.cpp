@@ -8,7 +8,7 @@
 #include "players/video/ui/videoserver.h"
 #include "players/video/videolocate.h"
 #include "platform/registry/registry.h"
-#include "platform/ui/modal.h"
+#include "adapters/ui/modal.h"
 #include "testsupport/qtevents.h"
 
 #include <QDBusPendingCallWatcher>
