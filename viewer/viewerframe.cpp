@@ -40,6 +40,7 @@
 #include "util/ui/qttext.h"
 #include "util/xfilesys.h"
 #include "views/txops.h"
+#include "foundation/lfiletest.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -155,12 +156,6 @@ std::string WithName(const char* format, const std::string& name)
     if (at != std::string::npos)
         text.replace(at, 2, name);
     return text;
-}
-
-bool FileExists(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 CViewerPageKit& PageKit()
@@ -839,7 +834,7 @@ bool CViewerMainFrame::OpenTabPage(int32_t dataType, const CContentId& id, bool 
     if (manager != nullptr)
         file = transcript ? manager->GetTranscriptNativeFile(id) : manager->GetExhibitNativeFile(id);
     const std::string& path = file.native();
-    if (!FileExists(path)) {
+    if (!QVFC::FileExists(path)) {
         SDShowReport(transcript ? kTranscriptMissingMessage : kDocumentMissingMessage, kSDMessageBoxOK);
         return false;
     }
