@@ -1,5 +1,6 @@
 // The small helpers that several folders once wrote each for themselves,
 // one per meaning: each row says what one of them answers for one input.
+#include "foundation/lextension.h"
 #include "foundation/lfiletest.h"
 #include "platform/fs/fs.h"
 #include "util/pathfs.h"
@@ -63,6 +64,36 @@ TEST(HelperMeanings, ExistenceByRawStatAndThroughTheSeam)
         EXPECT_EQ(pathfs::PathExistsThroughSeam(StoredPath(row.path)), row.seamEntry);
         EXPECT_EQ(pathfs::FileExistsThroughSeam(StoredPath(row.path)), row.seamFile);
     }
+}
+
+struct ExtensionRow {
+    const char* path;
+    const char* withDot;        // either separator
+    const char* nativeWithDot;  // '/' only
+    const char* lowerNoDot;
+};
+
+TEST(HelperMeanings, ExtensionWithDotOrLowerWithout)
+{
+    const ExtensionRow rows[] = {
+        {"Scan.TIF", ".TIF", ".TIF", "tif"},
+        {"/data/v.1/README", "", "", ""},
+        {"C:\\Scans\\Scan.TIF", ".TIF", ".TIF", "tif"},
+        {"C:\\v.1\\README", "", ".1\\README", ""},
+        {"a.tar.gz", ".gz", ".gz", "gz"},
+        {"trailing.", ".", ".", ""},
+        {".hidden", ".hidden", ".hidden", "hidden"},
+        {"", "", "", ""},
+        {"/dir.d/", "", "", ""},
+    };
+    for (const ExtensionRow& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(QVFC::ExtensionWithDot(row.path), row.withDot);
+        EXPECT_EQ(QVFC::ExtensionWithDot(row.path, "/"), row.nativeWithDot);
+        EXPECT_EQ(QVFC::LowerExtensionWithoutDot(row.path), row.lowerNoDot);
+    }
+    // No separators: the last dot of the whole text, as a listing name has.
+    EXPECT_EQ(QVFC::ExtensionWithDot("v.1/README", ""), ".1/README");
 }
 
 }  // namespace
