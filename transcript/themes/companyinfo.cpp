@@ -1,4 +1,5 @@
 #include "transcript/themes/companyinfo.h"
+#include "foundation/lascii.h"
 
 #include <cctype>
 #include <cstring>
@@ -64,10 +65,10 @@ void CCompanyInfo::Assign(const CCompanyInfo& other)
 
 bool CCompanyInfo::IsEqual(const CCompanyInfo& other) const
 {
-    return EqualNoCase(m_companyName, other.m_companyName) && EqualNoCase(m_email, other.m_email) &&
-           EqualNoCase(m_fax, other.m_fax) && EqualNoCase(m_phone, other.m_phone) &&
-           EqualNoCase(m_homePage, other.m_homePage) && EqualNoCase(m_schedulingPage, other.m_schedulingPage) &&
-           EqualNoCase(m_aboutText, other.m_aboutText) && EqualNoCase(m_adminSite, other.m_adminSite);
+    return QVFC::AsciiEqualNoCase(m_companyName, other.m_companyName) && QVFC::AsciiEqualNoCase(m_email, other.m_email) &&
+           QVFC::AsciiEqualNoCase(m_fax, other.m_fax) && QVFC::AsciiEqualNoCase(m_phone, other.m_phone) &&
+           QVFC::AsciiEqualNoCase(m_homePage, other.m_homePage) && QVFC::AsciiEqualNoCase(m_schedulingPage, other.m_schedulingPage) &&
+           QVFC::AsciiEqualNoCase(m_aboutText, other.m_aboutText) && QVFC::AsciiEqualNoCase(m_adminSite, other.m_adminSite);
 }
 
 // ---- CHdrFtr ----------------------------------------------------------------
@@ -285,8 +286,8 @@ bool CHdrFtr::Load(const char*)
 bool CHdrFtr::IsEqual(const CHdrFtr& other) const
 {
     for (int i = 0; i < kPositions; ++i) {
-        if (!EqualNoCase(GetLeft(i), other.GetLeft(i)) || !EqualNoCase(GetCenter(i), other.GetCenter(i)) ||
-            !EqualNoCase(GetRight(i), other.GetRight(i)))
+        if (!QVFC::AsciiEqualNoCase(GetLeft(i), other.GetLeft(i)) || !QVFC::AsciiEqualNoCase(GetCenter(i), other.GetCenter(i)) ||
+            !QVFC::AsciiEqualNoCase(GetRight(i), other.GetRight(i)))
             return false;
     }
     return true;
@@ -333,5 +334,5 @@ void CSplashText::Assign(const CSplashText& other)
 
 bool CSplashText::IsEqual(const CSplashText& other) const
 {
-    return EqualNoCase(m_text, other.m_text);
+    return QVFC::AsciiEqualNoCase(m_text, other.m_text);
 }

@@ -3,6 +3,7 @@
 #include "transcript/stream/auxstream.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
+#include "foundation/lascii.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -186,7 +187,7 @@ bool CBasePS::EqualFields(const Setup& a, const Setup& b, std::span<const PrintS
         switch (f.kind) {
         case PrintSetupFieldKind::kNumber: equal = a.*f.number == b.*f.number; break;
         case PrintSetupFieldKind::kFlag: equal = a.*f.flag == b.*f.flag; break;
-        case PrintSetupFieldKind::kFont: equal = EqualNoCase(a.*f.text, b.*f.text); break;
+        case PrintSetupFieldKind::kFont: equal = QVFC::AsciiEqualNoCase(a.*f.text, b.*f.text); break;
         case PrintSetupFieldKind::kText: equal = a.*f.text == b.*f.text; break;
         case PrintSetupFieldKind::kIssueList: equal = a.*f.issues == b.*f.issues; break;
         }

@@ -9,6 +9,7 @@
 #include "util/xfilename.h"
 #include "util/xfilesys.h"
 #include "util/textutil.h"
+#include "foundation/lascii.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -73,11 +74,6 @@ bool WriteTextFile(const std::string& path, const std::string& text)
 
 }  // namespace
 
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return AsciiEqualNoCase(a, b);
-}
-
 // ---- CRgsObject -------------------------------------------------------------
 
 CRgsObject::CRgsObject(const std::string& parentKey, const std::string& name, const std::string& subName)
@@ -133,7 +129,7 @@ void CRgsObject::Assign(const CRgsObject& other)
 
 bool CRgsObject::HasSameKey(const CRgsObject& other) const
 {
-    return EqualNoCase(m_parentKey, other.m_parentKey) && EqualNoCase(m_subKeyName, other.GetSubKeyName());
+    return QVFC::AsciiEqualNoCase(m_parentKey, other.m_parentKey) && QVFC::AsciiEqualNoCase(m_subKeyName, other.GetSubKeyName());
 }
 
 bool CRgsObject::CopyFromLegacyKey(const std::string& legacyName, bool deleteOld)
@@ -199,7 +195,7 @@ void CRtfRgsObject::Assign(const CRtfRgsObject& other)
 
 bool CRtfRgsObject::IsSameText(const CRtfRgsObject& other) const
 {
-    return EqualNoCase(m_text, other.m_text);
+    return QVFC::AsciiEqualNoCase(m_text, other.m_text);
 }
 
 // ---- theme files ------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "util/xfilename.h"
 #include "util/xfilesys.h"
 #include "util/pathfs.h"
+#include "foundation/lascii.h"
 
 #include <cstring>
 #include <new>
@@ -117,8 +118,8 @@ void CStationery::Assign(const CStationery& other)
 bool CStationery::IsEqual(const CStationery& other) const
 {
     return m_length == other.m_length && m_width == other.m_width && m_height == other.m_height &&
-           m_position == other.m_position && m_type == other.m_type && EqualNoCase(m_fileName, other.m_fileName) &&
-           EqualNoCase(m_originalFileName, other.m_originalFileName);
+           m_position == other.m_position && m_type == other.m_type && QVFC::AsciiEqualNoCase(m_fileName, other.m_fileName) &&
+           QVFC::AsciiEqualNoCase(m_originalFileName, other.m_originalFileName);
 }
 
 bool CStationery::Save(const char*)

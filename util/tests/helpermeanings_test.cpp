@@ -2,6 +2,8 @@
 // one per meaning: each row says what one of them answers for one input.
 #include "foundation/lextension.h"
 #include "foundation/lfiletest.h"
+#include "foundation/lascii.h"
+#include "platform/codepage/codepage.h"
 #include "platform/fs/fs.h"
 #include "util/pathfs.h"
 #include "util/storedpath.h"
@@ -94,6 +96,32 @@ TEST(HelperMeanings, ExtensionWithDotOrLowerWithout)
     }
     // No separators: the last dot of the whole text, as a listing name has.
     EXPECT_EQ(QVFC::ExtensionWithDot("v.1/README", ""), ".1/README");
+}
+
+struct NoCaseRow {
+    const char* what;
+    std::string a, b;
+    bool ascii, ansi;
+};
+
+TEST(HelperMeanings, EqualNoCaseAsciiOrWindows1252)
+{
+    const NoCaseRow rows[] = {
+        {"ASCII letters", "Font", "fONT", true, true},
+        {"different text", "Font", "Fonts", false, false},
+        {"empty", "", "", true, true},
+        {"same length, one letter apart", "abc", "abd", false, false},
+        {"1252 e acute / E acute", "caf\xe9", "CAF\xc9", false, true},
+        {"1252 S caron pair", "\x8a", "\x9a", false, true},
+        {"sharp s has no upper form", "\xdf", "SS", false, false},
+        {"not letters: '@' and '`'", "@", "`", false, false},
+        {"embedded nul", std::string("a\0b", 3), std::string("A\0B", 3), true, true},
+    };
+    for (const NoCaseRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(QVFC::AsciiEqualNoCase(row.a, row.b), row.ascii);
+        EXPECT_EQ(codepage::AnsiEqualNoCase(row.a, row.b), row.ansi);
+    }
 }
 
 }  // namespace
