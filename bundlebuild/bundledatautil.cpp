@@ -365,7 +365,8 @@ void CBundleDataUtil::MatchUpdatedMedia(bool transcriptsImported)
     const CContentId& marked = same ? m_updateId : m_currentId;
     // The record of a transcript the run replaced came from the source;
     // whether the old one had media is what the file system still shows.
-    const bool oldHasMedia = old.bIsMediaPresent || pathfs::FileExistsThroughSeam(StoredPath(manager->GetTranscriptVideoPath(m_updateId)));
+    const bool oldHasMedia =
+        old.bIsMediaPresent || pathfs::FileExistsThroughSeam(StoredPath(manager->GetTranscriptVideoPath(m_updateId)));
     if (transcriptsImported && !m_currentId.GetIdText().empty() && oldHasMedia && m_videoCount == 0) {
         const std::string transcriptPath = manager->GetTranscriptFilePath(m_currentId);
         bool carried = false;

@@ -167,7 +167,8 @@ bool CPubSaveAs::Execute(bool report)
             } else if (!m_auxData.IsImage) {
                 // A native document has no pages to draw here: a copy of
                 // its file under an image name would be no image at all.
-                const std::string native = QVFC::ToAsciiLower(std::string(QVFC::ExtensionWithDot(FirstPageName(m_auxData))));
+                const std::string native =
+                    QVFC::ToAsciiLower(std::string(QVFC::ExtensionWithDot(FirstPageName(m_auxData))));
                 if (last4 == ".png" && native != ".png") {
                     ShowPromptMessage("Saving a native document as page images is not available in this version.");
                     SDLogPPWarnF("Native document %s not saved as page image %s", m_sourcePath.c_str(),

@@ -898,7 +898,8 @@ bool CTxOpsUI::SaveBundleAs(BundleSaveFormat format, CContentId& id, QWidget* pa
         defaultName = bundle->GetPTZFileName().empty() ? bundle->GetCaseDescriptor().strCaseName
                                                         : TitleOf(bundle->GetPTZFileName());
     } else {
-        if (!pathfs::FileExistsThroughSeam(StoredPath(manager->GetTranscriptFilePath(id))) && bundle->GetTranscripts().size() == 1) {
+        if (!pathfs::FileExistsThroughSeam(StoredPath(manager->GetTranscriptFilePath(id))) &&
+            bundle->GetTranscripts().size() == 1) {
             const CPubBundleTranscript& only = bundle->GetTranscripts().begin()->second;
             id = CContentId(only.nPID, only.strGuid);
         }

@@ -729,7 +729,8 @@ Result SavePresentation(const Presentation& presentation, const std::string& tar
     // same template would find it locked.
     std::string templateCopy = work;
     if (!presentation.appendTo.empty()) {
-        templateCopy = folder.Path() + "/template" + std::string(QVFC::ExtensionWithDot(presentation.templatePath, "/"));
+        templateCopy =
+            folder.Path() + "/template" + std::string(QVFC::ExtensionWithDot(presentation.templatePath, "/"));
         if (const int e = fs::ReplaceWithCopy(presentation.templatePath, templateCopy, scratch))
             return Fail(e == ENOENT ? Result::Failed : Result::NoFolder, detail,
                         "cannot copy " + presentation.templatePath + ": " + std::strerror(e));

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+using QVFC::AsciiEqualNoCase;
+
 // ---- CCompanyInfo -----------------------------------------------------------
 
 std::string CCompanyInfo::DefaultAboutText()
@@ -65,10 +67,11 @@ void CCompanyInfo::Assign(const CCompanyInfo& other)
 
 bool CCompanyInfo::IsEqual(const CCompanyInfo& other) const
 {
-    return QVFC::AsciiEqualNoCase(m_companyName, other.m_companyName) && QVFC::AsciiEqualNoCase(m_email, other.m_email) &&
-           QVFC::AsciiEqualNoCase(m_fax, other.m_fax) && QVFC::AsciiEqualNoCase(m_phone, other.m_phone) &&
-           QVFC::AsciiEqualNoCase(m_homePage, other.m_homePage) && QVFC::AsciiEqualNoCase(m_schedulingPage, other.m_schedulingPage) &&
-           QVFC::AsciiEqualNoCase(m_aboutText, other.m_aboutText) && QVFC::AsciiEqualNoCase(m_adminSite, other.m_adminSite);
+    return AsciiEqualNoCase(m_companyName, other.m_companyName) && AsciiEqualNoCase(m_email, other.m_email) &&
+           AsciiEqualNoCase(m_fax, other.m_fax) && AsciiEqualNoCase(m_phone, other.m_phone) &&
+           AsciiEqualNoCase(m_homePage, other.m_homePage) &&
+           AsciiEqualNoCase(m_schedulingPage, other.m_schedulingPage) &&
+           AsciiEqualNoCase(m_aboutText, other.m_aboutText) && AsciiEqualNoCase(m_adminSite, other.m_adminSite);
 }
 
 // ---- CHdrFtr ----------------------------------------------------------------
@@ -286,8 +289,8 @@ bool CHdrFtr::Load(const char*)
 bool CHdrFtr::IsEqual(const CHdrFtr& other) const
 {
     for (int i = 0; i < kPositions; ++i) {
-        if (!QVFC::AsciiEqualNoCase(GetLeft(i), other.GetLeft(i)) || !QVFC::AsciiEqualNoCase(GetCenter(i), other.GetCenter(i)) ||
-            !QVFC::AsciiEqualNoCase(GetRight(i), other.GetRight(i)))
+        if (!AsciiEqualNoCase(GetLeft(i), other.GetLeft(i)) || !AsciiEqualNoCase(GetCenter(i), other.GetCenter(i)) ||
+            !AsciiEqualNoCase(GetRight(i), other.GetRight(i)))
             return false;
     }
     return true;
@@ -334,5 +337,5 @@ void CSplashText::Assign(const CSplashText& other)
 
 bool CSplashText::IsEqual(const CSplashText& other) const
 {
-    return QVFC::AsciiEqualNoCase(m_text, other.m_text);
+    return AsciiEqualNoCase(m_text, other.m_text);
 }

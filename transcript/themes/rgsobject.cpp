@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using QVFC::AsciiEqualNoCase;
+
 namespace {
 
 void MakeFolder(const std::string& path)
@@ -129,7 +131,7 @@ void CRgsObject::Assign(const CRgsObject& other)
 
 bool CRgsObject::HasSameKey(const CRgsObject& other) const
 {
-    return QVFC::AsciiEqualNoCase(m_parentKey, other.m_parentKey) && QVFC::AsciiEqualNoCase(m_subKeyName, other.GetSubKeyName());
+    return AsciiEqualNoCase(m_parentKey, other.m_parentKey) && AsciiEqualNoCase(m_subKeyName, other.GetSubKeyName());
 }
 
 bool CRgsObject::CopyFromLegacyKey(const std::string& legacyName, bool deleteOld)
@@ -195,7 +197,7 @@ void CRtfRgsObject::Assign(const CRtfRgsObject& other)
 
 bool CRtfRgsObject::IsSameText(const CRtfRgsObject& other) const
 {
-    return QVFC::AsciiEqualNoCase(m_text, other.m_text);
+    return AsciiEqualNoCase(m_text, other.m_text);
 }
 
 // ---- theme files ------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <new>
 
+using QVFC::AsciiEqualNoCase;
+
 CStationery::CStationery(const std::string& parentKey, const std::string& name, const std::string& subName)
     : CRgsObject(parentKey, name, subName)
 {
@@ -118,8 +120,8 @@ void CStationery::Assign(const CStationery& other)
 bool CStationery::IsEqual(const CStationery& other) const
 {
     return m_length == other.m_length && m_width == other.m_width && m_height == other.m_height &&
-           m_position == other.m_position && m_type == other.m_type && QVFC::AsciiEqualNoCase(m_fileName, other.m_fileName) &&
-           QVFC::AsciiEqualNoCase(m_originalFileName, other.m_originalFileName);
+           m_position == other.m_position && m_type == other.m_type && AsciiEqualNoCase(m_fileName, other.m_fileName) &&
+           AsciiEqualNoCase(m_originalFileName, other.m_originalFileName);
 }
 
 bool CStationery::Save(const char*)
