@@ -38,12 +38,6 @@ VideoSyncCarrier g_videoCarrier;
 constexpr char kDefaultImportCaption[] = "Importing Bundle";
 constexpr char kDefaultUpdateCaption[] = "Updating Bundle";
 
-bool FileExists(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && pathfs::Stat(StoredPath(path), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 std::string Formatted(const char* format, const std::string& value)
 {
     char buffer[1024];
@@ -83,7 +77,7 @@ bool DefaultCarryVideo(const std::string&, const CContentId& oldId, const CConte
         return false;
     const std::string oldPath = manager->GetTranscriptVideoPath(oldId);
     const std::string newPath = manager->GetTranscriptVideoPath(newId);
-    if (oldPath.empty() || newPath.empty() || !FileExists(oldPath))
+    if (oldPath.empty() || newPath.empty() || !pathfs::FileExistsThroughSeam(StoredPath(oldPath)))
         return false;
     if (oldPath == newPath)
         return true;
@@ -188,7 +182,7 @@ void CBundleDataUtil::CPlacedFile::Keep()
 void CBundleDataUtil::PlaceFile(const std::string& source, const std::string& target, CPlacedFile& placed)
 {
     placed.target.clear();
-    if (FileExists(target)) {
+    if (pathfs::FileExistsThroughSeam(StoredPath(target))) {
         const std::string backup = TempFolder() + "backup-" + std::to_string(reinterpret_cast<uintptr_t>(&placed));
         if (XFileSys::ReplaceWithCopy(target, backup) != 0)
             ThrowSDExceptionFn(kSDErrorFile, "File Copy Error", ("Unable to keep a copy of " + target).c_str(),
@@ -371,7 +365,8 @@ void CBundleDataUtil::MatchUpdatedMedia(bool transcriptsImported)
     const CContentId& marked = same ? m_updateId : m_currentId;
     // The record of a transcript the run replaced came from the source;
     // whether the old one had media is what the file system still shows.
-    const bool oldHasMedia = old.bIsMediaPresent || FileExists(manager->GetTranscriptVideoPath(m_updateId));
+    const bool oldHasMedia =
+        old.bIsMediaPresent || pathfs::FileExistsThroughSeam(StoredPath(manager->GetTranscriptVideoPath(m_updateId)));
     if (transcriptsImported && !m_currentId.GetIdText().empty() && oldHasMedia && m_videoCount == 0) {
         const std::string transcriptPath = manager->GetTranscriptFilePath(m_currentId);
         bool carried = false;
@@ -561,7 +556,7 @@ bool CBundleDataUtil::AddOneExhibit(int32_t index, bool& stop)
             if (!fixer.FixPex(true, staged))
                 staged.clear();
         }
-        if (!FileExists(sourcePath))
+        if (!pathfs::FileExistsThroughSeam(StoredPath(sourcePath)))
             ThrowSDExceptionFn(kSDErrorFile, "File Copy Error", ("Unable to find " + sourcePath).c_str(), __FILE__,
                                __LINE__, false);
         PlaceFile(staged.empty() ? sourcePath : staged, targetPath, placed);

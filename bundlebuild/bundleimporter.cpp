@@ -26,11 +26,6 @@
 
 namespace {
 
-bool EqualNoCase(const std::string& a, const char* b)
-{
-    return QVFC::AsciiEqualNoCase(a, b);
-}
-
 bool Exists(const std::string& path, bool folder)
 {
     struct stat st {};
@@ -60,7 +55,7 @@ std::string SourceFile(const std::string& path, const std::string& pathType, con
 {
     if (path.empty())
         return {};
-    if (!EqualNoCase(pathType, "relative")) {
+    if (!QVFC::AsciiEqualNoCase(pathType, "relative")) {
         SDLOG_WARN("Source locator is not relative to its bundle: " + path);
         return {};
     }

@@ -21,6 +21,7 @@
 #include "util/pathfs.h"
 #include "util/xfilesys.h"
 #include "util/xtemp.h"
+#include "base/lextension.h"
 
 #include <sys/stat.h>
 
@@ -39,17 +40,6 @@ void ShowPromptMessage(const std::string& text)
         g_prompts->ShowMessage(text);
     else
         SDLogPPWarnF("%s", text.c_str());
-}
-
-// The extension of a name from its last dot (with the dot), empty without;
-// a dot inside a folder name does not count.
-std::string ExtensionOf(const std::string& name)
-{
-    const size_t slash = name.find_last_of("/\\");
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return name.substr(dot);
 }
 
 std::string FolderOf(const std::string& path)
@@ -101,7 +91,7 @@ std::vector<std::string> SplitComma(const std::string& text)
 
 const ImageFormat* FormatOfName(const std::string& name)
 {
-    const std::string ext = QVFC::ToAsciiLower(ExtensionOf(name));
+    const std::string ext = QVFC::ToAsciiLower(std::string(QVFC::ExtensionWithDot(name)));
     if (ext.size() < 2)
         return nullptr;
     for (const ImageFormat& format : kImageFormats)
@@ -169,7 +159,7 @@ bool CPubSaveAs::Execute(bool report)
         if (!target.empty()) {
             const std::string folder = FolderOf(target);
             const std::string base = BaseNameOf(target);
-            const std::string extension = ExtensionOf(target);
+            const std::string extension = std::string(QVFC::ExtensionWithDot(target));
             const std::string last4 = QVFC::ToAsciiLower(target.size() >= 4 ? target.substr(target.size() - 4) : target);
             if (last4 == ".pex") {
                 FillAuxData(m_auxData);
@@ -177,7 +167,8 @@ bool CPubSaveAs::Execute(bool report)
             } else if (!m_auxData.IsImage) {
                 // A native document has no pages to draw here: a copy of
                 // its file under an image name would be no image at all.
-                const std::string native = QVFC::ToAsciiLower(ExtensionOf(FirstPageName(m_auxData)));
+                const std::string native =
+                    QVFC::ToAsciiLower(std::string(QVFC::ExtensionWithDot(FirstPageName(m_auxData))));
                 if (last4 == ".png" && native != ".png") {
                     ShowPromptMessage("Saving a native document as page images is not available in this version.");
                     SDLogPPWarnF("Native document %s not saved as page image %s", m_sourcePath.c_str(),

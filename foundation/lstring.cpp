@@ -68,7 +68,7 @@ std::string TranslateFormat(const char* format)
     return out;
 }
 
-// strcasecmp in the C locale (ASCII case only, foundation/lascii.h): up to the first zero byte of either text.
+// strcasecmp in the C locale (ASCII case only, base/lascii.h): up to the first zero byte of either text.
 int CompareCStringsNoCase(const char* a, const char* b)
 {
     for (;; ++a, ++b) {

@@ -1,6 +1,7 @@
 #include "foundation/serialport.h"
 
 #include "base/lascii.h"
+#include "base/lfiletest.h"
 
 #include <cerrno>
 #include <cstring>
@@ -391,14 +392,9 @@ bool CopyPath(std::string& destination, const std::string& path)
     return false;
 }
 
-bool FileExists(const std::string& path)
-{
-    return !path.empty() && Exists(path);
-}
-
 void OpenStream(std::fstream& stream, const std::string& path, std::ios_base::openmode mode)
 {
-    const bool exists = FileExists(path);
+    const bool exists = QVFC::PathExists(path);
     if ((mode & std::ios_base::in) && !exists)
         std::ofstream(path, std::ios_base::out | std::ios_base::binary).close();
     if (exists)

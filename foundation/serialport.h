@@ -100,7 +100,6 @@ std::optional<size_t> FindNoCase(const std::string& text, const std::string& par
 bool SameFileName(const std::string& path, const std::string& name, bool withExtension);
 // Copies a path shorter than 259 characters; else empties destination.
 bool CopyPath(std::string& destination, const std::string& path);
-bool FileExists(const std::string& path);
 // Opens stream on path: a read mode first creates a missing file empty; an
 // existing file is always opened for reading too.
 void OpenStream(std::fstream& stream, const std::string& path, std::ios_base::openmode mode);

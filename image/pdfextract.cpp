@@ -66,11 +66,6 @@ int PictureNumber(const std::string& title)
     return number;
 }
 
-bool EqualNoCase(const std::string& a, const char* b)
-{
-    return QVFC::AsciiEqualNoCase(a, b);
-}
-
 void RemoveFile(const std::string& path)
 {
     if (platform::fs::Current().Remove(path.c_str()) != 0)
@@ -417,11 +412,11 @@ bool CPDFImageExtractor::SaveAsImageFiles(int pageCount, const char* pdfPath, co
         if (m_progress) m_progress->OnProgress(m_progressIndex++, m_imageCount);
         const std::string ext = files.GetFileExt();
         bool ok = true;
-        if (EqualNoCase(ext, ".ppm"))
+        if (QVFC::AsciiEqualNoCase(ext, ".ppm"))
             ok = ConvertFile(folder, files, FIF_PPM, FIF_JPEG);
-        else if (EqualNoCase(ext, ".pbm"))
+        else if (QVFC::AsciiEqualNoCase(ext, ".pbm"))
             ok = ConvertFile(folder, files, FIF_PBM, FIF_TIFF);
-        else if (EqualNoCase(ext, ".jpg"))
+        else if (QVFC::AsciiEqualNoCase(ext, ".jpg"))
             ok = CopyJpegFile(folder, files);
         if (!ok) return false;
     }

@@ -34,6 +34,7 @@
 #include "util/ui/qttext.h"
 #include "util/process.h"
 #include "util/xfilesys.h"
+#include "base/lextension.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -72,15 +73,6 @@ void InstallPrintServices(QWidget* frame)
     cui::CPrintUI::SetServices(std::move(services));
 }
 
-// The extension of the name's last component, with its dot; empty without.
-std::string_view ExtensionOf(std::string_view name)
-{
-    size_t slash = name.find_last_of("/\\");
-    std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
-    size_t dot = file.rfind('.');
-    return dot == std::string_view::npos ? std::string_view{} : file.substr(dot);
-}
-
 // Reports the manager's failures to the user through the report hook.
 class CBundleMessages : public IBundleManagerMessages {
 public:
@@ -113,7 +105,7 @@ std::optional<std::string> CommandLineFileToOpen(const std::string& name, const 
 {
     if (name.empty())
         return std::nullopt;
-    std::string_view ext = ExtensionOf(name);
+    std::string_view ext = QVFC::ExtensionWithDot(name);
     if (!QVFC::AsciiEqualNoCase(ext, ".ptz") && !QVFC::AsciiEqualNoCase(ext, ".ptx") && !QVFC::AsciiEqualNoCase(ext, ".pex") &&
         !QVFC::AsciiEqualNoCase(ext, ".exe"))
         return std::nullopt;

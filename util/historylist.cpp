@@ -8,12 +8,6 @@
 
 namespace {
 
-// Equal without regard to case (Windows-1252 letters).
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && codepage::AnsiUpper(a) == codepage::AnsiUpper(b);
-}
-
 }  // namespace
 
 // ---- CHistoryList ----------------------------------------------------------
@@ -87,7 +81,7 @@ void CHistoryListEx::SaveCurrentText()
 
     bool isFixed = false;
     for (const std::string& entry : m_fixedEntries) {
-        if (EqualNoCase(entry, text))
+        if (codepage::AnsiEqualNoCase(entry, text))
             isFixed = true;
         m_view->DeleteString(0);
     }

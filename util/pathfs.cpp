@@ -76,6 +76,16 @@ bool PathExists(const FilePath& path) { return QVFC::PathExists(path.Native().na
 bool FileExists(const FilePath& path) { return QVFC::FileExists(path.Native().native()); }
 bool FolderExists(const FilePath& path) { return QVFC::FolderExists(path.Native().native()); }
 
+bool PathExistsThroughSeam(const FilePath& path) {
+    struct stat status {};
+    return !path.Native().empty() && Stat(path, &status) == 0;
+}
+
+bool FileExistsThroughSeam(const FilePath& path) {
+    struct stat status {};
+    return !path.Native().empty() && Stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 int Begin(fs::FileReplacement& replacement, const FilePath& target) {
     return replacement.Begin(target.Native().native());
 }

@@ -1,5 +1,5 @@
 // The file layer's calls (platform/fs: the seam and the file-replacement
-// primitive; the existence tests of foundation/lfiletest.h) on typed paths:
+// primitive; the existence tests of base/lfiletest.h) on typed paths:
 // a StoredPath is converted here, a NativePath is taken as it is, and a
 // plain string is refused, so that no stored path reaches the file system
 // unconverted. Results and errno values are those of the calls they wrap.
@@ -60,9 +60,14 @@ int MakeFolders(const FilePath& path, mode_t mode = 0777);
 // errno of the first step that failed; the rest is still tried.
 int RemoveTree(const FilePath& path);
 
+// By stat on the native path, not through the seam (base/lfiletest.h).
 bool PathExists(const FilePath& path);
 bool FileExists(const FilePath& path);
 bool FolderExists(const FilePath& path);
+// The same looked up through the seam's Stat, so a seam a test installs
+// answers: anything at all, or a regular file. An empty path is nothing.
+bool PathExistsThroughSeam(const FilePath& path);
+bool FileExistsThroughSeam(const FilePath& path);
 
 [[nodiscard]] int Begin(platform::fs::FileReplacement& replacement, const FilePath& target);
 [[nodiscard]] int Begin(platform::fs::FileReplacement& replacement, const FilePath& target,

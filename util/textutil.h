@@ -1,7 +1,7 @@
 // Small text and memory routines of the utility library: zero-padded
 // numbers, a null-safe string length, message texts by name and allocation
 // that reports to the error state. Hexadecimal digits are the foundation's
-// (foundation/lencode.h), ASCII case too (foundation/lascii.h).
+// (foundation/lencode.h), ASCII case too (base/lascii.h).
 //
 // Threads: safe from any thread, except that LoadResourceText and XAlloc
 // report failures to the process-wide error state (util/xerr.h), which

@@ -10,6 +10,7 @@
 #include "util/pathfs.h"
 #include "util/xdirectory.h"
 #include "util/xfilesys.h"
+#include "base/lextension.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,10 +45,11 @@ bool DeleteFile(const std::string& stored) {
     return false;
 }
 
-// The extension of a name (from its last dot), or null.
-const char* ExtensionOf(const std::string& name) {
-    size_t dot = name.rfind('.');
-    return dot == std::string::npos ? nullptr : name.c_str() + dot;
+// SkipFile's argument: a listing name's extension (from its last dot), or
+// null without one.
+const char* ExtensionOrNull(const std::string& name) {
+    const std::string_view extension = QVFC::ExtensionWithDot(name, "");
+    return extension.empty() ? nullptr : extension.data();
 }
 
 }  // namespace
@@ -202,7 +204,7 @@ bool CStdFolderCopy::CopyFolder(const std::string& sourceRoot, const std::string
             }
             continue;
         }
-        if (SkipFile(ExtensionOf(name))) {
+        if (SkipFile(ExtensionOrNull(name))) {
             continue;
         }
         const std::string source = sourceRoot + relative + name;
@@ -300,7 +302,7 @@ void CStdFolderFileList::Collect(const std::string& root, const std::string& rel
             if (!SkipFolder(data.name)) {
                 folders.push_back(data.name);
             }
-        } else if (!SkipFile(ExtensionOf(data.name))) {
+        } else if (!SkipFile(ExtensionOrNull(data.name))) {
             // Empty files count like any other, as the copy walker copies
             // them: a list used to copy or check a tree must not lose one.
             m_files.push_back(root + relative + data.name);

@@ -40,6 +40,8 @@
 #include "util/ui/qttext.h"
 #include "util/xfilesys.h"
 #include "views/txops.h"
+#include "base/lfiletest.h"
+#include "base/lextension.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -86,14 +88,6 @@ std::string FileNamePart(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Lower-case, without the dot; empty when the name has none.
-std::string ExtensionOf(const std::string& path)
-{
-    const std::string name = FileNamePart(path);
-    const size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : QVFC::ToAsciiLower(name.substr(dot + 1));
-}
-
 // The user's message for a package or bundle document that did not open: a
 // file that cannot be read says why, else the manager's reason.
 std::string BundleOpenFailureText(const std::string& path, const CBundleManager* manager)
@@ -104,7 +98,7 @@ std::string BundleOpenFailureText(const std::string& path, const CBundleManager*
     // package's member.
     if (manager != nullptr && !manager->GetLastOpenError().empty())
         return manager->GetLastOpenError();
-    const std::string what = ExtensionOf(path) == "ptz" ? "the bundle package " : "the bundle ";
+    const std::string what = QVFC::LowerExtensionWithoutDot(path) == "ptz" ? "the bundle package " : "the bundle ";
     return "Unable to open " + what + path + ".";
 }
 
@@ -155,12 +149,6 @@ std::string WithName(const char* format, const std::string& name)
     if (at != std::string::npos)
         text.replace(at, 2, name);
     return text;
-}
-
-bool FileExists(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 CViewerPageKit& PageKit()
@@ -675,7 +663,7 @@ void CViewerMainFrame::LoadViewerFile()
     m_bLoadStarted = true;
     CloseAllPages();
 
-    const std::string extension = ExtensionOf(m_strFileName);
+    const std::string extension = QVFC::LowerExtensionWithoutDot(m_strFileName);
     CBundleManager* manager = Bundles();
     if (extension == "ptz" || QVFC::ToAsciiLower(FileNamePart(m_strFileName)) == "bundle.xml") {
         if (GetNavigationPaneWnd() != nullptr && GetNavigationPaneWnd()->IsMinimized())
@@ -839,7 +827,7 @@ bool CViewerMainFrame::OpenTabPage(int32_t dataType, const CContentId& id, bool 
     if (manager != nullptr)
         file = transcript ? manager->GetTranscriptNativeFile(id) : manager->GetExhibitNativeFile(id);
     const std::string& path = file.native();
-    if (!FileExists(path)) {
+    if (!QVFC::FileExists(path)) {
         SDShowReport(transcript ? kTranscriptMissingMessage : kDocumentMissingMessage, kSDMessageBoxOK);
         return false;
     }

@@ -88,14 +88,6 @@ void LogEntry(const char* signature)
         SDLogPPDebug(signature);
 }
 
-bool FileExists(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    struct stat status {};
-    return pathfs::Stat(StoredPath(path), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // A folder text with one trailing "/".
 std::string WithSlash(std::string folder)
 {
@@ -199,7 +191,7 @@ platform::fs::FileReplacement::Options UserTargetOptions()
 // UnlockTranscript.
 bool UnlockBundleTranscript(const std::string& path, QWidget* parent)
 {
-    if (!FileExists(path) || !IsTranscriptPasswordProtected(path))
+    if (!pathfs::FileExistsThroughSeam(StoredPath(path)) || !IsTranscriptPasswordProtected(path))
         return true;
     OpenTranscriptForReading unlocked(GetSessionManager());
     if (!OpenTranscriptWithPrompt(unlocked, path, parent))
@@ -683,7 +675,7 @@ bool CTxOpsUI::SaveTranscriptAs(TxSaveFormat format, const CContentId& id, QWidg
     CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
     CPubBundleTranscript record;
     const std::string path = manager ? manager->GetTranscriptFilePath(id) : std::string();
-    if (bundle == nullptr || !bundle->GetTranscript(id, record) || !FileExists(path)) {
+    if (bundle == nullptr || !bundle->GetTranscript(id, record) || !pathfs::FileExistsThroughSeam(StoredPath(path))) {
         ShowMessage(kTxNotFoundText, kMbOk | kMbIconExclamation, parent);
         return false;
     }
@@ -906,7 +898,8 @@ bool CTxOpsUI::SaveBundleAs(BundleSaveFormat format, CContentId& id, QWidget* pa
         defaultName = bundle->GetPTZFileName().empty() ? bundle->GetCaseDescriptor().strCaseName
                                                         : TitleOf(bundle->GetPTZFileName());
     } else {
-        if (!FileExists(manager->GetTranscriptFilePath(id)) && bundle->GetTranscripts().size() == 1) {
+        if (!pathfs::FileExistsThroughSeam(StoredPath(manager->GetTranscriptFilePath(id))) &&
+            bundle->GetTranscripts().size() == 1) {
             const CPubBundleTranscript& only = bundle->GetTranscripts().begin()->second;
             id = CContentId(only.nPID, only.strGuid);
         }
@@ -954,11 +947,11 @@ bool CTxOpsUI::SaveAsQEF(CContentId& id, const std::string& targetPath, const st
     if (bundle == nullptr)
         return false;
     const size_t count = bundle->GetTranscripts().size();
-    if (!FileExists(manager->GetTranscriptFilePath(id))) {
+    if (!pathfs::FileExistsThroughSeam(StoredPath(manager->GetTranscriptFilePath(id)))) {
         if (count == 1) {
             const CPubBundleTranscript& only = bundle->GetTranscripts().begin()->second;
             id = CContentId(only.nPID, only.strGuid);
-            if (!FileExists(manager->GetTranscriptFilePath(id)))
+            if (!pathfs::FileExistsThroughSeam(StoredPath(manager->GetTranscriptFilePath(id))))
                 THROW_SD_EXCEPTION(kSDErrorGeneral, "Cannot save as Quovella 10 QEF.", "No transcript is selected.");
         } else if (!FindSelectedTranscript(parent, id)) {
             ShowMessage(kTxQefSelectText, kMbOk | kMbIconExclamation, parent);
@@ -982,11 +975,11 @@ bool CTxOpsUI::SaveAsSanctionMDB(CContentId& id, const std::string& targetPath, 
     CPubBundle* bundle = manager ? manager->GetCurrentBundle() : nullptr;
     if (bundle == nullptr)
         return false;
-    if (!skipCheck && !FileExists(manager->GetTranscriptFilePath(id))) {
+    if (!skipCheck && !pathfs::FileExistsThroughSeam(StoredPath(manager->GetTranscriptFilePath(id)))) {
         if (bundle->GetTranscripts().size() == 1) {
             const CPubBundleTranscript& only = bundle->GetTranscripts().begin()->second;
             id = CContentId(only.nPID, only.strGuid);
-            if (!FileExists(manager->GetTranscriptFilePath(id)))
+            if (!pathfs::FileExistsThroughSeam(StoredPath(manager->GetTranscriptFilePath(id))))
                 THROW_SD_EXCEPTION(kSDErrorGeneral, "Cannot save as Sanction MDB.", "No transcript is selected.");
         } else if (!FindSelectedTranscript(parent, id)) {
             THROW_SD_EXCEPTION(kSDErrorGeneral, "Cannot save as Sanction MDB.", "No transcript is selected.");

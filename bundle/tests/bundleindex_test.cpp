@@ -16,7 +16,7 @@
 
 namespace {
 
-using bundletest::FileExists;
+using bundletest::Exists;
 using bundletest::ReadText;
 using bundletest::WriteText;
 using bundletest::XmllintValid;
@@ -82,11 +82,11 @@ using Numbered = std::vector<std::pair<std::string, int32_t>>;
 // file, which is valid against the DTD it embeds.
 TEST_F(BundleIndexTest, FirstAddCreatesTheFileAndFieldsRoundTrip)
 {
-    ASSERT_FALSE(FileExists(m_path));
+    ASSERT_FALSE(Exists(m_path));
     CPubBundleIndexItem item = MakeItem("g1", "C:\\Bundles\\one.ptz");
     EXPECT_TRUE(Open()->AddIndexItem(item));
     EXPECT_EQ(item.nNumber, 1);
-    ASSERT_TRUE(FileExists(m_path));
+    ASSERT_TRUE(Exists(m_path));
     const std::string text = ReadText(m_path);
     EXPECT_NE(text.find("<!DOCTYPE BundleIndex ["), std::string::npos);
     EXPECT_NE(text.find("ID=\"BI-1\""), std::string::npos);
@@ -227,7 +227,7 @@ TEST_F(BundleIndexTest, MissingItemsAndItemsWithoutGuid)
     CPubBundleIndexItem item = MakeItem("", "C:\\x.ptz");
     EXPECT_FALSE(index->AddIndexItem(item));
     EXPECT_EQ(item.nNumber, -1);
-    EXPECT_FALSE(FileExists(m_path));
+    EXPECT_FALSE(Exists(m_path));
     item.strGuid = "g";
     EXPECT_FALSE(index->UpdateIndexItem(item));
     EXPECT_FALSE(index->ReplaceIndexItemByPath(item));
@@ -235,7 +235,7 @@ TEST_F(BundleIndexTest, MissingItemsAndItemsWithoutGuid)
     CPubBundleIndexItem found;
     EXPECT_FALSE(index->FindItemByGuid("g", found));
     EXPECT_FALSE(index->FindItemByPath("C:\\x.ptz", found));
-    EXPECT_FALSE(FileExists(m_path));
+    EXPECT_FALSE(Exists(m_path));
 
     EXPECT_TRUE(index->AddIndexItem(item));
     EXPECT_TRUE(index->FindItemByPath("c:\\X.PTZ", found));

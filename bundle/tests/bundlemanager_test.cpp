@@ -22,7 +22,7 @@
 
 namespace {
 
-using bundletest::FileExists;
+using bundletest::Exists;
 using bundletest::IsGuidText;
 using bundletest::ReadText;
 using bundletest::WriteText;
@@ -159,7 +159,7 @@ TEST_F(BundleManagerTest, WorkingFolderIsMadeOnceAndRemovedWithTheBundle)
     EXPECT_EQ(m_manager->GetWorkingFolder(), folder);
     for (const char* file : {"bundle.xml", "bundle2003_07_25.dtd", "BlankLogo.gif",
                              "Links/transcriptlinkdata2003_07_25.dtd", "Video/bndr2001_02_12.dtd"})
-        EXPECT_TRUE(FileExists(folder + "/" + file)) << file;
+        EXPECT_TRUE(Exists(folder + "/" + file)) << file;
     EXPECT_TRUE(qvtest::IsFolder(folder + "/Transcripts"));
     EXPECT_TRUE(qvtest::IsFolder(folder + "/Exhibits"));
     EXPECT_EQ(m_manager->GetCurrentBundle()->GetPublisher().strLogo, "BlankLogo.gif");
@@ -241,7 +241,7 @@ TEST_F(BundleManagerTest, SaveAndReopenAPackage)
     BundleRecorder recorder;
     MakePackage();
     EXPECT_EQ(recorder.codes, (std::vector<int32_t>{BundleEvent::kBundleSaved}));
-    ASSERT_TRUE(FileExists(Package()));
+    ASSERT_TRUE(Exists(Package()));
     EXPECT_FALSE(m_manager->GetCurrentBundle()->IsModified());
     EXPECT_TRUE(m_manager->HasBundlePackage());
 
@@ -397,7 +397,7 @@ TEST_F(BundleManagerTest, SaveWithoutPackageWritesOnlyTheDocument)
     ASSERT_TRUE(m_manager->SaveCurrentBundle(true));
     EXPECT_TRUE(recorder.codes.empty());
     EXPECT_NE(ReadText(folder + "/bundle.xml").find(kManagerGuidA), std::string::npos);
-    EXPECT_FALSE(FileExists(Package()));
+    EXPECT_FALSE(Exists(Package()));
     EXPECT_TRUE(m_manager->GetCurrentBundle()->IsModified());
 }
 
@@ -512,7 +512,7 @@ TEST_F(BundleManagerTest, LinksOfATranscript)
     EXPECT_FALSE(m_manager->GetTranscriptLinkList(transcript, list, false));
     ASSERT_TRUE(m_manager->GetTranscriptLinkList(transcript, list, true));
     const std::string linkPath = m_manager->GetWorkingFolder() + "/Links/" + kManagerGuidA + ".xml";
-    EXPECT_TRUE(FileExists(linkPath));
+    EXPECT_TRUE(Exists(linkPath));
 
     // Two links to E (one "Ex 1 Letter"), none to B.
     ASSERT_TRUE(bundle->AddExhibit(Exhibit(kGuidE, "Ex 1", "Letter")));

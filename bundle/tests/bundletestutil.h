@@ -20,7 +20,6 @@ namespace bundletest {
 using qvtest::Exists;
 using qvtest::ReadText;
 using qvtest::WriteText;
-inline bool FileExists(const std::string& path) { return qvtest::Exists(path); }
 
 // (member name, content) pairs in archive order.
 using Members = std::vector<std::pair<std::string, std::string>>;

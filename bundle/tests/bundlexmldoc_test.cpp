@@ -21,7 +21,7 @@
 
 namespace {
 
-using bundletest::FileExists;
+using bundletest::Exists;
 using bundletest::ReadText;
 using bundletest::WriteText;
 using bundletest::XmllintValid;
@@ -272,13 +272,13 @@ TEST_F(BundleXMLDocTest, MissingExternalDTDLoadsThroughRepairedCopy)
     ASSERT_TRUE(doc.FindElementByID("L-2", locator));
     EXPECT_EQ(doc.GetNodeText(locator), "b.ptx");
     EXPECT_EQ(doc.GetFileName(), path);
-    EXPECT_FALSE(FileExists(doc.GetTempFolderPath() + "/bundle.xml"));
-    EXPECT_TRUE(FileExists(path));
+    EXPECT_FALSE(Exists(doc.GetTempFolderPath() + "/bundle.xml"));
+    EXPECT_TRUE(Exists(path));
 
     // Loaded again from a file whose DTD resolves: that file stays.
     const std::string good = Write("good.xml", kBundleWithIds);
     ASSERT_TRUE(doc.Load(good));
-    EXPECT_TRUE(FileExists(good));
+    EXPECT_TRUE(Exists(good));
     EXPECT_TRUE(doc.FindElementByID("L-1", locator));
 }
 
@@ -291,8 +291,8 @@ TEST_F(BundleXMLDocTest, TwoLineDocTypeBreaksTheRepairedCopy)
                                    "  \"bundle-gone.dtd\">\n<Bundle/>\n");
     CPubBundleXMLDoc doc;
     EXPECT_FALSE(doc.Load(path));
-    EXPECT_TRUE(FileExists(path));
-    EXPECT_FALSE(FileExists(doc.GetTempFolderPath() + "/two.xml"));
+    EXPECT_TRUE(Exists(path));
+    EXPECT_FALSE(Exists(doc.GetTempFolderPath() + "/two.xml"));
 }
 
 // A copy that cannot be written leaves the document as the parser read it
@@ -344,7 +344,7 @@ TEST_F(BundleXMLDocTest, NewBundleTemplateIsValid)
     }
     EXPECT_EQ(doc.GetKind(), kBundleDocNone);
     EXPECT_EQ(doc.GetNodeName(doc.GetRootElement()), "Bundle");
-    EXPECT_FALSE(FileExists(doc.GetTempFolderPath() + "/~temp.xml"));
+    EXPECT_FALSE(Exists(doc.GetTempFolderPath() + "/~temp.xml"));
     EXPECT_EQ(doc.GetVersion(), 1);
     EXPECT_EQ(doc.GetDateTime().GetStatus(), COleDateTime::invalid);
 
@@ -400,7 +400,7 @@ TEST_F(BundleXMLDocTest, TemplateWriteFailureIsReported)
     }
     EXPECT_NE(XErrGetCode(), "");
     EXPECT_EQ(doc.GetRootElement(), nullptr);
-    EXPECT_FALSE(FileExists(doc.GetTempFolderPath() + "/~temp.xml"));
+    EXPECT_FALSE(Exists(doc.GetTempFolderPath() + "/~temp.xml"));
 }
 
 // A bundle document whose save fails midway keeps the old file and says so.
@@ -436,7 +436,7 @@ TEST_F(BundleXMLDocTest, EachDocumentOwnsATemporaryFolder)
         kept = a.GetTempFolderPath();
         WriteText(kept + "/left.xml", "x");
     }
-    EXPECT_FALSE(FileExists(kept));
+    EXPECT_FALSE(Exists(kept));
 }
 
 // ---------------------------------------------------------------- root

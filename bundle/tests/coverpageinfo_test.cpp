@@ -16,7 +16,7 @@
 
 namespace {
 
-using bundletest::FileExists;
+using bundletest::Exists;
 using bundletest::ReadText;
 using bundletest::WriteText;
 
@@ -102,8 +102,8 @@ TEST_F(CoverPageInfoTest, WritesThePlaceholdersForABundleWithoutCaseData)
     }
     // Nothing was there before: Restore leaves the folder as it was.
     file.Restore();
-    EXPECT_FALSE(FileExists(Info()));
-    EXPECT_FALSE(FileExists(Backup()));
+    EXPECT_FALSE(Exists(Info()));
+    EXPECT_FALSE(Exists(Backup()));
 }
 
 TEST_F(CoverPageInfoTest, CaseDataEmailSchedulingAndLogo)
@@ -179,7 +179,7 @@ TEST_F(CoverPageInfoTest, FoldersComeFromTheDataFolderAndTheInstalledSource)
         file.Restore();
     }
     SetCoverPageWorkingFolderSource({});
-    EXPECT_FALSE(FileExists(Info()));
+    EXPECT_FALSE(Exists(Info()));
     EXPECT_EQ(CBundleManager::ExistingInstance(), nullptr);
     SetBundleDataFolder(std::string());
 }
@@ -225,7 +225,7 @@ TEST_F(CoverPageInfoTest, RestoreAndFailedWriteKeepTheOldFile)
         EXPECT_EQ(ReadText(Backup()), old);
         file.Restore();
         EXPECT_EQ(ReadText(Info()), old);
-        EXPECT_FALSE(FileExists(Backup()));
+        EXPECT_FALSE(Exists(Backup()));
     }
     {
         const std::string data = Data() + "/";
@@ -236,7 +236,7 @@ TEST_F(CoverPageInfoTest, RestoreAndFailedWriteKeepTheOldFile)
         EXPECT_FALSE(file.Write(bundle));
     }
     EXPECT_EQ(ReadText(Info()), old);
-    EXPECT_FALSE(FileExists(Backup()));
+    EXPECT_FALSE(Exists(Backup()));
     EXPECT_EQ(std::system(("test $(ls -A '" + Data() + "' | wc -l) -eq 1").c_str()), 0);  // no leftovers
     EXPECT_FALSE(CCoverPageInfoFile().Write(nullptr));
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-using bundletest::FileExists;
+using bundletest::Exists;
 using bundletest::IsGuidText;
 using bundletest::ReadText;
 using bundletest::WriteText;
@@ -53,7 +53,7 @@ public:
         ASSERT_NE(bundleEvent, nullptr);
         seen.push_back({event->GetType(), event->GetCode(), bundleEvent->nItemNumber, bundleEvent->nDataType,
                         bundleEvent->strItemId, bundleEvent->strItemName,
-                        !watched.empty() && FileExists(watched)});
+                        !watched.empty() && Exists(watched)});
     }
 
     std::vector<Seen> seen;
@@ -330,10 +330,10 @@ TEST_F(PubBundleTest, RemoveTranscriptClosesAnnouncesAndDeletes)
     EXPECT_EQ(recorder.seen[1].code, 9);
     EXPECT_EQ(recorder.seen[1].itemNumber, 3);
     EXPECT_TRUE(recorder.seen[0].fileThere && recorder.seen[1].fileThere);
-    EXPECT_FALSE(FileExists(ptx));
-    EXPECT_FALSE(FileExists(links));
-    EXPECT_FALSE(FileExists(video));
-    EXPECT_TRUE(FileExists(other));
+    EXPECT_FALSE(Exists(ptx));
+    EXPECT_FALSE(Exists(links));
+    EXPECT_FALSE(Exists(video));
+    EXPECT_TRUE(Exists(other));
     EXPECT_EQ(CPubBundle(BundlePath()).GetTranscriptCount(), 0);
     EXPECT_FALSE(bundle->RemoveTranscript(CContentId(0, kGuidA)));
     EXPECT_EQ(recorder.seen.size(), 2u);
@@ -364,8 +364,8 @@ TEST_F(PubBundleTest, RemoveTranscriptDeletesNothingOutsideTheFolder)
         record.strPathType = row.type;
         ASSERT_TRUE(bundle->AddTranscript(record));
         EXPECT_TRUE(bundle->RemoveTranscript(CContentId(0, kGuidA)));
-        EXPECT_TRUE(FileExists(outside));
-        EXPECT_TRUE(FileExists(outsideLinks));
+        EXPECT_TRUE(Exists(outside));
+        EXPECT_TRUE(Exists(outsideLinks));
     }
     // A full path inside the folder is the bundle's own file.
     auto bundle = NewBundle();
@@ -375,7 +375,7 @@ TEST_F(PubBundleTest, RemoveTranscriptDeletesNothingOutsideTheFolder)
     MakeFile(record.strPath);
     ASSERT_TRUE(bundle->AddTranscript(record));
     EXPECT_TRUE(bundle->RemoveTranscript(CContentId(0, kGuidA)));
-    EXPECT_FALSE(FileExists(record.strPath));
+    EXPECT_FALSE(Exists(record.strPath));
 }
 
 // The media flag: set and announced; cleared with the video document
@@ -395,13 +395,13 @@ TEST_F(PubBundleTest, MediaFlagAndVideo)
     CPubBundleTranscript read;
     ASSERT_TRUE(CPubBundle(BundlePath()).GetTranscript(CContentId(0, kGuidA), read));
     EXPECT_TRUE(read.bIsMediaPresent);
-    EXPECT_TRUE(FileExists(video));
+    EXPECT_TRUE(Exists(video));
 
     ASSERT_TRUE(bundle->RemoveTranscriptVideo(CContentId(0, kGuidA)));
     ASSERT_TRUE(CPubBundle(BundlePath()).GetTranscript(CContentId(0, kGuidA), read));
     EXPECT_FALSE(read.bIsMediaPresent);
-    EXPECT_FALSE(FileExists(video));
-    EXPECT_TRUE(FileExists(links));
+    EXPECT_FALSE(Exists(video));
+    EXPECT_TRUE(Exists(links));
     ASSERT_EQ(recorder.seen.size(), 2u);
     EXPECT_EQ(recorder.seen[0].code, 16);
     EXPECT_EQ(recorder.seen[1].code, 16);
@@ -432,7 +432,7 @@ TEST_F(PubBundleTest, Exhibits)
     ASSERT_TRUE(bundle->RemoveExhibit(CContentId(0, kGuidA)));
     EXPECT_FALSE(bundle->RemoveExhibit(CContentId(0, kGuidA)));
     EXPECT_EQ(CPubBundle(BundlePath()).GetPortableExhibitCount(), 0);
-    EXPECT_TRUE(FileExists(pex));
+    EXPECT_TRUE(Exists(pex));
     EXPECT_TRUE(recorder.seen.empty());
 }
 
@@ -469,7 +469,7 @@ TEST_F(PubBundleTest, FailedSaveLeavesBundleAsItWas)
 
     EXPECT_NE(XErrGetCode(), "");
     EXPECT_EQ(ReadText(BundlePath()), before);
-    EXPECT_TRUE(FileExists(ptx));
+    EXPECT_TRUE(Exists(ptx));
     EXPECT_TRUE(recorder.seen.empty());
     EXPECT_FALSE(bundle->IsModified());
     CPubBundleTranscript read;
@@ -535,12 +535,12 @@ TEST_F(PubBundleTest, DestructorRemovesOnlyAMarkedFolder)
 {
     MakeFile(Work() + "/Transcripts/x.ptx");
     NewBundle().reset();
-    EXPECT_TRUE(FileExists(BundlePath()));
+    EXPECT_TRUE(Exists(BundlePath()));
     {
         CPubBundle bundle(BundlePath());
         bundle.SetDeleteFolder(true);
     }
-    EXPECT_FALSE(FileExists(Work()));
+    EXPECT_FALSE(Exists(Work()));
 }
 
 // Documents of the 2001 format and files that do not parse stay unloaded

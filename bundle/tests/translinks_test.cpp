@@ -18,7 +18,7 @@
 
 namespace {
 
-using bundletest::FileExists;
+using bundletest::Exists;
 using bundletest::ReadText;
 using bundletest::WriteText;
 
@@ -444,7 +444,7 @@ TEST_F(TranscriptLinksTest, InvalidListDoesNothing)
     WriteText(broken, "<TranscriptLinkData><Transcript");
     for (const std::string& path : {missing, broken}) {
         SCOPED_TRACE(path);
-        const bool existed = FileExists(path);
+        const bool existed = Exists(path);
         const std::string before = existed ? ReadText(path) : std::string();
         {
             CTranscriptLinkList list(path);
@@ -457,7 +457,7 @@ TEST_F(TranscriptLinksTest, InvalidListDoesNothing)
             EXPECT_FALSE(list.AddLinks(set));
             EXPECT_FALSE(list.Save());
         }
-        EXPECT_EQ(FileExists(path), existed);
+        EXPECT_EQ(Exists(path), existed);
         if (existed) {
             EXPECT_EQ(ReadText(path), before);
         }

@@ -50,12 +50,6 @@ constexpr int kColDate = 3;
 constexpr int kColType = 4;
 constexpr int kColComment = 5;
 
-bool FileExists(const std::string& storedPath)
-{
-    struct stat status {};
-    return pathfs::Stat(StoredPath(storedPath), &status) == 0 && S_ISREG(status.st_mode);
-}
-
 // A file name the database gives must name a file of the archive's folder
 // itself: no folder part, no way up.
 bool IsPlainFileName(const std::string& name)
@@ -331,7 +325,7 @@ void CAddTranscriptDlg::OnView()
     const std::string path = record && IsPlainFileName(record->fileName)
                                  ? StoredPathJoin(SelectedArchiveFolder(), record->fileName)
                                  : std::string();
-    if (path.empty() || !FileExists(path)) {
+    if (path.empty() || !pathfs::FileExistsThroughSeam(StoredPath(path))) {
         ShowMessageBox(kCannotView, kMbOk, this);
         return;
     }

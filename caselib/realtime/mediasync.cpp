@@ -1,6 +1,7 @@
 #include "caselib/realtime/mediasync.h"
 
 #include "transcript/txpoint.h"
+#include "base/lascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,13 +39,6 @@ std::string Trim(std::string s)
     while (i < s.size() && blank(static_cast<unsigned char>(s[i])))
         ++i;
     return s.substr(i);
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 std::string FileNameOf(const std::string& path)
@@ -148,7 +142,7 @@ void CMediaSyncTxFile::ReadLines(XMLNodePtr root, const std::vector<std::string>
 
             const std::string id = GetAttributeValue(line, "ID");
             e.structureLine = std::any_of(structureLines.begin(), structureLines.end(),
-                                          [&](const std::string& s) { return EqualNoCase(s, id); });
+                                          [&](const std::string& s) { return QVFC::AsciiEqualNoCase(s, id); });
             if (XMLNodePtr offset = FindById("Off-" + id + "-0")) {
                 const std::string off = GetAttributeValue(offset, "Off");
                 if (!off.empty()) {
@@ -184,14 +178,14 @@ void CMediaSyncTxFile::ReadMedia(XMLNodePtr root, SMediaFileList& media)
 
         XMLNodePtr offsets = FindChildElement(source, "Offsets");
         if (offsets)
-            m->state = EqualNoCase(GetAttributeValue(source, "SDMSState"), "TRUE");
+            m->state = QVFC::AsciiEqualNoCase(GetAttributeValue(source, "SDMSState"), "TRUE");
         if (HasAttribute(source, "SDMSStartPoint") && HasAttribute(source, "SDMSEndPoint")) {
             m->startPoint = static_cast<uint32_t>(LeadingNumber(GetAttributeValue(source, "SDMSStartPoint")));
             m->endPoint = static_cast<uint32_t>(LeadingNumber(GetAttributeValue(source, "SDMSEndPoint")));
         } else if (offsets) {
             const std::string startId = GetAttributeValue(offsets, "StartID");
             std::string endId = GetAttributeValue(offsets, "EndID");
-            if (endId.size() >= 3 && EqualNoCase(endId.substr(endId.size() - 3), "end"))
+            if (endId.size() >= 3 && QVFC::AsciiEqualNoCase(endId.substr(endId.size() - 3), "end"))
                 endId.replace(endId.size() - 3, 3, "0");
             if (FindById(endId) == nullptr) {
                 const XMLNodeList all = SelectNodes(offsets, "Offset");

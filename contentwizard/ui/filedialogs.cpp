@@ -4,6 +4,7 @@
 #include "contentwizard/ui/wizardsheet.h"
 #include "util/imagekind.h"
 #include "util/messagebox.h"
+#include "base/lextension.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -23,10 +24,6 @@ std::string Lower(std::string text)
     return text;
 }
 
-std::string ExtensionOf(const std::string& name)
-{
-    return CWizardSheet::GetFileExtension(name);
-}
 
 }  // namespace
 
@@ -178,7 +175,7 @@ bool CNewContentFileSelectDialog::ValidateFileList(std::string& message)
     const std::vector<std::string> names = SplitFileNameText(text);
     std::string failedName;
     for (const std::string& name : names) {
-        const std::string ext = Lower(ExtensionOf(name));
+        const std::string ext = Lower(std::string(QVFC::ExtensionWithDot(name)));
         if (!ext.empty() && std::string(kExcludedExtensions).find(ext + "|") != std::string::npos) {
             char buffer[512];
             std::snprintf(buffer, sizeof buffer, "The document import wizard does not import %s files.", ext.c_str());

@@ -6,6 +6,7 @@
 #include "contentwizard/ui/wizardui_p.h"
 #include "shellbase/helpers.h"
 #include "util/messagebox.h"
+#include "util/ui/qttext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -45,11 +46,6 @@ constexpr const char* kOffice2003Header =
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool EqualNoCase(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QLabel* Text(CWizardPage* page, const char* text, int id, int x, int y, int w)
@@ -159,7 +155,7 @@ void CLoadFileDelimFieldsPg::FillBox(QComboBox* box, const std::vector<std::stri
     box->clear();
     auto has = [box](const QString& text) {
         for (int i = 0; i < box->count(); ++i) {
-            if (EqualNoCase(box->itemText(i), text))
+            if (QtEqualNoCase(box->itemText(i), text))
                 return i;
         }
         return -1;

@@ -1,3 +1,4 @@
+#include "base/lfiletest.h"
 #include "foundation/serialport.h"
 
 #include "testsupport/tool.h"
@@ -218,11 +219,11 @@ TEST(PathUtilities, FindCompareCopyOpen)
 
     qvtest::TempDir dir("qvstream-");
     const std::string file = dir.Path() + "/store.qvm";
-    EXPECT_FALSE(FileExists(file));
+    EXPECT_FALSE(QVFC::PathExists(file));
     std::fstream stream;
     OpenStream(stream, file, std::ios_base::in | std::ios_base::out | std::ios_base::binary);
     ASSERT_TRUE(stream.is_open());
-    EXPECT_TRUE(FileExists(file));
+    EXPECT_TRUE(QVFC::PathExists(file));
     stream << "abc";
     stream.close();
     // An existing file opened for writing only is readable as well and keeps

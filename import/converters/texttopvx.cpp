@@ -11,6 +11,7 @@
 #include "util/settings.h"
 #include "util/xerr.h"
 #include "util/xfile.h"
+#include "base/lascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,13 +32,6 @@ bool EventThunk(int32_t code, int32_t flags, int32_t found, int32_t expected, vo
 bool IsBlankText(const std::string& text)
 {
     return text.find_first_not_of(" \n") == std::string::npos;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 std::string Replace12(std::string text, int32_t first, int32_t second)
@@ -159,7 +153,7 @@ bool CTextToPvxConverter::Convert()
                 break;
             if (line == 1) {
                 if (m_furtherCount == 0 && !IsBlankText(text) && !lineOne.empty() && !(flags & TXPRE_NOLINENUMBERS) &&
-                    !EqualNoCase(lineOne, text) && !EqualNoCase(previousLineOne, text))
+                    !QVFC::AsciiEqualNoCase(lineOne, text) && !QVFC::AsciiEqualNoCase(previousLineOne, text))
                     m_furtherCount = 1;
                 previousLineOne = lineOne;
                 lineOne = text;

@@ -72,12 +72,6 @@ std::string ReplaceExtension(const std::string& path, const std::string& extensi
     return path.substr(0, dot) + extension;
 }
 
-bool FileExists(const std::string& path)
-{
-    struct stat st {};
-    return !path.empty() && pathfs::Stat(pathfs::FilePath(StoredPath(path)), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool FolderExists(const std::string& path)
 {
     struct stat st {};
@@ -333,7 +327,7 @@ bool CTXImportWizard::ImportSource(STXImportSource& record, bool& notify, bool w
         converted = ConvertPtf(record);
         if (converted) {
             const std::string candidate = ReplaceExtension(record.strSourcePath, ".vid");
-            if (FileExists(candidate))
+            if (pathfs::FileExistsThroughSeam(StoredPath(candidate)))
                 record.strVideoPath = candidate;
         }
         break;
@@ -485,11 +479,11 @@ std::string CTXImportWizard::WriteVideoXml(STXImportSource& record)
     CTXAuxData aux;
     (void)reader.ReadHeader(aux);
     reader.Close();
-    const bool existed = FileExists(xml);
+    const bool existed = pathfs::FileExistsThroughSeam(StoredPath(xml));
     const bool ours = IsWrittenFile(xml);
     auto exporter = GetConverterFactory().MakeVideoXmlExporter();
     const bool exported = exporter != nullptr && exporter->Export(aux, record.videoSources, record.strOutputPath, xml);
-    if ((!existed || ours) && FileExists(xml))
+    if ((!existed || ours) && pathfs::FileExistsThroughSeam(StoredPath(xml)))
         RecordWrittenFile(xml);
     if (!exported) {
         if (IsWrittenFile(xml))
@@ -502,7 +496,7 @@ std::string CTXImportWizard::WriteVideoXml(STXImportSource& record)
 
 std::string CTXImportWizard::CopyVideoXml()
 {
-    if (m_strDevidoVideoXml.empty() || !FileExists(m_strDevidoVideoXml))
+    if (m_strDevidoVideoXml.empty() || !pathfs::FileExistsThroughSeam(StoredPath(m_strDevidoVideoXml)))
         return std::string();
     const std::string target = GetTempFolderPath() + FormatGuid(CreateGuid()) + ".xml";
     // A copy that failed names no file: the source then has no video.

@@ -291,6 +291,17 @@ std::string AnsiLower(std::string_view bytes)
     return out;
 }
 
+bool AnsiEqualNoCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (AnsiUpper(static_cast<uint8_t>(a[i])) != AnsiUpper(static_cast<uint8_t>(b[i])))
+            return false;
+    }
+    return true;
+}
+
 bool IsWellFormedUtf8(std::string_view bytes)
 {
     size_t i = 0;

@@ -76,5 +76,7 @@ uint8_t AnsiLower(uint8_t byte);
 // Byte by byte with the above; the length never changes.
 std::string AnsiUpper(std::string_view bytes);
 std::string AnsiLower(std::string_view bytes);
+// Equal under the above casing (for ASCII-only case see base/lascii.h).
+bool AnsiEqualNoCase(std::string_view a, std::string_view b);
 
 }  // namespace codepage

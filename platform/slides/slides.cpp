@@ -4,6 +4,7 @@
 #include "platform/fs/fs.h"
 #include "platform/office/officestart.h"
 #include "platform/spawn/spawn.h"
+#include "base/lextension.h"
 
 #include <openssl/evp.h>
 
@@ -320,15 +321,6 @@ SeedProfile& Seed()
 {
     static SeedProfile seed;
     return seed;
-}
-
-std::string ExtensionOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return {};
-    return path.substr(dot);
 }
 
 Result Fail(Result result, std::string* detail, const std::string& why)
@@ -710,7 +702,7 @@ Result SavePresentation(const Presentation& presentation, const std::string& tar
     // ended.
     const std::string scratchFolder = folder.Path() + "/tmp";
     const std::string& source = presentation.appendTo.empty() ? presentation.templatePath : presentation.appendTo;
-    const std::string work = folder.Path() + "/work" + ExtensionOf(source);
+    const std::string work = folder.Path() + "/work" + std::string(QVFC::ExtensionWithDot(source, "/"));
     const std::string output = folder.Path() + "/out.ppt";
     const std::string job = folder.Path() + "/job.json";
     // LibreOffice makes its pipe in the system's temporary folder, where
@@ -737,7 +729,8 @@ Result SavePresentation(const Presentation& presentation, const std::string& tar
     // same template would find it locked.
     std::string templateCopy = work;
     if (!presentation.appendTo.empty()) {
-        templateCopy = folder.Path() + "/template" + ExtensionOf(presentation.templatePath);
+        templateCopy =
+            folder.Path() + "/template" + std::string(QVFC::ExtensionWithDot(presentation.templatePath, "/"));
         if (const int e = fs::ReplaceWithCopy(presentation.templatePath, templateCopy, scratch))
             return Fail(e == ENOENT ? Result::Failed : Result::NoFolder, detail,
                         "cannot copy " + presentation.templatePath + ": " + std::strerror(e));

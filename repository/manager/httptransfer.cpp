@@ -5,6 +5,7 @@
 #include "platform/http/drxhttpdetail.h"
 #include "platform/http/drxhttpfile.h"
 #include "util/xtemp.h"
+#include "base/lfiletest.h"
 
 #include <zlib.h>
 
@@ -28,12 +29,6 @@ bool SameNoCase(const std::string& a, const char* b)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
-}
-
-bool FileExists(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
 }
 
 std::string Format(const char* format, const std::string& value)
@@ -422,7 +417,7 @@ CWebCopy::Exchange CWebCopy::Exchange1(
 
 bool CWebCopy::GunzipFile(const std::string& source, const std::string& destination)
 {
-    if (!FileExists(source)) {
+    if (!QVFC::PathExists(source)) {
         m_strError = Format("Failed to find '%s' for reading.", source);
         return false;
     }

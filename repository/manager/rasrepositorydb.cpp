@@ -8,6 +8,7 @@
 #include "base/sdlogger.h"
 #include "binderdb/sandorianqueryset.h"
 #include "platform/ado/dialect.h"
+#include "base/lascii.h"
 
 #include <cctype>
 
@@ -25,8 +26,6 @@ std::string Lower(std::string text) {
         c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
-
-bool EqualNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
 // The three texts a logon sends of the requirements (empty without them).
 struct LogonTexts {
@@ -191,7 +190,7 @@ void CRASRepositoryDB::ThrowLocateFailure(const CRASClient& client, const std::s
 }
 
 bool CRASRepositoryDB::PreOpen(const std::string& serverUrl) {
-    if (EqualNoCase(serverUrl, m_serverUrl) && !m_info.sessionId.empty())
+    if (QVFC::AsciiEqualNoCase(serverUrl, m_serverUrl) && !m_info.sessionId.empty())
         return true;
     std::string url = serverUrl;
     const size_t sep = url.find("://");
@@ -222,9 +221,9 @@ bool CRASRepositoryDB::PreOpen(const std::string& serverUrl) {
         }
     }
     bool secure = false;
-    if (EqualNoCase(scheme, "https")) {
+    if (QVFC::AsciiEqualNoCase(scheme, "https")) {
         secure = true;
-    } else if (!EqualNoCase(scheme, "http")) {
+    } else if (!QVFC::AsciiEqualNoCase(scheme, "http")) {
         SDLogPPErrorF("CRASRepositoryDB::Open - An invalid protocol was specified: %s", scheme.c_str());
         return false;
     }

@@ -1,7 +1,10 @@
 #include "transcript/themes/companyinfo.h"
+#include "base/lascii.h"
 
 #include <cctype>
 #include <cstring>
+
+using QVFC::AsciiEqualNoCase;
 
 // ---- CCompanyInfo -----------------------------------------------------------
 
@@ -64,10 +67,11 @@ void CCompanyInfo::Assign(const CCompanyInfo& other)
 
 bool CCompanyInfo::IsEqual(const CCompanyInfo& other) const
 {
-    return EqualNoCase(m_companyName, other.m_companyName) && EqualNoCase(m_email, other.m_email) &&
-           EqualNoCase(m_fax, other.m_fax) && EqualNoCase(m_phone, other.m_phone) &&
-           EqualNoCase(m_homePage, other.m_homePage) && EqualNoCase(m_schedulingPage, other.m_schedulingPage) &&
-           EqualNoCase(m_aboutText, other.m_aboutText) && EqualNoCase(m_adminSite, other.m_adminSite);
+    return AsciiEqualNoCase(m_companyName, other.m_companyName) && AsciiEqualNoCase(m_email, other.m_email) &&
+           AsciiEqualNoCase(m_fax, other.m_fax) && AsciiEqualNoCase(m_phone, other.m_phone) &&
+           AsciiEqualNoCase(m_homePage, other.m_homePage) &&
+           AsciiEqualNoCase(m_schedulingPage, other.m_schedulingPage) &&
+           AsciiEqualNoCase(m_aboutText, other.m_aboutText) && AsciiEqualNoCase(m_adminSite, other.m_adminSite);
 }
 
 // ---- CHdrFtr ----------------------------------------------------------------
@@ -285,8 +289,8 @@ bool CHdrFtr::Load(const char*)
 bool CHdrFtr::IsEqual(const CHdrFtr& other) const
 {
     for (int i = 0; i < kPositions; ++i) {
-        if (!EqualNoCase(GetLeft(i), other.GetLeft(i)) || !EqualNoCase(GetCenter(i), other.GetCenter(i)) ||
-            !EqualNoCase(GetRight(i), other.GetRight(i)))
+        if (!AsciiEqualNoCase(GetLeft(i), other.GetLeft(i)) || !AsciiEqualNoCase(GetCenter(i), other.GetCenter(i)) ||
+            !AsciiEqualNoCase(GetRight(i), other.GetRight(i)))
             return false;
     }
     return true;
@@ -333,5 +337,5 @@ void CSplashText::Assign(const CSplashText& other)
 
 bool CSplashText::IsEqual(const CSplashText& other) const
 {
-    return EqualNoCase(m_text, other.m_text);
+    return AsciiEqualNoCase(m_text, other.m_text);
 }

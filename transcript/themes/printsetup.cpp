@@ -3,9 +3,12 @@
 #include "transcript/stream/auxstream.h"
 #include "util/nativepath.h"
 #include "util/pathfs.h"
+#include "base/lascii.h"
 
 #include <cstdio>
 #include <cstdlib>
+
+using QVFC::AsciiEqualNoCase;
 
 namespace {
 
@@ -186,7 +189,7 @@ bool CBasePS::EqualFields(const Setup& a, const Setup& b, std::span<const PrintS
         switch (f.kind) {
         case PrintSetupFieldKind::kNumber: equal = a.*f.number == b.*f.number; break;
         case PrintSetupFieldKind::kFlag: equal = a.*f.flag == b.*f.flag; break;
-        case PrintSetupFieldKind::kFont: equal = EqualNoCase(a.*f.text, b.*f.text); break;
+        case PrintSetupFieldKind::kFont: equal = AsciiEqualNoCase(a.*f.text, b.*f.text); break;
         case PrintSetupFieldKind::kText: equal = a.*f.text == b.*f.text; break;
         case PrintSetupFieldKind::kIssueList: equal = a.*f.issues == b.*f.issues; break;
         }

@@ -9,9 +9,12 @@
 #include "util/xfilename.h"
 #include "util/xfilesys.h"
 #include "util/textutil.h"
+#include "base/lascii.h"
 
 #include <cstdlib>
 #include <cstring>
+
+using QVFC::AsciiEqualNoCase;
 
 namespace {
 
@@ -73,11 +76,6 @@ bool WriteTextFile(const std::string& path, const std::string& text)
 
 }  // namespace
 
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return AsciiEqualNoCase(a, b);
-}
-
 // ---- CRgsObject -------------------------------------------------------------
 
 CRgsObject::CRgsObject(const std::string& parentKey, const std::string& name, const std::string& subName)
@@ -133,7 +131,7 @@ void CRgsObject::Assign(const CRgsObject& other)
 
 bool CRgsObject::HasSameKey(const CRgsObject& other) const
 {
-    return EqualNoCase(m_parentKey, other.m_parentKey) && EqualNoCase(m_subKeyName, other.GetSubKeyName());
+    return AsciiEqualNoCase(m_parentKey, other.m_parentKey) && AsciiEqualNoCase(m_subKeyName, other.GetSubKeyName());
 }
 
 bool CRgsObject::CopyFromLegacyKey(const std::string& legacyName, bool deleteOld)
@@ -199,7 +197,7 @@ void CRtfRgsObject::Assign(const CRtfRgsObject& other)
 
 bool CRtfRgsObject::IsSameText(const CRtfRgsObject& other) const
 {
-    return EqualNoCase(m_text, other.m_text);
+    return AsciiEqualNoCase(m_text, other.m_text);
 }
 
 // ---- theme files ------------------------------------------------------------

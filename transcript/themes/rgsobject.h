@@ -134,7 +134,3 @@ void InstallThemeSamples();
 // folder (the built-in samples are put in place first).
 std::string GetThemeFilePath(const CThemeSD& theme, const std::string& folder, const char* sampleName,
                              const std::string& extension, bool copySample);
-
-// Text comparison without regard to case (ASCII letters, as the settings
-// store matches its key names).
-bool EqualNoCase(const std::string& a, const std::string& b);

@@ -6,9 +6,12 @@
 #include "util/xfilename.h"
 #include "util/xfilesys.h"
 #include "util/pathfs.h"
+#include "base/lascii.h"
 
 #include <cstring>
 #include <new>
+
+using QVFC::AsciiEqualNoCase;
 
 CStationery::CStationery(const std::string& parentKey, const std::string& name, const std::string& subName)
     : CRgsObject(parentKey, name, subName)
@@ -117,8 +120,8 @@ void CStationery::Assign(const CStationery& other)
 bool CStationery::IsEqual(const CStationery& other) const
 {
     return m_length == other.m_length && m_width == other.m_width && m_height == other.m_height &&
-           m_position == other.m_position && m_type == other.m_type && EqualNoCase(m_fileName, other.m_fileName) &&
-           EqualNoCase(m_originalFileName, other.m_originalFileName);
+           m_position == other.m_position && m_type == other.m_type && AsciiEqualNoCase(m_fileName, other.m_fileName) &&
+           AsciiEqualNoCase(m_originalFileName, other.m_originalFileName);
 }
 
 bool CStationery::Save(const char*)

@@ -15,6 +15,8 @@
 QString ToQString(std::string_view ansi);
 // A QString as Windows-1252 bytes; characters the page lacks become '?'.
 std::string FromQString(const QString& text);
+// Equal without regard to case, as Qt folds it (Unicode, not only ASCII).
+inline bool QtEqualNoCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // A path as Qt takes a local file's name (QImageReader, QProcess, a file
 // dialog): the native name's bytes decoded as Qt decodes file names, never

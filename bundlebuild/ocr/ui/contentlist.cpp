@@ -24,14 +24,14 @@
 // shown; holds nothing but the row count.
 class CContentSelectionModel : public QAbstractTableModel {
 public:
-    explicit CContentSelectionModel(CContentSelectionListCtrl& list) : QAbstractTableModel(&list), m_list(list) {}
+    explicit CContentSelectionModel(CImageSelectionListCtrl& list) : QAbstractTableModel(&list), m_list(list) {}
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_count; }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        CContentSelectionListCtrl::IDataSource* source = m_list.m_source.get();
+        CImageSelectionListCtrl::IDataSource* source = m_list.m_source.get();
         if (!index.isValid() || source == nullptr || index.row() >= m_count)
             return {};
         try {
@@ -53,7 +53,7 @@ public:
             }
         } catch (CSDException* caught) {
             const auto e = TakeException(caught);
-            SDLOG_ERROR("CContentSelectionListCtrl: " + e->GetError());
+            SDLOG_ERROR("CImageSelectionListCtrl: " + e->GetError());
             m_list.OnSourceFailed();
         }
         return {};
@@ -112,14 +112,14 @@ public:
     const std::string& Caption(int column) const { return m_captions[size_t(column)]; }
 
 private:
-    CContentSelectionListCtrl& m_list;
+    CImageSelectionListCtrl& m_list;
     int m_count = 0;
     std::array<std::string, 2> m_captions;
 };
 
 // ---------------------------------------------------------------- the list
 
-CContentSelectionListCtrl::CContentSelectionListCtrl(QWidget* parent) : QTreeView(parent)
+CImageSelectionListCtrl::CImageSelectionListCtrl(QWidget* parent) : QTreeView(parent)
 {
     m_model = new CContentSelectionModel(*this);
     setModel(m_model);
@@ -130,14 +130,14 @@ CContentSelectionListCtrl::CContentSelectionListCtrl(QWidget* parent) : QTreeVie
     header()->setStretchLastSection(true);
 }
 
-CContentSelectionListCtrl::~CContentSelectionListCtrl()
+CImageSelectionListCtrl::~CImageSelectionListCtrl()
 {
     // The view asks nothing of a source that is gone.
     setModel(nullptr);
     m_source.reset();
 }
 
-void CContentSelectionListCtrl::SetDataSource(std::unique_ptr<IDataSource> source)
+void CImageSelectionListCtrl::SetDataSource(std::unique_ptr<IDataSource> source)
 {
     m_source = std::move(source);
     int count = 0;
@@ -146,7 +146,7 @@ void CContentSelectionListCtrl::SetDataSource(std::unique_ptr<IDataSource> sourc
             count = m_source->Refresh();
         } catch (CSDException* caught) {
             const auto e = TakeException(caught);
-            SDLOG_ERROR("CContentSelectionListCtrl::SetDataSource: " + e->GetError());
+            SDLOG_ERROR("CImageSelectionListCtrl::SetDataSource: " + e->GetError());
             OnSourceFailed();
             return;
         }
@@ -154,43 +154,43 @@ void CContentSelectionListCtrl::SetDataSource(std::unique_ptr<IDataSource> sourc
     m_model->SetCount(count);
 }
 
-int CContentSelectionListCtrl::GetSourceItemCount() const
+int CImageSelectionListCtrl::GetSourceItemCount() const
 {
     return m_source ? m_source->GetCount() : -1;
 }
 
-CContentId CContentSelectionListCtrl::GetItemId(int index) const
+CContentId CImageSelectionListCtrl::GetItemId(int index) const
 {
     return m_source ? m_source->GetItemId(index) : CContentId(0, std::string());
 }
 
-void CContentSelectionListCtrl::SetColumnCaption(int column, const std::string& caption)
+void CImageSelectionListCtrl::SetColumnCaption(int column, const std::string& caption)
 {
     if (column == 0 || column == 1)
         m_model->SetCaption(column, caption);
 }
 
-std::string CContentSelectionListCtrl::GetColumnCaption(int column) const
+std::string CImageSelectionListCtrl::GetColumnCaption(int column) const
 {
     return column == 0 || column == 1 ? m_model->Caption(column) : std::string();
 }
 
-int CContentSelectionListCtrl::GetItemCount() const
+int CImageSelectionListCtrl::GetItemCount() const
 {
     return m_model->Count();
 }
 
-std::string CContentSelectionListCtrl::GetItemText(int row) const
+std::string CImageSelectionListCtrl::GetItemText(int row) const
 {
     return FromQString(m_model->data(m_model->index(row, 1), Qt::DisplayRole).toString());
 }
 
-bool CContentSelectionListCtrl::GetCheck(int row) const
+bool CImageSelectionListCtrl::GetCheck(int row) const
 {
     return m_model->data(m_model->index(row, 0), Qt::CheckStateRole).toInt() == Qt::Checked;
 }
 
-void CContentSelectionListCtrl::SetCheck(int row, bool checked)
+void CImageSelectionListCtrl::SetCheck(int row, bool checked)
 {
     if (row < 0 || row >= m_model->Count())
         return;
@@ -198,13 +198,13 @@ void CContentSelectionListCtrl::SetCheck(int row, bool checked)
     m_model->RowsChanged();
 }
 
-void CContentSelectionListCtrl::CheckAll(bool checked)
+void CImageSelectionListCtrl::CheckAll(bool checked)
 {
     CheckAllItems(checked);
     m_model->RowsChanged();
 }
 
-int CContentSelectionListCtrl::GetHeaderCheckState() const
+int CImageSelectionListCtrl::GetHeaderCheckState() const
 {
     if (AreNoneChecked())
         return 1;
@@ -213,12 +213,12 @@ int CContentSelectionListCtrl::GetHeaderCheckState() const
     return 2;
 }
 
-uint32_t CContentSelectionListCtrl::GetItemColor(int row, int column) const
+uint32_t CImageSelectionListCtrl::GetItemColor(int row, int column) const
 {
     return m_source && m_source->HasItemColors() ? m_source->GetItemColor(row, column) : 0;
 }
 
-void CContentSelectionListCtrl::OnDataChanged()
+void CImageSelectionListCtrl::OnDataChanged()
 {
     m_model->SetCount(m_source ? m_source->GetCount() : 0);
     viewport()->update();
@@ -226,12 +226,12 @@ void CContentSelectionListCtrl::OnDataChanged()
         PostMessage(parent, kContentListChangedMessage, 0, 0);
 }
 
-void CContentSelectionListCtrl::ClearSelection()
+void CImageSelectionListCtrl::ClearSelection()
 {
     clearSelection();
 }
 
-void CContentSelectionListCtrl::SelectItem(int index)
+void CImageSelectionListCtrl::SelectItem(int index)
 {
     if (index < 0 || index >= m_model->Count())
         return;
@@ -241,7 +241,7 @@ void CContentSelectionListCtrl::SelectItem(int index)
     scrollTo(item, QAbstractItemView::EnsureVisible);
 }
 
-void CContentSelectionListCtrl::OnSourceFailed()
+void CImageSelectionListCtrl::OnSourceFailed()
 {
     // Not while the view is asking for a cell: the rows go and the box
     // shows once it has finished.
@@ -268,7 +268,7 @@ CPubBundle* OpenBundle()
 
 }  // namespace
 
-int CContentSelectionListCtrl::CImageContentDataSource::Refresh(COCRSelectionState* sink)
+int CImageSelectionListCtrl::CImageContentDataSource::Refresh(COCRSelectionState* sink)
 {
     m_items.clear();
     CPubBundle* bundle = OpenBundle();
@@ -285,7 +285,7 @@ int CContentSelectionListCtrl::CImageContentDataSource::Refresh(COCRSelectionSta
     return int(m_items.size());
 }
 
-std::string CContentSelectionListCtrl::CImageContentDataSource::GetItemText(int index)
+std::string CImageSelectionListCtrl::CImageContentDataSource::GetItemText(int index)
 {
     if (index < 0 || size_t(index) >= m_items.size())
         return {};
@@ -299,7 +299,7 @@ std::string CContentSelectionListCtrl::CImageContentDataSource::GetItemText(int 
     return text;
 }
 
-CContentId CContentSelectionListCtrl::CImageContentDataSource::GetItemId(int index)
+CContentId CImageSelectionListCtrl::CImageContentDataSource::GetItemId(int index)
 {
     if (index < 0 || size_t(index) >= m_items.size())
         return CContentId(0, std::string());

@@ -1,4 +1,4 @@
-// CContentSelectionListCtrl: a check-box list whose rows are not stored in
+// CImageSelectionListCtrl: a check-box list whose rows are not stored in
 // the control: a data source (owned) gives the count, each row's text,
 // identity, image and colour when the view needs them, and the check state
 // lives in a check model that a subclass supplies through the four virtual
@@ -25,9 +25,9 @@
 class CContentSelectionModel;
 
 // What the data source tells its list.
-class IDataSourceCallback {
+class IImageListSourceCallback {
 public:
-    virtual ~IDataSourceCallback() = default;
+    virtual ~IImageListSourceCallback() = default;
     // The rows changed: the count is read again and the list repainted.
     virtual void OnDataChanged() = 0;
     virtual void ClearSelection() = 0;
@@ -41,7 +41,7 @@ inline constexpr int kContentListChangedMessage = 1229;
 // The longest text a row shows (the list's display buffer less its end).
 inline constexpr size_t kContentListTextChars = 259;
 
-class CContentSelectionListCtrl : public QTreeView, public IDataSourceCallback {
+class CImageSelectionListCtrl : public QTreeView, public IImageListSourceCallback {
 public:
     class IDataSource {
     public:
@@ -61,8 +61,8 @@ public:
     };
     class CImageContentDataSource;
 
-    explicit CContentSelectionListCtrl(QWidget* parent = nullptr);
-    ~CContentSelectionListCtrl() override;
+    explicit CImageSelectionListCtrl(QWidget* parent = nullptr);
+    ~CImageSelectionListCtrl() override;
 
     // The bitmap whose images the rows' image indexes name; taken at the
     // next SetDataSource (-1: none).
@@ -90,7 +90,7 @@ public:
     // The colour of a cell: the source's when it has colours, else 0.
     uint32_t GetItemColor(int row, int column) const;
 
-    // IDataSourceCallback
+    // IImageListSourceCallback
     void OnDataChanged() override;
     void ClearSelection() override;
     void SelectItem(int index) override;
@@ -117,7 +117,7 @@ private:
 // The image exhibits of the open bundle, in the bundle's order, keyed by
 // (0, GUID); every count reads the bundle again. Refresh with a sink also
 // records each row's check as the exhibit's OCR flag.
-class CContentSelectionListCtrl::CImageContentDataSource : public CContentSelectionListCtrl::IDataSource {
+class CImageSelectionListCtrl::CImageContentDataSource : public CImageSelectionListCtrl::IDataSource {
 public:
     int Refresh(COCRSelectionState* sink);
     int Refresh() override { return Refresh(nullptr); }
@@ -135,10 +135,10 @@ private:
 };
 
 // The OCR status dialog's list: the checks are the dialog's selection state.
-class COCRContentSelectionListCtrl : public CContentSelectionListCtrl {
+class COCRContentSelectionListCtrl : public CImageSelectionListCtrl {
 public:
     explicit COCRContentSelectionListCtrl(COCRSelectionState& state, QWidget* parent = nullptr)
-        : CContentSelectionListCtrl(parent), m_state(state)
+        : CImageSelectionListCtrl(parent), m_state(state)
     {
     }
 

@@ -43,12 +43,6 @@ std::atomic<int>& StartDelay()
     return delay;
 }
 
-bool FileExists(const std::string& path)
-{
-    struct stat st {};
-    return pathfs::Stat(StoredPath(path), &st) == 0;
-}
-
 std::string Formatted(const char* format, const std::string& name)
 {
     const int size = std::snprintf(nullptr, 0, format, name.c_str());
@@ -428,7 +422,7 @@ bool COcrProgress::SaveImageAsJpg(const std::string& source, std::string& jpegPa
         return false;
     }
     const bool convert = !QVFC::AsciiEndsWithNoCase(source, ".jpg");
-    if (!FileExists(source))
+    if (!pathfs::PathExistsThroughSeam(StoredPath(source)))
         return false;
     if (jpegPath.empty()) {
         // In the run's private folder, never a name others can guess in the
@@ -438,7 +432,7 @@ bool COcrProgress::SaveImageAsJpg(const std::string& source, std::string& jpegPa
         const std::string base = source.substr(source.find_last_of("/\\") + 1);
         jpegPath = m_scratch + "/" + base.substr(0, base.find_last_of('.')) + "_" + std::to_string(page) + ".jpg";
     }
-    if (FileExists(jpegPath))
+    if (pathfs::PathExistsThroughSeam(StoredPath(jpegPath)))
         return false;
     image->SetPage(int(page));
     if (convert && image->Save(jpegPath, true) == 0) {

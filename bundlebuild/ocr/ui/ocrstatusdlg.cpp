@@ -118,7 +118,7 @@ COCRStatusDlg::~COCRStatusDlg() = default;
 void COCRStatusDlg::Fill()
 {
     // The rows with their OCR flags as the first checks.
-    auto source = std::make_unique<CContentSelectionListCtrl::CImageContentDataSource>();
+    auto source = std::make_unique<CImageSelectionListCtrl::CImageContentDataSource>();
     source->Refresh(&m_state);
     m_rows.clear();
     for (int row = 0, count = source->GetItemCount(); row < count; ++row)

@@ -2,6 +2,7 @@
 
 #include "transcript/sessionmgr.h"
 #include "util/pathfs.h"
+#include "base/lextension.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,14 +31,6 @@ std::string_view NamePart(std::string_view path)
 {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// The extension with its dot, or empty.
-std::string_view ExtensionOf(std::string_view path)
-{
-    const std::string_view name = NamePart(path);
-    const size_t dot = name.rfind('.');
-    return dot == std::string_view::npos ? std::string_view() : name.substr(dot);
 }
 
 // Up to max bytes from the start of the file; false when it cannot be
@@ -312,7 +305,7 @@ int32_t DetectSourceKind(const std::string& path)
 {
     if (path.empty() || !IsRegularFile(path))
         return kSrcUnknown;
-    const std::string ext = Lower(ExtensionOf(path));
+    const std::string ext = Lower(QVFC::ExtensionWithDot(path));
     if (ext == ".qef")
         return kSrcExchange;
     if (ext == ".exe" || ext == ".ptx")

@@ -31,3 +31,12 @@ TEST(QtFileNames, StoredAndNativePathsNameTheFileTheyReach)
 
     EXPECT_TRUE(ToLocalFileUrl(StoredPath()).isEmpty());
 }
+
+// Qt's folding, past ASCII: what the std::string forms leave unequal.
+TEST(QtEqualNoCase, FoldsUnicodeLetters)
+{
+    EXPECT_TRUE(QtEqualNoCase(QStringLiteral("Font"), QStringLiteral("fONT")));
+    EXPECT_TRUE(QtEqualNoCase(QString::fromUtf8("Caf\u00e9"), QString::fromUtf8("CAF\u00c9")));
+    EXPECT_FALSE(QtEqualNoCase(QStringLiteral("Font"), QStringLiteral("Fonts")));
+    EXPECT_TRUE(QtEqualNoCase(QString(), QStringLiteral("")));
+}

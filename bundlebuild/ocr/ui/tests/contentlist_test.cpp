@@ -19,7 +19,7 @@
 
 namespace {
 
-using Source = CContentSelectionListCtrl::CImageContentDataSource;
+using Source = CImageSelectionListCtrl::CImageContentDataSource;
 
 class ContentListTest : public ::testing::Test {
 protected:
@@ -117,7 +117,7 @@ TEST_F(ContentListTest, HeaderStateFollowsTheChecks)
 }
 
 // A source of our own: long texts, and one that fails.
-class CTestSource : public CContentSelectionListCtrl::IDataSource {
+class CTestSource : public CImageSelectionListCtrl::IDataSource {
 public:
     int Refresh() override { return 2; }
     int GetCount() override { return 2; }
