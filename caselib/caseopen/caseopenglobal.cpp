@@ -2,6 +2,7 @@
 // the case users and the upgrade callbacks.
 #include "caselib/caseopen/caseopenglobal.h"
 
+#include "base/caughtexception.h"
 #include "base/objectregistry.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -434,11 +435,11 @@ bool OpenCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgra
             if (result && context->m_nMode == IVersionUpgrade::CDBUpgradeContext::kModeUpgradeCopy)
                 context->m_bOpenedFromCopy = true;
         }
-    } catch (CSDException* e) {
-        (void)ReportSDException(e, nullptr, true);
+    } catch (CSDException* caught) {
+        (void)ReportSDException(TakeException(caught).release(), nullptr, true);
         result = false;
-    } catch (CException* e) {
-        (void)ReportMFCException(e, nullptr);
+    } catch (CException* caught) {
+        (void)ReportMFCException(TakeException(caught).release(), nullptr);
         result = false;
     } catch (...) {
         (void)ReportUnknownException(nullptr);

@@ -1,5 +1,6 @@
 #include "caselib/caseopen/caseopenwizard.h"
 
+#include "base/caughtexception.h"
 #include "base/objectregistry.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -181,10 +182,10 @@ void CCaseOpenWizard::TearDown()
         if (IRASNetworkErrorHandler* handler = SetRASNetworkErrorHandler(m_pOldNetworkHandler); handler != this)
             SetRASNetworkErrorHandler(handler);
         ReleaseObjectRegistry();
-    } catch (CSDException* e) {
-        LogSDException(e, __FILE__, __LINE__, true);
-    } catch (CException* e) {
-        LogMFCException(e, __FILE__, __LINE__);
+    } catch (CSDException* caught) {
+        LogSDException(TakeException(caught).release(), __FILE__, __LINE__, true);
+    } catch (CException* caught) {
+        LogMFCException(TakeException(caught).release(), __FILE__, __LINE__);
     } catch (...) {
         LogUnknownException(__FILE__, __LINE__);
     }
@@ -322,10 +323,10 @@ void CCaseOpenWizard::AddSecondPage()
     if (selected != nullptr) {
         try {
             selected->GetCaseInfo(&info, true);
-        } catch (CSDException* e) {
-            ReportSDException(e, nullptr, true);
-        } catch (CException* e) {
-            ReportMFCException(e, nullptr);
+        } catch (CSDException* caught) {
+            ReportSDException(TakeException(caught).release(), nullptr, true);
+        } catch (CException* caught) {
+            ReportMFCException(TakeException(caught).release(), nullptr);
         } catch (...) {
             ReportUnknownException(nullptr);
         }
@@ -436,8 +437,8 @@ void CCaseOpenWizard::CloseCaseLogoutAndShowOpenCase()
             repository->Disconnect();
         } catch (const QVFC::LException&) {
             SDLOG_WARN("CCaseOpenWizard - a repository failed while it was logged off");
-        } catch (CSDException* e) {
-            LogSDException(e, __FILE__, __LINE__, true);
+        } catch (CSDException* caught) {
+            LogSDException(TakeException(caught).release(), __FILE__, __LINE__, true);
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "caselib/caseopen/casepage.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "caselib/caseopen/caseopenglobal.h"
@@ -162,11 +163,11 @@ int CSelectCasePage::OnWizardNext()
     if (CCaseOpenWizard* wizard = GetWizard()) {
         try {
             wizard->AddSecondPage();
-        } catch (CSDException* e) {
-            ReportSDException(e, nullptr, true);
+        } catch (CSDException* caught) {
+            ReportSDException(TakeException(caught).release(), nullptr, true);
             return kWizStay;
-        } catch (CException* e) {
-            ReportMFCException(e, nullptr);
+        } catch (CException* caught) {
+            ReportMFCException(TakeException(caught).release(), nullptr);
             return kWizStay;
         } catch (...) {
             ReportUnknownException(nullptr);
@@ -211,10 +212,10 @@ bool CSelectCasePage::OpenChosenCase()
         // Nothing open answers false too: there is nothing to undo.
         (void)NGGlobal::CloseCurrentProject(true);
         return true;
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
-    } catch (CException* e) {
-        ReportMFCException(e, nullptr);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
+    } catch (CException* caught) {
+        ReportMFCException(TakeException(caught).release(), nullptr);
     } catch (...) {
         ReportUnknownException(nullptr);
     }

@@ -1,5 +1,6 @@
 #include "caselib/caseopen/contentlist.h"
 
+#include "base/caughtexception.h"
 #include "base/objectregistry.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -84,11 +85,11 @@ void CContentSelectionListCtrl::RedrawList()
                 const bool checkable = m_pSource->IsCheckable(row);
                 CCheckboxSelectionListCtrlEx::SelectItem(row, !checkable || IsIdSelected(m_pSource->GetItemId(row)));
             }
-        } catch (CSDException* e) {
-            LogSDException(e, kSource, __LINE__, true);
+        } catch (CSDException* caught) {
+            LogSDException(TakeException(caught).release(), kSource, __LINE__, true);
             EmptyRows();
-        } catch (CException* e) {
-            LogMFCException(e, kSource, __LINE__);
+        } catch (CException* caught) {
+            LogMFCException(TakeException(caught).release(), kSource, __LINE__);
             EmptyRows();
         } catch (...) {
             LogUnknownException(kSource, __LINE__);
@@ -147,11 +148,11 @@ void CContentSelectionListCtrl::SetItemCountEx(int count)
             addTopLevelItem(item);
             ShowRow(row);
         }
-    } catch (CSDException* e) {
-        LogSDException(e, kSource, __LINE__, true);
+    } catch (CSDException* caught) {
+        LogSDException(TakeException(caught).release(), kSource, __LINE__, true);
         EmptyRows();
-    } catch (CException* e) {
-        LogMFCException(e, kSource, __LINE__);
+    } catch (CException* caught) {
+        LogMFCException(TakeException(caught).release(), kSource, __LINE__);
         EmptyRows();
     } catch (...) {
         LogUnknownException(kSource, __LINE__);

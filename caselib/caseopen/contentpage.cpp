@@ -1,5 +1,6 @@
 #include "caselib/caseopen/contentpage.h"
 
+#include "base/caughtexception.h"
 #include "base/objectregistry.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -169,10 +170,10 @@ bool CContentSelectionPage::OnWizardFinish()
         GetDocuments();
         SetStatus("Collecting transcripts...");
         GetTranscripts();
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
-    } catch (CException* e) {
-        ReportMFCException(e, nullptr);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
+    } catch (CException* caught) {
+        ReportMFCException(TakeException(caught).release(), nullptr);
     } catch (...) {
         ReportUnknownException(nullptr);
     }
@@ -196,8 +197,8 @@ void CContentSelectionPage::OnGroups()
         if (!chosen.IsNew())
             chosen.Load(CaseDB());
         m_pEditor->SetGroup(chosen);
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        TakeException(caught);
         SDShowReport("An internal error occurred while loading the group from the database.", kSDMessageBoxOK);
         return;
     }

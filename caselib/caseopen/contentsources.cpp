@@ -1,5 +1,6 @@
 #include "caselib/caseopen/contentsources.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
@@ -405,8 +406,8 @@ void CContentSelectionListCtrl::CKeyFactDataSource::Consume(CDrxEvent* event)
         Reset(false);
         if (m_pCallback != nullptr)
             m_pCallback->Refresh();
-    } catch (CSDException* e) {
-        LogSDException(e, kSource, __LINE__, true);
+    } catch (CSDException* caught) {
+        LogSDException(TakeException(caught).release(), kSource, __LINE__, true);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "caselib/caseopen/datagroupsdlg.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "caselib/framework/datagroupmanager.h"
@@ -189,8 +190,8 @@ bool CDataGroupListCtrl::SaveGroups()
         toDelete.push_back(group.get());
     try {
         manager->SaveGroups(m_toSave, toDelete, db, false);
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
         return false;
     }
     return true;
@@ -342,8 +343,8 @@ void CManageDataGroupsDlg::OnNew()
         CDataGroup group;
         if (RunProperties(group, {}))
             m_pList->AddGroup(group);
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        TakeException(caught);
         SDShowReport("An error occurred loading the group.", kSDMessageBoxOK);
     }
 }
@@ -365,8 +366,8 @@ void CManageDataGroupsDlg::OnEdit()
             *selected = edited;
             m_pList->UpdateSelectedGroup();
         }
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        TakeException(caught);
         SDShowReport("An error occurred loading the group.", kSDMessageBoxOK);
     }
     m_strFormerName.clear();
@@ -385,8 +386,8 @@ void CManageDataGroupsDlg::OnCopy()
         m_strFormerName.clear();
         if (RunProperties(copy, "Copied Group"))
             m_pList->AddGroup(copy);
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        TakeException(caught);
         SDShowReport("An error occurred loading the group.", kSDMessageBoxOK);
     }
 }

@@ -1,5 +1,6 @@
 #include "caselib/caseopen/editdatagroup.h"
 
+#include "base/caughtexception.h"
 #include "base/objectregistry.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -294,8 +295,8 @@ void CEditDataGroupCtrl::OnCategorySelected(int row)
             return;
         }
         ShowCategory(type);
-    } catch (CSDException* e) {
-        LogSDException(e, __FILE__, __LINE__, true);
+    } catch (CSDException* caught) {
+        LogSDException(TakeException(caught).release(), __FILE__, __LINE__, true);
     } catch (...) {
         SDLOG_ERROR(std::string("Unknown exception in ") + kSource + ".");
     }
@@ -431,8 +432,8 @@ void CEditDataGroupCtrl::OnGroups()
         if (!chosen.IsNew())
             chosen.Load(CaseDB());
         SetGroup(chosen);
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        TakeException(caught);
         SDShowReport("An internal error occurred while loading the group from the database.", kSDMessageBoxOK);
     }
 }

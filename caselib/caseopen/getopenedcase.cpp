@@ -1,6 +1,7 @@
 // The road from the chosen case to its open case database.
 #include "caselib/caseopen/getopenedcase.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/annotationsets.h"
@@ -191,11 +192,11 @@ CBinderDB* CCaseOpenState::GetOpenedCase()
             if (context->m_strCasePath.empty() && m_pOpenedDB)
                 context->m_strCasePath = m_pOpenedDB->GetProjectPath();
         }
-    } catch (CSDException* e) {
-        (void)ReportSDException(e, nullptr, true);
+    } catch (CSDException* caught) {
+        (void)ReportSDException(TakeException(caught).release(), nullptr, true);
         m_pOpenedDB = nullptr;
-    } catch (CException* e) {
-        (void)ReportMFCException(e, nullptr);
+    } catch (CException* caught) {
+        (void)ReportMFCException(TakeException(caught).release(), nullptr);
         m_pOpenedDB = nullptr;
     } catch (...) {
         (void)ReportUnknownException(nullptr);

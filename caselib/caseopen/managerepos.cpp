@@ -1,5 +1,6 @@
 #include "caselib/caseopen/managerepos.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "caselib/caseopen/caseopenglobal.h"
@@ -366,9 +367,9 @@ void CManageReposDlg::OnBnClickedReposLogonBtn()
     try {
         if (ToggleLogon(repository))
             UpdateReposText(FindRow(repository), repository);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         e->ReportError();
-        e->Delete();
     } catch (const QVDB::Exception& e) {
         SDShowReport(std::string(e.GetMessage()), kMbIconExclamation);
     }
@@ -605,9 +606,9 @@ bool CManageReposDlg::AddRepository(const std::string& server)
                 }
                 listed = FindRow(added) >= 0;
             }
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             e->ReportError();
-            e->Delete();
             listed = false;
         } catch (const QVDB::Exception& e) {
             SDShowReport(std::string(e.GetMessage()), kMbIconExclamation);

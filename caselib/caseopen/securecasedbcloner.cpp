@@ -1,6 +1,7 @@
 // The copy of a shared case made for its upgrade.
 #include "caselib/caseopen/securecasedbcloner.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "base/lascii.h"
@@ -64,8 +65,8 @@ CSecureCaseDBCloner::CSecureCaseDBCloner(std::shared_ptr<IVersionUpgrade::CDBUpg
                 found = !m_strServer.empty() && !m_strCatalog.empty();
             }
         }
-    } catch (CSDException* e) {
-        LOG_SD_EXCEPTION(e);  // deletes it
+    } catch (CSDException* caught) {
+        LOG_SD_EXCEPTION(TakeException(caught).release());  // deletes it
     }
     if (!found) {
         SDLogPPError("Failed to initialize master database for upgrading the case");
@@ -261,8 +262,8 @@ bool CSecureCaseDBCloner::Cleanup()
                 detached = CSandorianDBCreator::DetachSqlDb(m_strServer, database, user, password, std::string(),
                                                             !secure, true);
             }
-        } catch (CSDException* e) {
-            LOG_SD_EXCEPTION(e);  // deletes it
+        } catch (CSDException* caught) {
+            LOG_SD_EXCEPTION(TakeException(caught).release());  // deletes it
             return Fail(Formatted("An unknown occurred while attempting to detach the temporary database %s", name));
         }
         if (!detached)

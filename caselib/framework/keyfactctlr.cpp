@@ -1,5 +1,6 @@
 #include "caselib/framework/keyfactctlr.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/annotationsets.h"
@@ -103,11 +104,11 @@ uint32_t CKeyFactCtlr::UpdateKeyFact(const CKeyFactRequiredInfo& oldRecord, cons
             SendKeyFactEvent(id, CKeyFactCtlrEvent::kUpdated, newRecord, 0, -1);
         else if (result != CKeyFactSqlProc::eKeyFactDeleted)
             SD_LOG_LOCATED(2, FormatPermissionMessage("update", "Key Facts"));
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
         result = CKeyFactSqlProc::eUpdateFailed;
-    } catch (CException* e) {
-        ReportMFCException(e, nullptr);
+    } catch (CException* caught) {
+        ReportMFCException(TakeException(caught).release(), nullptr);
         result = CKeyFactSqlProc::eUpdateFailed;
     }
     return result;

@@ -1,5 +1,6 @@
 #include "caselib/framework/projectmanager.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/versionupgrade.h"
@@ -339,10 +340,10 @@ bool CBinderProjectManager::DeleteQuovellaProject(const std::string& databasePat
         if (folder.Open(WithExtension(databasePath, ".dir"), 0))
             folder.Remove(true);
         return true;
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
-    } catch (CException* e) {
-        ReportMFCException(e, nullptr);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
+    } catch (CException* caught) {
+        ReportMFCException(TakeException(caught).release(), nullptr);
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #include "caselib/realtime/rtfile.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "caselib/realtime/rtmsgstore.h"
@@ -537,10 +538,10 @@ bool CTranscriptFileQVRT::ReplaceLastLine(TextLineClass* line)
         TakeBackLastLine(line);
         if (line && !line->IsEmpty())
             AddLine(line, 0, nullptr);
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
-    } catch (CException* e) {
-        ReportMFCException(e, nullptr);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
+    } catch (CException* caught) {
+        ReportMFCException(TakeException(caught).release(), nullptr);
     } catch (...) {
         ReportUnknownException(nullptr);
     }

@@ -1,5 +1,6 @@
 #include "caselib/reports/buildqueue.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 
@@ -370,15 +371,14 @@ void CBuildThread::Run()
                 try {
                     if (Build(*job, result))
                         host->AfterBuild();
-                } catch (CSDException* exception) {
+                } catch (CSDException* caught) {
+                    auto exception = TakeException(caught);
                     if (result != ESCR_BUILD_LOCKED) {
-                        host->ReportError(exception, true);
+                        host->ReportError(exception.release(), true);
                         result = ESCR_FILE_ERROR;
-                    } else {
-                        delete exception;
                     }
-                } catch (CException* exception) {
-                    host->ReportFrameworkError(exception);
+                } catch (CException* caught) {
+                    host->ReportFrameworkError(TakeException(caught).release());
                     result = ESCR_FILE_ERROR;
                     break;
                 } catch (...) {

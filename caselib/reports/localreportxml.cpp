@@ -1,5 +1,6 @@
 #include "caselib/reports/localreportxml.h"
 
+#include "base/caughtexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/localbinderdb.h"
 #include "binderdb/openqueryset.h"
@@ -31,9 +32,9 @@ std::shared_ptr<CSearchSD> CaseSearchEngine(CBinderDB& db) {
         return {};
     try {
         return manager->GetSearchClientMgr().GetSearchClient();
-    } catch (CSDException* exception) {
+    } catch (CSDException* caught) {
+        const auto exception = TakeException(caught);
         SDLogPPWarn("The case's word index did not open for the excerpt: " + exception->GetError());
-        delete exception;
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "caselib/reports/navpanexmlstream.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderschema.h"
@@ -659,8 +660,8 @@ void CNavPaneXmlStream::GetDocumentHitsXML(int32_t groupIndex, int32_t documentT
                     text = CutDocumentText(text);
                     endPos = static_cast<int32_t>(text.size());
                 }
-            } catch (CSDException* e) {
-                e->Delete();
+            } catch (CSDException* caught) {
+                TakeException(caught);
                 text = "error!";
                 startPos = 0;
                 endPos = wordHits || m_nReportType == 11 ? 0 : static_cast<int32_t>(text.size());
@@ -684,8 +685,8 @@ void CNavPaneXmlStream::GetDocumentHitsXML(int32_t groupIndex, int32_t documentT
             std::string word;
             try {
                 words->GetWord(locations[i], word);
-            } catch (CSDException* e) {
-                e->Delete();
+            } catch (CSDException* caught) {
+                TakeException(caught);
                 break;
             }
             writeItem(from, from + static_cast<int32_t>(word.size()));

@@ -1,5 +1,6 @@
 #include "caselib/reports/qvwordindexmanager.h"
 
+#include "base/caughtexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/contentdatalock.h"
@@ -227,8 +228,8 @@ bool CQVWordIndexManager::IsSearchClientReady()
 {
     try {
         return GetSearchClient() != nullptr;
-    } catch (CSDException* exception) {
-        delete exception;
+    } catch (CSDException* caught) {
+        TakeException(caught);
     }
     return false;
 }

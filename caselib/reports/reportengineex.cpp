@@ -2,6 +2,7 @@
 // selection, removal and the clean-up record.
 #include "caselib/reports/reportengineex.h"
 
+#include "base/caughtexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/binderdatatypes.h"
@@ -344,9 +345,9 @@ void CReportEngineEx::DeleteStoredGroup(ISendGroupEvent* sink) {
 CReportEngineEx::SGroupScope::~SGroupScope() {
     try {
         engine.DeleteStoredGroup(sink);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDLOG_WARN("Unable to delete the report's data group: " + e->GetError());
-        e->Delete();
     }
 }
 

@@ -2,6 +2,7 @@
 // XML of a range of a report's rows.
 #include "caselib/reports/reportengineex.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
@@ -284,9 +285,9 @@ bool CReportEngineEx::GenerateReportXML(const SReportXmlRequest& request) {
     try {
         written = writer.WriteXML(store, first, count, request.withKeyFactIds, request.anyRange, m_pProgress) &&
                   store.Ok();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDLOG_ERROR("Failed to create XML file in CReportEngineEx.GenerateReportXML: " + e->GetError());
-        e->Delete();
         return false;
     }
     if (!written) {

@@ -1,5 +1,6 @@
 #include "caselib/reports/reportwriter.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/annotationsets.h"
@@ -397,8 +398,8 @@ bool CReportWriter::GetNativeText(uint32_t contentId, int32_t kind, uint32_t sta
         return false;
     try {
         words->GetText(start, end, text, 0, false, false);
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        TakeException(caught);
         text.clear();
         return false;
     }

@@ -1,6 +1,7 @@
 // The report writer's items for documents, pleadings and research, key
 // facts, annotation notes, case report entries and transcript summaries.
 #include "base/sdexception.h"
+#include "base/caughtexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/charactersets.h"
@@ -285,9 +286,9 @@ uint32_t CReportWriter::GetVTHitEnd(const SResultSetRow& row)
     try {
         if (GetNativeWordLength(row, start, length) && length > 0)
             return start + length - 1;
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        TakeException(caught);
         // A place without a word leaves the hit at its start.
-        e->Delete();
     }
     return start;
 }
@@ -310,8 +311,8 @@ bool CReportWriter::WriteVTTextXML(SItem& item, const SResultSetRow& row, bool h
             try {
                 const bool found = GetNativeWordLength(r, start, length) && length > 0;
                 rptrow::SetLocation(r, 2, (found ? start + length - 1 : start) + 1);
-            } catch (CSDException* e) {
-                e->Delete();
+            } catch (CSDException* caught) {
+                TakeException(caught);
                 SDLOG_ERROR("Unable to get the word for the search hit at position " + std::to_string(start) + ".");
                 rptrow::SetLocation(r, 2, start);
             }

@@ -1,5 +1,6 @@
 #include "caselib/reports/wordindexmanager.h"
 
+#include "base/caughtexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/binderschema.h"
@@ -322,13 +323,13 @@ bool CWordIndexManager::UpdateIndexFor(const char* reason, bool rebuild, bool co
 {
     try {
         return UpdateIndex(rebuild, compareKnownFiles, wait, modalProgress);
-    } catch (CSDException* exception) {
+    } catch (CSDException* caught) {
+        const auto exception = TakeException(caught);
         SDLogPPErrorF("Failed to update the word index%s: %s", ReasonText(reason).c_str(),
                       exception->GetUserString().c_str());
-        delete exception;
-    } catch (CException* exception) {
+    } catch (CException* caught) {
+        TakeException(caught);
         SDLogPPErrorF("Failed to update the word index%s: Unknown MFC Exception", ReasonText(reason).c_str());
-        exception->Delete();
     } catch (...) {
         SDLogPPErrorF("Failed to update the word index%s: Unknown exception", ReasonText(reason).c_str());
     }
@@ -758,9 +759,9 @@ void CWordIndexManager::DoNewProjectCheck()
     const int32_t query = m_pDBDelegate->GetActiveBuildID(buildId, status, false);
     try {
         GetSearchClient();
-    } catch (CSCException* exception) {
+    } catch (CSCException* caught) {
+        const auto exception = TakeException(caught);
         const ESCResult code = exception->GetResult();
-        delete exception;
         if (code != ESCR_INDEX_TOO_OLD)
             return;
         if (status == 5 || status == 6) {
@@ -772,8 +773,8 @@ void CWordIndexManager::DoNewProjectCheck()
                 m_pQueue->QueueUpgrade();
             return;
         }
-    } catch (CSDException* exception) {
-        LOG_SD_EXCEPTION(exception);
+    } catch (CSDException* caught) {
+        LOG_SD_EXCEPTION(TakeException(caught).release());
         return;
     }
     static const char* const kReason = "CQVWordIndexManager::DoNewProjectCheck";
@@ -1076,12 +1077,12 @@ void CWordIndexManager::LogConsumeFailure()
 {
     try {
         throw;
-    } catch (CSDException* exception) {
+    } catch (CSDException* caught) {
+        const auto exception = TakeException(caught);
         SDLogPPErrorF("Exception @ CQVWordIndexManager::Consume: %s", exception->GetUserString().c_str());
-        delete exception;
-    } catch (CException* exception) {
+    } catch (CException* caught) {
+        TakeException(caught);
         SDLogPPError("Failed to update the word index: Unknown MFC Exception");
-        exception->Delete();
     } catch (...) {
         SDLogPPError("Failed to update the word index: Unknown exception");
     }

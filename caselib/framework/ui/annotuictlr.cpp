@@ -1,5 +1,6 @@
 #include "caselib/framework/ui/annotuictlr.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/instanceslot.h"
 #include "base/sdlogger.h"
@@ -150,11 +151,11 @@ bool CAnnotEditDlg::Save()
         m_data.comment = comment;
         m_bModified = false;
         return true;
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDLOG_ERROR("Annotation save failed: " + e->GetError());
-        e->Delete();
-    } catch (CException* e) {
-        e->Delete();
+    } catch (CException* caught) {
+        TakeException(caught);
         SDLOG_ERROR("Annotation save failed.");
     } catch (const std::exception& e) {
         SDLOG_ERROR(std::string("Annotation save failed: ") + e.what());

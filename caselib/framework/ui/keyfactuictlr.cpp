@@ -1,5 +1,6 @@
 #include "caselib/framework/ui/keyfactuictlr.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/instanceslot.h"
 #include "base/sdlogger.h"
@@ -114,13 +115,13 @@ bool CKeyFactEditDlg::Save(bool prompt)
     bool ok = false;
     try {
         ok = Store();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         e->ReportError();
-        e->Delete();
         return false;
-    } catch (CException* e) {
+    } catch (CException* caught) {
+        const auto e = TakeException(caught);
         e->ReportError();
-        e->Delete();
         return false;
     } catch (const std::exception& e) {
         SDShowReport(e.what(), kMbOk | kMbIconHand);
