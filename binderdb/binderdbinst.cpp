@@ -1,6 +1,7 @@
 // Opening a case from requirements.
 #include "binderdb/binderdbinst.h"
 
+#include "base/caughtexception.h"
 #include "binderdb/rasbinderdb.h"
 
 #include "base/sdexception.h"
@@ -319,8 +320,8 @@ std::shared_ptr<CBinderDBInst> CBinderDBInstExManager::GetInstance(int32_t numbe
                 }
             }
         }
-    } catch (CSDException* e) {
-        LogSDException(e, "BinderDBInstExManager", 102, true);
+    } catch (CSDException* caught) {
+        LogSDException(TakeException(caught).release(), "BinderDBInstExManager", 102, true);
     } catch (const std::exception& e) {
         SDLogPPErrorF("BinderDBInstExManager(102): %s", e.what());
     }

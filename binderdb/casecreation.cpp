@@ -1,6 +1,7 @@
 // How a case comes into being.
 #include "binderdb/casecreation.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/contentfiles.h"
@@ -183,9 +184,9 @@ bool CBinderCaseCreator::CreateNewQuovellaProjectUsingBAK(const std::string& pro
         try {
             created = db.CreateFromBackup(source->m_strServer.c_str(), catalog, templateBackup, logicalDataName,
                                           logicalLogName, mdf, error);
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             error = e->GetDetails();
-            e->Delete();
             created = false;
         }
     }

@@ -1,6 +1,7 @@
 // The server's administration look-ups.
 #include "binderdb/masterdb.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderschema.h"
@@ -238,9 +239,9 @@ bool CSQLServerUtils::IsInstanceInstalled(const std::string& name) {
             if (fields >> version >> cluster && QVFC::ToAsciiLower(cluster) == wanted)
                 return true;
         }
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDLogPPDebug(e->GetUserString());
-        e->Delete();
     }
     return false;
 }

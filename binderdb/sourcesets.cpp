@@ -1,5 +1,6 @@
 #include "binderdb/sourcesets.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderschema.h"
@@ -407,10 +408,10 @@ bool CReportAnnoSourceQuerySet::LoadKeyFactSources(uint32_t keyFactId, int mode,
             for (size_t i = 0; i < stored.GetSize(); ++i)
                 list.emplace_back(*stored.GetAt(i));
         }
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
-    } catch (CException* e) {
-        ReportMFCException(e, nullptr);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
+    } catch (CException* caught) {
+        ReportMFCException(TakeException(caught).release(), nullptr);
     } catch (...) {  // reported to the user, as every other failure here
         ReportUnknownException(nullptr);
     }

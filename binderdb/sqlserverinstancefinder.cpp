@@ -1,5 +1,6 @@
 #include "binderdb/sqlserverinstancefinder.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/execconsoleprocess.h"
@@ -146,9 +147,9 @@ void CSQLServerInstanceFinder::ProcessConsoleSearch(const std::vector<std::strin
         }
         m_searched = true;
         m_dirty = true;
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDLogPPError(e->GetUserString());
-        e->Delete();
     }
 }
 
@@ -197,9 +198,9 @@ void CSQLServerInstanceFinder::Rebuild() {
             CSqlServerPasswordReader logins;
             keep = DatabaseExistsOnServer(m_result[i], m_databaseName, logins.GetUserName(m_result[i]),
                                           logins.GetPassword(m_result[i]));
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             SDLogPPError(e->GetUserString());
-            e->Delete();
         }
         if (!keep)
             m_result.erase(m_result.begin() + static_cast<std::ptrdiff_t>(i));

@@ -1,5 +1,6 @@
 #include "binderdb/starannotationreader.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/pexfile.h"
@@ -87,11 +88,11 @@ bool CStarAnnotationReader::LoadFromFile(const std::string& pexPath) {
     }
     try {
         m_pViewer->ViewFile(primary);
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
         return false;
-    } catch (CException* e) {
-        ReportMFCException(e, nullptr);
+    } catch (CException* caught) {
+        ReportMFCException(TakeException(caught).release(), nullptr);
         return false;
     } catch (...) {  // the viewer's failure, reported to the user
         ReportUnknownException(nullptr);

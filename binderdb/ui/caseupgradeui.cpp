@@ -1,6 +1,7 @@
 // The upgrade callbacks with a user interface.
 #include "binderdb/ui/caseupgradeui.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/binderdb.h"
@@ -86,10 +87,10 @@ template <typename Run>
 bool RunReporting(QWidget* parent, Run run) {
     try {
         return run();
-    } catch (CSDException* e) {
-        ReportSDException(e, parent, true);
-    } catch (CException* e) {
-        ReportMFCException(e, parent);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), parent, true);
+    } catch (CException* caught) {
+        ReportMFCException(TakeException(caught).release(), parent);
     } catch (...) {
         ReportUnknownException(parent);
     }
@@ -276,9 +277,9 @@ bool ICaseUpgradePublisherQuestionCallbackUI::CopyLocally(CBinderDB* db, CDBUpgr
                                                                                   nullptr, false, false, this);
         if (!local)
             error = kNotADatabase;
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         error = e->GetUserString();
-        delete e;
     }
     if (!ok) {
         context.m_strErrorText = error;
