@@ -1,5 +1,6 @@
 #include "repository/business/repdbqueryset.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "foundation/lexception.h"
@@ -193,15 +194,15 @@ void CRepDBSimpleQuerySet::Rethrow(const char* context)
         throw;
     } catch (const QVDB::Exception&) {
         throw;
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         const int type = e->GetType();
         const std::string text = e->GetError();
-        e->Delete();
         QVDB::ThrowSystemEx(context, 1, type, text.c_str());
-    } catch (CException* e) {
+    } catch (CException* caught) {
+        const auto e = TakeException(caught);
         char message[2048] = {0};
         e->GetErrorMessage(message, sizeof message);
-        e->Delete();
         QVDB::ThrowSystemEx(context, 0, 0, message);
     } catch (const ado::ComError& e) {
         QVDB::ThrowSystemEx(context, 0, 0, e.Description().c_str());

@@ -1,5 +1,6 @@
 #include "repository/business/repquerysets.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "platform/ado/variant.h"
@@ -331,8 +332,8 @@ uint32_t CRepWebSessionAccessQuerySet::DoList(std::vector<SAccessListItem>& list
             GetFieldString("WS_CLIENTMACHINE", item.m_strClientMachine);
             list.push_back(std::move(item));
         }
-    } catch (CSDException* e) {
-        LogSDException(e, __FILE__, __LINE__, true);
+    } catch (CSDException* caught) {
+        LogSDException(TakeException(caught).release(), __FILE__, __LINE__, true);
     } catch (const std::exception&) {
         LogUnknownException(__FILE__, __LINE__);
     }

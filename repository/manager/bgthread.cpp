@@ -1,5 +1,6 @@
 #include "repository/manager/bgthread.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "foundation/ltimer.h"
@@ -363,12 +364,12 @@ void LBGThread::OnTimer(intptr_t, intptr_t)
             SDLogPPInfoF("Removing lease maintenance for case %s", theCase->uid.ToHex().c_str());
             // Removed by the next message, not while the loop walks the set.
             Post(eCloseCase, Carry(theCase), Carry(user));
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             // Any other failure keeps the case: the next pass tries again,
             // and the passes go on for the others.
             SDLogPPErrorF("LBGThread::OnTimer - the lease of case %s was not renewed: %s",
                           theCase->uid.ToHex().c_str(), e->GetDevString().c_str());
-            e->Delete();
         } catch (const std::exception& e) {
             SDLogPPErrorF("LBGThread::OnTimer - the lease of case %s was not renewed: %s",
                           theCase->uid.ToHex().c_str(), e.what());
@@ -476,9 +477,9 @@ void LBGThread::OnTouch(intptr_t timer, intptr_t second)
         touched = sessionTimer->m_pSessionManager->Touch();
     } catch (const QVDB::Exception& e) {
         SDLogPPErrorF("QVDB Exception in %s: %s", e.GetWhere().c_str(), e.GetMessage().c_str());
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDLogPPErrorF("LBGThread::OnTouch - the session could not be touched: %s", e->GetDevString().c_str());
-        e->Delete();
     } catch (const std::exception& e) {
         SDLogPPErrorF("LBGThread::OnTouch - the session could not be touched: %s", e.what());
     }

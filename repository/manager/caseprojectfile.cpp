@@ -1,5 +1,6 @@
 #include "repository/manager/caseprojectfile.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "util/nativepath.h"
@@ -19,8 +20,8 @@ bool CCaseProjectFile::Save(const std::string& path) {
     m_file.SetProjectName(m_title);
     try {
         return m_file.Save(path, true);
-    } catch (CSDException* e) {
-        LogSDException(e, __FILE__, __LINE__, true);
+    } catch (CSDException* caught) {
+        LogSDException(TakeException(caught).release(), __FILE__, __LINE__, true);
     }
     return false;
 }
@@ -28,8 +29,8 @@ bool CCaseProjectFile::Save(const std::string& path) {
 bool CCaseProjectFile::Load(const std::string& path) {
     try {
         (void)m_file.Load(path);
-    } catch (CSDException* e) {
-        LogSDException(e, __FILE__, __LINE__, true);
+    } catch (CSDException* caught) {
+        LogSDException(TakeException(caught).release(), __FILE__, __LINE__, true);
         return false;
     }
     const auto* read = dynamic_cast<const CQVDataSqlServer*>(m_file.GetDataSource());

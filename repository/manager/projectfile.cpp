@@ -1,5 +1,6 @@
 #include "repository/manager/projectfile.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "platform/codepage/codepage.h"
@@ -417,10 +418,10 @@ int32_t CQVProjectFile::DetachDatabase(const std::string& path, bool flag) {
             return kNotLoaded;
         auto* source = dynamic_cast<CQVDataSqlServer*>(m_pDataSource.get());
         return source != nullptr && source->Detach(path, flag) ? kDetached : kDetachFailed;
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
-    } catch (CException* e) {
-        ReportMFCException(e, nullptr);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
+    } catch (CException* caught) {
+        ReportMFCException(TakeException(caught).release(), nullptr);
     } catch (...) {
         // Reported to the user; the detach has failed either way.
         ReportUnknownException(nullptr);

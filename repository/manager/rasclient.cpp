@@ -1,5 +1,6 @@
 #include "repository/manager/rasclient.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/sqlsvrpasswordmgmt.h"
@@ -860,10 +861,10 @@ bool CRASClient::PlaceDownload(const std::string& temp, const std::string& desti
     try {
         XFileSys files;
         files.CopyFile(temp, destination);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         m_strError = e->GetDevString();
         m_nError = int32_t(RASError::LocalFile);
-        delete e;
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "repository/manager/reposcase.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "repository/firebird/irole.h"
@@ -120,10 +121,10 @@ void CCase::GetCaseInfo(CUpdatableCaseInfo* info, bool force)
                 m_strMatter = project.GetClientMatter();
                 m_strComment = project.GetComments();
                 m_Date = project.GetDateCreated();
-            } catch (CSDException* exception) {
+            } catch (CSDException* caught) {
                 // A case whose project file cannot be read keeps what its
                 // list entry says.
-                LogSDException(exception, __FILE__, __LINE__, true);
+                LogSDException(TakeException(caught).release(), __FILE__, __LINE__, true);
             }
         } else {
             const QVFC::TPtr<QVDB::ICase> repositoryCase =

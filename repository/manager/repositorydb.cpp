@@ -1,5 +1,6 @@
 #include "repository/manager/repositorydb.h"
 
+#include "base/caughtexception.h"
 #include "repository/firebird/irepository.h"
 #include "repository/manager/repositoryschema.h"
 #include "repository/manager/repositoryupgraderules.h"
@@ -97,9 +98,9 @@ CRepositoryDB::EReturns CRepositoryDB::EnsureDB(const std::string& user, const s
         (void)master.Close();
         CreateNewRepository(user, password, database, server, std::string());
         return eCreated;
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDLogPPErrorF("Failed to EnsureDB: %s", e->GetUserString().c_str());
-        e->Delete();
     } catch (const std::exception& e) {
         SDLogPPErrorF("Failed to EnsureDB: %s", e.what());
     }

@@ -1,5 +1,6 @@
 #include "repository/manager/repositoryprocs.h"
 
+#include "base/caughtexception.h"
 #include "repository/manager/repositoryquerysets.h"
 #include "repository/manager/repositoryschema.h"
 
@@ -381,10 +382,10 @@ bool CRepositoryManager::SP_REMOVECASEUSER(uint32_t user, uint32_t caseId) {
                 return false;
         }
         return transaction.Commit();
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
-    } catch (CException* e) {
-        ReportMFCException(e, nullptr);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
+    } catch (CException* caught) {
+        ReportMFCException(TakeException(caught).release(), nullptr);
     } catch (const std::exception& e) {
         SDLogPPErrorF("CRepositoryManager::SP_REMOVECASEUSER: %s", e.what());
         LogUnknownException(__FILE__, __LINE__);

@@ -1,5 +1,6 @@
 #include "repository/manager/repositoryquerysets.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "binderdb/openqueryset.h"
@@ -26,8 +27,8 @@ int32_t GetRepositorySqlTime(CSandorianDB* db) {
                 return value;
             }
         }
-    } catch (CSDException* e) {
-        LogSDException(e, "RepCaseUserQuerySets", 58, true);
+    } catch (CSDException* caught) {
+        LogSDException(TakeException(caught).release(), "RepCaseUserQuerySets", 58, true);
     } catch (const std::exception&) {
         LogUnknownException("RepCaseUserQuerySets", 58);
     }

@@ -1,5 +1,6 @@
 #include "repository/manager/reposrepository.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "foundation/lpassword.h"
@@ -760,8 +761,8 @@ void CRepository::CloseRepositoryCase(CCase* theCase, const std::string& session
             SDLogPPErrorF("Unable to close case %s", theCase->GetIdText().c_str());
     } catch (const QVDB::Exception& exception) {
         SDLogPPErrorF("QVDB::Exception at %s: %s", exception.GetWhere().c_str(), exception.GetMessage().c_str());
-    } catch (CSDException* exception) {
-        ReportSDException(exception, nullptr, true);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
     } catch (...) {
         ReportUnknownException(nullptr);
     }
