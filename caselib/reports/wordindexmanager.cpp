@@ -414,12 +414,12 @@ void CWordIndexManager::ReportError(CSDException* exception, bool flag)
 
 void CWordIndexManager::ReportFrameworkError(CException* exception)
 {
+    const auto owned = TakeException(exception);
     std::string text;
-    if (exception) {
+    if (owned) {
         char buffer[512] = {};
-        if (exception->GetErrorMessage(buffer, sizeof buffer))
+        if (owned->GetErrorMessage(buffer, sizeof buffer))
             text = buffer;
-        exception->Delete();
     }
     IWordIndexWindow* window = GetWindow();
     if (!window)
