@@ -15,10 +15,7 @@
 namespace {
 
 std::shared_ptr<CBinderDBRequirements> ImplicitLocal(const std::string& project) {
-    auto open = std::make_unique<COpenImplicitLocalBinderDbRequirements>();
-    open->m_strProjectPath = project;
-    open->m_strCaseName = "Smith";
-    return std::make_shared<CBinderDBRequirements>(std::make_unique<CCreateLocalDbRequirements>(), std::move(open));
+    return qvtest::ImplicitLocalCase(project, "Smith");
 }
 
 class InstanceManagerTest : public ::testing::Test {

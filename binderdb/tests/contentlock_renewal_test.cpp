@@ -20,12 +20,6 @@ namespace {
 
 using namespace BinderDBLockRequirements;
 
-std::shared_ptr<CBinderDBRequirements> RenewalCaseRequirements(const std::string& project) {
-    auto open = std::make_unique<COpenImplicitLocalBinderDbRequirements>();
-    open->m_strProjectPath = project;
-    return std::make_shared<CBinderDBRequirements>(std::make_unique<CCreateLocalDbRequirements>(), std::move(open));
-}
-
 class ContentLockRenewalTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,7 +30,7 @@ protected:
                                                                          nullptr, error))
             << error;
         ASSERT_TRUE(m_registry->Register(m_manager, false));
-        ASSERT_EQ(m_manager->Open({m_project, true}, RenewalCaseRequirements(m_project)), CBinderDBInstExManager::kOpened);
+        ASSERT_EQ(m_manager->Open({m_project, true}, qvtest::ImplicitLocalCase(m_project)), CBinderDBInstExManager::kOpened);
         m_main = m_manager->GetBinderDB(IBinderDBManager::eMainInstance);
         ASSERT_NE(m_main, nullptr);
         std::string path = m_main->GetConnection()->GetDatabaseName();

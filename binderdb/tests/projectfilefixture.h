@@ -3,6 +3,7 @@
 // reaches it), read back with the test support's reader.
 #pragma once
 
+#include "binderdb/binderdbinst.h"
 #include "binderdb/casecreation.h"
 #include "platform/fs/fs.h"
 #include "testsupport/files.h"
@@ -53,5 +54,16 @@ private:
     std::string m_title;
     std::unique_ptr<CQVDataSqlServer> m_source;
 };
+
+// What the instance manager opens a local case by: its project file, and
+// the case's name when one is given.
+inline std::shared_ptr<CBinderDBRequirements> ImplicitLocalCase(const std::string& project,
+                                                                 const std::string& caseName = std::string()) {
+    auto open = std::make_unique<COpenImplicitLocalBinderDbRequirements>();
+    open->m_strProjectPath = project;
+    if (!caseName.empty())
+        open->m_strCaseName = caseName;
+    return std::make_shared<CBinderDBRequirements>(std::make_unique<CCreateLocalDbRequirements>(), std::move(open));
+}
 
 }  // namespace qvtest
