@@ -6,6 +6,7 @@
 #include "platform/fs/fs.h"
 #include "util/storedpath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -455,14 +456,29 @@ bool LLineCatSystem::IsText(uint8_t b)
     return !(m_rules.controlBytes && IsControlByte(b));
 }
 
+// A tick that comes late leaves more waiting than one read takes, and a feed
+// running at the read size would then stay that far behind for good. So a tick
+// reads on while its reads come back full, up to a few reads, which lets the
+// backlog drain and still keeps a tick short.
+constexpr int kReadsPerTick = 4;
+
 bool LLineCatSystem::ProcessInput()
 {
     uint8_t buffer[300];
-    const int32_t n = ReadInput(buffer, ReadSize());
-    if (n <= 0)
+    const int32_t size = std::min<int32_t>(ReadSize(), sizeof buffer);
+    bool read = false;
+    for (int reads = 0; reads < kReadsPerTick; ++reads) {
+        const int32_t n = ReadInput(buffer, size);
+        if (n <= 0)
+            break;
+        read = true;
+        for (int32_t i = 0; i < n; ++i)
+            ParseByte(buffer[i]);
+        if (n < size)
+            break;
+    }
+    if (!read)
         return false;
-    for (int32_t i = 0; i < n; ++i)
-        ParseByte(buffer[i]);
     EndOfRead();
     return true;
 }

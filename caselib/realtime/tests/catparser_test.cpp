@@ -170,6 +170,37 @@ TEST_F(CatParserTest, PartialLineIsVisibleAfterEachRead)
     EXPECT_EQ(TranscriptLines(*m_file), (Lines{"Hello", "W"}));
 }
 
+// A backlog left by a late tick drains: a tick reads on while its reads come
+// back full, so 1,100 waiting bytes arrive in one tick, and 1,300 (more than a
+// tick's four reads) in two.
+TEST_F(CatParserTest, ATickReadsOnWhileItsReadsComeBackFull)
+{
+    for (const int lines : {55, 65}) {
+        SCOPED_TRACE(lines);
+        TearDown();
+        m_feed.reset();
+        SetUp();
+        OpenFeed(5);
+        std::string stream;
+        Lines expected;
+        for (int i = 0; i < lines; ++i) {
+            std::string line = "Line " + std::to_string(100 + i) + " of twenty"; // 19 bytes and a CR
+            line.resize(19, '.');
+            stream += line + "\r";
+            expected.push_back(line);
+        }
+        std::ofstream(m_streamPath, std::ios::binary) << stream;
+        int ticks = 0;
+        while (m_feed->ProcessInput())
+            ASSERT_LT(++ticks, 100);
+        EXPECT_EQ(ticks, lines == 55 ? 1 : 2);
+        Lines got = TranscriptLines(*m_file);
+        while (!got.empty() && got.back().empty())
+            got.pop_back();
+        EXPECT_EQ(got, expected);
+    }
+}
+
 // Hostile bytes: every parser survives them, and the sink's line count stays
 // that of the lines a reader sees.
 TEST_F(CatParserTest, HostileStreamsKeepTheTranscriptConsistent)
