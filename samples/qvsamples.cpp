@@ -17,10 +17,12 @@
 //
 // The testimony is made up here from a small fixed vocabulary with a fixed
 // seed, and every identity, date and signature is fixed, so the files come
-// out the same byte for byte on every run. 300 pages of 25 numbered lines;
-// some lines run over several rows, some carry a second text (a time
-// code); the auxiliary data carries case texts, two signatures with data
-// blocks, a cover page and a theme identity.
+// out the same byte for byte on every run. 300 pages of 25 numbered lines,
+// laid out as a court reporter's program lays them out: every printed row is
+// a numbered line of its own (an answer of several rows takes as many
+// lines); some lines carry a second text (a time code); the auxiliary data
+// carries case texts, two signatures with data blocks, a cover page and a
+// theme identity.
 //
 // Exit status 0 on success, 1 with a message on standard error otherwise.
 
@@ -37,6 +39,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -71,6 +74,8 @@ const char* const kQuestions[] = {
     "When did you first notice the seal was broken?",
 };
 
+// An answer's rows as the reporter breaks them: each is printed on a
+// numbered line of its own.
 const char* const kAnswers[] = {
     "I was at the depot until about nine.",
     "Yes. It pulled out just after the shift change.",
@@ -121,7 +126,22 @@ Witness SecondWitness()
             kPages < 40 ? kPages : 40};
 }
 
-std::unique_ptr<CTranscriptPage> MakePage(uint32_t index, Draw& draw, const Witness& witness)
+// The testimony page by page, in order: the same pages on every run. An
+// answer of several rows runs on to the next page when it meets the end of
+// one, as it does on paper.
+class Testimony {
+public:
+    explicit Testimony(const Witness& witness) : m_witness(witness) {}
+
+    std::unique_ptr<CTranscriptPage> MakePage(uint32_t index);
+
+private:
+    const Witness& m_witness;
+    Draw m_draw;
+    std::vector<std::string> m_rows;  // rows of an answer still to print, last first
+};
+
+std::unique_ptr<CTranscriptPage> Testimony::MakePage(uint32_t index)
 {
     auto page = std::make_unique<CTranscriptPage>(static_cast<uint16_t>(index), index + 1);
     if (index == 0) {
@@ -129,7 +149,7 @@ std::unique_ptr<CTranscriptPage> MakePage(uint32_t index, Draw& draw, const Witn
         page->SetPageFlags(TXPAGE_NO_PAGE_NUMBER);
         const char* const title[] = {"IN THE DISTRICT COURT OF SAMPLE COUNTY", "", "HARRIET VELL,",
                                      "          Plaintiff,", "     v.", "MARROW FREIGHT LIMITED,",
-                                     "          Defendant.", "", witness.titleLine,
+                                     "          Defendant.", "", m_witness.titleLine,
                                      "(sample transcript: a made-up proceeding)"};
         uint8_t n = 1;
         for (const char* text : title)
@@ -138,18 +158,32 @@ std::unique_ptr<CTranscriptPage> MakePage(uint32_t index, Draw& draw, const Witn
     }
     page->SetHeaderText("Vell v. Marrow Freight Limited");
     page->SetFooterText("Sample Reporting Services");
-    bool question = draw.Next(2) == 0;
+    bool question = m_draw.Next(2) == 0;
     for (uint8_t n = 1; n <= kLinesPerPage; ++n) {
         std::string text;
-        const uint32_t kind = draw.Next(10);
-        if (kind == 0) {
-            text = kColloquy[draw.Next(4)];
-        } else if (kind == 1) {
-            text = "     and then went on to the office.";  // a continuation
+        if (!m_rows.empty()) {
+            text = std::move(m_rows.back());
+            m_rows.pop_back();
         } else {
-            text = question ? std::string("Q.  ") + kQuestions[draw.Next(8)]
-                            : std::string("A.  ") + kAnswers[draw.Next(9)];
-            question = !question;
+            const uint32_t kind = m_draw.Next(10);
+            if (kind == 0) {
+                text = kColloquy[m_draw.Next(4)];
+            } else if (kind == 1) {
+                text = "     and then went on to the office.";  // a continuation
+            } else if (question) {
+                text = std::string("Q.  ") + kQuestions[m_draw.Next(8)];
+                question = false;
+            } else {
+                const std::string answer = std::string("A.  ") + kAnswers[m_draw.Next(9)];
+                size_t at = answer.find('\n');
+                text = answer.substr(0, at);
+                while (at != std::string::npos) {
+                    const size_t next = answer.find('\n', at + 1);
+                    m_rows.insert(m_rows.begin(), answer.substr(at + 1, next - at - 1));
+                    at = next;
+                }
+                question = true;
+            }
         }
         page->AddLine(n, text, n % 5 == 1 ? TimeCode(index, n) : std::string());
     }
@@ -220,9 +254,9 @@ bool WriteSample(const std::string& folder, const std::string& name, const std::
         CTXWriteFile file;
         if (!file.Create(lumps))
             return false;
-        Draw draw;
+        Testimony testimony(witness);
         for (uint32_t i = 0; i < witness.pages; ++i) {
-            auto page = MakePage(i, draw, witness);
+            auto page = testimony.MakePage(i);
             if (!file.WritePage(*page))
                 return false;
         }
@@ -239,25 +273,25 @@ bool WriteSample(const std::string& folder, const std::string& name, const std::
 }
 
 // The same deposition as a court reporter's software prints it to a text
-// file: the number column, the text (its further rows unnumbered at the
-// text column, as the program's own text save writes a line that runs over
-// several rows), the page number under each page, a form feed after each
-// page (the plain-text import's source). Numbering those rows too would
-// print more numbered rows on a page than the transcript has lines, and the
-// text would no longer stand for the transcript it was made from.
+// file: the number column, the text, the page number under each page, a
+// form feed after each page (the plain-text import's source). Every line of
+// the sample is one printed row, so every row is numbered.
 bool WriteSampleText(const std::string& path, const Witness& witness = FirstWitness())
 {
     std::string text;
-    Draw draw;
+    Testimony testimony(witness);
     char buffer[64];
     for (uint32_t i = 0; i < witness.pages; ++i) {
-        auto page = MakePage(i, draw, witness);
+        auto page = testimony.MakePage(i);
         for (CNumberedLine* line = page->GetFirstLine(); line != nullptr; line = line->GetNext()) {
+            if (line->GetTextView().find('\n') != std::string_view::npos) {
+                std::fprintf(stderr, "qvsamples: line %d of page %u runs over several rows\n",
+                             int(line->bLineNumber), unsigned(page->dwPageNumber));
+                return false;
+            }
             std::snprintf(buffer, sizeof buffer, "%4d  ", int(line->bLineNumber));
             text += buffer;
-            // A line that runs over several rows goes on unnumbered rows.
-            for (char c : line->GetTextView())
-                text += c == '\n' ? std::string("\r\n      ") : std::string(1, c);
+            text += line->GetTextView();
             text += "\r\n";
         }
         text += "\r\n";

@@ -1089,15 +1089,16 @@ TEST(SampleTranscripts, CarryWhatTheTestsNeed)
     CTXFile file;
     ASSERT_TRUE(file.Open(kPlainSample, ""));
     EXPECT_GE(file.GetPageCount(), 300);
-    bool rows = false, text2 = false;
+    // Laid out as a reporter's transcript (its printed text numbers every
+    // row): no line runs over several rows.
+    bool text2 = false;
     for (uint32_t i = 0; i < file.GetPageCount(); ++i) {
         CTranscriptPage* page = file.GetPage(i);
         ASSERT_NE(nullptr, page);
-        rows = rows || page->wRowCount > page->GetLineCount();
+        EXPECT_EQ(page->wRowCount, page->GetLineCount()) << "page " << i;
         text2 = text2 || page->wText2Count > 0;
         file.ReleasePage(page);
     }
-    EXPECT_TRUE(rows);
     EXPECT_TRUE(text2);
     CTXAuxData aux;
     ReadAux(kPlainSample, "", aux);
