@@ -157,9 +157,9 @@ bool CPTZAutoSaveSettings::Save(const char* location)
     (void)CDrxSettings::Save(location);  // the base only keeps the location
     // Inside the batch: its Commit answers for every write.
     (void)WriteString("TempFolder", TempFolder);
-    (void)WriteString("PTZFileName", PTZFileName);
-    (void)WriteInt("AutoSaveActive", AutoSaveActive ? 1 : 0);
-    (void)WriteInt("BundleDirty", BundleDirty ? 1 : 0);
+    (void)WriteString("PTZFileName", PTZFileName);  // the batch's Commit answers for it
+    (void)WriteInt("AutoSaveActive", AutoSaveActive ? 1 : 0);  // the batch's Commit answers for it
+    (void)WriteInt("BundleDirty", BundleDirty ? 1 : 0);  // the batch's Commit answers for it
     return batch.Commit();
 }
 
@@ -314,6 +314,7 @@ void CBundleManager::ApplyCoverPageSettings(CPubBundle& bundle)
         const std::string folder = GetWorkingFolder();
         if (!folder.empty()) {
             if (IsPlainName(publisher.strLogo))
+                // An old logo left behind is only a file the bundle no longer names.
                 (void)pathfs::Remove(StoredPath(folder + "/" + publisher.strLogo));
             if (XFileSys::ReplaceWithCopy(company.strLogoPath, folder + "/" + company.strLogo) == 0)
                 publisher.strLogo = company.strLogo;
@@ -522,6 +523,7 @@ bool CBundleManager::CreateWorkingFolder(std::string& folderOut)
         return false;
     }
     if (!GetWorkingFolderPath().empty())
+        // Without the blank logo the cover page shows none; the folder works.
         (void)XFileSys::CopyFileExclusive(GetWorkingFolderPath() + "/" + kBlankLogo, folder + "/" + kBlankLogo);
 
     const std::string dtdFolder = XMLProgramFolder();

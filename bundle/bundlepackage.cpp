@@ -288,7 +288,7 @@ void CReaderPTZ::Reset()
     if (m_archive != nullptr && m_engine != nullptr) {
         // The archive was only read: closing it loses nothing.
         (void)m_engine->CloseEntry(m_archive);
-        (void)m_engine->CloseArchive(m_archive);
+        (void)m_engine->CloseArchive(m_archive);  // the archive was only read
     }
     m_archive = nullptr;
     m_folder.reset();
@@ -321,7 +321,7 @@ PtzOpenResult CReaderPTZ::Fail(PtzOpenResult result)
     if (m_archive != nullptr) {
         // The archive was only read: closing it loses nothing.
         (void)m_engine->CloseEntry(m_archive);
-        (void)m_engine->CloseArchive(m_archive);
+        (void)m_engine->CloseArchive(m_archive);  // the archive was only read
         m_archive = nullptr;
     }
     return result;

@@ -100,7 +100,12 @@ bool WriteFileWhole(const std::string& path, const std::string& text, bool scrat
     return file.Close();
 }
 
-void RemoveFile(const std::string& path) { (void)pathfs::Remove(StoredPath(path)); }
+// Removes a scratch copy. One left behind is a stray file in the document's
+// own folder; the load or write it served answers for itself.
+void RemoveFile(const std::string& path)
+{
+    (void)pathfs::Remove(StoredPath(path));  // see above: nothing is lost with it
+}
 
 // The DOCTYPE declaration of a document's text up to its internal subset
 // or its end ("<!DOCTYPE Bundle SYSTEM "x.dtd""); empty without one.

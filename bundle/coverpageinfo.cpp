@@ -139,6 +139,7 @@ bool CCoverPageInfoFile::Write(CPubBundle* bundle)
     // A failed write leaves the old file in place and no backup beside it.
     auto fail = [&](const char* what) {
         SDLOG_ERROR(std::string(what) + info.text());
+        // Clean-up of a copy of the kept old file; the write already failed and says so.
         (void)pathfs::Remove(backup);
         m_bMadeNew = false;
         return false;

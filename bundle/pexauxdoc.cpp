@@ -250,88 +250,73 @@ bool CWriterExXml::WritePaddedNumber(CXmlStream& stream, int32_t value)
     return stream.Write(text);
 }
 
-void CWriterExXml::WriteDate(CXmlStream& s, const COleDateTime& date)
-{
-    // An invalid date's parts are -1, which the number form writes as
-    // 4294967295.
-    // The stream keeps its first failure; Write checks it at the end.
-    (void)s.Write(" Year=\"");
-    (void)WriteNumber(s, static_cast<uint32_t>(date.GetYear()));
-    (void)s.Write("\" Month=\"");
-    (void)WriteNumber(s, static_cast<uint32_t>(date.GetMonth()));
-    (void)s.Write("\" Day=\"");
-    (void)WriteNumber(s, static_cast<uint32_t>(date.GetDay()));
-    (void)s.Write("\" Hour=\"");
-    (void)WriteNumber(s, static_cast<uint32_t>(date.GetHour()));
-    (void)s.Write("\" Minute=\"");
-    (void)WriteNumber(s, static_cast<uint32_t>(date.GetMinute()));
-    (void)s.Write("\" Second=\"");
-    (void)WriteNumber(s, static_cast<uint32_t>(date.GetSecond()));
-    (void)s.Write("\"");
-}
-
-void CWriterExXml::WriteFileElement(CXmlStream& s, const char* indent, const CPexAuxDataFile& file)
-{
-    // IDs are GUID texts when this system makes them; one read from a
-    // package may hold anything, so it is escaped like every other value
-    // (a GUID text comes out unchanged).
-    // The stream keeps its first failure; Write checks it at the end.
-    (void)s.Write(indent);
-    (void)s.Write("<File ID=\"");
-    (void)WriteEscaped(s, file.ID);
-    (void)s.Write("\">");
-    (void)WriteEscaped(s, file.FileName);
-    (void)s.Write("</File>");
-    (void)s.Write(kCrLf);
-}
-
 namespace {
 
-// "<indent><name>escaped text</name>\r\n"
+// Writes the pieces of the document into a stream that keeps its first
+// failure. A piece's own answer has nowhere to go: CWriterExXml::Write asks
+// the stream once, at the end, whether the document went out whole.
 class ElementWriter {
 public:
     ElementWriter(CWriterExXml& writer, CXmlStream& stream) : m_writer(writer), m_stream(stream) {}
 
+    void Raw(const char* text)
+    {
+        (void)m_stream.Write(text);  // the stream keeps the failure for Write's final check
+    }
+    void Escaped(const std::string& text)
+    {
+        // False for an empty text too, which writes nothing and is no
+        // failure; a failed write is kept by the stream, as in Raw.
+        (void)m_writer.WriteEscaped(m_stream, text.c_str(), static_cast<int32_t>(text.size()));
+    }
+    void Value(uint32_t value)
+    {
+        (void)m_writer.WriteNumber(m_stream, value);  // the stream keeps the failure, as Raw
+    }
+    void Padded(int32_t value)
+    {
+        (void)m_writer.WritePaddedNumber(m_stream, value);  // the stream keeps the failure, as Raw
+    }
+
+    // "<indent><name>escaped text</name>\r\n"
     void Text(const char* indent, const char* name, const std::string& text)
     {
         Open(indent, name);
-        // The stream keeps its first failure; Write checks it at the end.
-        (void)m_writer.WriteEscaped(m_stream, text.c_str(), static_cast<int32_t>(text.size()));
+        Escaped(text);
         Close(name);
     }
     void Number(const char* indent, const char* name, uint32_t value)
     {
         Open(indent, name);
-        (void)m_writer.WriteNumber(m_stream, value);
+        Value(value);
         Close(name);
     }
     void Literal(const char* indent, const char* name, const char* text)
     {
         Open(indent, name);
-        (void)m_stream.Write(text);
+        Raw(text);
         Close(name);
     }
     void Line(const char* text)
     {
-        (void)m_stream.Write(text);
-        (void)m_stream.Write(kCrLf);
+        Raw(text);
+        Raw(kCrLf);
     }
 
 private:
     void Open(const char* indent, const char* name)
     {
-        // The stream keeps its first failure; Write checks it at the end.
-        (void)m_stream.Write(indent);
+        Raw(indent);
         m_stream.Put('<');
-        (void)m_stream.Write(name);
+        Raw(name);
         m_stream.Put('>');
     }
     void Close(const char* name)
     {
-        (void)m_stream.Write("</");
-        (void)m_stream.Write(name);
+        Raw("</");
+        Raw(name);
         m_stream.Put('>');
-        (void)m_stream.Write(kCrLf);
+        Raw(kCrLf);
     }
 
     CWriterExXml& m_writer;
@@ -340,18 +325,52 @@ private:
 
 }  // namespace
 
+void CWriterExXml::WriteDate(CXmlStream& s, const COleDateTime& date)
+{
+    ElementWriter w(*this, s);
+    // An invalid date's parts are -1, which the number form writes as
+    // 4294967295.
+    w.Raw(" Year=\"");
+    w.Value(static_cast<uint32_t>(date.GetYear()));
+    w.Raw("\" Month=\"");
+    w.Value(static_cast<uint32_t>(date.GetMonth()));
+    w.Raw("\" Day=\"");
+    w.Value(static_cast<uint32_t>(date.GetDay()));
+    w.Raw("\" Hour=\"");
+    w.Value(static_cast<uint32_t>(date.GetHour()));
+    w.Raw("\" Minute=\"");
+    w.Value(static_cast<uint32_t>(date.GetMinute()));
+    w.Raw("\" Second=\"");
+    w.Value(static_cast<uint32_t>(date.GetSecond()));
+    w.Raw("\"");
+}
+
+void CWriterExXml::WriteFileElement(CXmlStream& s, const char* indent, const CPexAuxDataFile& file)
+{
+    ElementWriter w(*this, s);
+    // IDs are GUID texts when this system makes them; one read from a
+    // package may hold anything, so it is escaped like every other value
+    // (a GUID text comes out unchanged).
+    w.Raw(indent);
+    w.Raw("<File ID=\"");
+    w.Escaped(file.ID);
+    w.Raw("\">");
+    w.Escaped(file.FileName);
+    w.Raw("</File>");
+    w.Raw(kCrLf);
+}
+
 bool CWriterExXml::WriteHeader(const CPexAuxData& a, CXmlStream& s)
 {
     ElementWriter w(*this, s);
     w.Line("<?xml version=\"1.0\"?>");
     w.Line("<!DOCTYPE AuxData [<!ENTITY nbsp \"&#32;\">]>");
     w.Line("<AuxData>");
-    // The stream keeps its first failure; Write checks it at the end.
-    (void)s.Write("<Document GUID=\"");
-    (void)WriteEscaped(s, a.GUID);
-    (void)s.Write("\">");
-    (void)s.Write(kCrLf);
-    (void)s.Write(kCrLf);
+    w.Raw("<Document GUID=\"");
+    w.Escaped(a.GUID);
+    w.Raw("\">");
+    w.Raw(kCrLf);
+    w.Raw(kCrLf);
     return true;
 }
 
@@ -360,34 +379,33 @@ bool CWriterExXml::WriteProperties(const CPexAuxData& a, CXmlStream& s)
     ElementWriter w(*this, s);
     w.Text("  ", "Name", a.Name);
     w.Text("  ", "Description", a.Description);
-    // The stream keeps its first failure; Write checks it at the end.
-    (void)s.Write(kCrLf);
+    w.Raw(kCrLf);
     w.Literal("  ", "DataFormat", a.IsImage ? "Image" : "Text");
     w.Literal("  ", "DataType", DataTypeName(a.DataType));
     w.Number("  ", "AuxDataVersion", a.AuxDataVersion);
-    (void)s.Write("  <Exhibit Prefix=\"");
-    (void)WriteEscaped(s, a.ExhibitPrefix);
-    (void)s.Write("\" Number=\"");
-    (void)WriteEscaped(s, a.ExhibitNumber);
-    (void)s.Write("\" />");
-    (void)s.Write(kCrLf);
-    (void)s.Write(kCrLf);
-    (void)s.Write("  <Bates Start=\"");
-    (void)WriteEscaped(s, a.BatesStart);
-    (void)s.Write("\" End=\"");
-    (void)WriteEscaped(s, a.BatesEnd);
-    (void)s.Write("\" />");
-    (void)s.Write(kCrLf);
+    w.Raw("  <Exhibit Prefix=\"");
+    w.Escaped(a.ExhibitPrefix);
+    w.Raw("\" Number=\"");
+    w.Escaped(a.ExhibitNumber);
+    w.Raw("\" />");
+    w.Raw(kCrLf);
+    w.Raw(kCrLf);
+    w.Raw("  <Bates Start=\"");
+    w.Escaped(a.BatesStart);
+    w.Raw("\" End=\"");
+    w.Escaped(a.BatesEnd);
+    w.Raw("\" />");
+    w.Raw(kCrLf);
     w.Text("  ", "Type", a.Type);
     w.Text("  ", "Author", a.Author);
     w.Text("  ", "Recipient", a.Recipient);
     w.Text("  ", "Category", a.Category);
     w.Text("  ", "Comments", a.Comments);
     if (a.HasDateTime && a.DateTime.GetStatus() == COleDateTime::valid) {
-        (void)s.Write("  <DateTime");
+        w.Raw("  <DateTime");
         WriteDate(s, a.DateTime);
-        (void)s.Write(" />");
-        (void)s.Write(kCrLf);
+        w.Raw(" />");
+        w.Raw(kCrLf);
     }
     w.Number("  ", "IsHarlScope", a.IsHarlScope ? 1 : 0);
     if (a.IsHarlScope) {
@@ -403,49 +421,48 @@ bool CWriterExXml::WriteProperties(const CPexAuxData& a, CXmlStream& s)
         w.Text("  ", "HSPersistentURL", a.HSPersistentURL);
         w.Text("  ", "HSQuillmarkURL", a.HSQuillmarkURL);
         if (a.HasHSRequestDate && a.HSRequestDate.GetStatus() == COleDateTime::valid) {
-            (void)s.Write("  <HSRequestDate");
+            w.Raw("  <HSRequestDate");
             WriteDate(s, a.HSRequestDate);
-            (void)s.Write(" />");
-            (void)s.Write(kCrLf);
+            w.Raw(" />");
+            w.Raw(kCrLf);
         }
         if (a.HasHSQuillmarkUpdateDate && a.HSQuillmarkUpdateDate.GetStatus() == COleDateTime::valid) {
-            (void)s.Write("  <HSQuillmarkUpdateDate");
+            w.Raw("  <HSQuillmarkUpdateDate");
             WriteDate(s, a.HSQuillmarkUpdateDate);
-            (void)s.Write(" />");
-            (void)s.Write(kCrLf);
+            w.Raw(" />");
+            w.Raw(kCrLf);
         }
     }
-    (void)s.Write(kCrLf);
+    w.Raw(kCrLf);
     return true;
 }
 
 bool CWriterExXml::WritePages(const CPexAuxData& a, CXmlStream& s)
 {
     ElementWriter w(*this, s);
-    // The stream keeps its first failure; Write checks it at the end.
-    (void)s.Write("  <Pages Number=\"");
-    (void)WriteNumber(s, static_cast<uint32_t>(a.Pages.size()));
-    (void)s.Write("\">");
-    (void)s.Write(kCrLf);
+    w.Raw("  <Pages Number=\"");
+    w.Value(static_cast<uint32_t>(a.Pages.size()));
+    w.Raw("\">");
+    w.Raw(kCrLf);
     uint32_t index = 0;
     for (const auto& page : a.Pages) {
-        (void)s.Write("   <Page ID=\"p");
-        (void)WriteNumber(s, index++);
-        (void)s.Write("\" Number=\"");
-        (void)WriteNumber(s, page->Number);
-        (void)s.Write("\" Type=\"");
-        (void)WriteEscaped(s, page->Type);
-        (void)s.Write("\" Pages=\"");
-        (void)WriteNumber(s, page->Pages);
-        (void)s.Write("\">");
-        (void)s.Write(kCrLf);
+        w.Raw("   <Page ID=\"p");
+        w.Value(index++);
+        w.Raw("\" Number=\"");
+        w.Value(page->Number);
+        w.Raw("\" Type=\"");
+        w.Escaped(page->Type);
+        w.Raw("\" Pages=\"");
+        w.Value(page->Pages);
+        w.Raw("\">");
+        w.Raw(kCrLf);
         w.Text("    ", "Original", page->Original);
         WriteFileElement(s, "    ", page->File);
         w.Number("    ", "NativeDPI", page->NativeDPI);
         w.Line("   </Page>");
     }
     w.Line("  </Pages>");
-    (void)s.Write(kCrLf);
+    w.Raw(kCrLf);
     return true;
 }
 
@@ -457,8 +474,7 @@ bool CWriterExXml::WriteOcr(const CPexAuxData& a, CXmlStream& s)
     w.Line("  <Ocr>");
     WriteFileElement(s, "   ", a.OcrFile);
     w.Line("  </Ocr>");
-    // The stream keeps its first failure; Write checks it at the end.
-    (void)s.Write(kCrLf);
+    w.Raw(kCrLf);
     return true;
 }
 
@@ -470,8 +486,7 @@ bool CWriterExXml::WritePageML(const CPexAuxData& a, CXmlStream& s)
     w.Line("  <PageML>");
     WriteFileElement(s, "   ", a.PageMLFile);
     w.Line("  </PageML>");
-    // The stream keeps its first failure; Write checks it at the end.
-    (void)s.Write(kCrLf);
+    w.Raw(kCrLf);
     return true;
 }
 
@@ -484,8 +499,7 @@ bool CWriterExXml::WriteAttachments(const CPexAuxData& a, CXmlStream& s)
     for (const auto& file : a.Attachments)
         WriteFileElement(s, "   ", *file);
     w.Line("  </Attachments>");
-    // The stream keeps its first failure; Write checks it at the end.
-    (void)s.Write(kCrLf);
+    w.Raw(kCrLf);
     return true;
 }
 
@@ -496,31 +510,30 @@ bool CWriterExXml::WriteLinks(const CPexAuxData& a, CXmlStream& s)
     ElementWriter w(*this, s);
     w.Line("  <Links>");
     for (const auto& link : a.Links) {
-        // The stream keeps its first failure; Write checks it at the end.
-        (void)s.Write("   <TranscriptLink ID=\"");
-        (void)WriteEscaped(s, link->ID);
-        (void)s.Write("\" Action=\"");
-        (void)WriteEscaped(s, link->Action);
-        (void)s.Write("\">");
-        (void)s.Write(kCrLf);
+        w.Raw("   <TranscriptLink ID=\"");
+        w.Escaped(link->ID);
+        w.Raw("\" Action=\"");
+        w.Escaped(link->Action);
+        w.Raw("\">");
+        w.Raw(kCrLf);
         const CPexAuxDataTxLinkPoint* points[2] = {&link->StartPoint, &link->EndPoint};
         const char* names[2] = {"    <StartPoint Page=\"", "    <EndPoint Page=\""};
         for (int i = 0; i < 2; ++i) {
-            (void)s.Write(names[i]);
-            (void)WriteNumber(s, points[i]->Page);
-            (void)s.Write("\" Line=\"");
-            (void)WriteNumber(s, points[i]->Line);
-            (void)s.Write("\" Pos=\"");
-            (void)WriteNumber(s, points[i]->Pos);
-            (void)s.Write("\"/>");
-            (void)s.Write(kCrLf);
+            w.Raw(names[i]);
+            w.Value(points[i]->Page);
+            w.Raw("\" Line=\"");
+            w.Value(points[i]->Line);
+            w.Raw("\" Pos=\"");
+            w.Value(points[i]->Pos);
+            w.Raw("\"/>");
+            w.Raw(kCrLf);
         }
         w.Text("    ", "Title", link->Title);
         w.Text("    ", "Text", link->Text);
         w.Line("   </TranscriptLink>");
     }
     w.Line("  </Links>");
-    (void)s.Write(kCrLf);
+    w.Raw(kCrLf);
     return true;
 }
 
@@ -529,18 +542,17 @@ bool CWriterExXml::WriteIssues(const CPexAuxData& a, CXmlStream& s)
     ElementWriter w(*this, s);
     w.Line("  <Issues>");
     for (const auto& issue : a.Issues) {
-        // The stream keeps its first failure; Write checks it at the end.
-        (void)s.Write("   <Issue ID=\"Iss");
-        (void)WritePaddedNumber(s, static_cast<int32_t>(issue->Number));
-        (void)s.Write("\" Color=\"");
-        (void)WriteEscaped(s, issue->Color);
-        (void)s.Write("\">");
-        (void)WriteEscaped(s, issue->Text);
-        (void)s.Write("</Issue>");
-        (void)s.Write(kCrLf);
+        w.Raw("   <Issue ID=\"Iss");
+        w.Padded(static_cast<int32_t>(issue->Number));
+        w.Raw("\" Color=\"");
+        w.Escaped(issue->Color);
+        w.Raw("\">");
+        w.Escaped(issue->Text);
+        w.Raw("</Issue>");
+        w.Raw(kCrLf);
     }
     w.Line("  </Issues>");
-    (void)s.Write(kCrLf);
+    w.Raw(kCrLf);
     return true;
 }
 
@@ -550,54 +562,53 @@ bool CWriterExXml::WriteAnnotations(const CPexAuxData& a, CXmlStream& s)
     w.Line("  <Annotations>");
     int32_t index = 0;
     for (const auto& annotation : a.Annotations) {
-        // The stream keeps its first failure; Write checks it at the end.
-        (void)s.Write("   <Annotation ID=\"Ann");
-        (void)WritePaddedNumber(s, index++);
-        (void)s.Write("\" Page=\"p");
-        (void)WriteNumber(s, annotation->Page);
-        (void)s.Write("\" X1=\"");
-        (void)WriteNumber(s, annotation->X1);
-        (void)s.Write("\" Y1=\"");
-        (void)WriteNumber(s, annotation->Y1);
-        (void)s.Write("\" X2=\"");
-        (void)WriteNumber(s, annotation->X2);
-        (void)s.Write("\" Y2=\"");
-        (void)WriteNumber(s, annotation->Y2);
-        (void)s.Write("\">");
-        (void)s.Write(kCrLf);
+        w.Raw("   <Annotation ID=\"Ann");
+        w.Padded(index++);
+        w.Raw("\" Page=\"p");
+        w.Value(annotation->Page);
+        w.Raw("\" X1=\"");
+        w.Value(annotation->X1);
+        w.Raw("\" Y1=\"");
+        w.Value(annotation->Y1);
+        w.Raw("\" X2=\"");
+        w.Value(annotation->X2);
+        w.Raw("\" Y2=\"");
+        w.Value(annotation->Y2);
+        w.Raw("\">");
+        w.Raw(kCrLf);
         if (annotation->HasDateTime) {
-            (void)s.Write("    <DateTime");
+            w.Raw("    <DateTime");
             WriteDate(s, annotation->DateTime);
-            (void)s.Write(" />");
-            (void)s.Write(kCrLf);
+            w.Raw(" />");
+            w.Raw(kCrLf);
         }
         w.Line("    <IssueList>");
         for (const CPexAuxDataIssue* issue : annotation->IssueRefs) {
             if (!issue)
                 continue;
-            (void)s.Write("     <IssueID IDREF=\"Iss");
-            (void)WritePaddedNumber(s, static_cast<int32_t>(issue->Number));
-            (void)s.Write("\"/>");
-            (void)s.Write(kCrLf);
+            w.Raw("     <IssueID IDREF=\"Iss");
+            w.Padded(static_cast<int32_t>(issue->Number));
+            w.Raw("\"/>");
+            w.Raw(kCrLf);
         }
         w.Line("    </IssueList>");
-        (void)s.Write("    <Flags FollowUp=\"");
-        (void)s.Write(annotation->FollowUp ? "Yes" : "No");
-        (void)s.Write("\" Importance=\"");
-        (void)WriteNumber(s, annotation->Importance);
-        (void)s.Write("\" Weight=\"");
-        (void)WriteNumber(s, annotation->Weight);
-        (void)s.Write("\" />");
-        (void)s.Write(kCrLf);
+        w.Raw("    <Flags FollowUp=\"");
+        w.Raw(annotation->FollowUp ? "Yes" : "No");
+        w.Raw("\" Importance=\"");
+        w.Value(annotation->Importance);
+        w.Raw("\" Weight=\"");
+        w.Value(annotation->Weight);
+        w.Raw("\" />");
+        w.Raw(kCrLf);
         w.Text("    ", "Comment", annotation->Comment);
-        (void)s.Write("    <Attachment><Locator>");
-        (void)WriteEscaped(s, annotation->Locator);
-        (void)s.Write("</Locator></Attachment>");
-        (void)s.Write(kCrLf);
+        w.Raw("    <Attachment><Locator>");
+        w.Escaped(annotation->Locator);
+        w.Raw("</Locator></Attachment>");
+        w.Raw(kCrLf);
         w.Line("   </Annotation>");
     }
     w.Line("  </Annotations>");
-    (void)s.Write(kCrLf);
+    w.Raw(kCrLf);
     return true;
 }
 

@@ -241,7 +241,7 @@ void CReaderPEX::CloseArchive()
         if (m_archive->openCount)
             // The archive was only read: closing it loses nothing.
             (void)m_engine->CloseEntry(m_archive);
-        (void)m_engine->CloseArchive(m_archive);
+        (void)m_engine->CloseArchive(m_archive);  // only read: closing it loses nothing
     }
     m_archive = nullptr;
     m_auxDataIndex = -1;

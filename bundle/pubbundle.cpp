@@ -56,7 +56,7 @@ void DeleteBundleFile(const std::string& path)
     if (path.empty())
         return;
     ClearFileAttributes(path);
-    (void)pathfs::Remove(StoredPath(path));
+    (void)pathfs::Remove(StoredPath(path));  // a file left behind is one the bundle no longer names
 }
 
 // An ID the DTD accepts: an XML name (ASCII letters, digits, "-", "_" and

@@ -97,7 +97,7 @@ public:
     ~CImportFolder()
     {
         EmptyFolder(m_path);
-        (void)pathfs::RemoveFolder(StoredPath(m_path.substr(0, m_path.size() - 1)));
+        (void)pathfs::RemoveFolder(StoredPath(m_path.substr(0, m_path.size() - 1)));  // a destructor has no one to tell
     }
 
 private:
@@ -555,6 +555,7 @@ bool CContentImportHelper::Import(CDataImportData& item, int32_t& newId, CMultiE
         // an existing one); left behind, it would block the next attempt.
         const std::string built = GetPathToContent(guid);
         if (!built.empty())
+            // The item's failure is already in the list the user is shown.
             (void)pathfs::Remove(StoredPath(built));
     }
     return added;

@@ -440,7 +440,7 @@ bool CPub4BundleExporter::ExtractPdfImages(const std::string& pdf)
         return true;
     }
     for (const std::string& file : produced)
-        (void)pathfs::Remove(NativePath::FromNative(file));
+        (void)pathfs::Remove(NativePath::FromNative(file));  // a page left behind goes with the temporary folder
     if (int32_t(produced.size()) == m_pageCount) {
         SDLogPPErrorF("Failed to extract images from PDF file. (%s:%d)", __FILE__, __LINE__);
         return false;
@@ -646,7 +646,7 @@ bool CPub4BundleExporter::ConvertExhibit(XMLDoc& bundle, XMLNodePtr exhibit, con
             Fail("Converting " + pexPath + " failed: " + e.what());
         }
         for (const std::string& page : m_pages)
-            (void)pathfs::Remove(NativePath::FromNative(page));
+            (void)pathfs::Remove(NativePath::FromNative(page));  // a page left behind goes with the temporary folder
         m_pages.clear();
         // bundle.xml names the older form only once it is there.
         if (built) {
@@ -728,7 +728,7 @@ bool CPub4BundleExporter::RenderNativeExhibit(XMLDoc& bundle, XMLNodePtr exhibit
             Fail("Unable to build " + rebuilt + " (" + std::to_string(int(result)) + ")");
     }
     for (const std::string& page : m_pages)
-        (void)pathfs::Remove(NativePath::FromNative(page));
+        (void)pathfs::Remove(NativePath::FromNative(page));  // a page left behind goes with the temporary folder
     m_pages.clear();
     if (built) {
         PointAtRebuilt(bundle, exhibit, guid);

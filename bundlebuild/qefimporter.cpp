@@ -306,7 +306,7 @@ bool CQefImporter::AddExhibits()
         try {
             imported = controller->Import(item, newId, errors, this, false);
         } catch (CSDException* caught) {
-            ReportSDException(caught, m_parent, true);
+            ReportSDException(TakeException(caught).release(), m_parent, true);
         } catch (...) {
             ReportUnknownException(m_parent);
         }

@@ -3,6 +3,7 @@
 // replacement itself is in txreplace.cpp.
 #include "bundlebuild/tximportui.h"
 
+#include "base/caughtexception.h"
 #include "base/instanceslot.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -318,8 +319,8 @@ bool CTxImportUI::UpdateTranscript(ITxImportCallback* callback, const CContentId
     }
     try {
         m_pUpdateLock = std::make_unique<CTxUpdateLock>(target);
-    } catch (CSDException* e) {
-        LogSDException(e, __FILE__, __LINE__, true);
+    } catch (CSDException* caught) {
+        LogSDException(TakeException(caught).release(), __FILE__, __LINE__, true);
         MessageBoxF("%s", kLockedByOther);
         return false;
     }
@@ -564,8 +565,8 @@ void CTxImportUI::AddFromTranscriptManager(void*, bool update, void*, void*, voi
     if (update) {
         try {
             lock = std::make_unique<CTxUpdateLock>(m_target);
-        } catch (CSDException* e) {
-            LogSDException(e, __FILE__, __LINE__, true);
+        } catch (CSDException* caught) {
+            LogSDException(TakeException(caught).release(), __FILE__, __LINE__, true);
             MessageBoxF("%s", kLockedByOther);
             return;
         }

@@ -12,6 +12,7 @@
 #include "bundlebuild/tximportui.h"
 #include "bundlebuild/txreplace_p.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "transcript/stream/auxdata.h"
@@ -270,8 +271,8 @@ int32_t CTxImportUI::UpdateTranscripts(void* window, CTxImportDataList& records)
             }
             return 0;
         }
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
         result = 0;
     }
 
@@ -370,8 +371,8 @@ bool CTxImportUI::UpdateTranscriptFromFile(const std::string& newPathIn, CTXAuxD
             return false;
         }
         backup.DeleteOriginals();
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
         Undo(backup, written, added);
         return false;
     }

@@ -37,7 +37,7 @@ bool CQvImage::Save(const char* location)
     SettingsBatch batch;
     // Inside the batch: its Commit answers for every write.
     (void)WriteInt("MinZoom", m_minZoom);
-    (void)WriteInt("MaxZoom", m_maxZoom);
+    (void)WriteInt("MaxZoom", m_maxZoom);  // the batch's Commit answers for it
     return batch.Commit();
 }
 

@@ -279,6 +279,7 @@ void CPubCaseExportBase::DeleteFilesByExtension(const std::string& folder, const
         const std::string extension = QVFC::ToAsciiLower(name.substr(dot + 1));
         for (const std::string& candidate : wanted)
             if (candidate == extension) {
+                // Inside the export's working folder, which goes as a whole afterwards.
                 (void)platform::fs::Current().Remove(file.c_str());
                 break;
             }

@@ -342,19 +342,22 @@ void CPubCaseExportQEF::WriteExhibits(const std::string& folder, const CPubBundl
             ReportProgress(false);
             std::string fileName;
             m_fPageRemainder = 0.0f;
-            try {
-                WriteExhibit(folder, *exhibit, fileName, share);
-            } catch (CCaseExportException* caught) {
-                // One exhibit whose file cannot be written (a name too long
-                // for the file system, a full disk) costs only itself: the
-                // package goes without it and its links, and names it at
-                // the end.
-                if (caught->GetCode() != CCaseExportException::kFileIO)
-                    throw;
+            // One exhibit whose file cannot be written (a name too long for
+            // the file system, a full disk) costs only itself: the package
+            // goes without it and its links, and names it at the end.
+            const auto leaveOut = [&](CCaseExportException* caught) {
                 const auto e = TakeException(caught);
                 SDLogPPWarnF("Exhibit %s left out of the package: %s", exhibit->strId.c_str(),
                              e->GetDetails().c_str());
                 m_leftOut.push_back(exhibit->auxData.Name.empty() ? exhibit->strId : exhibit->auxData.Name);
+            };
+            try {
+                WriteExhibit(folder, *exhibit, fileName, share);
+            } catch (CCaseExportException* caught) {
+                // Any other failure ends the export: its owner is further out.
+                if (caught->GetCode() != CCaseExportException::kFileIO)
+                    throw;
+                leaveOut(caught);
                 continue;
             }
 

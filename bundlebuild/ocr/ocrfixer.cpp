@@ -32,9 +32,9 @@ std::unique_ptr<IPEXFile> COCRfixer::ExtractImageOCRData(const std::string& sour
     std::unique_ptr<IPEXFile> pex;
     try {
         pex = CPEXFileFactory::OpenPEXFile(sourcePath);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDLogPPWarn(e->GetDevString());
-        delete e;
         return nullptr;
     }
     if (!pex)

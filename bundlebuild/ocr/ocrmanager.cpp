@@ -317,6 +317,8 @@ const CEndorsementTextMargins& COCRManager::GetEndorsementMargins()
     if (!m_margins) {
         m_margins = std::make_unique<CEndorsementTextMargins>();
         m_margins->Load();
+        // Only writes the loaded values back for the settings to show; the
+        // margins in use are these either way.
         (void)m_margins->Save();
         m_margins->ConvertToPoints();
     }

@@ -116,6 +116,7 @@ bool COCRXMLDoc::HandleReportError(int32_t line, int32_t linePos, int32_t errorC
         (reason.find("Error processing resource") != std::string::npos && reason.find(".dtd") != std::string::npos) ||
         (url != GetFileName() && QVFC::AsciiEndsWithNoCase(url, ".dtd"));
     if (inDefinition && !m_retrying && m_redirected.empty())
+        // Without a copy there is no retry, and this load's own failure stands.
         (void)RedirectDocType();
     return XMLDoc::HandleReportError(line, linePos, errorCode, url, reason);
 }
@@ -151,6 +152,7 @@ bool COCRXMLDoc::RedirectDocType()
         return false;
     const std::string target = folder + "/" + BaseName(source);
     if (platform::fs::ReplaceFileContents(target, text.data(), text.size()) != 0) {
+        // Clean-up of our empty private folder; the copy already failed and says so.
         (void)platform::fs::Current().RemoveFolder(folder.c_str());
         return false;
     }
@@ -168,8 +170,9 @@ int32_t COCRXMLDoc::LoadFile(const std::string& path)
         m_retrying = true;
         result = XMLDoc::LoadFile(m_redirected);
         m_retrying = false;
+        // The copy was only read; one left behind is a stray temporary file.
         (void)platform::fs::Current().Remove(m_redirected.c_str());
-        (void)platform::fs::Current().RemoveFolder(m_redirectFolder.c_str());
+        (void)platform::fs::Current().RemoveFolder(m_redirectFolder.c_str());  // as the copy above
         m_redirected.clear();
         m_redirectFolder.clear();
     }
@@ -364,6 +367,7 @@ bool COCRData::SaveToFolder(const std::string& folder, bool withoutDoctype, doub
     bool saved = false;
     if (m_loaded && scale == 1.0) {
         // As it was read, unknown elements and its own DOCTYPE included.
+        // A loaded document's root is an element, which always takes it.
         (void)PutAttributeValue(GetRootElement(), "GUID", guid);
         saved = SaveAs(target);
         if (!saved)
@@ -374,9 +378,9 @@ bool COCRData::SaveToFolder(const std::string& folder, bool withoutDoctype, doub
     if (!saved) {
         // A failed save leaves nothing of its own behind.
         if (madeDtd)
-            (void)pathfs::Remove(dtdPath);
+            (void)pathfs::Remove(dtdPath);  // clean-up: the save already failed and says so
         if (madeFolder)
-            (void)pathfs::RemoveFolder(folderPath);
+            (void)pathfs::RemoveFolder(folderPath);  // clean-up, as the definition above
     }
     return saved;
 }

@@ -1,6 +1,7 @@
 // The base print handler: sheet counts and page mapping, font kinds, page
 // layout and the margin question, and sheets drawn into images and into a
 // recording context (what text lands where).
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "platform/print/printers.h"
 #include "print/ui/baseprinthandler.h"
@@ -145,8 +146,8 @@ TEST_F(BasePrintHandler, NoDefaultPrinterRaises)
         CPagesHandler handler(&setup, 1);
         ADD_FAILURE() << "no exception";
     } catch (CSDException* caught) {
-        EXPECT_EQ(caught->GetError(), kNoDefaultPrinterMessage);
-        caught->Delete();
+        const auto e = TakeException(caught);
+        EXPECT_EQ(e->GetError(), kNoDefaultPrinterMessage);
     }
     SetPrinterSystem(before);
     CPagesHandler handler(&setup, 1);

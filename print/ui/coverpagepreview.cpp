@@ -150,7 +150,7 @@ bool CCoverPagePreviewDlg::OnInitDialog()
         if (m_htmlPath.empty()) {
             m_htmlPath = Join(m_workingFolder, kTemplateName);
             if (m_workingFolder.empty() || !IsFile(m_htmlPath))
-                (void)CopyTemplate();
+                (void)CopyTemplate();  // without a copy the check below shows nothing
         }
         if (IsFile(m_htmlPath)) {
             m_pBrowser->Navigate(m_htmlPath);

@@ -39,7 +39,7 @@ bool CCoverPageSettings::Load(const char* location)
 
 bool CCoverPageSettings::Save(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only keeps the location
     SettingsBatch batch;
     bool ok = true;
     for (auto& [name, value] : Fields(*this))

@@ -1,5 +1,6 @@
 #include "print/ui/pagesetupsheet.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "print/ui/pagesetuppages.h"
@@ -196,7 +197,7 @@ bool CTxPageSetupSheet::Load(const char* location)
 
 bool CTxPageSetupSheet::Save(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only keeps the location
     SettingsBatch batch;
     bool ok = WriteInt("LastType", m_printType);
     if (const char* name = PageValueName(m_printType))
@@ -438,8 +439,8 @@ bool CTxPageSetupSheet::NotifyImminentChange()
     bool failed = false;
     try {
         SendThemeEvent(kEventApplied, true);
-    } catch (CSDException* exception) {
-        LOG_SD_EXCEPTION(exception);
+    } catch (CSDException* caught) {
+        LOG_SD_EXCEPTION(TakeException(caught).release());
         failed = true;
     } catch (const std::exception& exception) {
         SDLOG_ERROR(std::string("CTxPageSetupSheet::NotifyImminentChange: ") + exception.what());
@@ -487,9 +488,11 @@ bool CTxPageSetupSheet::PageApplied(int pageIndex, bool success)
 
 void CTxPageSetupSheet::ApplyOrClose(bool apply)
 {
+    // Only remembers the active page for the next opening; without it the
+    // sheet opens at its first page.
     (void)Save();
     if (m_created)
-        (void)::SaveWindowPlacement(*this, this);
+        (void)::SaveWindowPlacement(*this, this);  // only where the sheet opens next time
     if (apply) {
         if (m_applied || !m_anyModified)
             return;

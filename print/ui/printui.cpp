@@ -1,5 +1,6 @@
 #include "print/ui/printui.h"
 
+#include "base/caughtexception.h"
 #include "base/instanceslot.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
@@ -437,11 +438,11 @@ bool CPrintUI::PrintWordIndexForContent(const std::string& contentId, int)
 
 // ---- by path -----------------------------------------------------------------------
 
-void CPrintUI::ReportJobException(CSDException* caught)
+void CPrintUI::ReportJobException(CaughtException<CSDException> e)
 {
-    const bool noPrinter = caught->GetError() == kNoDefaultPrinterMessage;
-    const std::string text = noPrinter ? std::string(kNoDefaultPrinterText) : caught->GetError();
-    LOG_SD_EXCEPTION(caught);  // deletes it
+    const bool noPrinter = e->GetError() == kNoDefaultPrinterMessage;
+    const std::string text = noPrinter ? std::string(kNoDefaultPrinterText) : e->GetError();
+    LOG_SD_EXCEPTION(e.release());  // deletes it
     ShowFrontEndBox(nullptr, text, kMbOk);
     EndTranscriptJob();
 }
@@ -457,7 +458,7 @@ bool CPrintUI::RunForPath(const std::string& path, const std::function<std::opti
         if (const std::optional<bool> done = dispatch())
             return *done;
     } catch (CSDException* caught) {
-        ReportJobException(caught);
+        ReportJobException(TakeException(caught));
         return false;
     }
     SDLOG_UNIMPLEMENTED();
@@ -590,7 +591,7 @@ void CPrintUI::LoadWordList(const CPubBundleTranscript& record)
                                             NativePath::FromNative(m_tempCopyPath));
     } catch (CSDException* caught) {
         // A transcript prints without its word index.
-        LOG_SD_EXCEPTION(caught);  // deletes it
+        LOG_SD_EXCEPTION(TakeException(caught).release());  // deletes it
         m_searchClient.reset();
     }
     m_wordList = std::make_unique<CSimpleWordList>(m_searchClient);
@@ -706,7 +707,7 @@ bool CPrintUI::PreviewTranscript(const std::string& path, TxPrintLayout kind, QW
     try {
         return PreviewTranscriptJob(path, kind, parent);
     } catch (CSDException* caught) {
-        ReportJobException(caught);
+        ReportJobException(TakeException(caught));
         return false;
     }
 }
@@ -737,7 +738,7 @@ bool CPrintUI::PrintTranscript(const std::string& path, TxPrintLayout kind, QWid
     try {
         return PrintTranscriptJob(path, kind, parent);
     } catch (CSDException* caught) {
-        ReportJobException(caught);
+        ReportJobException(TakeException(caught));
         return false;
     }
 }

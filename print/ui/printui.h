@@ -4,6 +4,7 @@
 // Threads: the user-interface thread.
 #pragma once
 
+#include "base/caughtexception.h"
 #include "bundle/bundleevents.h"
 #include "picture/printlayout.h"
 #include "picture/sigbmp.h"
@@ -248,7 +249,8 @@ private:
     bool PreviewAuxPage(CTXAuxData& aux, const std::string& contentId, int printType);
     bool PrintAuxPage(CTXAuxData& aux, const std::string& contentId, int printType);
     bool PageSetupAuxPage(CTXAuxData& aux, const std::string& contentId, int printType);
-    void ReportJobException(CSDException* caught);
+    // Logs and shows a job's failure, and ends the job.
+    void ReportJobException(CaughtException<CSDException> e);
     // The frame of the dispatches by path: no path answers false, an
     // application exception is reported, a print type that dispatch does not
     // take (nullopt) is logged as unimplemented.

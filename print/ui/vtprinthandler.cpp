@@ -70,7 +70,7 @@ CVTPrintHandler::CVTPrintHandler(int dataType, const std::string& path, CBasePS*
 CVTPrintHandler::~CVTPrintHandler()
 {
     if (m_bCreated)
-        (void)ViewerMsg::EndPageDraw(GetViewerWindow());
+        (void)ViewerMsg::EndPageDraw(GetViewerWindow());  // a destructor has no one to tell
     // The document lies in the exhibit's extraction folder: the kit lets go
     // of it before the exhibit goes.
     if (GetViewerWindow() != nullptr)
@@ -91,6 +91,7 @@ bool CVTPrintHandler::Create()
         return false;
     }
     Open(m_strPath);
+    // The kit's reply says nothing of use; each page's DrawPage answers for itself.
     (void)ViewerMsg::BeginPageDraw(GetViewerWindow());
     m_bCreated = true;
     return true;
@@ -334,6 +335,8 @@ void CVTPrintHandler::DrawDummyPage(int page)
 {
     std::vector<uint8_t> bits;
     int stride = 0;
+    // Only brings the kit to this page in order; the picture is thrown away
+    // and the real page's drawing answers for itself.
     (void)DrawIntoRaster(page, kScratchSize, kScratchSize, bits, stride);
     if (static_cast<size_t>(page) < m_pageDrawn.size())
         m_pageDrawn[page] = 1;
