@@ -804,7 +804,7 @@ bool ExportTranscriptVideoXml(const std::string& videoPath, const std::string& c
 
     pqvc::CVidFile video;
     if (!video.Open(videoPath)) {
-        // The store keeps its first failure; Ok() answers for the lot.
+        // No synchronisation file: nothing to export, which is no failure.
         return true;
     }
     bool ok = false;

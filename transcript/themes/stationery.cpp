@@ -173,7 +173,7 @@ std::string CStationery::CopyFileToFolder(const std::string& folder)
 {
     XBaseFileName current(m_fileName);
     const std::string targetFolder = ThemeDataFolder() + folder;
-    (void)pathfs::MakeFolders(StoredPath(targetFolder));  // a missing folder fails the copy into it
+    (void)pathfs::MakeFolders(StoredPath(targetFolder));  // the target is recorded whether or not the copy lands
     const std::string target = targetFolder + "/" + current.GetFileName();
     if (!pathfs::PathExists(StoredPath(target)) && !m_fileName.empty())
         XFileSys::CopyFileExclusive(current.GetFullPath(), target);
