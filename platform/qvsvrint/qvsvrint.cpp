@@ -230,7 +230,7 @@ public:
     void Shutdown()
     {
         m_down = true;
-        (void)::shutdown(m_fd, SHUT_RDWR);  // a socket already down has nothing to end; the reader stops on m_down
+        (void)::shutdown(m_fd, SHUT_RDWR);  // fails only on a socket already down, whose reader has ended
     }
 
 protected:
