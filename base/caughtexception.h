@@ -11,7 +11,8 @@
 //
 // A call that frees the exception itself (ReportSDException or
 // LogSDException with deleteIt, ReportMFCException) takes it by release().
-// Never take one that is rethrown with `throw;`.
+// Never take one that is rethrown with `throw;`. An exception of a family
+// without Delete (wsspi::SspiException) is freed with delete.
 #pragma once
 
 #include "base/sdexception.h"
@@ -19,10 +20,15 @@
 #include <memory>
 
 struct CExceptionDelete {
-    void operator()(CException* e) const noexcept
+    template <class T>
+    void operator()(T* e) const noexcept
     {
-        if (e)
-            e->Delete();
+        if constexpr (requires { e->Delete(); }) {
+            if (e)
+                e->Delete();
+        } else {
+            delete e;
+        }
     }
 };
 

@@ -60,7 +60,7 @@ private:
     // keeps its mode; it is written all the same.
     void FixMode() {
         if (_fd >= 0)
-            (void)::fchmod(_fd, _mode);
+            (void)::fchmod(_fd, _mode);  // a file of another owner keeps its mode; the log cannot report on itself
     }
 };
 

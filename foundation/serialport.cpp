@@ -52,7 +52,7 @@ bool SetFreeBaudRate(int fd, uint32_t baud);
 
 SerialPortClass::~SerialPortClass()
 {
-    (void)Close();
+    (void)Close();  // a destructor has no one to tell
     delete[] m_buffer;
 }
 
@@ -131,7 +131,7 @@ bool SerialPortClass::Open(const char* portName, uint32_t baudRate, uint8_t data
                            uint8_t parity)
 {
     if (m_open)
-        (void)Close();
+        (void)Close();  // the old port's output was purged; a failed close loses nothing more
     const std::string device = DevicePath(portName);
     if (device.empty())
         return false;

@@ -240,7 +240,7 @@ void DeleteWinsockManager()
 
 DatagramSocketClass::~DatagramSocketClass()
 {
-    (void)Close();
+    (void)Close();  // a destructor has no one to tell
 }
 
 bool DatagramSocketClass::Open()

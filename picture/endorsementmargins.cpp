@@ -26,9 +26,9 @@ bool CEndorsementTextMargins::Save(const char*)
     SettingsBatch batch;
     // Inside the batch: its Commit answers for every write.
     (void)WriteString(kTopName, Format(InInches(m_top)));
-    (void)WriteString(kBottomName, Format(InInches(m_bottom)));
-    (void)WriteString(kLeftName, Format(InInches(m_left)));
-    (void)WriteString(kRightName, Format(InInches(m_right)));
+    (void)WriteString(kBottomName, Format(InInches(m_bottom)));  // the batch's Commit answers
+    (void)WriteString(kLeftName, Format(InInches(m_left)));  // the batch's Commit answers
+    (void)WriteString(kRightName, Format(InInches(m_right)));  // the batch's Commit answers
     return batch.Commit();
 }
 

@@ -6,6 +6,7 @@
 // index as it was.
 #include "search/searchclient.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "base/lascii.h"
@@ -155,9 +156,9 @@ int32_t CSearchClient::Replicate(CSearchSD* target, bool lockRequired, bool seco
                 return fail("Failure to copy word wheel directory.");
             if (!CopyAllFilesFromDirectoryToDirectory(m_strActiveFolder, stagedBuild, progress))
                 return fail("Failure to copy index directory.");
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             SDLOG_ERROR(e->GetError());
-            delete e;
             return fail("Failure to copy index directory.");
         }
         pathfs::FlushFolderOf(StoredPath(stagedWheel + "x"));

@@ -2878,7 +2878,7 @@ void CSearchClient::NotePlacesRunChecked(const SPlacesRun& run)
 void CSearchClient::CloseWheelFolder()
 {
     if (m_nWheelFolderFd >= 0)
-        (void)platform::fs::Current().Close(m_nWheelFolderFd);
+        (void)platform::fs::Current().Close(m_nWheelFolderFd);  // the folder was only read
     m_nWheelFolderFd = -1;
 }
 

@@ -97,7 +97,7 @@ bool ReadWheelLines(const pathfs::FilePath& rows, SLines& lines, struct stat& st
         }
         at += want;
     }
-    (void)files.Close(fd);
+    (void)files.Close(fd);  // the wheel was only read
     if (error != 0)
         SDLogPPDebugF("CSearchClient - the wheel %s was not read - Error %d", rows.c_str(), error);
     return whole && error == 0 && !paged && OrderByLines(positions, lines);

@@ -33,7 +33,7 @@ struct CWheelStampLook::SShared {
     ~SShared()
     {
         if (helperFd >= 0)
-            (void)::close(helperFd);
+            (void)::close(helperFd);  // the helpers only read through it
     }
     SShared(const SShared&) = delete;
     SShared& operator=(const SShared&) = delete;
@@ -158,7 +158,7 @@ CWheelStampLook::CWheelStampLook(int folderFd, std::vector<uint32_t> docs, unsig
     m_shared = std::make_shared<SShared>(fd, std::move(docs));
     if (fd >= 0) {
         std::shared_ptr<SShared> shared = m_shared;
-        (void)CHelperThreads::Get().Post([shared] { shared->Help(); }, helpers);
+        (void)CHelperThreads::Get().Post([shared] { shared->Help(); }, helpers);  // with no helper, Take makes every look itself
     }
 }
 

@@ -154,9 +154,9 @@ std::unique_ptr<CPEXFile> ExtractOcrFileForIndexing(const std::string& path, std
     std::unique_ptr<CPEXFile> package;
     try {
         package = CPEXFileFactory::OpenImagePEXFile(path);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         SDLOG_ERROR("Unable to open PEX File '" + path + "'. Cannot index this file. Error: " + e->GetError());
-        delete e;
         return nullptr;
     } catch (...) {
         SDLOG_ERROR("Unknown Error while opening PEX File '" + path + "'. Cannot index this file.");
@@ -170,10 +170,10 @@ std::unique_ptr<CPEXFile> ExtractOcrFileForIndexing(const std::string& path, std
             SDLOG_INFO("Unable to extract from PEX File '" + path + "'. Cannot index this file.");
             return nullptr;
         }
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         (void)package->Close();  // the package was only read
         SDLOG_ERROR("Unable to index PEX File '" + path + "'. Error: " + e->GetError());
-        delete e;
         return nullptr;
     } catch (...) {
         (void)package->Close();  // the package was only read

@@ -90,7 +90,7 @@ bool ReadTable(const pathfs::FilePath& path, std::vector<Row>& rows, SFileStamp&
         }
         stamp = StampOf(st);
     }
-    (void)files.Close(fd);
+    (void)files.Close(fd);  // the file was only read
     return ok;
 }
 
@@ -445,7 +445,7 @@ void CBlockPlacesWriter::Finish(const pathfs::FilePath& blockPath)
 CMappedPlaces::~CMappedPlaces()
 {
     if (m_address != nullptr)
-        (void)fs::Current().Unmap(m_address, m_length);
+        (void)fs::Current().Unmap(m_address, m_length);  // a destructor has no one to tell; the mapping was only read
 }
 
 namespace {
@@ -503,7 +503,7 @@ std::unique_ptr<const CMappedPlaces> CMappedPlaces::Open(const pathfs::FilePath&
     const bool sized = files.FileStat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
                        uint64_t(st.st_size) >= sizeof(SHeader) && uint64_t(st.st_size) < (uint64_t(1) << 32);
     void* address = sized ? files.Map(fd, size_t(st.st_size), PROT_READ) : MAP_FAILED;
-    (void)files.Close(fd);
+    (void)files.Close(fd);  // the mapping holds the file; the descriptor was only read
     if (address == MAP_FAILED) {
         if (sized)
             SDLogPPDebugF("CSearchClient - places file %s not mapped - Error %d", path.c_str(), errno);

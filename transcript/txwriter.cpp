@@ -496,16 +496,16 @@ bool WriteSignatureRecord(CTXAuxWriter& writer, const CTXSignature& signature)
     (void)writer.WriteText(signature.szText1.c_str(), 32);
     if (signature.szText1.Empty())
         return writer.Ok();
-    (void)writer.WriteText(signature.szText2.c_str(), 32);
-    (void)writer.WriteText(signature.szText3.c_str(), 127);
-    (void)writer.WriteText(signature.szText4.c_str(), 64);
-    (void)writer.WriteText(signature.szText5.c_str(), 127);
-    (void)writer.WriteU32(static_cast<uint32_t>(signature.Data.size()));
+    (void)writer.WriteText(signature.szText2.c_str(), 32);  // Ok() answers
+    (void)writer.WriteText(signature.szText3.c_str(), 127);  // Ok() answers
+    (void)writer.WriteText(signature.szText4.c_str(), 64);  // Ok() answers
+    (void)writer.WriteText(signature.szText5.c_str(), 127);  // Ok() answers
+    (void)writer.WriteU32(static_cast<uint32_t>(signature.Data.size()));  // Ok() answers
     if (!signature.Data.empty())
-        (void)writer.WriteBytes(signature.Data.data(), signature.Data.size());
-    (void)writer.WriteDouble(signature.Date);
-    (void)writer.WriteU16(static_cast<uint16_t>(signature.Page));
-    (void)writer.WriteU16(static_cast<uint16_t>(signature.Line));
+        (void)writer.WriteBytes(signature.Data.data(), signature.Data.size());  // Ok() answers
+    (void)writer.WriteDouble(signature.Date);  // Ok() answers
+    (void)writer.WriteU16(static_cast<uint16_t>(signature.Page));  // Ok() answers
+    (void)writer.WriteU16(static_cast<uint16_t>(signature.Line));  // Ok() answers
     return writer.Ok();
 }
 

@@ -313,12 +313,13 @@ bool CTXToXML::Convert(CXmlStore& store, int32_t indent, CTXFile& transcript)
     (void)WriteHeader(store, at, transcript);
     // Unreadable auxiliary data leaves the head empty; the body still goes out.
     (void)WriteInfo(store, at, transcript);
-    (void)WriteIndent(store, n + 2);
-    (void)store.WriteText("</Head>\r\n");
-    (void)WriteIndent(store, n + 2);
-    (void)store.WriteText("<Body>\r\n");
+    (void)WriteIndent(store, n + 2);  // the store's Ok() answers
+    (void)store.WriteText("</Head>\r\n");  // the store's Ok() answers
+    (void)WriteIndent(store, n + 2);  // the store's Ok() answers
+    (void)store.WriteText("<Body>\r\n");  // the store's Ok() answers
+    // The store's Ok() answers.
     (void)WriteBody(store, n + 4, transcript, CTranscriptPoint(0, 0, 0), CTranscriptPoint(kLastPage, 0, 0));
-    (void)WriteFooter(store, at, transcript);
+    (void)WriteFooter(store, at, transcript);  // the store's Ok() answers
     return store.Ok();
 }
 
@@ -333,12 +334,12 @@ bool CTXToXML::WriteHeader(CXmlStore& store, int32_t& indent, CTXFile&)
     if (indent == 0) {
         // The store keeps its first failure; Ok() answers for the lot.
         (void)store.WriteText("<?xml version=\"1.0\" standalone=\"no\" ?>\r\n");
-        (void)store.WriteText("<!DOCTYPE Transcript SYSTEM \"trnx2001_02_12.dtd\" >\r\n");
+        (void)store.WriteText("<!DOCTYPE Transcript SYSTEM \"trnx2001_02_12.dtd\" >\r\n");  // the store's Ok() answers
     }
-    (void)WriteIndent(store, indent);
-    (void)store.WriteText("<Transcript>\r\n");
-    (void)WriteIndent(store, indent + 2);
-    (void)store.WriteText("<Head>\r\n");
+    (void)WriteIndent(store, indent);  // the store's Ok() answers
+    (void)store.WriteText("<Transcript>\r\n");  // the store's Ok() answers
+    (void)WriteIndent(store, indent + 2);  // the store's Ok() answers
+    (void)store.WriteText("<Head>\r\n");  // the store's Ok() answers
     indent += 4;
     return store.Ok();
 }
@@ -359,17 +360,18 @@ bool CTXToXML::WriteInfo(CXmlStore& store, int32_t indent, CTXFile& transcript)
     auto element = [&](const char* name, const char* text) {
         // The store keeps its first failure; Ok() answers for the lot.
         (void)WriteIndent(store, indent);
-        (void)store.WriteText(std::string("<") + name + ">");
-        (void)WriteEscaped(store, text, -1);
-        (void)store.WriteText(std::string("</") + name + ">\r\n");
+        (void)store.WriteText(std::string("<") + name + ">");  // the store's Ok() answers
+        (void)WriteEscaped(store, text, -1);  // the store's Ok() answers
+        (void)store.WriteText(std::string("</") + name + ">\r\n");  // the store's Ok() answers
     };
     element("Title", aux.szTitle);
     std::string date = Format("%d-%d-%d", int(aux.TxDate.Year), int(aux.TxDate.Month), int(aux.TxDate.Day));
     if (aux.TxTime != 0xFFFF)
         date += Format(" %d:%02d", int(aux.TxTime >> 8), int(aux.TxTime & 0xFF));
-    (void)WriteIndent(store, indent);
-    (void)store.WriteText("<Date>" + date + "</Date>\r\n");
-    (void)WriteIndent(store, indent);
+    (void)WriteIndent(store, indent);  // the store's Ok() answers
+    (void)store.WriteText("<Date>" + date + "</Date>\r\n");  // the store's Ok() answers
+    (void)WriteIndent(store, indent);  // the store's Ok() answers
+    // The store's Ok() answers.
     (void)store.WriteText(std::string("<Flags IsDraft=\"") + YesNo(aux.dwFlags & kTXFlagDraft) + "\" IsSealed=\"" +
                     YesNo(aux.dwFlags & kTXFlagSealed) + "\"/>\r\n");
     const std::pair<const char*, const char*> optional[] = {
@@ -380,8 +382,8 @@ bool CTXToXML::WriteInfo(CXmlStore& store, int32_t indent, CTXFile& transcript)
         if (text[0] != '\0')
             element(name, text);
     }
-    (void)WriteIndent(store, indent);
-    (void)store.WriteText("<GUID>" + FormatGuid(aux.TxGuid) + "</GUID>\r\n");
+    (void)WriteIndent(store, indent);  // the store's Ok() answers
+    (void)store.WriteText("<GUID>" + FormatGuid(aux.TxGuid) + "</GUID>\r\n");  // the store's Ok() answers
     return store.Ok();
 }
 
@@ -411,28 +413,29 @@ bool CTXToXML::WriteBody(CXmlStore& store, int32_t indent, CTXFile& transcript, 
 
     // The store keeps its first failure; Ok() answers for the lot.
     (void)WriteIndent(store, indent);
-    (void)store.WriteText("<Layout>\r\n");
+    (void)store.WriteText("<Layout>\r\n");  // the store's Ok() answers
     int32_t spanCounter = 0;
     forPages([&](CTranscriptPage& page) {
         int32_t at = indent + 2;
-        (void)WritePage(store, at, page, start, end, spanCounter);
+        (void)WritePage(store, at, page, start, end, spanCounter);  // the store's Ok() answers
     });
-    (void)WriteIndent(store, indent);
-    (void)store.WriteText("</Layout>\r\n");
+    (void)WriteIndent(store, indent);  // the store's Ok() answers
+    (void)store.WriteText("</Layout>\r\n");  // the store's Ok() answers
 
-    (void)WriteIndent(store, indent);
-    (void)store.WriteText("<Text>\r\n");
+    (void)WriteIndent(store, indent);  // the store's Ok() answers
+    (void)store.WriteText("<Text>\r\n");  // the store's Ok() answers
     spanCounter = 0;
     bInSpeech = false;
     int32_t at = indent + 2;
+    // The store's Ok() answers.
     forPages([&](CTranscriptPage& page) { (void)WriteTextPage(store, at, page, start, end, spanCounter); });
     if (bInSpeech) {
-        (void)WriteIndent(store, indent + 2);
-        (void)store.WriteText("</Speech>\r\n");
+        (void)WriteIndent(store, indent + 2);  // the store's Ok() answers
+        (void)store.WriteText("</Speech>\r\n");  // the store's Ok() answers
         bInSpeech = false;
     }
-    (void)WriteIndent(store, indent);
-    (void)store.WriteText("</Text>\r\n");
+    (void)WriteIndent(store, indent);  // the store's Ok() answers
+    (void)store.WriteText("</Text>\r\n");  // the store's Ok() answers
     return store.Ok();
 }
 
@@ -446,9 +449,9 @@ bool CTXToXML::WriteFooter(CXmlStore& store, int32_t& indent, CTXFile&)
 {
     // The store keeps its first failure; Ok() answers for the lot.
     (void)WriteIndent(store, indent - 2);
-    (void)store.WriteText("</Body>\r\n");
-    (void)WriteIndent(store, indent - 4);
-    (void)store.WriteText("</Transcript>\r\n");
+    (void)store.WriteText("</Body>\r\n");  // the store's Ok() answers
+    (void)WriteIndent(store, indent - 4);  // the store's Ok() answers
+    (void)store.WriteText("</Transcript>\r\n");  // the store's Ok() answers
     indent -= 4;
     return store.Ok();
 }
@@ -494,14 +497,16 @@ bool CTXToXML::WritePage(CXmlStore& store, int32_t& indent, CTranscriptPage& pag
     const std::string prefix = Prefix();
     // The store keeps its first failure; Ok() answers for the lot.
     (void)WriteIndent(store, indent);
+    // The store's Ok() answers.
     (void)store.WriteText(Format("<Page ID=\"%sPage%d\" Number=\"%ld\">\r\n", prefix.c_str(), int(page.wPageIndex),
                            long(page.dwPageNumber)));
     int32_t rowCounter = 0;
     ForLinesInRange(page, start, end, rowCounter, [&](const CNumberedLine& line, uint32_t from, uint32_t to) {
+        // The store's Ok() answers.
         (void)WriteLine(store, indent + 2, page.wPageIndex, line, from, to, rowCounter, spanCounter);
     });
-    (void)WriteIndent(store, indent);
-    (void)store.WriteText("</Page>\r\n");
+    (void)WriteIndent(store, indent);  // the store's Ok() answers
+    (void)store.WriteText("</Page>\r\n");  // the store's Ok() answers
     return store.Ok();
 }
 
@@ -512,6 +517,7 @@ bool CTXToXML::WriteTextPage(CXmlStore& store, int32_t& indent, CTranscriptPage&
     ForLinesInRange(page, start, end, rowCounter, [&](const CNumberedLine& line, uint32_t from, uint32_t to) {
         // The store keeps its first failure; Ok() answers for the lot.
         (void)WriteSpeech(store, line, indent);
+        // The store's Ok() answers.
         (void)WriteSpans(store, indent, page.wPageIndex, line, from, to, rowCounter, spanCounter);
     });
     return store.Ok();
@@ -532,14 +538,15 @@ bool CTXToXML::WriteLine(CXmlStore& store, int32_t indent, uint32_t pageIndex, c
         // The store keeps its first failure; Ok() answers for the lot.
         (void)WriteIndent(store, indent);
         if (row.HasContent()) {
-            (void)store.WriteText(tag + ">\r\n");
-            (void)WriteIndent(store, indent + 2);
+            (void)store.WriteText(tag + ">\r\n");  // the store's Ok() answers
+            (void)WriteIndent(store, indent + 2);  // the store's Ok() answers
+            // The store's Ok() answers.
             (void)store.WriteText(Format("<SpanRef IDREF=\"%sSpan%d\"/>\r\n", prefix.c_str(), spanCounter));
             ++spanCounter;
-            (void)WriteIndent(store, indent);
-            (void)store.WriteText("</Line>\r\n");
+            (void)WriteIndent(store, indent);  // the store's Ok() answers
+            (void)store.WriteText("</Line>\r\n");  // the store's Ok() answers
         } else {
-            (void)store.WriteText(tag + "/>\r\n");
+            (void)store.WriteText(tag + "/>\r\n");  // the store's Ok() answers
         }
         ++rowCounter;
     });
@@ -558,22 +565,25 @@ bool CTXToXML::WriteSpans(CXmlStore& store, int32_t indent, uint32_t, const CNum
             return;
         // The store keeps its first failure; Ok() answers for the lot.
         (void)WriteIndent(store, indent);
+        // The store's Ok() answers.
         (void)store.WriteText(Format("<Span ID=\"%sSpan%d\"", prefix.c_str(), spanCounter));
         // The second text goes with the line's first span, so that a line
         // whose first row is blank keeps it too.
         if (!beginWritten && line.szText2 && line.GetText2Length() > 0) {
-            (void)store.WriteText(" Begin=\"");
+            (void)store.WriteText(" Begin=\"");  // the store's Ok() answers
+            // The store's Ok() answers.
             (void)WriteEscaped(store, line.szText2, static_cast<int32_t>(line.GetText2Length()));
-            (void)store.WriteChar('"');
+            (void)store.WriteChar('"');  // the store's Ok() answers
         }
         beginWritten = true;
-        (void)store.WriteText(">\r\n");
-        (void)WriteIndent(store, indent);
+        (void)store.WriteText(">\r\n");  // the store's Ok() answers
+        (void)WriteIndent(store, indent);  // the store's Ok() answers
         const uint32_t from = row.begin + row.blanks;
+        // The store's Ok() answers.
         (void)WriteEscaped(store, text.data() + from, static_cast<int32_t>(row.end - from));
-        (void)store.WriteText(kCrLf);
-        (void)WriteIndent(store, indent);
-        (void)store.WriteText("</Span>\r\n");
+        (void)store.WriteText(kCrLf);  // the store's Ok() answers
+        (void)WriteIndent(store, indent);  // the store's Ok() answers
+        (void)store.WriteText("</Span>\r\n");  // the store's Ok() answers
         ++spanCounter;
     });
     return store.Ok();
@@ -588,11 +598,11 @@ bool CTXToXML::WriteSpeech(CXmlStore& store, const CNumberedLine& line, int32_t&
         indent -= 2;
         // The store keeps its first failure; Ok() answers for the lot.
         (void)WriteIndent(store, indent);
-        (void)store.WriteText("</Speech>\r\n");
+        (void)store.WriteText("</Speech>\r\n");  // the store's Ok() answers
     }
     const char* type = (flags & SPEECH_QUESTION) ? "Question" : (flags & SPEECH_ANSWER) ? "Answer" : "Other";
-    (void)WriteIndent(store, indent);
-    (void)store.WriteText(std::string("<Speech Type=\"") + type + "\">\r\n");
+    (void)WriteIndent(store, indent);  // the store's Ok() answers
+    (void)store.WriteText(std::string("<Speech Type=\"") + type + "\">\r\n");  // the store's Ok() answers
     indent += 2;
     bInSpeech = true;
     return store.Ok();
@@ -635,24 +645,25 @@ bool CRuviTxToXmlSuper::WriteInfo(CXmlStore& store, int32_t indent, CTXFile&)
 {
     // The store keeps its first failure; Ok() answers for the lot.
     (void)WriteIndent(store, indent);
-    (void)store.WriteText("<Title>");
-    (void)WriteEscaped(store, strTitle);
-    (void)store.WriteText("</Title>\r\n");
+    (void)store.WriteText("<Title>");  // the store's Ok() answers
+    (void)WriteEscaped(store, strTitle);  // the store's Ok() answers
+    (void)store.WriteText("</Title>\r\n");  // the store's Ok() answers
     std::string date = Format("%lu-%lu-%lu", static_cast<unsigned long>(dwDate >> 16),
                               static_cast<unsigned long>((dwDate >> 8) & 0xFF),
                               static_cast<unsigned long>(dwDate & 0xFF));
     if (dwTime > 0)
         date += Format(" %d:%02d", int((dwTime >> 8) & 0xFF), int(dwTime & 0xFF));
-    (void)WriteIndent(store, indent);
-    (void)store.WriteText("<Date>" + date + "</Date>\r\n");
-    (void)WriteIndent(store, indent);
+    (void)WriteIndent(store, indent);  // the store's Ok() answers
+    (void)store.WriteText("<Date>" + date + "</Date>\r\n");  // the store's Ok() answers
+    (void)WriteIndent(store, indent);  // the store's Ok() answers
+    // The store's Ok() answers.
     (void)store.WriteText(std::string("<Flags IsDraft=\"") + YesNo(bDraft) + "\" IsSealed=\"No\"/>\r\n");
-    (void)WriteIndent(store, indent);
+    (void)WriteIndent(store, indent);  // the store's Ok() answers
     // The GUID text comes from the bundle's record: escaped like every other
     // text, so that no record can break the document.
     (void)store.WriteText("<GUID>");
-    (void)WriteEscaped(store, strGuid);
-    (void)store.WriteText("</GUID>\r\n");
+    (void)WriteEscaped(store, strGuid);  // the store's Ok() answers
+    (void)store.WriteText("</GUID>\r\n");  // the store's Ok() answers
     return store.Ok();
 }
 
@@ -680,15 +691,16 @@ bool CRuviTxToXmlSuper::BeginInfoFile(const std::string& path)
     CXmlStore& store = *pStore;
     // The store keeps its first failure; Ok() answers for the lot.
     (void)store.WriteText("<?xml version=\"1.0\" standalone=\"no\" ?>\r\n");
+    // The store's Ok() answers.
     (void)store.WriteText("<!DOCTYPE BinderTranscriptInfo SYSTEM \"bndr2001_02_12.dtd\" >\r\n");
-    (void)store.WriteText("<BinderTranscriptInfo>\r\n");
+    (void)store.WriteText("<BinderTranscriptInfo>\r\n");  // the store's Ok() answers
     for (const char* group : {"StructureEntries", "Issues", "Annotations"}) {
-        (void)store.WriteText(std::string("  <") + group + ">\r\n");
-        (void)store.WriteText(std::string("  </") + group + ">\r\n");
+        (void)store.WriteText(std::string("  <") + group + ">\r\n");  // the store's Ok() answers
+        (void)store.WriteText(std::string("  </") + group + ">\r\n");  // the store's Ok() answers
     }
     Convert(store, 2, *pTranscript);
-    (void)store.WriteText("  <VideoEx>\r\n");
-    (void)store.WriteText("    <VideoSources>\r\n");
+    (void)store.WriteText("  <VideoEx>\r\n");  // the store's Ok() answers
+    (void)store.WriteText("    <VideoSources>\r\n");  // the store's Ok() answers
     return store.Ok();
 }
 
@@ -699,14 +711,15 @@ bool CRuviTxToXmlSuper::BeginVideoSource(const std::string& source, uint32_t ind
     CXmlStore& store = *pStore;
     // The store keeps its first failure; Ok() answers for the lot.
     (void)WriteIndent(store, 6);
+    // The store's Ok() answers.
     (void)store.WriteText(Format("<VideoSource ID=\"vs%3.3lu\" Type=\"file\" Format=\"Mpeg2\" Source=\"",
                            static_cast<unsigned long>(index)));
-    (void)WriteEscaped(store, source);
-    (void)store.WriteText("\">\r\n");
-    (void)WriteIndent(store, 8);
-    (void)store.WriteText("<MediaLabel>");
-    (void)WriteEscaped(store, label);
-    (void)store.WriteText("</MediaLabel>\r\n");
+    (void)WriteEscaped(store, source);  // the store's Ok() answers
+    (void)store.WriteText("\">\r\n");  // the store's Ok() answers
+    (void)WriteIndent(store, 8);  // the store's Ok() answers
+    (void)store.WriteText("<MediaLabel>");  // the store's Ok() answers
+    (void)WriteEscaped(store, label);  // the store's Ok() answers
+    (void)store.WriteText("</MediaLabel>\r\n");  // the store's Ok() answers
     return store.Ok();
 }
 
@@ -724,22 +737,25 @@ bool CRuviTxToXmlSuper::EndVideoSource()
         auto key = [](uint32_t k) { return static_cast<unsigned long>(k); };
         // The store keeps its first failure; Ok() answers for the lot.
         (void)WriteIndent(store, 10 + 14);
+        // The store's Ok() answers.
         (void)store.WriteText(Format("<Offsets StartID=\"Off-Line%3.3lu-0\" EndID=\"Off-Line%3.3lu-end\">\r\n",
                                key(pOffsets.front().dwLineKey), key(pOffsets.back().dwLineKey)));
         for (const CRuviOffset& o : pOffsets) {
-            (void)WriteIndent(store, 14);
+            (void)WriteIndent(store, 14);  // the store's Ok() answers
+            // The store's Ok() answers.
             (void)store.WriteText(Format("<Offset ID=\"Off-Line%3.3lu-0\" Off=\"%lu\"/>\r\n", key(o.dwLineKey),
                                    static_cast<unsigned long>(o.dwOffset)));
         }
-        (void)WriteIndent(store, 14);
+        (void)WriteIndent(store, 14);  // the store's Ok() answers
+        // The store's Ok() answers.
         (void)store.WriteText(Format("<Offset ID=\"Off-Line%3.3lu-end\" Off=\"%lu\"/>\r\n",
                                key(pOffsets.back().dwLineKey), static_cast<unsigned long>(pOffsets.back().dwOffset)));
-        (void)WriteIndent(store, 10);
-        (void)store.WriteText("</Offsets>\r\n");
+        (void)WriteIndent(store, 10);  // the store's Ok() answers
+        (void)store.WriteText("</Offsets>\r\n");  // the store's Ok() answers
         pOffsets.clear();
     }
-    (void)WriteIndent(store, 6);
-    (void)store.WriteText("</VideoSource>\r\n");
+    (void)WriteIndent(store, 6);  // the store's Ok() answers
+    (void)store.WriteText("</VideoSource>\r\n");  // the store's Ok() answers
     return store.Ok();
 }
 
@@ -750,8 +766,8 @@ bool CRuviTxToXmlSuper::EndInfoFile()
     CXmlFileStore& store = *m_store;
     // The store keeps its first failure; Ok() answers for the lot.
     (void)store.WriteText("    </VideoSources>\r\n");
-    (void)store.WriteText("  </VideoEx>\r\n");
-    (void)store.WriteText("</BinderTranscriptInfo>\r\n");
+    (void)store.WriteText("  </VideoEx>\r\n");  // the store's Ok() answers
+    (void)store.WriteText("</BinderTranscriptInfo>\r\n");  // the store's Ok() answers
     const bool written = store.Flush();
     m_store.reset();
     pStore = nullptr;
@@ -788,7 +804,7 @@ bool ExportTranscriptVideoXml(const std::string& videoPath, const std::string& c
 
     pqvc::CVidFile video;
     if (!video.Open(videoPath)) {
-        // The store keeps its first failure; Ok() answers for the lot.
+        // No synchronisation file: nothing to export, which is no failure.
         return true;
     }
     bool ok = false;

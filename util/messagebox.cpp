@@ -49,7 +49,7 @@ void MessageBoxF(const char* fmt, ...)
     va_start(args, fmt);
     const std::string text = FormatV(fmt, args);
     va_end(args);
-    (void)Show(text, kSDMessageBoxOK);
+    (void)Show(text, kSDMessageBoxOK);  // an OK box has only the one answer
 }
 
 int MessageBoxTypeF(unsigned type, const char* fmt, ...)

@@ -635,14 +635,14 @@ bool CDrxSettings::SaveWindowPlacement(PlacementWindow& window)
     SettingsBatch batch;
     // Inside the batch: its Commit answers for every write.
     (void)WriteInt("ShowCmd", static_cast<int32_t>(placement.showCmd));
-    (void)WriteInt("MinLeft", placement.ptMinPosition.x);
-    (void)WriteInt("MinTop", placement.ptMinPosition.y);
-    (void)WriteInt("MaxLeft", placement.ptMaxPosition.x);
-    (void)WriteInt("MaxTop", placement.ptMaxPosition.y);
-    (void)WriteInt("NormalLeft", placement.rcNormalPosition.left);
-    (void)WriteInt("NormalTop", placement.rcNormalPosition.top);
-    (void)WriteInt("NormalRight", placement.rcNormalPosition.right);
-    (void)WriteInt("NormalBottom", placement.rcNormalPosition.bottom);
+    (void)WriteInt("MinLeft", placement.ptMinPosition.x);  // the batch's Commit answers
+    (void)WriteInt("MinTop", placement.ptMinPosition.y);  // the batch's Commit answers
+    (void)WriteInt("MaxLeft", placement.ptMaxPosition.x);  // the batch's Commit answers
+    (void)WriteInt("MaxTop", placement.ptMaxPosition.y);  // the batch's Commit answers
+    (void)WriteInt("NormalLeft", placement.rcNormalPosition.left);  // the batch's Commit answers
+    (void)WriteInt("NormalTop", placement.rcNormalPosition.top);  // the batch's Commit answers
+    (void)WriteInt("NormalRight", placement.rcNormalPosition.right);  // the batch's Commit answers
+    (void)WriteInt("NormalBottom", placement.rcNormalPosition.bottom);  // the batch's Commit answers
     return batch.Commit();
 }
 
@@ -807,7 +807,7 @@ bool CStringRegList::SaveList()
             // Inside the batch: its Commit answers for every write.
             (void)WriteString(valueName, m_list[static_cast<size_t>(i)].c_str());
         else
-            (void)WriteString(valueName, nullptr);
+            (void)WriteString(valueName, nullptr);  // the batch's Commit answers
     }
     return batch.Commit();
 }

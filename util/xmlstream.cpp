@@ -148,7 +148,7 @@ XMLStreamResult StreamXMLFile(int fd, XMLStreamHandler& handler, std::string* pa
     // the predefined entities and character references resolve.
     xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
     stream.ctxt = ctxt;
-    (void)xmlParseDocument(ctxt);
+    (void)xmlParseDocument(ctxt);  // the context's wellFormed answers below
     const bool wellFormed = ctxt->wellFormed != 0;
     if (ctxt->myDoc)
         xmlFreeDoc(ctxt->myDoc);

@@ -84,6 +84,7 @@ CTempFile::CTempFile(const std::string& source, bool copy, Copy kind) {
         // name's was, the owner's alone.
         options.haveMode = true;
         options.mode = 0600;
+        // A name still taken fails the exclusive copy below, which says so.
         (void)pathfs::Remove(StoredPath(m_fileName));
         if (const int e = pathfs::ReplaceWithCopy(StoredPath(source), StoredPath(m_fileName), options);
             e != 0) {

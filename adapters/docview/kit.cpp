@@ -85,9 +85,9 @@ void RemoveTree(const std::string& path)
             for (const std::string& name : names)
                 if (name != "." && name != "..")
                     RemoveTree(path + "/" + name);
-        (void)fs.RemoveFolder(path.c_str());
+        (void)fs.RemoveFolder(path.c_str());  // a folder left behind in the temporary root only costs space
     } else {
-        (void)fs.Remove(path.c_str());
+        (void)fs.Remove(path.c_str());  // a conversion left behind in the temporary root only costs space
     }
 }
 

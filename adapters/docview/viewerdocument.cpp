@@ -134,7 +134,7 @@ uint32_t ViewerDocument::Open(const std::string& path, uint32_t charSet)
     if (code != kKitOk)
         return code;
     if (charSet != kDACharSetGuess)
-        (void)DASetOption(handle, kDAOptionInputCharSet, &charSet, sizeof charSet);
+        (void)DASetOption(handle, kDAOptionInputCharSet, &charSet, sizeof charSet);  // fails only on a bad handle or size, and both were just made
     std::shared_ptr<const TextStream> text;
     std::string pdfPath;
     const FileKind* kind = nullptr;

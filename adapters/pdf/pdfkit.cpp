@@ -367,7 +367,7 @@ bool CountPages(fz_context* ctx, fz_document* doc, int* count, const char** mess
     // Only a root of its own object is regrouped (its branches name it as
     // their parent); a tree that fails to regroup is read as it stands.
     const char* ignored = nullptr;
-    if (pages > kPageTreeFanOut && pdf_is_indirect(ctx, root)) (void)RegroupRootKids(ctx, pdf, root, &ignored);
+    if (pages > kPageTreeFanOut && pdf_is_indirect(ctx, root)) (void)RegroupRootKids(ctx, pdf, root, &ignored);  // read as it stands when it fails
     *count = pages;
     return true;
 }

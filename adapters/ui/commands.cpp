@@ -1,5 +1,6 @@
 #include "adapters/ui/commands.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "util/ui/qttext.h"
 
@@ -74,8 +75,8 @@ CCmdUI CCommandRouter::UpdateCommand(int id)
                     ui.Enable(true);
                 return ui;
             }
-    } catch (CSDException* e) {
-        LogSDException(e, __FILE__, __LINE__, true);
+    } catch (CSDException* caught) {
+        LogSDException(TakeException(caught).release(), __FILE__, __LINE__, true);
         ui.Enable(false);
         return ui;
     }

@@ -1,5 +1,6 @@
 #include "adapters/ui/messagemap.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 
 const CMessageMapEntry* CMessageMap::Find(CMessageMapEntry::Kind kind, int id) const
@@ -65,11 +66,11 @@ bool DispatchGuarded(const std::function<void()>& fn)
     try {
         fn();
         return true;
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
         return false;
-    } catch (CException* e) {
-        ReportMFCException(e, nullptr);
+    } catch (CException* caught) {
+        ReportMFCException(TakeException(caught).release(), nullptr);
         return false;
     }
 }

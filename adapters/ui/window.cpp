@@ -38,27 +38,27 @@ bool CWindow::CreateWnd()
 
 void CWindow::GuardedPaint(QWidget* widget)
 {
-    CSDException* failure = nullptr;
+    CaughtException<CSDException> failure;
     try {
         QPainter painter(widget);
         OnPaint(painter);
-    } catch (CSDException* e) {
-        failure = e;
+    } catch (CSDException* caught) {
+        failure = TakeException(caught);
     }
-    if (failure == nullptr) {
+    if (!failure) {
         m_paintFailed = false;
         return;
     }
     if (m_paintFailed) {
         // The box of the first failure uncovers the window again: log only.
-        LogSDException(failure, __FILE__, __LINE__, true);
+        LogSDException(failure.release(), __FILE__, __LINE__, true);
         return;
     }
     m_paintFailed = true;
     // A box shown inside a paint event would nest event loops in painting.
     // Bound to the application, not the widget, so that the report is made
     // (and the exception freed) even when the window goes first.
-    QTimer::singleShot(0, QCoreApplication::instance(), [failure] { ReportSDException(failure, nullptr, true); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [failure = failure.release()] { ReportSDException(failure, nullptr, true); });
 }
 
 CWindow* WindowFromWidget(QWidget* widget)

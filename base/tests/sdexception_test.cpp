@@ -71,11 +71,11 @@ protected:
 
 using SDExceptionLogTest = basalt_test::SharedLogTest;
 
-CSDException* CatchThrown(int type, bool warn) {
+CaughtException<CSDException> CatchThrown(int type, bool warn) {
     try {
         ThrowSDExceptionFn(type, "It broke.", "At step 3.", "caller.cpp", 77, warn);
-    } catch (CSDException* e) {
-        return e;
+    } catch (CSDException* caught) {
+        return TakeException(caught);
     }
     return nullptr;
 }
@@ -112,7 +112,7 @@ TEST(SDExceptionTexts, UserAndDeveloperStrings) {
 // Out-of-range types become 0; the fields carry the caller's values.
 TEST_F(SDExceptionLogTest, ThrowOutOfRangeTypesBecomeGeneralError) {
     for (int type : {11, -1, 1000}) {
-        CSDException* e = CatchThrown(type, true);
+        const auto e = CatchThrown(type, true);
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->GetType(), 0);
         EXPECT_THAT(e->GetDevString(), StartsWith("SDException Type: Error"));
@@ -121,12 +121,10 @@ TEST_F(SDExceptionLogTest, ThrowOutOfRangeTypesBecomeGeneralError) {
         EXPECT_EQ(e->GetFilename(), "caller.cpp");
         EXPECT_EQ(e->GetLineNum(), 77u);
         EXPECT_TRUE(e->IsAutoDelete());
-        e->Delete();
     }
-    CSDException* kept = CatchThrown(10, false);
+    const auto kept = CatchThrown(10, false);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->GetType(), 10);
-    kept->Delete();
 }
 
 // Failures log at level 2, cancellations at level 0, each in the located
@@ -148,9 +146,9 @@ TEST_F(SDExceptionLogTest, ThrowLogsDeveloperTextByWarnFlagAndLevel) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.level);
         log.Mark(row.level);
-        CSDException* e = CatchThrown(2, row.warn);
+        auto e = CatchThrown(2, row.warn);
         ASSERT_NE(e, nullptr);
-        e->Delete();
+        e.reset();
         const std::string text = log.Since();
         if (row.expected == nullptr) {
             EXPECT_EQ(text, "");
@@ -251,6 +249,23 @@ TEST(CExceptionDelete, OnlyAutoDeleteExceptionsDeleteThemselves) {
     CException onStack(false);
     onStack.Delete();  // must not free a stack object
     EXPECT_FALSE(onStack.IsAutoDelete());
+}
+
+// A family thrown by pointer without Delete (the logon exchange's) is taken
+// the same way and freed with delete, on every way out of the handler.
+TEST(CExceptionDelete, AFamilyWithoutDeleteIsFreedWithDelete) {
+    struct PlainThrown {
+        bool* freed;
+        ~PlainThrown() { *freed = true; }
+    };
+    bool freed = false;
+    try {
+        throw new PlainThrown{&freed};
+    } catch (PlainThrown* caught) {
+        const auto e = TakeException(caught);
+        EXPECT_FALSE(freed);
+    }
+    EXPECT_TRUE(freed);
 }
 
 // The catcher's location as header, then the user text; deleted on request

@@ -43,12 +43,12 @@ LRegKey::LRegKey(HKEY root, const char* path, bool keepOpen, bool create, bool r
 
 LRegKey::~LRegKey()
 {
-    (void)Close();
+    (void)Close();  // a destructor has no one to tell; every write was stored at once
 }
 
 bool LRegKey::Attach(HKEY root, const char* path, bool keepOpen, bool create, bool readOnly)
 {
-    (void)Close();
+    (void)Close();  // every write was stored at once, and no key open answers false
     m_root = root;
     m_keepOpen = keepOpen ? 1 : 0;
     if (!path) {
@@ -61,7 +61,7 @@ bool LRegKey::Attach(HKEY root, const char* path, bool keepOpen, bool create, bo
 
 bool LRegKey::Open(bool create, bool readOnly)
 {
-    (void)Close();
+    (void)Close();  // every write was stored at once, and no key open answers false
     HKEY key = nullptr;
     const reg::Status status = create ? reg::CreateKey(m_root, m_path, reg::KEY_ALL_ACCESS, &key)
                                       : reg::OpenKey(m_root, m_path, readOnly ? reg::KEY_READ : reg::KEY_ALL_ACCESS, &key);
@@ -85,7 +85,7 @@ bool LRegKey::Close()
 
 bool LRegKey::OpenSubKey(HKEY parent, const char* path)
 {
-    (void)Close();
+    (void)Close();  // every write was stored at once, and no key open answers false
     HKEY key = nullptr;
     if (reg::OpenKey(parent, path ? path : "", reg::KEY_ALL_ACCESS, &key) != reg::ERROR_SUCCESS)
         return false;
@@ -114,7 +114,7 @@ bool LRegKey::Begin(bool& openedHere)
 void LRegKey::End(bool openedHere)
 {
     if (openedHere && !m_keepOpen)
-        (void)Close();
+        (void)Close();  // every write was stored at once: closing loses nothing
 }
 
 bool LRegKey::WriteString(const char* name, const char* text)

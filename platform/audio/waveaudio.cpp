@@ -155,7 +155,7 @@ public:
     ~FileSource() override
     {
         if (m_fd >= 0)
-            (void)fs::Current().Close(m_fd);
+            (void)fs::Current().Close(m_fd);  // the file was only read
     }
 
     // BadDevice when the file cannot be read as PCM WAVE, BadFormat when its

@@ -58,7 +58,7 @@ bool ReadKey(const std::string& path, std::vector<uint8_t>& key)
             break;
         got += static_cast<size_t>(n);
     }
-    (void)f.Close(fd);
+    (void)f.Close(fd);  // the key file was only read
     if (got != kKeyBytes) {
         OPENSSL_cleanse(key.data(), key.size());
         key.clear();
@@ -91,7 +91,7 @@ bool LoadKey(bool create, std::vector<uint8_t>& key)
     // Never over a key that exists: sealed values would be lost with it.
     const bool placed = written && closed && f.RenameNoReplace(temp.c_str(), path.c_str()) == 0;
     if (!placed)
-        (void)f.Remove(temp.c_str());
+        (void)f.Remove(temp.c_str());  // clean-up of a temporary that never became the key; ReadKey below answers
     return ReadKey(path, key);
 }
 

@@ -238,8 +238,8 @@ void FlushFolderOf(const std::string& path)
     FileSystem& fs = Current();
     const int dir = fs.Open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY, 0);
     if (dir >= 0) {
-        (void)fs.Flush(dir);
-        (void)fs.Close(dir);
+        (void)fs.Flush(dir);  // the folder entry's flush is for durability only: the contents are in place
+        (void)fs.Close(dir);  // the folder was only read
     }
 }
 
@@ -316,7 +316,7 @@ int FileReplacement::Begin(const std::string& target, const Options& options)
     m_temp = temp;
     // Ownership changes only for a privileged writer; failing is harmless.
     if (m_haveOwner)
-        (void)fs.SetOwner(m_fd, m_owner, m_group);
+        (void)fs.SetOwner(m_fd, m_owner, m_group);  // a writer without the privilege keeps its own ownership
     if (fs.SetMode(m_fd, mode) != 0) {
         const int e = errno;
         Abandon();
@@ -363,11 +363,11 @@ void FileReplacement::Abandon()
 {
     FileSystem& fs = Current();
     if (m_fd >= 0) {
-        (void)fs.Close(m_fd);
+        (void)fs.Close(m_fd);  // the temporary is thrown away: what it held no longer matters
         m_fd = -1;
     }
     if (!m_temp.empty()) {
-        (void)fs.Remove(m_temp.c_str());
+        (void)fs.Remove(m_temp.c_str());  // clean-up of a temporary; whoever abandons it reports why
         m_temp.clear();
     }
 }
@@ -506,7 +506,7 @@ int CopyInto(const std::string& source, const std::string& target, FileReplaceme
     struct CloseIn {
         FileSystem& fs;
         int fd;
-        ~CloseIn() { (void)fs.Close(fd); }
+        ~CloseIn() { (void)fs.Close(fd); }  // the source was only read
     } closeIn{fs, in};
 
     struct stat st;
@@ -562,8 +562,8 @@ int MoveFile(const std::string& source, const std::string& target)
     const int fd = fs.Open(source.c_str(), O_RDONLY, 0);
     if (fd < 0)
         return errno;
-    (void)fs.Flush(fd);
-    (void)fs.Close(fd);
+    (void)fs.Flush(fd);  // an ordering hint only: the rename below moves the file either way
+    (void)fs.Close(fd);  // the source was only read
     if (fs.Rename(source.c_str(), target.c_str()) == 0) {
         FlushFolderOf(target);
         return 0;
@@ -575,7 +575,7 @@ int MoveFile(const std::string& source, const std::string& target)
     options.replaceLink = true;
     if (int e = ReplaceWithCopy(source, target, options); e != 0)
         return e;
-    (void)fs.Remove(source.c_str());
+    (void)fs.Remove(source.c_str());  // the target is whole: a source left behind is a stray copy, not lost data
     return 0;
 }
 

@@ -177,7 +177,7 @@ int ConnectTcp(const std::string& host, uint16_t port)
     ::freeaddrinfo(found);
     if (fd >= 0) {
         const int one = 1;
-        (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // latency only: the link works without it
     }
     return fd;
 }
@@ -230,7 +230,7 @@ public:
     void Shutdown()
     {
         m_down = true;
-        (void)::shutdown(m_fd, SHUT_RDWR);
+        (void)::shutdown(m_fd, SHUT_RDWR);  // fails only on a socket already down, whose reader has ended
     }
 
 protected:
@@ -281,9 +281,9 @@ BIO_METHOD* TlsBioMethod()
     static BIO_METHOD* method = [] {
         BIO_METHOD* m = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "qvsvrint socket");
         if (m) {
-            (void)BIO_meth_set_write(m, TlsBioWrite);
-            (void)BIO_meth_set_read(m, TlsBioRead);
-            (void)BIO_meth_set_ctrl(m, TlsBioCtrl);
+            (void)BIO_meth_set_write(m, TlsBioWrite);  // each answers 1 on a method just made
+            (void)BIO_meth_set_read(m, TlsBioRead);  // each answers 1 on a method just made
+            (void)BIO_meth_set_ctrl(m, TlsBioCtrl);  // each answers 1 on a method just made
         }
         return m;
     }();
@@ -412,6 +412,7 @@ private:
     void Wait(short events)
     {
         pollfd p{m_fd, events, 0};
+        // A wait only: the TLS call made next says whether the socket is ready.
         (void)::poll(&p, 1, static_cast<int>(kPollMs));
     }
 
@@ -664,8 +665,10 @@ public:
         }
         // Nothing goes out before the link is up (after a verified
         // handshake, under TLS).
-        if (std::shared_ptr<Link> link = CurrentLink())
-            (void)link->Write(bytes);
+        // A frame that did not go out whole leaves the stream broken: the link
+        // goes down, and its reader tells the loss as any lost connection.
+        if (std::shared_ptr<Link> link = CurrentLink(); link && !link->Write(bytes))
+            link->Shutdown();
     }
 
 private:

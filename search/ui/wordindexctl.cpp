@@ -1,5 +1,6 @@
 #include "search/ui/wordindexctl.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "base/lascii.h"
@@ -162,8 +163,8 @@ std::shared_ptr<CSearchSD> CSimpleWordIndexControl::GetSearchEngine()
         }
         return manager->FindSearchClientForItem(m_strItemName);
     } catch (CSDException* caught) {
-        SDLogPPError(std::string("CSimpleWordIndexControl::GetSearchEngine - ") + caught->GetError());
-        caught->Delete();
+        const auto e = TakeException(caught);
+        SDLogPPError(std::string("CSimpleWordIndexControl::GetSearchEngine - ") + e->GetError());
     }
     return nullptr;
 }

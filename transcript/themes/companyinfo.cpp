@@ -27,13 +27,13 @@ bool CCompanyInfo::Save(const char*)
     SettingsBatch batch;
     // Inside the batch: its Commit answers for every write.
     (void)WriteString("CompanyName", m_companyName);
-    (void)WriteString("PhoneNumber", m_phone);
-    (void)WriteString("FaxNumber", m_fax);
-    (void)WriteString("Email", m_email);
-    (void)WriteString("HomePage", m_homePage);
-    (void)WriteString("AboutText", m_aboutText);
-    (void)WriteString("SchedulingPage", m_schedulingPage);
-    (void)WriteString("AdminSite", m_adminSite);
+    (void)WriteString("PhoneNumber", m_phone);  // the batch's Commit answers
+    (void)WriteString("FaxNumber", m_fax);  // the batch's Commit answers
+    (void)WriteString("Email", m_email);  // the batch's Commit answers
+    (void)WriteString("HomePage", m_homePage);  // the batch's Commit answers
+    (void)WriteString("AboutText", m_aboutText);  // the batch's Commit answers
+    (void)WriteString("SchedulingPage", m_schedulingPage);  // the batch's Commit answers
+    (void)WriteString("AdminSite", m_adminSite);  // the batch's Commit answers
     return batch.Commit();
 }
 
@@ -262,9 +262,9 @@ bool CHdrFtr::Save(const char*)
         // Inside the batch: its Commit answers for every write.
         (void)WriteString(kLeftNames[i], GetLeft(i));
     for (int i = 0; i < kPositions; ++i)
-        (void)WriteString(kCenterNames[i], GetCenter(i));
+        (void)WriteString(kCenterNames[i], GetCenter(i));  // the batch's Commit answers
     for (int i = 0; i < kPositions; ++i)
-        (void)WriteString(kRightNames[i], GetRight(i));
+        (void)WriteString(kRightNames[i], GetRight(i));  // the batch's Commit answers
     return batch.Commit();
 }
 

@@ -117,10 +117,12 @@ void CBasePS::SaveFields(std::span<const PrintSetupField<Setup>> fields)
             szOverrideKeyName = CaseKeyName();
         // The callers' batch answers for these writes at its Commit.
         switch (f.kind) {
-        case PrintSetupFieldKind::kNumber: (void)WriteInt(f.key, self.*f.number); break;
+        case PrintSetupFieldKind::kNumber: (void)WriteInt(f.key, self.*f.number); break;  // the batch's Commit answers
+        // The batch's Commit answers.
         case PrintSetupFieldKind::kFlag: (void)WriteInt(f.key, self.*f.flag ? 1 : 0); break;
         case PrintSetupFieldKind::kFont:
-        case PrintSetupFieldKind::kText: (void)WriteString(f.key, self.*f.text); break;
+        case PrintSetupFieldKind::kText: (void)WriteString(f.key, self.*f.text); break;  // the batch's Commit answers
+        // The batch's Commit answers.
         case PrintSetupFieldKind::kIssueList: (void)WriteString(f.key, CTxPS::FormatIssueList(self.*f.issues)); break;
         }
         if (f.caseKey)

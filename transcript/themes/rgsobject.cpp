@@ -20,7 +20,7 @@ namespace {
 
 void MakeFolder(const std::string& path)
 {
-    (void)pathfs::MakeFolders(StoredPath(path));
+    (void)pathfs::MakeFolders(StoredPath(path));  // a missing folder fails the file written into it next
 }
 
 // The samples every theme folder starts with. Small on purpose: the user

@@ -129,12 +129,12 @@ bool CStationery::Save(const char*)
     SettingsBatch batch;
     // Inside the batch: its Commit answers for every write.
     (void)WriteInt("Length", static_cast<int32_t>(m_length));
-    (void)WriteInt("Width", m_width);
-    (void)WriteInt("Height", m_height);
-    (void)WriteInt("Position", m_position);
-    (void)WriteString("FileName", m_fileName);
-    (void)WriteString("OriginalFileName", m_originalFileName);
-    (void)WriteInt("Type", m_type);
+    (void)WriteInt("Width", m_width);  // the batch's Commit answers
+    (void)WriteInt("Height", m_height);  // the batch's Commit answers
+    (void)WriteInt("Position", m_position);  // the batch's Commit answers
+    (void)WriteString("FileName", m_fileName);  // the batch's Commit answers
+    (void)WriteString("OriginalFileName", m_originalFileName);  // the batch's Commit answers
+    (void)WriteInt("Type", m_type);  // the batch's Commit answers
     return batch.Commit();
 }
 
@@ -173,7 +173,7 @@ std::string CStationery::CopyFileToFolder(const std::string& folder)
 {
     XBaseFileName current(m_fileName);
     const std::string targetFolder = ThemeDataFolder() + folder;
-    (void)pathfs::MakeFolders(StoredPath(targetFolder));
+    (void)pathfs::MakeFolders(StoredPath(targetFolder));  // the target is recorded whether or not the copy lands
     const std::string target = targetFolder + "/" + current.GetFileName();
     if (!pathfs::PathExists(StoredPath(target)) && !m_fileName.empty())
         XFileSys::CopyFileExclusive(current.GetFullPath(), target);

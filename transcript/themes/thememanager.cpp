@@ -163,14 +163,14 @@ bool CThemeManager::Save(const char*)
     SettingsBatch batch;
     // Inside the batch: its Commit answers for every write.
     (void)WriteString("CurrentThemeName", m_current.name);
-    (void)WriteString("CurrentThemeGUID", m_current.guid);
-    (void)WriteString("CurrentThemeVersion", m_current.version);
-    (void)WriteString("CompanyThemeName", m_company.name);
-    (void)WriteString("CompanyThemeGUID", m_company.guid);
-    (void)WriteString("CompanyThemeVersion", m_company.version);
-    (void)WriteString("MailboxThemeName", m_mailbox.name);
-    (void)WriteString("MailboxThemeGUID", m_mailbox.guid);
-    (void)WriteString("MailboxThemeVersion", m_mailbox.version);
+    (void)WriteString("CurrentThemeGUID", m_current.guid);  // the batch's Commit answers
+    (void)WriteString("CurrentThemeVersion", m_current.version);  // the batch's Commit answers
+    (void)WriteString("CompanyThemeName", m_company.name);  // the batch's Commit answers
+    (void)WriteString("CompanyThemeGUID", m_company.guid);  // the batch's Commit answers
+    (void)WriteString("CompanyThemeVersion", m_company.version);  // the batch's Commit answers
+    (void)WriteString("MailboxThemeName", m_mailbox.name);  // the batch's Commit answers
+    (void)WriteString("MailboxThemeGUID", m_mailbox.guid);  // the batch's Commit answers
+    (void)WriteString("MailboxThemeVersion", m_mailbox.version);  // the batch's Commit answers
     return batch.Commit();
 }
 

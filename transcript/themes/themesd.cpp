@@ -184,12 +184,12 @@ bool CThemeSD::Save(const char*)
     SettingsBatch batch;
     // Inside the batch: its Commit answers for every write.
     (void)WriteString("ThemeName", m_themeName);
-    (void)WriteString("ThemeVersion", m_themeVersion);
-    (void)WriteInt("HasHdrFtr", m_bHasHdrFtr ? 1 : 0);
-    (void)WriteInt("HasCoverPage", m_bHasCoverPage ? 1 : 0);
-    (void)WriteInt("HasSplashScreen", m_bHasSplashScreen ? 1 : 0);
-    (void)WriteInt("HasErrataSheet", m_bHasErrataSheet ? 1 : 0);
-    (void)WriteInt("HasStationery", m_bHasStationery ? 1 : 0);
+    (void)WriteString("ThemeVersion", m_themeVersion);  // the batch's Commit answers
+    (void)WriteInt("HasHdrFtr", m_bHasHdrFtr ? 1 : 0);  // the batch's Commit answers
+    (void)WriteInt("HasCoverPage", m_bHasCoverPage ? 1 : 0);  // the batch's Commit answers
+    (void)WriteInt("HasSplashScreen", m_bHasSplashScreen ? 1 : 0);  // the batch's Commit answers
+    (void)WriteInt("HasErrataSheet", m_bHasErrataSheet ? 1 : 0);  // the batch's Commit answers
+    (void)WriteInt("HasStationery", m_bHasStationery ? 1 : 0);  // the batch's Commit answers
     // A part's writes join this batch, whose Commit answers for them; a
     // part's own answer adds nothing (a read-only setup answers false and
     // writes nothing).

@@ -235,7 +235,7 @@ bool CSandorianDBCreator::DatabaseExistsOnServer(const std::string& server, cons
         ThrowSDExceptionFn(kSDErrorDatabase, "The master database is not available on the specified server.",
                            error.c_str(), __FILE__, __LINE__, true);
     const bool exists = DatabaseExists(name, master);
-    (void)master.Close();
+    (void)master.Close();  // the master was only read; Close logs a driver failure
     return exists;
 }
 
@@ -272,7 +272,7 @@ bool CSandorianDBCreator::DetachSqlDb(const std::string& server, const std::stri
     }
     if (!filesKnown && !drop)
         SDLogPPDebug("A server database has no files of this client to delete: without drop it stays on the server.");
-    (void)KillDBConnections(master, databaseName);
+    (void)KillDBConnections(master, databaseName);  // it logs a session it could not end, and the drop then fails
     bool ok = true;
     if (drop) {
         ok = master.RunStatement("DROP DATABASE IF EXISTS " + master.GetDialect().QuoteIdentifier(databaseName),
@@ -280,7 +280,7 @@ bool CSandorianDBCreator::DetachSqlDb(const std::string& server, const std::stri
         if (!ok)
             SDLogPPInfoF("Unable to detach db: %s", error.c_str());
     }
-    (void)master.Close();
+    (void)master.Close();  // the drop ran at once; Close logs a driver failure
     return ok;
 }
 
@@ -337,7 +337,7 @@ void CSandorianDBCreator::CreateSqlDb(const std::string& server, std::string& ca
             }
             ThrowSDExceptionFn(kSDErrorDatabase, "Failed to create database.", error.c_str(), __FILE__, __LINE__, true);
         }
-        (void)created.Close();
+        (void)created.Close();  // the table session opened next fails on a database not made
         connectionString = sdcreator_sql::SqliteConnectionString(file, false);
     } else {
         if (!sdcreator_sql::ConnectMaster(master, server, user, password, &error))
@@ -359,8 +359,10 @@ void CSandorianDBCreator::CreateSqlDb(const std::string& server, std::string& ca
     if (!OpenTableSession(connectionString)) {
         // Nothing half made stays: the new database goes again.
         if (local) {
+            // Clean-up of the half-made file; the throw below reports the failure.
             (void)platform::fs::Current().Remove(file.c_str());
         } else {
+            // Clean-up of the half-made database; the throw below reports the failure.
             (void)master.RunStatement("DROP DATABASE IF EXISTS " + master.GetDialect().QuoteIdentifier(catalog));
         }
         const std::string details = local ? "Unable to open a local case:\r\nCatalog: " + catalog +
@@ -371,7 +373,7 @@ void CSandorianDBCreator::CreateSqlDb(const std::string& server, std::string& ca
                            __LINE__, true);
     }
     if (!local)
-        (void)master.Close();
+        (void)master.Close();  // the master only made the database; Close logs a driver failure
     CreateTables(schema);
     CloseTableSession();
     SDLogPPInfo("New Sql Server database successfully created...");
@@ -393,7 +395,7 @@ bool CSandorianDBCreator::OpenTableSession(const std::string& connectionString) 
 
 void CSandorianDBCreator::CloseTableSession() {
     if (m_session)
-        (void)m_session->Close();
+        (void)m_session->Close();  // each table statement ran at once; Close logs a driver failure
     m_session.reset();
 }
 

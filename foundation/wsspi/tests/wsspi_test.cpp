@@ -1,6 +1,7 @@
 // The integrated-logon exchange over the NTLM mechanism, both ends in one
 // process as the repository's password check runs them. The acceptor checks
 // passwords against a user file of the test's own (NTLM_USER_FILE).
+#include "base/caughtexception.h"
 #include "foundation/wsspi/sspiclient.h"
 #include "foundation/wsspi/sspipackage.h"
 #include "foundation/wsspi/sspiserver.h"
@@ -37,7 +38,7 @@ constexpr char kDomain[] = "QUOVELLA";
 constexpr char kUser[] = "tester";
 constexpr char kPassword[] = "C0rrect-Horse-7";
 
-using ExceptionPtr = std::unique_ptr<SspiException>;
+using ExceptionPtr = CaughtException<SspiException>;
 
 struct TokenFree {
     void operator()(unsigned char* token) const { wsspi::FreeToken(token); }
@@ -49,8 +50,8 @@ ExceptionPtr Catch(const std::function<void()>& f)
 {
     try {
         f();
-    } catch (SspiException* e) {
-        return ExceptionPtr(e);
+    } catch (SspiException* caught) {
+        return TakeException(caught);
     }
     return nullptr;
 }
