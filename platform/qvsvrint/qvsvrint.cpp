@@ -665,10 +665,10 @@ public:
         }
         // Nothing goes out before the link is up (after a verified
         // handshake, under TLS).
-        // A frame that did not go out whole leaves the stream broken: the link
-        // goes down, and its reader tells the loss as any lost connection.
-        if (std::shared_ptr<Link> link = CurrentLink(); link && !link->Write(bytes))
-            link->Shutdown();
+        // A blocking send fails only on a broken socket, whose reader then
+        // reports the lost connection.
+        if (std::shared_ptr<Link> link = CurrentLink())
+            (void)link->Write(bytes);
     }
 
 private:
