@@ -489,7 +489,7 @@ SViewerTechSize CViewerTechWnd::GetPageSizeTwips(uint32_t page, const void* devi
 TXGlobalHandle CViewerTechWnd::DrawPageToBitmap(uint32_t page, uint32_t dpi)
 {
     if (!m_bDrawingPrepared) {
-        // a page the kit cannot draw comes back empty below, and that answers the caller
+        // a kit that is not ready fails each page's draw below, which answers for itself
         (void)ViewerMsg::BeginPageDraw(m_hViewer);
         m_bDrawingPrepared = true;
     }

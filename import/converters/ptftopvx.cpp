@@ -242,7 +242,7 @@ int SPtfReadState::ParseHead()
         if (code == kType && value != "ptf")
             return kNoKeyword;
         if (code == kVersion)
-            // a version that does not parse keeps 0.0, read as the oldest layout
+            // a part that does not parse stays 0, read as the oldest layout
             (void)std::sscanf(value.c_str(), "%d.%d", &versionMajor, &versionMinor);
     }
     return kNoKeyword;

@@ -118,7 +118,7 @@ bool CParseTrnAnnotations::ParseAnnotation(XMLNodePtr node, _annotationElement& 
     SDLogPPDebugF("Author: %s", author.c_str());
     SDLogPPDebugF("Chron: %s; %s", toe.c_str(), record.dateTime.Format().c_str());
     SDLogPPDebugF("Type: %s", type.c_str());
-    // fields that do not parse stay 0, as an annotation without a range
+    // fields that do not parse keep the values they held
     (void)std::sscanf(range.c_str(), "%d:%d,%d:%d", &record.startPage, &record.startLine, &record.endPage,
                       &record.endLine);
     record.endColumn = 80;

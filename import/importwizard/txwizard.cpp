@@ -478,7 +478,7 @@ std::string CTXImportWizard::WriteVideoXml(STXImportSource& record)
         return std::string();
     }
     CTXAuxData aux;
-    // the transcript was just written here; a header it cannot read leaves the aux data empty
+    // an unreadable header leaves only the index entries out: the sources are still listed
     (void)reader.ReadHeader(aux);
     reader.Close();
     const bool existed = pathfs::FileExistsThroughSeam(StoredPath(xml));
