@@ -209,6 +209,7 @@ std::string GetSelectionCitation(uint32_t start, uint32_t end, bool copyWithRefe
     std::string citation;
     if (copyWithReference) {
         CVtCopyWithReferenceImpl reference(stars, true, citationTitle, citationReference);
+        // no star citation leaves it empty, and the page citation below stands in
         (void)reference.BuildCitationText(citation, start, end);
     }
     if (citation.empty() && !citationTitle.empty() && pageInfo != nullptr) {

@@ -1,5 +1,6 @@
 #include "docviewer/starannotation.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "docviewer/vtdetail_p.h"
@@ -113,7 +114,7 @@ bool CStarAnnotationXMLFile::Save(const std::string& path, const CStarAnnotation
         LogOpenFailure(path, errno, __LINE__);
         return false;
     }
-    (void)fs::Current().Close(fd);
+    (void)fs::Current().Close(fd);  // opened only to see that the file is there; nothing was written through it
     // Written whole beside the old file and renamed over it: a shorter list
     // leaves no old bytes behind, and a failure leaves the old file.
     const std::string text = Format(annotations);
@@ -145,7 +146,7 @@ bool CStarAnnotationXMLFile::Load(const std::string& path, CStarAnnotationList& 
             annotations.push_back(std::move(annotation));
         }
     } catch (CSDException* caught) {
-        ReportSDException(caught, nullptr, true);
+        ReportSDException(TakeException(caught).release(), nullptr, true);
         return false;
     }
     return true;

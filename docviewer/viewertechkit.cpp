@@ -110,7 +110,7 @@ void ReleaseViewerKit()
     s.uses = 0;
     if (s.module == nullptr)
         return;
-    (void)s.deInit();
+    (void)s.deInit();  // the kit is unloaded next whatever its shutdown answers; no one holds it to tell
     ::dlclose(s.module);
     s.module = nullptr;
     s.deInit = nullptr;

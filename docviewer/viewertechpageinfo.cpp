@@ -63,6 +63,7 @@ bool CViewerTechPageInfo::Open(const std::string& pageXmlPath, bool deleteAfterL
     }
 
     if (m_bDeleteAfterLoad)
+        // a scratch file left behind only costs its folder's space; the table is read
         (void)pathfs::Remove(StoredPath(pageXmlPath));
     m_bOpen = true;
     return true;

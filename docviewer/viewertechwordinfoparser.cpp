@@ -203,6 +203,7 @@ void CVTWordInfoSAXParser::OnEndElement(const std::string& name)
         if (name == "p") {
             uint32_t offset = 0;
             std::string text;
+            // a paragraph always stands on the stack at its end tag; an empty one adds an empty word
             (void)TakeOut(EState::Text, &offset, &text);
             if (Top().state == EState::Field) {
                 text += Top().text;  // already counted
@@ -230,6 +231,7 @@ void CVTWordInfoSAXParser::OnEndElement(const std::string& name)
                 break;
             }
             std::string text;
+            // a field without its run leaves the text empty: nothing to add
             (void)TakeOut(EState::Field, nullptr, &text);
             std::string linked;
             if (TakeOut(EState::Linked, nullptr, &linked))
@@ -286,6 +288,7 @@ void CViewerTechWordInfoParser::CloseReader()
     m_bOpen = false;
     m_pDom.reset();
     if (m_bDeleteFile && !m_path.empty())
+        // a scratch file left behind only costs its folder's space; the words are read
         (void)pathfs::Remove(StoredPath(m_path));
 }
 
@@ -317,7 +320,7 @@ bool CViewerTechWordInfoParser::ReadWithSax()
         RaiseReadError(m_path, std::string("the file cannot be opened: ") + std::strerror(errno));
     std::string parseError;
     const XMLStreamResult result = StreamXMLFile(fd, handler, &parseError);
-    (void)platform::fs::Current().Close(fd);
+    (void)platform::fs::Current().Close(fd);  // the file was only read
 
     if (result == XMLStreamResult::NoReader)
         return false;

@@ -32,6 +32,7 @@ uint32_t OpenKitExport(DAHandle document, uint32_t format, const pathfs::FilePat
 std::string KitErrorText(uint32_t code)
 {
     char buffer[kDAErrorStringSize] = {};
+    // an unknown code leaves the buffer empty, and an empty text is the answer then
     (void)DAGetErrorString(code, buffer, sizeof buffer);
     buffer[sizeof buffer - 1] = '\0';
     return buffer;
@@ -39,11 +40,13 @@ std::string KitErrorText(uint32_t code)
 
 void SetOption(DAHandle document, DAOption option, uint32_t value)
 {
+    // an option the kit refuses leaves its default: the export runs with it and answers for itself
     (void)DASetOption(document, option, &value, sizeof value);
 }
 
 void RemoveFile(const std::string& path)
 {
+    // a missing old file is the usual case; a stale one left is overwritten by the export
     (void)pathfs::Remove(StoredPath(path));
 }
 
@@ -106,27 +109,27 @@ void CViewerTechPageInfo::CreatePageXml(std::string sourcePath, std::string page
     EXHandle exported = nullptr;
     code = OpenKitExport(document, kEXFormatPageXml, StoredPath(pageXmlPath), &exported);
     if (code != kKitOk) {
-        (void)DACloseDocument(document);
+        (void)DACloseDocument(document);  // the document was only read, and the failure is raised below
         Raise("Error in opening Page XML document '%s'. (%s)", pageXmlPath, code, __FILE__, __LINE__);
     }
 
     VT_TRACE_STEP("  EXRunExport CreatePageXml");
     code = EXRunExport(exported);
     if (code != kKitOk) {
-        (void)EXCloseExport(exported);
-        (void)DACloseDocument(document);
+        (void)EXCloseExport(exported);  // the export already failed and is raised below; closing only frees its handle
+        (void)DACloseDocument(document);  // the document was only read, and the failure is raised below
         Raise("Error in exporting Page XML document '%s'. (%s)", pageXmlPath, code, __FILE__, __LINE__);
     }
 
     VT_TRACE_STEP("  EXCloseExport CreatePageXml");
     code = EXCloseExport(exported);
     if (code != kKitOk) {
-        (void)DACloseDocument(document);
+        (void)DACloseDocument(document);  // the document was only read, and the failure is raised below
         Raise("Error in closing export of Page XML document '%s'. (%s)", pageXmlPath, code, __FILE__, __LINE__);
     }
 
     VT_TRACE_STEP("  DACloseDocument CreatePageXml");
-    (void)DACloseDocument(document);
+    (void)DACloseDocument(document);  // the document was only read; the export's close above answers for the file
     VT_TRACE_STEP("  SUCCESS End CreatePageXml");
 }
 
@@ -169,27 +172,27 @@ void CViewerTechWordInfoCreator::_CreateWordOffsetXml(std::string sourcePath, st
     EXHandle exported = nullptr;
     code = OpenKitExport(document, kEXFormatWordOffsetXml, StoredPath(xmlPath), &exported);
     if (code != kKitOk) {
-        (void)DACloseDocument(document);
+        (void)DACloseDocument(document);  // the document was only read, and the failure is raised below
         Raise("Error in opening Viewer Technology document '%s'. (%s)", sourcePath, code, __FILE__, __LINE__);
     }
 
     VT_TRACE_STEP("  EXRunExport _CreateWordOffsetXml");
     code = EXRunExport(exported);
     if (code != kKitOk) {
-        (void)DACloseDocument(document);
-        (void)EXCloseExport(exported);
+        (void)DACloseDocument(document);  // the document was only read, and the failure is raised below
+        (void)EXCloseExport(exported);  // the export already failed and is raised below; closing only frees its handle
         Raise("Error in exporting Offset XML document '%s'. (%s)", xmlPath, code, __FILE__, __LINE__);
     }
 
     VT_TRACE_STEP("  EXCloseExport _CreateWordOffsetXml");
     code = EXCloseExport(exported);
     if (code != kKitOk) {
-        (void)DACloseDocument(document);
+        (void)DACloseDocument(document);  // the document was only read, and the failure is raised below
         Raise("Error in closing export of Offset XML document '%s'. (%s)", xmlPath, code, __FILE__, __LINE__);
     }
 
     VT_TRACE_STEP("  DACloseDocument _CreateWordOffsetXml");
-    (void)DACloseDocument(document);
+    (void)DACloseDocument(document);  // the document was only read; the export's close above answers for the file
     VT_TRACE_STEP("  SUCCESS End _CreateWordOffsetXml");
 }
 

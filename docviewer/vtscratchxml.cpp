@@ -14,6 +14,7 @@ std::string MakeFile(const std::string& folder, const char* stem)
     const int fd = platform::fs::Current().MakeTemp(path, 4);
     if (fd < 0)
         return {};
+    // the file was made empty and nothing written to it: the kit's export fills it
     (void)platform::fs::Current().Close(fd);
     return path;
 }

@@ -312,8 +312,10 @@ void DrxWinHelp(void*, char* helpFile, uint32_t command, uintptr_t data)
     try {
         ChangeHelpExtension(helpFile);
         switch (command) {
+        // the export answers nothing: a page that does not show has no one to tell
         case 1: (void)platform::help::HtmlHelp(nullptr, helpFile, platform::help::HH_HELP_CONTEXT, data); break;
         case 3:
+        // the export answers nothing: a page that does not show has no one to tell
         case 11: (void)platform::help::HtmlHelp(nullptr, helpFile, platform::help::HH_DISPLAY_TOC, 0); break;
         default: break;
         }
@@ -328,6 +330,7 @@ void DrxWinHelp(void*, char* helpFile, const char* topic)
         return;
     try {
         ChangeHelpExtension(helpFile);
+        // the export answers nothing: a page that does not show has no one to tell
         (void)platform::help::HtmlHelpTopic(std::string(helpFile) + "::" + (topic != nullptr ? topic : ""));
     } catch (...) {
         SDLogPPError("DrxWinHelp: the help could not be shown");

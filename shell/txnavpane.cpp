@@ -1,5 +1,6 @@
 #include "shell/txnavpane.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlemanager.h"
@@ -401,9 +402,10 @@ bool CViewerTxNavigationPanel::OpenHistoricalVideoPane(const CContentId& id)
             return true;
         SDLogPPDebug("CHistoricalVideoPane::Init failed");
         return false;
-    } catch (CSDException* exception) {
+    } catch (CSDException* caught) {
+        auto exception = TakeException(caught);
         DeletePanes();
-        ReportSDException(exception, nullptr, true);
+        ReportSDException(exception.release(), nullptr, true);
         return false;
     }
 }

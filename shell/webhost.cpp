@@ -1,5 +1,6 @@
 #include "shell/webhost.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "adapters/ui/modal.h"
@@ -360,8 +361,8 @@ void CHtmlWnd::OnFilePrint()
     // through the command dispatch).
     try {
         CBasePrintHandler::CheckDefaultPrinter();
-    } catch (CSDException* e) {
-        ReportSDException(e, nullptr, true);
+    } catch (CSDException* caught) {
+        ReportSDException(TakeException(caught).release(), nullptr, true);
         return;
     }
     QPrinter printer(QPrinter::HighResolution);

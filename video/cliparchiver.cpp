@@ -180,6 +180,7 @@ public:
             return;
         }
         reg::CloseKey(key);
+        // the key was just found; the batch's Commit answers for the delete
         (void)CKeySettings(CVideoClipForUIArchiver::TranscriptKeyName(m_strTranscriptId)).DeleteSettingsKey();
     }
 

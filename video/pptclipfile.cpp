@@ -58,9 +58,9 @@ void CQvPPTSlide::Fill(platform::slides::Slide& target) const
     SDLogPPDebug("CQvPPTSlide::Fill");
     target.templateSlide = m_nTemplateSlide;
     (void)FillTitle(target);  // what each part got is not looked at
-    (void)FillText(target);
-    (void)FillVideo(target);
-    (void)FillPicture(target);
+    (void)FillText(target);  // false only says this kind of slide has no such part
+    (void)FillVideo(target);  // false only says this kind of slide has no such part
+    (void)FillPicture(target);  // false only says this kind of slide has no such part
 }
 
 bool CQvPPTSlide::FillTitle(platform::slides::Slide& target) const

@@ -230,6 +230,7 @@ public:
     void SetProgress(const std::string& title, const std::string& text, int32_t percent) override
     {
         if (m_dialog)
+            // the cancel it answers is asked again through IsCancelled
             (void)UpdateExportProgress(title.c_str(), text.c_str(), percent, m_dialog.data());
     }
     bool IsCancelled() override { return m_dialog && m_dialog->IsCancelled(); }

@@ -1,5 +1,6 @@
 #include "views/viewervtcontentui.h"
 
+#include "base/caughtexception.h"
 #include "base/sdlogger.h"
 #include "shell/contentfinddlg.h"
 #include "util/messagebox.h"
@@ -98,7 +99,7 @@ void CViewerVTContentUI::HighlightHits()
             m_viewer.AddAnnotation(0, 0, 0, kSearchHitColour, offset, end, CViewerTechWnd::kAnnotationHighlight);
         } catch (CSDException* caught) {
             // A hit the kit cannot place is left out; the others show.
-            caught->Delete();
+            TakeException(caught);
         }
     }
 }

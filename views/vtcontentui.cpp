@@ -324,7 +324,7 @@ void CVTContentUI::GoToPage(int32_t n)
         return;
     const bool wordProcessing = m_viewer.GetFileCategory() == CViewerTechWnd::kCategoryWordProcessing;
     if (n == 1 && wordProcessing) {
-        (void)ViewerMsg::GoToTop(m_viewer.GetViewerWindow());
+        (void)ViewerMsg::GoToTop(m_viewer.GetViewerWindow());  // a scroll the kit refuses leaves the view where it was
     } else {
         uint32_t offset = m_pages.GetPageStartOffset(static_cast<uint32_t>(n));
         if (wordProcessing && offset != CViewerTechPageEntry::kNoPage && offset >= m_viewer.GetDocumentStart()) {

@@ -1,5 +1,6 @@
 #include "views/wordindexclient.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "bundle/bundlemanager.h"
 #include "search/wordindexmanager.h"
@@ -27,9 +28,9 @@ std::shared_ptr<CSearchSD> WordIndexSearchClient(const std::string& folder, cons
         return nullptr;
     try {
         return manager->GetSearchClientForItem(folder, id, uint32_t(kind), StoredPath(path));
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
         // An index that does not open is, to a find, no client.
-        LOG_SD_EXCEPTION(e);
+        LOG_SD_EXCEPTION(TakeException(caught).release());
         return nullptr;
     }
 }

@@ -2,6 +2,7 @@
 // own, and the application exception a call raises.
 #pragma once
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "testsupport/tool.h"
 
@@ -31,10 +32,9 @@ std::optional<SRaised> Raised(F&& call)
 {
     try {
         call();
-    } catch (CSDException* e) {
-        SRaised raised{e->GetType(), e->GetError()};
-        e->Delete();
-        return raised;
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
+        return SRaised{e->GetType(), e->GetError()};
     }
     return std::nullopt;
 }

@@ -123,8 +123,8 @@ TEST(WordInfoParser, DeclaredEntitiesAreNotExpanded)
     CViewerTechWordInfoParser parser;
     try {
         parser.Open(file->Path(), false);
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        TakeException(caught);
     }
     for (const SViewerTechWord& w : parser.GetWordList()) {
         EXPECT_EQ(w.text.find("outside"), std::string::npos);

@@ -29,7 +29,7 @@ CStellentCtlr* CStellentCtlr::GetInstance()
         // Kept before it is initialised: a window that throws on creation
         // leaves the controller, which is not initialised again.
         slot.reset(new CStellentCtlr);
-        (void)slot->Initialize();
+        (void)slot->Initialize();  // a window that does not create has told the user (the kit's load box) or thrown
     }
     return slot.get();
 }

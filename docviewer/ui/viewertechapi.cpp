@@ -31,6 +31,7 @@ uint32_t CViewerTechApi::MapToOffset(const SViewerPosition& position) const
 SViewerPosition CViewerTechApi::GetPosition(uint32_t kind) const
 {
     SViewerPosition position{};
+    // a failed query leaves the zero position, the kit's answer for no document
     (void)ViewerMsg::GetPosition(m_hViewer, kind, position);
     return position;
 }
@@ -86,8 +87,10 @@ bool CViewerTechApi::IsPositionInSelection(const SViewerPosition& position) cons
 void CViewerTechApi::Select(const SViewerPosition& first, const SViewerPosition& second) const
 {
     if (Compare(first, second) == 0)
+        // a selection the kit refuses leaves the old one, which the user sees
         (void)ViewerMsg::SetSelection(m_hViewer, second, second);
     else
+        // a selection the kit refuses leaves the old one, which the user sees
         (void)ViewerMsg::SetSelection(m_hViewer, first, second);
 }
 

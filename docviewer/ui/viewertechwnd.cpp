@@ -1,5 +1,6 @@
 #include "docviewer/ui/viewertechwnd.h"
 
+#include "base/caughtexception.h"
 #include "base/sdlogger.h"
 #include "docviewer/ui/viewermessages.h"
 #include "docviewer/ui/viewertechapi.h"
@@ -190,7 +191,7 @@ bool CViewerTechWnd::Create(const char* /*className*/, const char* /*windowName*
 {
     if (!m_bKitAcquired) {
         if (!AcquireViewerKit()) {
-            (void)SDShowReport(kLoadFailedText, kExclamationBox);
+            (void)SDShowReport(kLoadFailedText, kExclamationBox);  // an OK box: its answer says nothing
             return false;
         }
         m_bKitAcquired = true;
@@ -200,7 +201,7 @@ bool CViewerTechWnd::Create(const char* /*className*/, const char* /*windowName*
         setParent(parent);
     setGeometry(rect);
     SetDlgCtrlID(controlId);
-    (void)CreateWnd();
+    (void)CreateWnd();  // this window has no creation step of its own, so the base's cannot fail
     if (style & kStyleVisible)
         show();
 
@@ -217,8 +218,11 @@ bool CViewerTechWnd::Create(const char* /*className*/, const char* /*windowName*
     }
     if (auto* viewer = static_cast<QWidget*>(kit->widget(m_hViewer)))
         viewer->setGeometry(0, 0, width(), height());
+    // an option the kit refuses leaves its default view; nothing is lost
     (void)SetViewerOption(kVwOptionFit, kViewerOptionForFile, 1);
+    // an option the kit refuses leaves its default view; nothing is lost
     (void)SetViewerOption(kVwOptionContinuous, kViewerOptionForFile, 1);
+    // without annotation events a click on one does nothing; the document still shows
     (void)SetViewerOption(kVwOptionAnnotationEvents, kViewerOptionForFile, 1);
     return true;
 }
@@ -268,7 +272,9 @@ void CViewerTechWnd::ViewFile(const std::string& path)
         CloseFile();
 
     if (m_hViewer != nullptr && HasTxtExtension(path)) {
+        // an option the kit refuses leaves it guessing the text's character set
         (void)SetViewerOption(kVwOptionInputCharSet, kViewerOptionForFile, 0);
+        // an option the kit refuses leaves long lines unwrapped; nothing is lost
         (void)SetViewerOption(kVwOptionTextWrap, kViewerOptionForFile, 1);
     }
     m_nDocumentEnd = -1;
@@ -292,7 +298,9 @@ void CViewerTechWnd::ViewFile(const std::string& path)
     }
     m_filePath = path;
     m_bFileOpen = true;
+    // an option the kit refuses leaves its default view; nothing is lost
     (void)SetViewerOption(kVwOptionFit, kViewerOptionForFile, 1);
+    // an option the kit refuses leaves its default view; nothing is lost
     (void)SetViewerOption(kVwOptionContinuous, kViewerOptionForFile, 1);
     m_bDrawingPrepared = false;
 }
@@ -307,9 +315,10 @@ void CViewerTechWnd::ForgetFileState()
 void CViewerTechWnd::CloseFile()
 {
     if (m_bDrawingPrepared) {
-        (void)ViewerMsg::EndPageDraw(m_hViewer);
+        (void)ViewerMsg::EndPageDraw(m_hViewer);  // the file is closed next; the drawing state goes with it
         m_bDrawingPrepared = false;
     }
+    // the file was only viewed; its state here is dropped whatever the kit answers
     (void)ViewerMsg::CloseFile(m_hViewer);
     ForgetFileState();
     m_nDocumentEnd = -1;
@@ -480,6 +489,7 @@ SViewerTechSize CViewerTechWnd::GetPageSizeTwips(uint32_t page, const void* devi
 TXGlobalHandle CViewerTechWnd::DrawPageToBitmap(uint32_t page, uint32_t dpi)
 {
     if (!m_bDrawingPrepared) {
+        // a kit that is not ready fails each page's draw below, which answers for itself
         (void)ViewerMsg::BeginPageDraw(m_hViewer);
         m_bDrawingPrepared = true;
     }
@@ -576,15 +586,16 @@ std::string CViewerTechWnd::GetText(uint32_t start, uint32_t end)
             std::string text;
             m_pWordInfoRef->GetText(start, end, text, 0, false, false);
             return text;
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             SDLogPPErrorF("Error caught in GetRealWord. (%s)", e->GetUserString().c_str());
-            e->Delete();
         }
     }
     SViewerPosition a{}, b{};
     if (!OffsetToPosition(start, a) || !OffsetToPosition(end, b))
         return std::string();
     std::string text;
+    // a range the kit cannot read leaves the text empty, the answer for no text
     (void)ViewerMsg::GetText(m_hViewer, a, b, text);
     return text;
 }
@@ -598,6 +609,7 @@ std::string CViewerTechWnd::GetKitText(uint32_t start, uint32_t end)
     if (!OffsetToPosition(start, a) || !OffsetToPosition(end, b))
         return std::string();
     std::string text;
+    // a range the kit cannot read leaves the text empty, the answer for no text
     (void)ViewerMsg::GetText(m_hViewer, a, b, text);
     return text;
 }
@@ -790,9 +802,9 @@ std::string CViewerTechWnd::GetRealWord(uint32_t offset, const std::string& word
             std::string real;
             m_pWordInfoRef->GetWord(offset, static_cast<uint32_t>(word.size()), real);
             return real;
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             SDLogPPErrorF("Error in getting real word from Viewer Technology document: %s", e->GetError().c_str());
-            e->Delete();
         }
     }
     std::string text = GetText(offset, offset + static_cast<uint32_t>(word.size()));
@@ -831,9 +843,9 @@ uint32_t CViewerTechWnd::ReadWordAt(uint32_t offset, std::string& text)
         try {
             m_pWordInfoRef->GetWord(offset, text);
             return offset + static_cast<uint32_t>(text.size());
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             SDLogPPErrorF("Error in getting real word from Viewer Technology document: %s", e->GetError().c_str());
-            e->Delete();
         }
     }
     std::string held;
@@ -913,13 +925,15 @@ void CViewerTechWnd::LoadAnnotations()
     record.flags = kVwAnnotationFirst;
     while (ViewerMsg::NextAnnotation(m_hViewer, record) == kKitOk) {
         uint32_t start = 0, end = 0;
+        // a position the kit cannot map keeps offset 0, the document's start
         (void)PositionToOffset(record.start, start);
-        (void)PositionToOffset(record.end, end);
+        (void)PositionToOffset(record.end, end);  // a position the kit cannot map keeps offset 0, the document's start
         uint32_t kind = 0;
         std::string text;
         if (ReadAnnotationData(record.data, static_cast<int32_t>(record.user), kind, text)) {
             if (kind == kVwAnnotationKindAnchor)
                 m_anchors.emplace(text, start);  // the first offset of a name stays
+            // false only for an annotation that is not a star link, which is not kept
             (void)AddStarAnnotation(m_starAnnotations, start, end, static_cast<int32_t>(record.user), record.data,
                                     text);
         }
@@ -1008,7 +1022,7 @@ void CViewerTechWnd::SetAnnotationStyleID(uint32_t firstColour, uint32_t secondC
 
 void CViewerTechWnd::ClearAnnotations()
 {
-    (void)ViewerMsg::RemoveAllAnnotations(m_hViewer);
+    (void)ViewerMsg::RemoveAllAnnotations(m_hViewer);  // the annotations belong to the view only; none is stored
 }
 
 intptr_t CViewerTechWnd::OnAnnotationEvent(intptr_t wParam, intptr_t lParam)
@@ -1106,6 +1120,7 @@ void CViewerTechWnd::ScrollToOffset(uint32_t offset)
     SViewerPosition position{};
     if (!OffsetToPosition(offset, position))
         return;
+    // a scroll the kit refuses leaves the view where it was
     (void)ViewerMsg::GoToPosition(m_hViewer, kVwGoToModeShow, position);
 }
 
@@ -1114,6 +1129,7 @@ void CViewerTechWnd::ScrollToOffsetNoWait(uint32_t offset)
     SViewerPosition position{};
     if (!OffsetToPosition(offset, position))
         return;
+    // a scroll the kit refuses leaves the view where it was
     (void)ViewerMsg::GoToPosition(m_hViewer, kVwGoToModeTop, position);
 }
 
@@ -1330,6 +1346,7 @@ intptr_t CViewerTechWnd::OnRightButton(intptr_t, intptr_t lParam)
                 SViewerAnnotationEvent event{sizeof(SViewerAnnotationEvent), kVwAnnotationEventClick, e.record.data,
                                              e.record.user};
                 m_annotationHandler = &CViewerTechWnd::OnRightClickAnnotationEvent;
+                // the click's answer goes back to the kit only; a right click has none to give
                 (void)OnAnnotationEvent(0, reinterpret_cast<intptr_t>(&event));
                 m_annotationHandler = &CViewerTechWnd::OnLeftClickAnnotationEvent;
                 break;
@@ -1433,6 +1450,7 @@ void CViewerTechWnd::ScrollToAnnotation(int32_t data)
     for (CViewerTechApi::NextAnnotation(e); !e.done; CViewerTechApi::NextAnnotation(e)) {
         if (e.record.data != data)
             continue;
+        // a scroll the kit refuses leaves the view where it was; the selection follows
         (void)ViewerMsg::GoToPosition(m_hViewer, kVwGoToModeShow, e.record.start);
         m_nInteractionFlags |= 1u;
         CViewerTechApi(m_hViewer).Select(e.record.start, e.record.end);
@@ -1488,16 +1506,19 @@ void CViewerTechWnd::NextReportItem()
 
 void CViewerTechWnd::FitToWidth()
 {
+    // a fit the kit refuses leaves the view as it was
     (void)SetViewerOption(kVwOptionFit, kViewerOptionNow, kVwFitWidth);
 }
 
 void CViewerTechWnd::FitToHeight()
 {
+    // a fit the kit refuses leaves the view as it was
     (void)SetViewerOption(kVwOptionFit, kViewerOptionNow, kVwFitHeight);
 }
 
 void CViewerTechWnd::ActualSize()
 {
+    // a fit the kit refuses leaves the view as it was
     (void)SetViewerOption(kVwOptionFit, kViewerOptionNow, kVwFitActualSize);
 }
 
@@ -1521,6 +1542,7 @@ bool CViewerTechWnd::HasSelection()
 
 void CViewerTechWnd::CopySelectionToClipboard()
 {
+    // the kit's copy leaves the clipboard as it was when it fails; nothing else is touched
     (void)ViewerMsg::Copy(m_hViewer);
 }
 
@@ -1557,7 +1579,7 @@ void CViewerTechWnd::SetPageAt(uint32_t page)
     if (page > m_pPages->GetPageCount() || page < 1)
         ThrowGeneral("Invalid page number.", "SetPageAt()");
     if (page == 1 && m_nFileCategory == kCategoryWordProcessing) {
-        (void)ViewerMsg::GoToTop(m_hViewer);
+        (void)ViewerMsg::GoToTop(m_hViewer);  // a scroll the kit refuses leaves the view where it was
         m_nCurrentPage = 1;
         return;
     }

@@ -1,5 +1,6 @@
 #include "docviewer/ui/viewertechwndex.h"
 
+#include "base/caughtexception.h"
 #include "base/sdlogger.h"
 #include "docviewer/copywithreference.h"
 #include "docviewer/ui/viewertechapi.h"
@@ -44,10 +45,10 @@ void CViewerTechWndEx::ViewFile(const std::string& path)
         }
         SetInformation(m_pWordInfo.get(), m_pPageInfo.get());
         return;
-    } catch (CSDException* e) {
-        LogSDException(e, __FILE__, __LINE__, true);
-    } catch (CException* e) {
-        LogMFCException(e, __FILE__, __LINE__);
+    } catch (CSDException* caught) {
+        LogSDException(TakeException(caught).release(), __FILE__, __LINE__, true);
+    } catch (CException* caught) {
+        LogMFCException(TakeException(caught).release(), __FILE__, __LINE__);
     } catch (...) {
         // Logged here and the document stays shown: the informations only add.
         LogUnknownException(__FILE__, __LINE__);
@@ -77,7 +78,7 @@ void CViewerTechWndEx::CloseFile()
 void CViewerTechWndEx::OnDocumentLoaded()
 {
     if (m_pOwner != nullptr)
-        (void)m_pOwner->OnDocumentLoaded();
+        (void)m_pOwner->OnDocumentLoaded();  // whether the owner shows the first page is the owner's own state
 }
 
 std::string CViewerTechWndEx::GetSelectionTextWithCitation()
@@ -93,6 +94,7 @@ std::string CViewerTechWndEx::GetSelectionTextWithCitation()
 
 void CViewerTechWndEx::CopySelectionToClipboardWithCitation()
 {
+    // a clipboard that cannot be opened is logged by the copy; nothing else is lost
     (void)CopyTextToClipboard(this, GetSelectionTextWithCitation());
 }
 

@@ -194,7 +194,7 @@ bool CLPFile::Extract(const std::string& package, const std::string& folder, int
     if (copy.Begin(copyPath, options) != 0) {
         SDLogPPWarnF("Can't open output file[%s]", copyPath.c_str());
         XErrReport("XERR_FILECREATE", copyPath.c_str());
-        (void)fs.Close(in);
+        (void)fs.Close(in);  // the package was only read; the copy's failure is reported above
         return false;
     }
     g_extracting = true;
@@ -269,7 +269,7 @@ bool CLPFile::Extract(const std::string& package, const std::string& folder, int
     }
     if (!ok)
         copy.Abandon();
-    (void)fs.Close(in);
+    (void)fs.Close(in);  // the package was only read; the copy's Commit answers for the written file
     if (ok) {
         char detail[64];
         std::snprintf(detail, sizeof detail, m_announced != 0 ? "Uncompressing %d files..." : "Uncompressing files...",
@@ -325,7 +325,7 @@ bool CLPFile::Unzip(const std::string& path, int64_t offset, const std::string& 
     }
     struct stat st {};
     if (fs.FileStat(src.fd, &st) != 0) {
-        (void)fs.Close(src.fd);
+        (void)fs.Close(src.fd);  // the archive was only read; the failed stat is reported below
         XErrReport("XERR_FILEOPEN", path.c_str());
         return false;
     }
@@ -354,7 +354,7 @@ bool CLPFile::Unzip(const std::string& path, int64_t offset, const std::string& 
         // A damaged or empty archive: nothing unpacked, as unzip reports it.
         SDLogPPInfoF("Error unzipping [%s]", archive_error_string(a) != nullptr ? archive_error_string(a) : "");
         archive_read_free(a);
-        (void)fs.Close(src.fd);
+        (void)fs.Close(src.fd);  // the archive was only read
         return true;
     }
     uint64_t total = 0;
@@ -455,6 +455,6 @@ bool CLPFile::Unzip(const std::string& path, int64_t offset, const std::string& 
         }
     }
     archive_read_free(a);
-    (void)fs.Close(src.fd);
+    (void)fs.Close(src.fd);  // the archive was only read; each member's write answered for itself
     return ok;
 }

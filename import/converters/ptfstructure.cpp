@@ -18,7 +18,7 @@ CPtfStructureScan::CPtfStructureScan(CTXAuxData* aux, std::vector<STXStructureEn
     : m_list(list), m_finder(std::make_unique<CStructureFinder>(ForwardPtfStructureEntry, this))
 {
     m_target = aux;
-    (void)m_reader.Open(std::string(), 0);
+    (void)m_reader.Open(std::string(), 0);  // a reader over pages in memory: it only resets its counters
 }
 
 CPtfStructureScan::~CPtfStructureScan() = default;

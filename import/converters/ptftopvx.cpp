@@ -100,6 +100,7 @@ struct SPtfReadState {
         if (source != nullptr)
             std::fclose(source);
         if (logFd >= 0)
+            // nothing is written into the log, so its close has nothing to lose
             (void)platform::fs::Current().Close(logFd);
     }
 
@@ -241,6 +242,7 @@ int SPtfReadState::ParseHead()
         if (code == kType && value != "ptf")
             return kNoKeyword;
         if (code == kVersion)
+            // a part that does not parse stays 0, read as the oldest layout
             (void)std::sscanf(value.c_str(), "%d.%d", &versionMajor, &versionMinor);
     }
     return kNoKeyword;
@@ -280,6 +282,7 @@ int SPtfReadState::ParseTranscriptInfo()
             break;
         case kDateTime: {
             int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+            // fields that do not parse stay 0, which packs as no date
             (void)std::sscanf(value.c_str(), "%d %d %d %d %d %d", &y, &mo, &d, &h, &mi, &s);
             if (aux != nullptr) {
                 // Packed in unsigned arithmetic: the same bits as the signed
@@ -356,6 +359,7 @@ int SPtfReadState::ParseActiveIssues()
         int code = ReadKey(false);
         if (code == kBegin) {
             if (value == "IssueNumbering")
+                // the sub-section's keyword says only where it ended; the labels are what it reads
                 (void)ParseIssueNumbering(labels);
             else
                 ++depth;
@@ -461,6 +465,7 @@ int SPtfReadState::ParseAnno()
             record->absStartLine = record->absEndLine = Decimal(value);
             break;
         case kPos:
+            // fields that do not parse keep the values they held
             (void)std::sscanf(value.c_str(), "%d %d %d %d", &record->absStartLine, &record->startColumn,
                               &record->absEndLine, &record->endColumn);
             break;
@@ -718,6 +723,7 @@ bool CPtfToPvxConverter::Finish()
 {
     SPtfReadState& s = *m_state;
     if (s.logFd >= 0) {
+        // nothing is written into the log, so its close has nothing to lose
         (void)platform::fs::Current().Close(s.logFd);
         s.logFd = -1;
     }
@@ -802,7 +808,7 @@ bool CPtfToPvxConverter::Convert()
                         ok = false;
                         continue;
                     }
-                    (void)s.SkipUnknownSection(name);
+                    (void)s.SkipUnknownSection(name);  // an unknown section is passed over; the loop reads what follows
                     continue;
                 }
                 if (result != section || m_cancelled)
@@ -816,7 +822,7 @@ bool CPtfToPvxConverter::Convert()
         } else {
             // A failed conversion leaves no transcript.
             s.output.Abandon();
-            (void)Finish();
+            (void)Finish();  // the conversion already failed and its output was abandoned; this only closes the log
         }
     }
     if (!ok && !m_cancelled) {

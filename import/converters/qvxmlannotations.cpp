@@ -93,7 +93,7 @@ bool CParseQvXmlAnnotations::ParseAnnotation(XMLNodePtr node, _annotationElement
         const int read = std::sscanf(position.c_str(), "%d %d %d %d", &a, &b, &c, &d);
         if (read < 4) {
             a = 0;
-            (void)std::sscanf(position.c_str(), "%d", &a);
+            (void)std::sscanf(position.c_str(), "%d", &a);  // a position that does not parse keeps line 0
             c = a;
             d = 99;
         }
@@ -112,9 +112,9 @@ bool CParseQvXmlAnnotations::ParseAnnotation(XMLNodePtr node, _annotationElement
         while (pieces >> piece)
             record.issueIds.push_back(static_cast<uint32_t>(Decimal(piece)));
     } else {
-        (void)ParseIssues(node, record);
+        (void)ParseIssues(node, record);  // an annotation without issues keeps none
     }
-    (void)ParseText(node, record);
+    (void)ParseText(node, record);  // an annotation without a comment keeps no text
     return true;
 }
 

@@ -340,7 +340,7 @@ void CEditionXmlRun::LayOutFrontMatterPage()
             return;
     }
     m_frontMatterLines.clear();
-    (void)FinishPage();
+    (void)FinishPage();  // a refused page stops the run, and the run's result answers for it
 }
 
 void CEditionXmlRun::ReadSpeech(XMLNodePtr speech)

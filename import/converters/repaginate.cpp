@@ -83,7 +83,7 @@ void CTXRepaginator::GetPageRange(RepaginateSettings& settings, CTXFile& source,
     }
     if (settings.PreserveMode == 2) {
         uint16_t leading = 0, trailing = 0;
-        (void)source.GetFlaggedPageCounts(leading, trailing);
+        (void)source.GetFlaggedPageCounts(leading, trailing);  // always true: the counts are computed from the pages
         settings.StartIgnore = leading;
         settings.EndIgnore = trailing;
     }

@@ -118,11 +118,12 @@ bool CParseTrnAnnotations::ParseAnnotation(XMLNodePtr node, _annotationElement& 
     SDLogPPDebugF("Author: %s", author.c_str());
     SDLogPPDebugF("Chron: %s; %s", toe.c_str(), record.dateTime.Format().c_str());
     SDLogPPDebugF("Type: %s", type.c_str());
+    // fields that do not parse keep the values they held
     (void)std::sscanf(range.c_str(), "%d:%d,%d:%d", &record.startPage, &record.startLine, &record.endPage,
                       &record.endLine);
     record.endColumn = 80;
-    (void)ParseIssues(node, record);
-    (void)ParseText(node, record);
+    (void)ParseIssues(node, record);  // an annotation without issues keeps none
+    (void)ParseText(node, record);  // an annotation without text keeps none
     return true;
 }
 

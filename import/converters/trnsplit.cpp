@@ -36,7 +36,7 @@ void RemoveSplitFolder()
 // failed write or close is remembered.
 class SplitOutput {
 public:
-    ~SplitOutput() { (void)Close(); }
+    ~SplitOutput() { (void)Close(); }  // a destructor has no one to tell; Split closes and checks both
     bool Create(const std::string& path)
     {
         m_fd = platform::fs::Current().Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -55,7 +55,7 @@ public:
     {
         if (m_fd < 0)
             return !m_failed;
-        (void)Flush();
+        (void)Flush();  // a failed flush is kept, and the Close below answers with it
         if (platform::fs::Current().Close(m_fd) != 0)
             m_failed = true;
         m_fd = -1;
@@ -160,16 +160,16 @@ bool SplitTrnFile(const std::string& source, std::string& xmlPath, std::string& 
         size_t at;
         if ((at = line.find("Transcript Info>")) != std::string::npos) {
             line[at + std::strlen("Transcript")] = '_';
-            (void)xml.Write(line);
+            (void)xml.Write(line);  // a failed write is kept; the XML file's Close answers for every line
             continue;
         }
         if ((at = line.find("</Source_loc>")) != std::string::npos) {
             line[at + std::strlen("</Source_")] = 'L';
-            (void)xml.Write(line);
+            (void)xml.Write(line);  // a failed write is kept; the XML file's Close answers for every line
             continue;
         }
         if (line.find("<Text>") != std::string::npos) {
-            (void)xml.Write(line);
+            (void)xml.Write(line);  // a failed write is kept; the XML file's Close answers for every line
             while (ReadTrnLine(in, line)) {
                 size_t end = line.find("</Text>");
                 if (end != std::string::npos)
@@ -179,7 +179,7 @@ bool SplitTrnFile(const std::string& source, std::string& xmlPath, std::string& 
                 if (end != std::string::npos)
                     break;
             }
-            (void)xml.Write("</Text>\n");
+            (void)xml.Write("</Text>\n");  // a failed write is kept; the XML file's Close answers for every line
             continue;
         }
         // "<Notes>" and every other line go over unchanged.

@@ -22,7 +22,7 @@ CTXParseFile::~CTXParseFile()
     if (m_session != nullptr) {
         m_session->ReleasePage(m_page);
         m_page = nullptr;
-        (void)m_sessions->CloseSession(m_session);
+        (void)m_sessions->CloseSession(m_session);  // the transcript was only read, and a destructor has no one to tell
     }
 }
 

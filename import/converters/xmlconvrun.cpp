@@ -19,7 +19,7 @@ CXmlConversionRun::~CXmlConversionRun()
     if (m_writerOpen)
         m_writer.Abandon();
     if (m_logOpen)
-        (void)m_log.Close();
+        (void)m_log.Close();  // nothing is written into the run's log, and a destructor has no one to tell
 }
 
 uint32_t CXmlConversionRun::TodayPacked()
@@ -119,7 +119,7 @@ bool CXmlConversionRun::OpenOutput()
         XErrClear();
         if (m_log.Open(m.logFile, kXFileReadWrite | kXFileShareExclusive) ||
             m_log.Open(m.logFile, kXFileReadWrite | kXFileShareExclusive | kXFileCreate)) {
-            (void)m_log.Seek(0, 2);
+            (void)m_log.Seek(0, 2);  // nothing is written into the log, so where it stands does not matter
             m_logOpen = true;
         } else {
             // A log that cannot be had never stops the conversion.
@@ -135,7 +135,7 @@ bool CXmlConversionRun::OpenOutput()
 bool CXmlConversionRun::CloseOutput()
 {
     if (m_logOpen) {
-        (void)m_log.Close();
+        (void)m_log.Close();  // nothing is written into the log; the writer's Finish answers for the output
         m_logOpen = false;
     }
     if (!m_writerOpen)
@@ -147,7 +147,7 @@ bool CXmlConversionRun::CloseOutput()
 void CXmlConversionRun::AbandonOutput()
 {
     if (m_logOpen) {
-        (void)m_log.Close();
+        (void)m_log.Close();  // nothing is written into the log, and the output is abandoned
         m_logOpen = false;
     }
     if (m_writerOpen) {
@@ -185,6 +185,7 @@ void CXmlConversionRun::EndProgress()
 {
     if (!m_progressShown)
         return;
+    // the run is over: a cancel now has nothing left to stop
     (void)m.progress->Update(m_firstPageNumber, 1, m_pagesWritten, m_pageCountForBar);
     m.progress->End();
     m_progressShown = false;

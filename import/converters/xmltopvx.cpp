@@ -185,7 +185,7 @@ bool CBinderXmlRun::Run()
     }
     if (!ReadBody() || !ReadHead())
         return false;
-    (void)ReadVideo();
+    (void)ReadVideo();  // a document without video keeps no video file
     if (!CloseOutput())
         return false;
     EndProgress();
@@ -465,6 +465,7 @@ void CBinderXmlRun::ReadStructureLevel(XMLNodePtr element, int32_t level)
             if (type == row.type)
                 kind = row.kind;
         int32_t sp = 0, sl = 0, sc = 0, ep = 0, el = 0, ec = 0;
+        // a missing or partial range keeps 0 for the points it lacks
         (void)ReadTranscriptRange(FindChildElement(child, "TranscriptRange"), sp, sl, sc, ep, el, ec);
         entry->wValue1 = static_cast<uint16_t>(sp);
         entry->wValue2 = static_cast<uint16_t>(sl & 0xFF);
@@ -533,6 +534,7 @@ bool CBinderXmlRun::ParseAnnotations()
             a.nDay = static_cast<int16_t>(AttrInt(date, "Day"));
             a.bDateValid = ValidDate(a.nYear, a.nMonth, a.nDay);
         }
+        // a missing or partial range keeps 0 for the points it lacks
         (void)ReadTranscriptRange(FindChildElement(c, "TranscriptRange"), a.nStartPage, a.nStartLine,
                                   a.nStartColumn, a.nEndPage, a.nEndLine, a.nEndColumn);
         if (XMLNodePtr list = FindChildElement(c, "IssueList"))
@@ -590,6 +592,7 @@ bool CBinderXmlRun::ParseSummaries()
         const std::string text = Trimmed(ConvertBreaks(GetNodeText(FindChildElement(c, "SummaryText"))));
         if (!text.empty())
             s.text = text;
+        // a missing or partial range keeps 0 for the points it lacks
         (void)ReadLocationRange(FindChildElement(c, "SummaryRange"), s.nStartPage, s.nStartLine, s.nEndPage,
                                 s.nEndLine);
         if (m_annotations != nullptr) {
@@ -652,6 +655,7 @@ bool CXMLToPvxConverter::Convert()
         if (XErrGetCode().empty())
             CXmlConversionRun::Refuse(kXmlParseFailedMessage);
         if (m_wizard != nullptr)
+            // an OK box: its answer says nothing
             (void)MessageBoxTypeF(kSDMessageBoxOK | kMessageBoxIconExclamation, "%s", kXmlParseFailedMessage);
     }
     run.AbandonOutput();

@@ -501,7 +501,7 @@ bool CQvTxOpenPage::CheckSources()
             ShowPendingError();
             return false;
         }
-        (void)file.Close();
+        (void)file.Close();  // opened only to see that it can be read; nothing was written
     }
     if (!WriteString("OpenPath", OpenPathFolderOf(path))) {
         MessageBoxF("The folder %s could not be remembered: the settings could not be written.",

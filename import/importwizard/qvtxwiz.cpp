@@ -177,7 +177,7 @@ void CQVTxImportWiz::UpdateProgress(int32_t step, const char* detail, const char
 {
     if (!m_pProgress)
         return;
-    (void)m_pProgress->Step(step);
+    (void)m_pProgress->Step(step);  // the sanction import takes no cancel: the bar only shows how far it is
     if (detail != nullptr)
         m_pProgress->SetDetail(detail);
     if (message != nullptr)

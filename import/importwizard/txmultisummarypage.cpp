@@ -103,12 +103,15 @@ bool CTXMultiSummaryPage::OnNextEntry()
     // not written carries the status that says so, and the host, which
     // copies only what was written, refuses it.
     if (sources.size() == 1 && WritesAlone(kind)) {
+        // the write reports its own failure and leaves the status that the host refuses
         (void)wizard->OutputTranscript(sources[0]);
     } else if ((kind == 0 || kind == 15) && sources.size() >= 2) {
+        // the write reports its own failure and leaves the status that the host refuses
         (void)wizard->OutputTranscript(sources[1]);
     } else if (sources.size() != 1 && WritesEach(kind)) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         for (STXImportSource& source : sources)
+            // each import reports its own failure and leaves the status that the host refuses
             (void)wizard->ImportSource(source, notice, true);
         QApplication::restoreOverrideCursor();
     }

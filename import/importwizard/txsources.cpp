@@ -1,5 +1,6 @@
 #include "import/importwizard/txsources.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "bundle/bundlepackage.h"
@@ -158,6 +159,7 @@ void MergeEmailText(CTXAuxData& target, const CTXAuxData& file)
 {
     target.EmailTextBlock.Free();
     if (file.EmailTextBlock.Present())
+        // without memory the host keeps no e-mail text; the rest of the header merges
         (void)target.EmailTextBlock.Assign(file.EmailTextBlock.c_str(), file.EmailTextBlock.Length);
     target.EmailTextBlock.FileName.Set(file.EmailTextBlock.FileName);
     auto& objects = target.ObjectTable;
@@ -210,15 +212,13 @@ void MergeUpdate(CTXAuxData& target, const CTXAuxData& file)
 
 // An annotation reader's exception: the warning line, its text left in
 // the error state.
-void AnnotationReaderFailed(CSDException* caught, const char* format)
+void AnnotationReaderFailed(const CSDException* caught, const char* format)
 {
     std::string text = caught != nullptr ? caught->GetError() : std::string("unknown");
     if (text.size() > 255)
         text.resize(255);
     SDLogPPWarnF(format, text.c_str());
     XErrSetError("XERR_FILEGENERIC", "%s", text.c_str());
-    if (caught != nullptr)
-        caught->Delete();
 }
 
 // The three numbers of "h:m:s" (missing parts 0).
@@ -305,6 +305,7 @@ bool ImportTranscriptFile(CTXImportWizard& wizard, STXImportSource& record, bool
     aux.Reset();
     // The copy is plain: its aux data reads without the password.
     if (!wizard.ReadAuxData(working, std::string(), aux, 1))
+        // a header that reads neither way leaves the aux data reset; the title falls back below
         (void)wizard.ReadAuxData(source, record.strPassword, aux, 1);
     record.strTitle = aux.szTitle.c_str();
     NotifyIfUnsigned(wizard, aux, notify);
@@ -730,7 +731,7 @@ bool ConvertTranscriptXml(CTXImportWizard& wizard, STXImportSource& record)
         std::string report = record.strSourcePath;
         if (SrcLower(report).ends_with(".xml"))
             report.replace(report.size() - 4, 4, ".txt");
-        (void)converter->OpenLog(report);
+        (void)converter->OpenLog(report);  // false only without a name, and the name here is never empty
     }
     WaitCursor wait;
     if (!PrepareStructured(wizard, record, wait))
@@ -762,7 +763,8 @@ bool ConvertTranscriptXml(CTXImportWizard& wizard, STXImportSource& record)
             record.strTitle = title;
         }
     } catch (CSDException* caught) {
-        AnnotationReaderFailed(caught, "Exception: %s\n");
+        const auto e = TakeException(caught);
+        AnnotationReaderFailed(e.get(), "Exception: %s\n");
         return false;
     }
     wizard.m_strDevidoVideoXml = converter->GetKeptText();
@@ -839,7 +841,8 @@ bool PrepareTrnTranscript(CTXImportWizard& wizard, STXImportSource& record)
         wizard.m_aux.szTitle = title;
         record.strTitle = title;
     } catch (CSDException* caught) {
-        AnnotationReaderFailed(caught, "CQVTxImportWiz::PrepareTrnTranscript() Exception: %s\n");
+        const auto e = TakeException(caught);
+        AnnotationReaderFailed(e.get(), "CQVTxImportWiz::PrepareTrnTranscript() Exception: %s\n");
         return false;
     }
     return true;

@@ -215,7 +215,7 @@ int Ask(const std::string& text, unsigned style)
 
 void Inform(const char* text, unsigned style)
 {
-    (void)Ask(text, kMbOk | style);
+    (void)Ask(text, kMbOk | style);  // an OK box: its answer says nothing
 }
 
 void DeleteWorkingTranscript(CTXImportWizard& wizard, std::string& path)

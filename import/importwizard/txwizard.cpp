@@ -147,6 +147,7 @@ CTXImportWizard::~CTXImportWizard()
     bool denied = false;
     for (const STXImportSummary& summary : m_summary)
         if (IsWrittenFile(summary.strConvertedPath))
+            // a destructor has no one to tell; a file a user still holds stays where it is
             (void)sessions.DeleteTranscript(summary.strConvertedPath, denied);
     // Every other working file the wizard made goes too; the user's files
     // were never recorded.
@@ -477,6 +478,7 @@ std::string CTXImportWizard::WriteVideoXml(STXImportSource& record)
         return std::string();
     }
     CTXAuxData aux;
+    // an unreadable header leaves only the index entries out: the sources are still listed
     (void)reader.ReadHeader(aux);
     reader.Close();
     const bool existed = pathfs::FileExistsThroughSeam(StoredPath(xml));
@@ -605,13 +607,13 @@ void CTXImportWizard::ViewAscii()
         return;
     const int open = TxImportPageIndices().open;
     if (GetCurrentIndex() > open) {
-        (void)ViewTextFile(m_strSourcePath);
+        (void)ViewTextFile(m_strSourcePath);  // a viewer that does not open has shown why
         return;
     }
     if (GetCurrentIndex() == open && m_getOpenPath) {
         const std::string text = m_getOpenPath();
         if (text.size() > 4 && text[text.size() - 4] == '.')
-            (void)ViewTextFile(text);
+            (void)ViewTextFile(text);  // a viewer that does not open has shown why
     }
 }
 

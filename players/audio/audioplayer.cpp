@@ -168,7 +168,7 @@ int LAudioPlayer::Start()
     m_priming = 3;
     const uint8_t silence[kBlockBytes] = {};
     for (int i = 0; i < 3; ++i)
-        (void)WriteBlock(silence);
+        (void)WriteBlock(silence);  // a refused block is not counted: a later one restarts the device
 
     m_running = true;
     m_startEvent.Reset();

@@ -36,6 +36,7 @@ void SetKey(reg::HKEY root, const std::string& path, const char* text, const cha
     if (reg::CreateKey(root, path, reg::KEY_ALL_ACCESS, &key) != 0)
         return;
     if (text != nullptr)
+        // registration ends the same way whether each step succeeds or fails
         (void)reg::SetString(key, valueName, text);
     reg::CloseKey(key);
 }
@@ -65,7 +66,7 @@ void RegisterServer(const std::string& module)
     SetKey(cu, cls, kAppId, "AppID");
     SetKey(cu, cls + "\\ProgID", kProgIdVersioned);
     SetKey(cu, cls + "\\VersionIndependentProgID", kProgId);
-    (void)reg::DeleteTree(cu, cls + "\\Programmable");
+    (void)reg::DeleteTree(cu, cls + "\\Programmable");  // a missing key is the usual case; the key is made again next
     SetKey(cu, cls + "\\Programmable", nullptr);
     SetKey(cu, cls + "\\LocalServer32", module.c_str());
     SetKey(cu, cls + "\\TypeLib", kTypeLibId);
@@ -78,11 +79,16 @@ void RegisterServer(const std::string& module)
 void UnregisterServer()
 {
     const reg::HKEY cu = reg::HKEY_CURRENT_USER;
+    // unregistration ends the same way whether each step succeeds or fails
     (void)reg::DeleteTree(cu, Classes(std::string("AppID\\") + kAppId));
+    // unregistration ends the same way whether each step succeeds or fails
     (void)reg::DeleteTree(cu, Classes("AppID\\cinaro.EXE"));
+    // unregistration ends the same way whether each step succeeds or fails
     (void)reg::DeleteTree(cu, Classes(kProgIdVersioned));
-    (void)reg::DeleteTree(cu, Classes(kProgId));
+    (void)reg::DeleteTree(cu, Classes(kProgId));  // unregistration ends the same way whether each step succeeds or fails
+    // unregistration ends the same way whether each step succeeds or fails
     (void)reg::DeleteTree(cu, Classes(std::string("CLSID\\") + kClassId));
+    // unregistration ends the same way whether each step succeeds or fails
     (void)reg::DeleteTree(cu, Classes(std::string("TypeLib\\") + kTypeLibId));
     RemovePluginKeys();
     RemoveServiceFile();
@@ -104,12 +110,13 @@ void RemovePluginKeys()
         if (reg::QueryValue(key, "DefaultVideoPlayer", &type, data, &size) == 0 && type == reg::REG_SZ) {
             const std::string value(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
             if (strcasecmp(value.c_str(), kProgId) == 0)
+                // unregistration ends the same way whether each step succeeds or fails
                 (void)reg::SetString(key, "DefaultVideoPlayer", "");
         }
         reg::CloseKey(key);
     }
     if (reg::OpenKey(reg::HKEY_CURRENT_USER, kPluginsVideoKey, reg::KEY_ALL_ACCESS, &key) == 0) {
-        (void)reg::DeleteValue(key, kProgId);
+        (void)reg::DeleteValue(key, kProgId);  // unregistration ends the same way whether each step succeeds or fails
         reg::CloseKey(key);
     }
 }
@@ -146,11 +153,13 @@ void WriteServiceFile(const std::string& module)
     if (pathfs::MakeFolders(folder) != 0)
         return;
     const std::string text = ServiceFileText(module);
+    // registration ends the same way either way; a failed write keeps the earlier file
     (void)pathfs::ReplaceFileContents(file, text.data(), text.size());
 }
 
 void RemoveServiceFile()
 {
+    // unregistration ends the same way either way; a missing file is the usual case
     (void)pathfs::Remove(NativePath{StoredPath(ServiceFilePath())});
 }
 

@@ -38,7 +38,7 @@ void WriteText(const std::string& keyPath, const std::string& name, const std::s
     reg::HKEY key = nullptr;
     if (reg::CreateKey(reg::HKEY_CURRENT_USER, keyPath, reg::KEY_ALL_ACCESS, &key) != 0)
         return;
-    (void)reg::SetString(key, name, text);
+    (void)reg::SetString(key, name, text);  // a folder not remembered only means the next play asks for the file again
     reg::CloseKey(key);
 }
 

@@ -5,6 +5,7 @@
 // cutter or media file is said once and never taken for a cancel.
 #include "video/videoclipcut.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "platform/fs/faultfs.h"
 #include "adapters/media/tests/mediafixtures.h"
@@ -259,10 +260,10 @@ TEST_F(ClipCut, CancelEndsAHangingCutterWithItsGroup)
     std::string text;
     try {
         (void)clip.Cut(Out() + "/dep.mpg");
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         type = e->GetType();
         text = e->GetError();
-        e->Delete();
     }
     SetLongProcessRunner(before);
     EXPECT_EQ(type, kSDErrorCancelled);

@@ -1,5 +1,6 @@
 #include "video/ui/clipsaveas.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "base/lascii.h"
@@ -110,10 +111,9 @@ std::string ClipMediaFile(const std::string& loaded, const CVideoSource& source)
 }
 
 // Reports what a cut threw.
-void ReportCutException(CSDException* e)
+void ReportCutException(const CSDException& e)
 {
-    const bool cancelled = e->GetType() == kSDErrorCancelled;
-    e->Delete();
+    const bool cancelled = e.GetType() == kSDErrorCancelled;
     MessageBoxF("%s", cancelled ? "Video clip creation canceled" : "Error in creating video clip");
 }
 
@@ -247,8 +247,8 @@ void SaveClipFiles(const SClipPaneContext& context, const std::vector<CVideoClip
             if (!CreateClipFile(context, made, path, clip))
                 return;
         }
-    } catch (CSDException* e) {
-        ReportCutException(e);
+    } catch (CSDException* caught) {
+        ReportCutException(*TakeException(caught));
     }
 }
 

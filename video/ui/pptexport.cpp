@@ -1,6 +1,7 @@
 #include "video/ui/pptexport.h"
 
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "base/sdlogger.h"
 #include "base/lascii.h"
@@ -220,9 +221,8 @@ void SaveAsPpt(const SClipPaneContext& context, const std::vector<CVideoClipForU
             MessageBoxF("Error creating Power Point slide for video clip");
             SDLOG_ERROR("Unable to create Power Point slide for video clip");
         }
-    } catch (CSDException* e) {
-        const bool cancelled = e->GetType() == kSDErrorCancelled;
-        e->Delete();
+    } catch (CSDException* caught) {
+        const bool cancelled = TakeException(caught)->GetType() == kSDErrorCancelled;
         MessageBoxF(cancelled ? "Video clip creation canceled" : "Error in creating video clip");
     }
 }

@@ -5,6 +5,7 @@
 // scheduling page's address check and the requests other windows send.
 #include "viewertestenv.h"
 
+#include "base/caughtexception.h"
 #include "bundle/bundlemanager.h"
 #include "bundle/coverpageinfo.h"
 #include "bundle/pubbundle.h"
@@ -866,9 +867,9 @@ TEST(ViewerStartUp, StepsInstallAndEndTheTranscriptTreeOperations)
     bool raised = false;
     try {
         NavTreeItems::TxItemOperations().ShowProperties(CContentId(0, "T-1"), nullptr, true);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         raised = std::string(e->GetError()).find("not available") != std::string::npos;
-        e->Delete();
     }
     EXPECT_TRUE(raised);
 }

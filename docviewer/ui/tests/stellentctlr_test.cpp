@@ -4,6 +4,7 @@
 // document being removed (code 28 of the controller's sources) is let go.
 #include "docviewer/ui/stellentctlr.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "bundle/pexauxdata.h"
 #include "bundle/pexfile.h"
@@ -155,9 +156,9 @@ TEST_F(StellentCtlrTest, AfterAPackageWithoutADocumentTheOldOneOpensAgain)
     bool thrown = false;
     try {
         m_controller->SetCurrentDocument("broken", 1, false);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        TakeException(caught);
         thrown = true;
-        e->Delete();
     }
     EXPECT_TRUE(thrown);
     EXPECT_FALSE(m_controller->HasExhibitFile());

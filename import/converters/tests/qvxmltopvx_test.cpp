@@ -6,6 +6,7 @@
 #include "import/converters/tests/xmlfixture.h"
 #include "import/converters/xmltopvx.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "platform/fs/faultfs.h"
 #include "transcript/stream/auxdata.h"
@@ -349,9 +350,9 @@ TEST(EditionAnnotations, Forms)
         bool thrown = false;
         try {
             (void)reader.Parse(path, title);
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            TakeException(caught);
             thrown = true;
-            delete e;
         }
         EXPECT_TRUE(thrown);
     }

@@ -2,6 +2,7 @@
 #include "import/converters/converters.h"
 #include "import/converters/ptfdata.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
@@ -57,10 +58,9 @@ std::string ParseError(const std::string& xml)
     try {
         std::string description;
         (void)ParseFile(file.Path(), description);
-    } catch (CSDException* e) {
-        std::string text = e->GetError();
-        delete e;
-        return text;
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
+        return e->GetError();
     }
     return "";
 }

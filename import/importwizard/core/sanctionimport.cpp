@@ -53,7 +53,7 @@ std::vector<SSanctionVideo> ReadSanctionVideos(CSanctionDB& db) {
             videos.push_back(std::move(video));
         } while (mpegs.MoveNext());
     }
-    (void)mpegs.Close();
+    (void)mpegs.Close();  // the database was only read
     return videos;
 }
 
@@ -86,7 +86,7 @@ void ReadSanctionProperties(CSanctionDB& db, CTXAuxData& aux, SSanctionImportCon
         else if (info.LinesPerPage != 0)
             SDLogPPWarnF("Sanction import: %d lines per page in the Info row ignored", info.LinesPerPage);
     }
-    (void)info.Close();
+    (void)info.Close();  // the database was only read
 }
 
 // The transcript information XML: one video source after another, each
@@ -233,13 +233,13 @@ bool ImportSanctionDatabase(CTxImportDataList& sources, SSanctionImportContext& 
         return false;
     struct SCloseOnExit {
         CSanctionDB& db;
-        ~SCloseOnExit() { (void)db.Close(); }
+        ~SCloseOnExit() { (void)db.Close(); }  // the database was only read, and a destructor has no one to tell
     } closeDb{db};
 
     {
         CTranscriptDataQS probe(&db);
         const bool readable = probe.EnsureOpen() && probe.MoveFirst();
-        (void)probe.Close();
+        (void)probe.Close();  // the database was only read
         if (!readable) {
             host.ShowMessage(kWrongKindMessage);
             return false;
@@ -263,7 +263,7 @@ bool ImportSanctionDatabase(CTxImportDataList& sources, SSanctionImportContext& 
             if (ok)
                 context.writtenFiles.push_back(textPath);
         }
-        (void)lines.Close();
+        (void)lines.Close();  // the database was only read; the text file's own write answered above
         // A text that is not there whole is not pre-parsed.
         if (!ok)
             return false;

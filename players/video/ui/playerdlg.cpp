@@ -114,7 +114,7 @@ CPlayerDlg::CPlayerDlg(QDBusConnection bus, QWidget* parent)
 {
     m_timer.setInterval(kPositionTimerMs);
     QObject::connect(&m_timer, &QTimer::timeout, this, [this] { OnPositionTimer(); });
-    (void)m_lock.Open(kLockName);
+    (void)m_lock.Open(kLockName);  // a lock that does not open refuses every Lock, and the callers go on unlocked
     m_locator.SetAsk([this](const std::string& label, const std::string& start, const std::string& file) {
         return CFindVideoFileDlg::Ask(label, start, file, this);
     });
@@ -279,7 +279,9 @@ void CPlayerDlg::SavePosition()
     reg::HKEY key = nullptr;
     if (reg::CreateKey(reg::HKEY_CURRENT_USER, kPositionKey, reg::KEY_ALL_ACCESS, &key) != 0)
         return;
+    // a position not kept only opens the window at its default place next time
     (void)reg::SetString(key, "left", std::to_string(pos().x()));
+    // a position not kept only opens the window at its default place next time
     (void)reg::SetString(key, "top", std::to_string(pos().y()));
     reg::CloseKey(key);
 }
@@ -766,7 +768,9 @@ void CPlayerDlg::OnDisplayTranscript()
     m_bDisplayTranscript = !m_bDisplayTranscript;
     RefreshCommandStates();
     if (!m_bDisplayTranscript && m_pBinderTranscript) {
+        // bus calls answer empty on failure; the transcript window follows no more either way
         (void)m_pBinderTranscript->Call(QStringLiteral("EndFollowing"));
+        // bus calls answer empty on failure; a transcript not refreshed shows as before
         (void)m_pBinderTranscript->Call(QStringLiteral("Refresh"));
     } else if (m_bDisplayTranscript) {
         SyncTranscriptDisplay();
