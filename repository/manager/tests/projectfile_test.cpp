@@ -4,6 +4,7 @@
 // midway through the file layer leaving the old file as it was.
 #include "repository/manager/projectfile.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "binderdb/versionupgrade.h"
 #include "repository/business/tests/storedlogin.h"
@@ -61,9 +62,9 @@ template <typename F>
 std::pair<int, std::string> Raised(F&& call) {
     try {
         call();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         std::pair<int, std::string> what{e->GetType(), e->GetError()};
-        e->Delete();
         return what;
     }
     return {-1, ""};
