@@ -120,7 +120,7 @@ void CRepositoryDB::CreateNewRepository(const std::string& user, const std::stri
                            365, true);
     }
     const bool complete = CompleteNewRepository();
-    (void)Close();  // the statements each answered; closing writes nothing
+    (void)Close();  // each statement committed on its own; a failed close is logged
     if (!complete) {
         // A repository without its keys is not one: the next EnsureDB
         // would take it for a finished one.
