@@ -317,6 +317,7 @@ void CAnnotationQuerySet::LoadIssueIds() {
     if (!IsOpen())
         return;
     m_pIssues = std::make_unique<CBasicIssueAnnotationQuerySet>(m_pBinderDB, m_nCurrentRowId);
+    // A set that does not open reads as no issue ids (GetAnnotationData checks IsOpen).
     (void)m_pIssues->Open();
 }
 

@@ -151,6 +151,7 @@ bool CBinderDB::Open(const std::string& user, const std::string& password, const
     const UpgradeCallbackPtr used = callback ? callback : m_pUpgradeCallback;
     PointUpgradeContextHere(attach, used);
     if (m_nConnected == 1) {
+        // Logged inside; a case without the column fails the version check below.
         (void)EnsureMinorVersion();
         if (checkVersion && !(callback ? CheckVersionAndUpgrade(callback) : CheckVersionAndUpgrade()))
             return false;
@@ -170,6 +171,7 @@ bool CBinderDB::OpenFile(const std::string& path, bool checkVersion) {
     m_nConnected = ok ? 1 : 0;
     m_strProjectPath = path;
     if (ok && checkVersion)
+        // The open answers by its connection alone; the check logs and flags its own failure.
         (void)CheckVersionAndUpgrade();
     m_strCaseFileName = binderdb_base::FileTitleOf(path);
     SendDatabaseEvent(BinderDBEvent::kOpened);
@@ -306,6 +308,7 @@ bool CBinderDB::CheckVersionAndUpgrade(std::shared_ptr<IVersionUpgrade::IVersion
         return true;
     CBinderDBUpgrader sync(this, dynamic_cast<BinderDBUpgradeCallBacks::CBaseBinderDBUpgradeCallBack*>(callback.get()),
                            dynamic_cast<ISDCloneProgress*>(callback.get()), false);
+    // Logged inside; a case left unsynced still opens, and the next open asks again.
     (void)sync.SyncIssueRelationshipTable();
     return true;
 }

@@ -56,8 +56,9 @@ bool RunUnderSavepoint(CSandorianDB& db, const std::string& sql, const std::vect
     const bool ok = db.RunBoundStatement(sql, params, error);
     if (inside) {
         if (!ok)
+            // The statement's own failure is what is returned; the outer transaction ends the savepoint.
             (void)db.RunStatement("ROLLBACK TO SAVEPOINT qv_upgrade_action");
-        (void)db.RunStatement("RELEASE SAVEPOINT qv_upgrade_action");
+        (void)db.RunStatement("RELEASE SAVEPOINT qv_upgrade_action");  // the outer transaction's end answers
     }
     return ok;
 }
@@ -104,7 +105,7 @@ public:
     }
     ~CSqliteKeysOff() {
         if (m_bOff)
-            (void)m_db.RunStatement("PRAGMA foreign_keys=ON");
+            (void)m_db.RunStatement("PRAGMA foreign_keys=ON");  // a destructor has no one to tell
     }
     CSqliteKeysOff(const CSqliteKeysOff&) = delete;
     CSqliteKeysOff& operator=(const CSqliteKeysOff&) = delete;
@@ -377,6 +378,7 @@ bool CBinderDBUpgrader::Upgrade(uint32_t major, uint32_t minor, std::string& err
         if (!ok && !m_strFailure.empty())
             error += "\nCause: " + m_strFailure;
         Progress([](ISDCloneProgress& p) { p.FinishProgress(); });
+        // The upgrade's own result is what is answered; the case record logs a failed unlock.
         (void)m_pCallback->UnlockResource();
         return ok;
     };
@@ -533,6 +535,7 @@ bool CBinderDBUpgrader::Upgrade_1Dot5To2Dot0(uint32_t major, uint32_t minor) {
             // 7.
             if (!Action("2.0:IssueRelationship"))
                 return false;
+            // Logged inside; every open of the case syncs again.
             (void)SyncIssueRelationshipTable();
             sub();
             // 8.
@@ -615,6 +618,7 @@ bool CBinderDBUpgrader::Upgrade_1Dot5To2Dot0(uint32_t major, uint32_t minor) {
     }
     if (!Action("2.0:ForeignKeys"))
         return false;
+    // Each key logs its own failure; a missing key does not stop the upgrade.
     (void)AddVersion2ForeignKeys(m_pDB, static_cast<int>(minor));
     while (counter < 34)
         sub();
@@ -762,15 +766,16 @@ int UpdatePageML::Pass(int kind, CQVWordIndexDBDelegate& index, CBinderContentFi
             if (*m_ppProgress)
                 (*m_ppProgress)->SetStatus(k.status + item.name);
             CRepairedPages pages(indexer.RepairedPageInfo());
+            // Always true; the moves' writes log their own failures.
             (void)index.RemapAnnotationLocations(item.id, k.contentType, pages);
             // 0: no row; all ones: the look-up failed.
             const uint32_t wiDocId = index.GetWIDocId(item.id, k.contentType);
             if (wiDocId == 0 || wiDocId == 0xFFFFFFFFu)
                 SDLogPPWarn("Unable to find WI document id in UpdatePageML::DoUpdate");
             else
-                (void)index.SetDocumentStatus(wiDocId, 1);
+                (void)index.SetDocumentStatus(wiDocId, 1);  // always true; the status write logs its failure
         }
-        (void)indexer.Close();
+        (void)indexer.Close();  // always true; the repair's write was answered by Open
     }
     if (*m_ppProgress)
         (*m_ppProgress)->Step(1);
@@ -780,8 +785,9 @@ int UpdatePageML::Pass(int kind, CQVWordIndexDBDelegate& index, CBinderContentFi
 int UpdatePageML::DoUpdate() {
     CQVWordIndexDBDelegate index(m_pDB);
     auto* files = dynamic_cast<CBinderContentFiles*>(m_pDB);
+    // Only the research pass's count is needed: it decides the rebuild below.
     (void)Pass(0, index, files);
-    (void)Pass(1, index, files);
+    (void)Pass(1, index, files);  // only the research pass's count is used
     const int research = Pass(2, index, files);
     if (*m_ppProgress)
         (*m_ppProgress)->SetStatus("Marking Word Index to be Rebuilt");

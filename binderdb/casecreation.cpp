@@ -64,7 +64,7 @@ void DropServerDatabase(const std::string& server, const std::string& database) 
     if (!master.Connect(&params, &error) ||
         !master.RunStatement("DROP DATABASE IF EXISTS " + master.GetDialect().QuoteIdentifier(database), &error))
         SDLogPPError("The half-made case database could not be removed: " + error);
-    (void)master.Close();
+    (void)master.Close();  // the drop's own failure is logged above; closing sends nothing more
 }
 
 // Removes a folder tree this creation made.
@@ -77,7 +77,7 @@ void RemoveCreatedTree(const std::string& path) {
             if (fs::Current().LinkStat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
                 RemoveCreatedTree(child);
             else
-                (void)fs::Current().Remove(child.c_str());
+                (void)fs::Current().Remove(child.c_str());  // clean-up; the creation already failed and says so
         }
     }
     if (fs::Current().RemoveFolder(path.c_str()) != 0 && errno != ENOENT)
@@ -217,7 +217,7 @@ bool CBinderCaseCreator::CreateNewQuovellaProjectUsingBAK(const std::string& pro
         whole = whole && IsCreatedFolder(root + "/" + name);
     if (!whole) {
         RemoveCreatedTree(root);
-        (void)fs::Current().Remove(projectPath.c_str());
+        (void)fs::Current().Remove(projectPath.c_str());  // clean-up; the creation fails below and says so
         return takeBack("Failed to create the project's content folders");
     }
     return true;
@@ -318,7 +318,7 @@ bool CBinderCaseCreator::CreateNewQuovellaProjectFromThisUsingBAK(CLocalBinderDB
             if (!target->RunBoundStatement("UPDATE " + dialect.QuoteIdentifier("CaseInfo") + " SET " +
                                                dialect.QuoteIdentifier("GUID") + " = " + dialect.Placeholder(1),
                                            {ado::Variant(newCaseGuid)})) {
-                (void)target->Close();
+                (void)target->Close();  // the copy is abandoned; the throw below reports the failure
                 ThrowCloneFailure("The new case could not be given its own GUID.");
             }
             SDLogPPInfo("Guid updated");

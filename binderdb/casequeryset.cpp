@@ -220,7 +220,7 @@ bool CUpdateCaseGuidQuerySet::DoUpdateGuid() {
     bnd::MakeGuidText(m_strGUID);
     if (!UpdateCurrentRecord()) {
         SDLOG_ERROR("CUpdateCaseGuidQuerySet::DoUpdateGuid failed to write query");
-        (void)Close();
+        (void)Close();  // always true; the failed write is what is answered
         return false;
     }
     return Close();

@@ -108,6 +108,7 @@ void CContentLocation::Load(const XMLDoc& doc, XMLNodePtr node) {
     const XMLNodePtr location = doc.FindChildElement(node, "Location");
     if (!location)
         return;
+    // Text that does not parse leaves the numbers cleared, as for no location.
     (void)FromText(doc.GetElementText(location));
     for (XMLNodePtr child : doc.GetChildNodes(location)) {
         if (strcasecmp(doc.GetNodeName(child).c_str(), "Hilite") != 0)

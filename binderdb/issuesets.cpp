@@ -88,7 +88,7 @@ CIssueIDList::~CIssueIDList() {
 
 void CIssueIDList::Follow() {
     (void)Subscribe(CIssueRemovedEvent::kType, CIssueRemovedEvent::kCode);  // always true
-    (void)Subscribe(CIssueRetainEvent::kType, CIssueRetainEvent::kCode);
+    (void)Subscribe(CIssueRetainEvent::kType, CIssueRetainEvent::kCode);  // always true
     m_bSubscribed = true;
 }
 
@@ -653,7 +653,7 @@ bool RewriteIssueTree(CBinderDB& db) {
     CCIssueDataVector issues;
     if (!set.GetIssues(issues, true))
         return false;
-    (void)set.Close();
+    (void)set.Close();  // the set was only read
     // The stored numbers are what the sort keys are made of: from the tree.
     for (const CIssueDataPtr& issue : issues)
         issue->Numbering = issue->GetOutlineNumber();

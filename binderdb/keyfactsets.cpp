@@ -515,6 +515,7 @@ bool RunKeyFactInsert(CSqlBatchContext& c) {
         return c.Fail("The new key fact's id could not be read.");
     for (const SKeyFactLink& link : kKeyFactLinks) {
         std::vector<int32_t> ids;
+        // False for "no list": ids stays empty and no link rows are added.
         (void)c.IdList(link.list, ids);
         if (!InsertLinks(c, link, id, ids))
             return false;

@@ -240,9 +240,9 @@ bool CKeyFactXmlStream::WriteToStream(IByteStreamPtr stream, uicore::IProgress* 
         text += "</KeyFact>\n";
         Write(text);
         if (progress)
-            (void)progress->Step(1);
+            (void)progress->Step(1);  // the stream has no cancel; Step only moves the bar
     }
     WriteLine("</GetKeyFactsOK>");
-    (void)keyFacts.Close();
+    (void)keyFacts.Close();  // the set was only read
     return true;
 }

@@ -233,7 +233,7 @@ bool CLocalBinderDB::OpenCase(const std::string& user, const std::string& passwo
             SDLogPPErrorF("The case of version %d.%d is not opened (this version opens %d.%d).", m_nMajorVersion,
                           m_nMinorVersion, GetCurrentMajorVersion(), GetCurrentMinorVersion());
         m_nMajorVersion = 0;
-        (void)Close();
+        (void)Close();  // the open already failed; its false is what is returned
     }
     return ok;
 }

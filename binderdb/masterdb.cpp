@@ -47,7 +47,7 @@ CMasterDB::~CMasterDB() { ReleaseDB(); }
 
 void CMasterDB::ReleaseDB() {
     if (m_db)
-        (void)m_db->Close();
+        (void)m_db->Close();  // a connection's close writes nothing; the statements answered for themselves
     m_db.reset();
 }
 

@@ -12,7 +12,7 @@ CSimpleQuerySet::CSimpleQuerySet(CSandorianDB* db, ado::CursorTypeEnum cursor, a
 }
 
 CSimpleQuerySet::~CSimpleQuerySet() {
-    (void)Close();
+    (void)Close();  // always true, and a destructor has no one to tell
     delete m_pUpdateable;
     m_pRecordset.reset();
 }

@@ -135,7 +135,7 @@ CRASBinderDB::CRASBinderDB(const CRASConnectionInfo& info, const std::string& lo
 CRASBinderDB::~CRASBinderDB() {
     // None again, unless another online case has put its own in since.
     if (m_pexFactory && GetPEXReaderFactory() == m_pexFactory.get())
-        (void)SetPEXReaderFactory(nullptr);
+        (void)SetPEXReaderFactory(nullptr);  // the factory it gives back is ours, owned by m_pexFactory
     m_pexFactory.reset();
     RemoveCache();
     SDLogPPInfo("Destroying CRASBinderDB");
@@ -350,9 +350,10 @@ std::string CRASBinderDB::GetPathToContent(const std::string& name, const std::s
     if (!named)
         folder += "/" + name;
     if (download && !rasbinderdb_detail::IsThere(folder)) {
+        // A folder that cannot be made fails the download below, which says so.
         (void)rasbinderdb_detail::MakeFolder(GetProjectFolder());
-        (void)rasbinderdb_detail::MakeFolder(GetProjectFolder() + "/" + contentFolder);
-        (void)rasbinderdb_detail::MakeFolder(folder);
+        (void)rasbinderdb_detail::MakeFolder(GetProjectFolder() + "/" + contentFolder);  // a failure fails the download
+        (void)rasbinderdb_detail::MakeFolder(folder);  // a failure fails the download
     }
     const std::string path = folder + "/" + (named ? name : std::string("RAS")) + ".pex";
     if (!download || rasbinderdb_detail::IsThere(path))
@@ -415,7 +416,7 @@ bool CRASBinderDB::DeleteContentFile(int dataType, const std::string& name) {
     default: return false;
     }
     if (rasbinderdb_detail::IsThere(path))
-        (void)fs::Current().Remove(path.c_str());
+        (void)fs::Current().Remove(path.c_str());  // the local copy is only a cache; the server's removal answers
     std::unique_ptr<IRASClient> client = Client();
     return client->RemoveFile(dataType, name);
 }
@@ -425,7 +426,7 @@ bool CRASBinderDB::DeleteFileByPath(int dataType, const std::string& path) {
     if (!IsSafeContentName(name))
         return false;
     if (rasbinderdb_detail::IsThere(path))
-        (void)fs::Current().Remove(path.c_str());
+        (void)fs::Current().Remove(path.c_str());  // the local copy is only a cache; the server's removal answers
     std::unique_ptr<IRASClient> client = Client();
     return client->RemoveFile(dataType, name);
 }
@@ -457,8 +458,9 @@ bool CRASBinderDB::EnsureStarAnnotationFile(const std::string& name, const CStar
             const std::string local = CBinderContentFiles::GetStarAnnotationPath(name);
             if (!local.empty() && !rasbinderdb_detail::IsThere(local)) {
                 const size_t slash = local.find_last_of('/');
+                // A folder that cannot be made fails the copy below, which is logged.
                 (void)rasbinderdb_detail::MakeFolder(GetProjectFolder());
-                (void)rasbinderdb_detail::MakeFolder(local.substr(0, slash));
+                (void)rasbinderdb_detail::MakeFolder(local.substr(0, slash));  // a failure fails the logged copy
                 if (int e = fs::ReplaceWithCopy(temp, local, {}))
                     SDLogPPErrorF("Failed to copy %s to %s %s", temp.c_str(), local.c_str(), std::strerror(e));
             }
@@ -470,7 +472,7 @@ bool CRASBinderDB::EnsureStarAnnotationFile(const std::string& name, const CStar
 
 bool CRASBinderDB::GetKeyFactsXML(XMLDoc& document, uicore::IProgress* progress) {
     if (progress)
-        (void)progress->SetPos(0);
+        (void)progress->SetPos(0);  // no cancel here; the bar only starts
     return Client()->GetKeyFacts(0, document);
 }
 

@@ -235,27 +235,27 @@ bool CReportDisplayOptions::Load(const char* location)
 
 bool CReportDisplayOptions::Save(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // only stores the location; always true
     SettingsBatch batch;
-    (void)WriteString("Title", strTitle);
+    (void)WriteString("Title", strTitle);  // the batch's Commit answers for every write
     for (const auto& f : kDisplayFlags)
-        (void)WriteInt(f.key, f.member(*this) ? 1 : 0);
+        (void)WriteInt(f.key, f.member(*this) ? 1 : 0);  // the batch's Commit answers
     for (const auto& f : kPageFlags)
-        (void)WriteInt(f.key, f.member(*this) ? 1 : 0);
+        (void)WriteInt(f.key, f.member(*this) ? 1 : 0);  // the batch's Commit answers
     for (const auto& c : kColours)
-        (void)WriteInt(c.key, this->*c.member);
+        (void)WriteInt(c.key, this->*c.member);  // the batch's Commit answers
     return batch.Commit();
 }
 
 bool CReportDisplayOptions::SaveSummary(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // only stores the location; always true
     SettingsBatch batch;
-    (void)WriteString("Title", strTitle);
+    (void)WriteString("Title", strTitle);  // the batch's Commit answers for every write
     for (const auto& f : kSummaryFlags)
-        (void)WriteInt(f.key, f.member(*this) ? 1 : 0);
-    (void)WriteInt("WhichLink", summaries.numWhichLink);
-    (void)WriteString("HeaderText", summaries.strHeader);
+        (void)WriteInt(f.key, f.member(*this) ? 1 : 0);  // the batch's Commit answers
+    (void)WriteInt("WhichLink", summaries.numWhichLink);  // the batch's Commit answers
+    (void)WriteString("HeaderText", summaries.strHeader);  // the batch's Commit answers
     return batch.Commit();
 }
 
@@ -279,9 +279,10 @@ bool CReportContextOptions::Load(const char* location)
 
 bool CReportContextOptions::Save(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // only stores the location; always true
     SettingsBatch batch;
     for (const auto& v : kContextValues)
+        // The batch's Commit answers for every write.
         (void)WriteInt(v.key, v.flag != nullptr ? (*v.flag(*this) ? 1 : 0) : *v.number(*this));
     return batch.Commit();
 }

@@ -229,9 +229,9 @@ bool CSourcesQuerySet::LoadKeyFactSources(uint32_t keyFactId, CSourceInfoVector&
         THROW_SD_EXCEPTION(kSDErrorDatabase, "You do not have write access to this project.", nullptr);
     for (bool ok = MoveFirst(); ok; ok = MoveNext()) {
         const CSourceInfo source(m_info);
-        (void)list.AddSource(&source, false);
+        (void)list.AddSource(&source, false);  // false only for a null source, never here
     }
-    (void)Close();
+    (void)Close();  // always true; the set was only read
     return true;
 }
 
@@ -378,7 +378,7 @@ void CReportAnnoSourceQuerySet::ReadReportSourceInfo(CReportSourceInfo& source) 
     source.IsImage = GetFieldBool("IsImage", flag) && flag ? 1 : 0;
     flag = false;
     source.IsQuickMark = GetFieldBool("IsQuickMark", flag) && flag ? 1 : 0;
-    (void)GetFieldDate("DateTime", source.DateTime, false);
+    (void)GetFieldDate("DateTime", source.DateTime, false);  // a NULL or missing date leaves the date marked not valid
     int32_t color = 0;
     if (ReadFieldLong("Color", color) == kReadValue) {
         source.Color = color;
@@ -399,7 +399,7 @@ bool CReportAnnoSourceQuerySet::LoadKeyFactSources(uint32_t keyFactId, int mode,
             ReadReportSourceInfo(source);
             list.push_back(source);
         }
-        (void)Close();
+        (void)Close();  // always true; the set was only read
         result = true;
         if (auto* db = dynamic_cast<CBinderDB*>(m_pDB)) {
             CSourcesQuerySet sources(db);

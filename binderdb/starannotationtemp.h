@@ -22,10 +22,10 @@ bool WithStarAnnotationFile(const std::string& folder, const CStarAnnotationList
         SDLogPPErrorF("No temporary file for star annotations: %s", std::strerror(errno));
         return false;
     }
-    (void)platform::fs::Current().Close(fd);
+    (void)platform::fs::Current().Close(fd);  // nothing was written through fd: the Save below writes by path
     CStarAnnotationXMLFile file;
     const bool ok = file.Save(temp, annotations) && use(temp);
-    (void)platform::fs::Current().Remove(temp.c_str());
+    (void)platform::fs::Current().Remove(temp.c_str());  // clean-up of a temporary; ok answers for the save and its use
     return ok;
 }
 

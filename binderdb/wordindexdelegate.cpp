@@ -488,7 +488,7 @@ bool CQVWordIndexDBDelegate::UpdateDocument(uint32_t localId, uint16_t docType, 
         return false;
     const uint32_t oldId = set.ULong("WIDocId");
     const std::string newName = name.empty() ? set.Text("Name") : name;
-    (void)set.Close();
+    (void)set.Close();  // the row was only read
     // The old row's removal and its replacement land together: a failed
     // replacement must not leave the item without a live row.
     CTransaction transaction(m_pDB);
@@ -753,7 +753,7 @@ bool CQVWordIndexDBDelegate::GetDocumentsToRemove(IDocumentsTableSet& set, std::
         return false;
     for (bool ok = table->MoveFirst(); ok; ok = table->MoveNext())
         docNumbers.insert(table->GetDocNumber());
-    (void)table->MoveFirst();
+    (void)table->MoveFirst();  // rewinds for the caller; the ids are already read
     return true;
 }
 

@@ -3,6 +3,7 @@
 // nothing behind.
 #include "binderdb/casecreation.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 
 #include "binderdb/localbinderdb.h"
@@ -201,11 +202,11 @@ TEST_F(CloneTest, TheCloneCarriesTheDataUnderItsOwnGuidAndTheBackupGoes) {
     try {
         CBinderCaseCreator::CreateNewQuovellaProjectFromThisUsingBAK(source, clone, &again, nullptr, false, false);
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), kSDErrorDatabase);
         EXPECT_EQ(e->GetDetails().rfind("Failed to install destination data source - A case exists already", 0), 0u)
             << e->GetDetails();
-        e->Delete();
     }
     names.clear();
     ASSERT_EQ(fs::System().ListFolder((m_dir.Path() + "/Smith.dir").c_str(), names), 0);
@@ -220,9 +221,9 @@ TEST_F(CloneTest, TheCloneCarriesTheDataUnderItsOwnGuidAndTheBackupGoes) {
     try {
         CBinderCaseCreator::CreateNewQuovellaProjectFromThisUsingBAK(source, clone, nullptr, nullptr, false, false);
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetDetails(), "Destination database not specified.");
-        e->Delete();
     }
     EXPECT_TRUE(source.Close());
 }

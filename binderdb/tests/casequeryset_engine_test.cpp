@@ -4,6 +4,7 @@
 // events removed by class and object, and the document-type tables.
 #include "binderengine.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/casequeryset.h"
@@ -141,9 +142,9 @@ TEST_P(BinderEngineTest, CaseStatusFlagsAreEncipheredAndAFailedDrawWritesNothing
         try {
             set.SetFlags(4, "CBinderDB::SetFlag");
             ADD_FAILURE() << "a failed write, no throw";
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             EXPECT_EQ(e->GetError(), "CBinderDB::SetFlag Unable to write to destination database.");
-            e->Delete();
         }
     }
     EXPECT_EQ(stored(), second);
@@ -170,10 +171,10 @@ TEST_P(BinderEngineTest, CaseStatusFlagsAreEncipheredAndAFailedDrawWritesNothing
         try {
             missing.SetFlags(1, "Caller");
             ADD_FAILURE() << "no row, no throw";
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             EXPECT_EQ(e->GetType(), 3);
             EXPECT_EQ(e->GetError(), "Caller Unable to open destination database.");
-            e->Delete();
         }
     }
 

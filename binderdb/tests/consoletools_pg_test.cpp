@@ -5,6 +5,7 @@
 #include "binderdb/sqlcmdexe.h"
 #include "binderdb/sqlserverinstancefinder.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "testsupport/tool.h"
 
@@ -66,8 +67,8 @@ TEST(CSqlCmdExeServer, TheFindersDatabaseTestAsksTheServer) {
     try {
         finder.Exists(TestServer(), "postgres", "qvtest", "wrong");
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetError(), "The master database is not available on the specified server.");
-        e->Delete();
     }
 }

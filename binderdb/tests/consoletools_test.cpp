@@ -6,6 +6,7 @@
 #include "binderdb/sqlcmdexe.h"
 #include "binderdb/sqlserverinstancefinder.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "testsupport/env.h"
 #include "testsupport/logwatch.h"
@@ -106,10 +107,10 @@ TEST(CExecConsoleProcess, AProgramThatCannotStartThrows) {
     try {
         p.Execute(nullptr);
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetError(), "CreateProcess() failed.");
         EXPECT_FALSE(e->GetDetails().empty());
-        e->Delete();
     }
 }
 

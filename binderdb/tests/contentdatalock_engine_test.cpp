@@ -8,6 +8,7 @@
 #include "binderdb/contentdatalock.h"
 #include "binderdb/contentdatalocktxfile.h"
 #include "binderdb/schemaddl.h"
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "testsupport/logwatch.h"
 #include "testsupport/tool.h"
@@ -171,9 +172,9 @@ TEST_P(BinderEngineTest, ContentLockReusingTheObjectForAnotherContent) {
     try {
         a.UnlockContent(21, 0);
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetError(), "Error unlocking Content file");
-        e->Delete();
     }
     EXPECT_TRUE(a.UnlockContent(22, 0));
     EXPECT_EQ(lc.Rows(), "");

@@ -2,6 +2,7 @@
 // back (with hilites), and the three location views.
 #include "binderdb/contentlocation.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 
 #include <gtest/gtest.h>
@@ -78,10 +79,10 @@ TEST(ContentLocation, XmlFormLoadsBackWithHilites) {
     try {
         bad.Load(doc, doc.GetRootElement());
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), kSDErrorInvalidData);
         EXPECT_EQ(e->GetError(), "The XML node did not have a valid hilite");
-        e->Delete();
     }
     EXPECT_EQ(bad.GetHilites().size(), 1u);
 }

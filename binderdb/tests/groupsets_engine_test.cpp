@@ -3,6 +3,7 @@
 // connections inserting one name), the member sets and the group events.
 #include "binderengine.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/groupsets.h"
@@ -213,10 +214,10 @@ TEST_P(BinderEngineTest, DataGroupNameTestHoldsAcrossConnections) {
     try {
         twice.Execute();
         ADD_FAILURE() << "a second group of one name was stored";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetError(), "The data group 'WITNESSES' already exists.");
         EXPECT_EQ(e->GetLineNum(), 100u);
-        e->Delete();
     }
     EXPECT_EQ(twice.GetNewGroupId(), 0xFFFFFFFFu);
 
@@ -238,8 +239,8 @@ TEST_P(BinderEngineTest, DataGroupNameTestHoldsAcrossConnections) {
                     ++stored;
                 else
                     ++failed;
-            } catch (CSDException* x) {
-                x->Delete();
+            } catch (CSDException* caught) {
+                TakeException(caught);
                 ++refused;
             }
         }

@@ -3,6 +3,7 @@
 // opening a case file (access refused, Jet files read-only).
 #include "binderdb/localbinderdb.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "platform/fs/faultfs.h"
 #include "testsupport/files.h"
@@ -320,10 +321,10 @@ TEST_F(LocalCaseTest, AccessRefusedOutsideThePreferredFolderThrows) {
     try {
         db.Connect("", "", m_mdf, kLocalCaseServer, true, m_project);
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), kSDErrorDatabase);
         EXPECT_EQ(e->GetDetails(), "Try moving the case to the preferred case folder /srv/cases/.");
-        e->Delete();
     }
     EXPECT_EQ(db.GetConnected(), 0);
 }

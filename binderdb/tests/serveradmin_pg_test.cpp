@@ -11,6 +11,7 @@
 #include "binderdb/tests/projectfilefixture.h"
 #include "binderdb/schemaddl.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "platform/registry/registry.h"
 #include "testsupport/env.h"
@@ -173,18 +174,18 @@ TEST_F(ServerAdminTest, UnreachableServersThrowTheirTexts) {
     try {
         CSandorianDBCreator::DatabaseExistsOnServer(AdminServer(), "postgres", kUser, "wrong");
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetError(), "The master database is not available on the specified server.");
-        e->Delete();
     }
     try {
         CSandorianDBCreator creator;
         std::string catalog = "qv_never";
         creator.CreateSqlDb(AdminServer(), catalog, kUser, "wrong", "", false, DB_SCHEMA{}, "");
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetError(), "Failed to connect to database.");
-        e->Delete();
     }
     EXPECT_FALSE(AdminDatabaseListed("qv_never"));
 }

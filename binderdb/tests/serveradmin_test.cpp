@@ -5,6 +5,7 @@
 // local data file.
 #include "binderdb/masterdb.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "binderdb/getdataandlogfolderssqlproc.h"
 #include "platform/fs/faultfs.h"
@@ -179,9 +180,9 @@ TEST(CSandorianDBCreatorLocal, MakesTheCaseTablesAndNeverOverwrites) {
         creator.CreateSqlDb(".\\HARLQUOVELLA", catalog, "", "", dir.Path() + "/Old.pxl", true,
                             bndSchema::CaseTablesSchema(), dir.Path());
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetError(), "Failed to create database.");
-        e->Delete();
     }
     EXPECT_EQ(qvtest::ReadText(dir.Path() + "/Old.mdf"), "not to be lost");
 }

@@ -4,6 +4,7 @@
 // leaves no cache.
 #include "binderdb/starannotationreader.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "bundle/pexfile.h"
 #include "platform/fs/faultfs.h"
@@ -159,8 +160,8 @@ TEST_F(StarAnnotationReaderTest, FailuresLeaveNoCache) {
     try {
         (void)reader.LoadFromFile(m_dir.Path() + "/none.pex");
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        TakeException(caught);
     }
 }
 

@@ -242,7 +242,7 @@ void ICaseUpgradeQVDBQuestionCallBackUI::SetSubTaskStatus(const std::string& tex
 
 void ICaseUpgradeQVDBQuestionCallBackUI::Step(int32_t steps) {
     if (m_pProgress)
-        (void)m_pProgress->Step(steps);
+        (void)m_pProgress->Step(steps);  // the upgrade cannot be cancelled from here; Step moves the bar
 }
 
 // ---- the publisher callback --------------------------------------------------------
@@ -368,7 +368,7 @@ bool ICaseUpgradePublisherQuestionCallbackUI::Upgrade(CBinderDB* db) {
         ok = RunReporting(m_pParent, [&] { return c.m_bInCasesFolder ? CopyLocally(db, c) : CopyWithCloner(c); });
     if (!ok && !ConfirmNoBackup(c.m_strErrorText, name)) {
         FinishProgress();
-        (void)UnlockResource();
+        (void)UnlockResource();  // the upgrade already stops with false; the case record logs a failed write
         DestroyDialog();
         return false;
     }

@@ -140,7 +140,7 @@ bool LFactoryBuilderImpl::ConnectLocal()
     SDLOG_DEBUG("LFactoryBuilderImpl::ConnectLocal");
     try {
         DatabaseLock lock(*m_handle);
-        (void)Close();
+        (void)Close();  // ends the last connection; the new one below answers
         QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
         m_handle->SetDatabase(db);
         const std::string server = ServerText(m_connect);
@@ -166,7 +166,7 @@ bool LFactoryBuilderImpl::Close()
     m_factories.clear();
     if (CSandorianDB* db = m_handle->GetDB()) {
         try {
-            (void)db->Close();
+            (void)db->Close();  // a connection's close writes nothing; the builder is closed either way
         } catch (...) {
             // A database that fails to close is left closed as far as we care.
         }
@@ -265,14 +265,14 @@ bool LFactoryBuilderImpl::InitRepository(std::shared_ptr<IVersionUpgrade::IVersi
 bool LFactoryBuilderImpl::StartTrans()
 {
     if (CSandorianDB* db = m_handle->GetDB())
-        (void)db->BeginTransaction();
+        (void)db->BeginTransaction();  // the builder answers true whatever happened; the begin logs its own failure
     return true;
 }
 
 bool LFactoryBuilderImpl::Commit()
 {
     if (CSandorianDB* db = m_handle->GetDB())
-        (void)db->CommitTransaction();
+        (void)db->CommitTransaction();  // the builder answers true whatever happened; the commit logs its own failure
     return true;
 }
 

@@ -49,7 +49,7 @@ bool LCaseImpl::OpenByOtherUser(const QVFC::LIdent& user)
                {IdentValue(uid), IdentValue(user)}) &&
         MoveFirst())
         count = ReadLong("THECOUNT");
-    (void)Close();
+    (void)Close();  // always true; the set was only read
     return count > 0;
 }
 
@@ -57,7 +57,7 @@ int32_t LCaseImpl::DoLock(const QVFC::LIdent& user)
 {
     CSandorianDB* db = m_database->GetDB();
     CTransaction transaction(db);
-    (void)RunRenewal(user);
+    (void)RunRenewal(user);  // always true: the renewal's own writes log their failures
     NGRepos::CRepPessimisticCaseQuerySet row(db, uid.AsNumber());
     if (!row.Open())
         QVDB::ThrowMiscEx("ICase::Lock", QVDB::kCodeUnexpectedNull, kOpenFailed);
@@ -72,7 +72,7 @@ int32_t LCaseImpl::DoLock(const QVFC::LIdent& user)
     if (!row.SetFieldLong(current | QVDB::ICase::kStateLocked, schema::kCase, schema::Case::C_STATE) ||
         !row.SaveCurrentRecordset())
         QVDB::ThrowMiscEx("ICase::Lock", QVDB::kCodeUnexpectedNull, kUpdateFailed);
-    (void)row.Close();
+    (void)row.Close();  // always true; SaveCurrentRecordset answered for the write
     if (!RunSetFlags(user, QVDB::ICase::kUserHoldsLock))
         return kLockFailed;
     // A lock whose transaction does not commit was never taken.
@@ -96,7 +96,7 @@ bool LCaseImpl::DoUnlock(const QVFC::LIdent& user)
     if (!row.SetFieldLong(current & ~QVDB::ICase::kStateLocked, schema::kCase, schema::Case::C_STATE) ||
         !row.SaveCurrentRecordset())
         QVDB::ThrowMiscEx("ICase::Unlock", QVDB::kCodeUnexpectedNull, kUpdateFailed);
-    (void)row.Close();
+    (void)row.Close();  // always true; SaveCurrentRecordset answered for the write
     return transaction.Commit();
 }
 

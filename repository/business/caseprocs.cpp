@@ -21,7 +21,7 @@ bool LBusinessImpl::RemoveUser(const QVFC::LIdent& user)
 
 bool LCaseImpl::RenewLease(const QVFC::LIdent& user)
 {
-    (void)RunRenewal(user);
+    (void)RunRenewal(user);  // always true: the renewal's own writes log their failures
     return true;
 }
 

@@ -172,6 +172,7 @@ void LQuarrelImpl::AddUserRoles(const QVFC::LIdent& user, const std::vector<uint
                             Names({"QUR_QUID", "QUR_UUID", "QUR_RLUID"}) + ") VALUES (" + P(1) + ", " + P(2) + ", " +
                             P(3) + ")";
     for (const uint32_t role : roles)
+        // Execute logs a refused insert; AddUserRoles answers nothing.
         (void)Execute(sql, {IdentValue(uid), IdentValue(user), ado::Variant(static_cast<int32_t>(role))});
 }
 

@@ -226,6 +226,7 @@ void LCaseImpl::AddCaseUserData(const std::vector<QVDB::SCaseUserEntry>& list)
                             ", " + P(3) + ", " + P(4) + ")";
     // One insert per record; a refused one does not stop the others.
     for (const QVDB::SCaseUserEntry& e : list)
+        // Execute logs a refused insert; one refused does not stop the others.
         (void)Execute(sql, {IdentValue(uid), IdentValue(e.userUid), ado::Variant(e.date.GetTime()),
                             ado::Variant(e.state)});
 }

@@ -169,7 +169,7 @@ void LBusinessFactoryImpl::Replace(const QVFC::LIdent&, const QVFC::LIdent&, QVF
     if (!row.Open() || !row.MoveFirst())
         return;
     FillBusinessRow(*item, row);
-    (void)row.UpdateCurrentRecord();
+    (void)row.UpdateCurrentRecord();  // the query set logs a failed write; Replace answers nothing
 }
 
 // ---- cases ----

@@ -117,7 +117,7 @@ bool LFactoryBuilderRasImpl::Connect(const QVDB::SConnect* connect)
         QVFC::TPtr<NGRepos::CRASRepositoryDB> db = NewRemoteDatabase();
         {
             NGDB::DatabaseLock handleLock(*GetHandle());
-            (void)Close();
+            (void)Close();  // ends the last connection; the new one below answers
             GetHandle()->SetDatabase(db);
         }
         std::string user;
@@ -130,7 +130,7 @@ bool LFactoryBuilderRasImpl::Connect(const QVDB::SConnect* connect)
             LogDebugLocated("Failed to open RAS Repository DB", __LINE__, __PRETTY_FUNCTION__);
             return false;
         }
-        (void)db->GetRASConnectionInfo(record.ras);
+        (void)db->GetRASConnectionInfo(record.ras);  // always true: a copy of the record it holds
         record.host = NGRepos::RASServerAddress(record.ras);
         record.type = QVDB::SConnectBase::eRemoteAccess;
         return true;
@@ -155,7 +155,7 @@ bool LFactoryBuilderRasImpl::StartTrans()
 {
     CSandorianDB* db = GetHandle()->GetDB();
     if (db && !db->IsRemoteAccess())
-        (void)db->BeginTransaction();
+        (void)db->BeginTransaction();  // the builder answers true whatever happened; the begin logs its own failure
     LogErrorLocated("LFactoryBuilderRasImpl::StartTrans called when it shouldn't be.", __LINE__, __PRETTY_FUNCTION__);
     return true;
 }
@@ -164,7 +164,7 @@ bool LFactoryBuilderRasImpl::Commit()
 {
     CSandorianDB* db = GetHandle()->GetDB();
     if (db && !db->IsRemoteAccess())
-        (void)db->CommitTransaction();
+        (void)db->CommitTransaction();  // the builder answers true whatever happened; the commit logs its own failure
     LogErrorLocated("LFactoryBuilderRasImpl::Commit called when it shouldn't be.", __LINE__, __PRETTY_FUNCTION__);
     return true;
 }

@@ -15,7 +15,7 @@ CRepDBSimpleQuerySet::CRepDBSimpleQuerySet(const QVFC::TPtr<NGDB::IDatabase>& db
 {
 }
 
-CRepDBSimpleQuerySet::~CRepDBSimpleQuerySet() { (void)Close(); }
+CRepDBSimpleQuerySet::~CRepDBSimpleQuerySet() { (void)Close(); }  // always true, and a destructor has no one to tell
 
 void CRepDBSimpleQuerySet::LogFailure(const std::string& text, int line, const char* signature) const
 {

@@ -60,10 +60,10 @@ public:
         try {
             body();
         } catch (...) {
-            (void)Close();
+            (void)Close();  // always true; the exception below says what failed
             Rethrow(context);
         }
-        (void)Close();
+        (void)Close();  // always true; the body's results were read already
     }
 
     // The columns of a case's list entry, quoted, and the entries of a

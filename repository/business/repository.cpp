@@ -59,7 +59,7 @@ bool LRepositoryImpl::RemoveOption(const QVFC::LString& key)
 
 bool LRepositoryImpl::AddOption(const QVFC::LString& key, const QVFC::LString& value, bool encipher)
 {
-    (void)RemoveOption(key);
+    (void)RemoveOption(key);  // Execute logs a failed delete; the insert answers
     const QVFC::LString stored = encipher ? db_encrypt(value, 64) : value;
     return Execute("INSERT INTO " + Name("QVREPOPTIONS") + " ( " + Names({"RO_KEY", "RO_VALUE"}) + " ) VALUES ( " +
                        P(1) + ", " + P(2) + " )",
@@ -81,7 +81,7 @@ bool LRepositoryImpl::SetSessionTimeout(int32_t seconds)
 {
     CSessionTimeoutOptionQuerySet set(m_database ? m_database->GetDB() : nullptr);
     const bool ok = set.SetTimeout(seconds);
-    (void)set.Close();
+    (void)set.Close();  // always true; SetTimeout answered for the write
     return ok;
 }
 
@@ -107,18 +107,18 @@ bool LRepositoryImpl::InitRead()
             uid.SetNumber(static_cast<uint32_t>(ReadLong("R_UID")));
             if (!m_centralUid.SetFromHex(ReadText("R_QVC_UID")))
                 m_centralUid = QVFC::LIdent();
-            (void)Close();
+            (void)Close();  // always true; the row was only read
             m_nAuthMode = AuthModeOf(GetOption("auth_mode"));
             read = true;
         }
     } catch (const QVDB::Exception&) {
-        (void)Close();
+        (void)Close();  // always true; the exception is passed on
         throw;
     } catch (...) {
-        (void)Close();
+        (void)Close();  // always true; the exception is passed on
         QVDB::ThrowUnknownEx("LRepositoryImpl::Init");
     }
-    (void)Close();
+    (void)Close();  // always true; the row was only read
     return read;
 }
 
@@ -143,13 +143,13 @@ bool LRepositoryImpl::Init(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallb
             m_nMinorVersion = static_cast<int32_t>(minor);
         }
     } catch (const QVDB::Exception&) {
-        (void)Close();
+        (void)Close();  // always true; the exception is passed on
         throw;
     } catch (...) {
-        (void)Close();
+        (void)Close();  // always true; the exception is passed on
         QVDB::ThrowUnknownEx("LRepositoryImpl::Init");
     }
-    (void)Close();
+    (void)Close();  // always true; the row was only read
     return read;
 }
 

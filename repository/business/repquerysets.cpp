@@ -157,7 +157,7 @@ int32_t CSessionTimeoutOptionQuerySet::ReadTimeout(CSandorianDB* db) {
     int32_t timeout = NGDB::kDefaultSessionTimeout;
     if (set.Open() && set.MoveFirst())
         timeout = std::atoi(set.m_strValue.c_str());
-    (void)set.Close();
+    (void)set.Close();  // always true; the set was only read
     return timeout;
 }
 
@@ -295,11 +295,11 @@ uint32_t CRepWebSessionAccessQuerySet::DoCount(const std::string& condition,
     if (Open(sql, all) && !IsEOF()) {
         int32_t value = 0;
         if (ReadFieldLong("SessionCount", value) != kReadFailed) {
-            (void)Close();
+            (void)Close();  // always true; the count was only read
             return static_cast<uint32_t>(value);
         }
     }
-    (void)Close();
+    (void)Close();  // always true; the count was only read
     SD_LOG_LOCATED(3, "Failed to query for session count.");
     return 0;
 }
@@ -337,6 +337,6 @@ uint32_t CRepWebSessionAccessQuerySet::DoList(std::vector<SAccessListItem>& list
     } catch (const std::exception&) {
         LogUnknownException(__FILE__, __LINE__);
     }
-    (void)Close();
+    (void)Close();  // always true; the list was only read
     return static_cast<uint32_t>(list.size());
 }

@@ -84,7 +84,7 @@ bool LUpgradeFactoryImpl::TableExists(const char* table, bool& exists)
     if (!set.DoOpen(sql, {ado::Variant(std::string(table))}))
         return false;
     exists = set.MoveFirst();
-    (void)set.Close();
+    (void)set.Close();  // always true; the set was only read
     return true;
 }
 
@@ -99,7 +99,7 @@ bool LUpgradeFactoryImpl::ColumnExists(const char* table, const char* column, bo
     if (!set.DoOpen(sql, {ado::Variant(std::string(table)), ado::Variant(std::string(column))}))
         return false;
     exists = set.MoveFirst();
-    (void)set.Close();
+    (void)set.Close();  // always true; the set was only read
     return true;
 }
 
@@ -173,10 +173,10 @@ uint32_t LUpgradeFactoryImpl::GetUpdateStatus(const QVFC::LIdent& repository)
         return 0;
     if (set.MoveFirst()) {
         const uint32_t status = static_cast<uint32_t>(set.ReadLong("US_STATUS"));
-        (void)set.Close();
+        (void)set.Close();  // always true; the status was only read
         return status;
     }
-    (void)set.Close();
+    (void)set.Close();  // always true; the set was only read
     // A repository seen for the first time starts at status 8.
     constexpr uint32_t kFirstStatus = 8;
     return SetUpdateStatus(repository, kFirstStatus) ? 1 : 0;
@@ -294,7 +294,7 @@ bool LUpgradeFactoryImpl::OldCaseExists(const QVFC::LIdent& repository, const QV
                             Name("UPGRADE_CASES") + " WHERE (" + Name("UC_REPID") + " = " + P(1) + ") AND (" +
                             Name("UC_CASEID") + " = " + P(2) + ")";
     const bool found = set.DoOpen(sql, {UpgradeText(repository), UpgradeText(oldCase)}) && set.MoveFirst();
-    (void)set.Close();
+    (void)set.Close();  // always true; the set was only read
     return found;
 }
 

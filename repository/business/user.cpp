@@ -39,6 +39,7 @@ bool LUserImpl::Store(int32_t)
 bool LUserImpl::Delete()
 {
     CTransaction transaction(m_database->GetDB());
+    // Execute logs a refused delete; a user whose preferences stay is still removed below.
     (void)Execute("DELETE FROM " + Name("QVUSERPREF") + " WHERE " + Name("UP_UUID") + " = " + P(1),
                   {IdentValue(uid)});
     if (!Execute("DELETE FROM " + Name("QVUSER") + " WHERE " + Name("U_UID") + " = " + P(1), {IdentValue(uid)}))
@@ -48,6 +49,7 @@ bool LUserImpl::Delete()
 
 void LUserImpl::Logoff()
 {
+    // Execute logs a refused update; Logoff answers nothing.
     (void)Execute("UPDATE " + Name("QVUSER") + " SET " + Name("U_LOGGEDIN") + " = 0 WHERE " + Name("U_UID") + " = " +
                       P(1),
                   {IdentValue(uid)});

@@ -88,11 +88,11 @@ int32_t LUserImpl::OpenCase(const QVFC::LIdent& caseUid)
         DatabaseLock inner(*m_database);
         result = DoOpenCase(caseUid);
     } catch (...) {
-        (void)Close();
+        (void)Close();  // always true; the exception is passed on
         m_lockType = savedLock;
         Rethrow("IUser::OpenCase");
     }
-    (void)Close();
+    (void)Close();  // always true; the open's result answers
     m_lockType = savedLock;
     return result;
 }

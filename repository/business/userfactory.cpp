@@ -215,7 +215,7 @@ void LUserFactoryImpl::KeepRemoteSession(NGRepos::CRASRepositoryDB& db)
 {
     QVDB::IFactoryBuilder* builder = m_database ? m_database->GetBuilder() : nullptr;
     if (QVDB::SConnect* record = builder ? builder->GetConnect() : nullptr)
-        (void)db.GetRASConnectionInfo(record->ras);
+        (void)db.GetRASConnectionInfo(record->ras);  // always true: a copy of the record the database holds
 }
 
 QVFC::LString LUserFactoryImpl::GetAuthDomain(int32_t selector)
@@ -223,6 +223,7 @@ QVFC::LString LUserFactoryImpl::GetAuthDomain(int32_t selector)
     // Behind the remote access server, the domain the server reports: the
     // repository's, or with the selector the server's own.
     if (NGRepos::CRASRepositoryDB* remote = RemoteDB()) {
+        // A refused locate throws; otherwise the domain the server last told is read.
         (void)remote->Open("", "", "", remote->GetServerAddress(), nullptr);
         return QVFC::LString(remote->GetDomain(selector != 0));
     }
@@ -234,6 +235,7 @@ QVFC::LString LUserFactoryImpl::GetAuthDomain(int32_t selector)
 QVFC::LString LUserFactoryImpl::GetAuthDomainSid(int32_t)
 {
     if (NGRepos::CRASRepositoryDB* remote = RemoteDB()) {
+        // A refused locate throws; otherwise the name the server last told is read.
         (void)remote->Open("", "", "", remote->GetServerAddress(), nullptr);
         return QVFC::LString(remote->GetRepositoryDomainName());
     }
@@ -249,12 +251,13 @@ void LUserFactoryImpl::SetAuthDomain(const char* domain, const char* domainSid)
     CActiveDirectoryOptionQuerySet options(db);
     if (!domain || !*domain) {
         users.EnableAllPasswords();
-        (void)options.ClearActiveDirectoryOptions();
+        (void)options.ClearActiveDirectoryOptions();  // the statement logs its failure; SetAuthDomain answers nothing
         return;
     }
     users.DisableAllPasswords();
-    (void)options.ClearActiveDirectoryOptions();
-    (void)options.SetActiveDirectoryDomain(db_encrypt(domain, eDbTextBase64));
+    (void)options.ClearActiveDirectoryOptions();  // the statement logs its failure; SetAuthDomain answers nothing
+    (void)options.SetActiveDirectoryDomain(db_encrypt(domain, eDbTextBase64));  // the statement logs its failure
+    // The statement logs its failure; SetAuthDomain answers nothing.
     (void)options.SetActiveDirectoryDomainSid(db_encrypt(domainSid ? domainSid : "", eDbTextBase64));
 }
 
@@ -267,6 +270,7 @@ void LUserFactoryImpl::UpdateADSid(int32_t selector)
     if (sid.empty())
         QVDB::ThrowApplEx("LUserFactoryImpl::UpdateADSid", kCodeDomainUnreachable, 0, kDomainUnreachableText);
     CActiveDirectoryOptionQuerySet options(m_database->GetDB());
+    // The statement logs its failure; UpdateADSid answers nothing.
     (void)options.SetActiveDirectoryDomainSid(db_encrypt(sid, eDbTextBase64));
 }
 

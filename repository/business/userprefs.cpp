@@ -34,12 +34,12 @@ void LUserImpl::SetPref(const QVFC::LString& key, const QVFC::LString& value)
                      ") VALUES (" + P(1) + ", " + P(2) + ", " + P(3) + ")",
                  {IdentValue(uid), ado::Variant(std::string(key)), ado::Variant(std::string(value))}))
         return;  // rolled back as the transaction ends
-    (void)transaction.Commit();
+    (void)transaction.Commit();  // the commit logs its failure; SetPref answers nothing
 }
 
 void LUserImpl::RemovePref(const QVFC::LString& key)
 {
-    (void)DeletePref(key);
+    (void)DeletePref(key);  // the statement logs its failure; RemovePref answers nothing
 }
 
 bool LUserImpl::DeletePref(const QVFC::LString& key)

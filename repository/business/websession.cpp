@@ -240,6 +240,7 @@ void LWebSessionFactoryImpl::ExpireStale(const QVFC::LString& expiryId, int32_t 
     if (!includeFlagged)
         sql += " AND (" + Name("WS_FLAGS") + " & " +
                std::to_string(static_cast<int32_t>(QVDB::kWebSessionKeepFlags)) + ") = 0";
+    // Execute logs its failure; the expiry answers nothing.
     (void)Execute(sql, {SessionText(expiryId), ado::Variant(idleSeconds)});
 }
 
@@ -263,14 +264,15 @@ void LWebSessionFactoryImpl::ListExpired(const QVFC::LString& expiryId, std::vec
             } while (set.MoveNext());
         }
     } catch (...) {
-        (void)set.Close();
+        (void)set.Close();  // always true; the exception is passed on
         Rethrow("LWebSessionFactoryImpl::ListExpired");
     }
-    (void)set.Close();
+    (void)set.Close();  // always true; the list was only read
 }
 
 void LWebSessionFactoryImpl::DeleteExpired(const QVFC::LString& expiryId)
 {
+    // Execute logs its failure; DeleteExpired answers nothing.
     (void)Execute("DELETE FROM " + Name("QVWEBSESSION") + " WHERE " + Name("WS_EXPIRYID") + " = " + P(1),
                   {SessionText(expiryId)});
 }
@@ -307,7 +309,7 @@ QVFC::LIdent LWebSessionReportFactoryImpl::Add(QVFC::TPtr<QVDB::IWebSessionRepor
     row.m_strReportGUID = report->reportGuid;
     row.m_nReportType = static_cast<uint32_t>(report->reportType);
     const bool added = row.AddNewRecord();
-    (void)row.Close();
+    (void)row.Close();  // always true; AddNewRecord answered for the write
     if (!added || row.m_nID == 0)
         return QVFC::LIdent();
     report->uid.SetNumber(row.m_nID);
@@ -361,6 +363,7 @@ void LWebSessionReportFactoryImpl::FindBySession(std::vector<QVDB::SWebSessionRe
 
 void LWebSessionReportFactoryImpl::DeleteBySession(const QVFC::LString& sessionId)
 {
+    // Execute logs its failure; DeleteBySession answers nothing.
     (void)Execute("DELETE FROM " + Name("QVWEBSESSIONREPORT") + " WHERE " + Name("WSR_SESSIONID") + " = " + P(1),
                   {SessionText(sessionId)});
 }

@@ -60,7 +60,7 @@ std::string CCaseLocations::GetOfflineCasesFolder() {
     std::string folder = ReadMachineValue("Offline");
     if (folder.empty()) {
         SDLOG_ERROR("Unable to retrieve offline case folder location.");
-        (void)GetCasesFolder(folder);
+        (void)GetCasesFolder(folder);  // false leaves the default folder, with its error line
         folder = Below(folder, "Offline");
     }
     return folder;
@@ -70,7 +70,7 @@ std::string CCaseLocations::GetRASCasesFolder() {
     std::string folder = ReadMachineValue("RAS");
     if (folder.empty()) {
         SDLOG_WARN("Unable to retrieve RAS case folder location.");
-        (void)GetCasesFolder(folder);
+        (void)GetCasesFolder(folder);  // false leaves the default folder, with its error line
         folder = Below(folder, "RAS");
     }
     return folder;
@@ -78,7 +78,7 @@ std::string CCaseLocations::GetRASCasesFolder() {
 
 std::string CCaseLocations::GetUpgradeBackupFolder() {
     std::string folder;
-    (void)GetCasesFolder(folder);
+    (void)GetCasesFolder(folder);  // false leaves the default folder, with its error line
     return Below(folder, "Upgrade Backup");
 }
 
@@ -105,7 +105,7 @@ bool CCaseLocations::IsInCasesFolder(const std::string& path) {
 void InstallPreferredCaseFolder() {
     CLocalBinderDB::SetPreferredCaseFolderSource([] {
         std::string folder;
-        (void)CCaseLocations().GetCasesFolder(folder);
+        (void)CCaseLocations().GetCasesFolder(folder);  // false leaves the default folder, with its error line
         return NativePath(StoredPath(folder)).native();
     });
 }

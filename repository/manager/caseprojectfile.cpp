@@ -28,7 +28,7 @@ bool CCaseProjectFile::Save(const std::string& path) {
 
 bool CCaseProjectFile::Load(const std::string& path) {
     try {
-        (void)m_file.Load(path);
+        (void)m_file.Load(path);  // always true: a failed read throws
     } catch (CSDException* caught) {
         LogSDException(TakeException(caught).release(), __FILE__, __LINE__, true);
         return false;

@@ -90,7 +90,7 @@ bool CPEXReaderRAS::Fetch(const std::string& member, std::string& path)
     }
     path = m_packageFolder + "/" + member;
     if (m_bRefetch)
-        (void)::unlink(path.c_str());
+        (void)::unlink(path.c_str());  // a copy that cannot be removed is used as it is
     if (IsRegularFile(path))
         return true;
     if (!m_client || !m_client->GetPexFile(m_dataType, SRASContentId{m_dataType, m_contentId}, member, path, 0, false))

@@ -270,16 +270,19 @@ _xmlNode* CQVDataSqlServer::WriteXml(XMLDoc& doc, _xmlNode* parent, const std::s
     XMLNodePtr element = doc.AppendElement(parent, "SqlServer");
     if (element == nullptr)
         return nullptr;
+    // An attribute that is not stored fails the element, so that the save
+    // is refused rather than writing a file without it.
+    bool ok = true;
     if (!m_bLocal) {
-        (void)doc.CreateAttribute(element, "Catalog", m_catalog);
+        ok = doc.CreateAttribute(element, "Catalog", m_catalog);
     } else if (version != 1) {
         const std::string file = m_databaseFile.empty() ? m_catalog : m_databaseFile;
         const std::string relative = projectpath::RelativeBelow(projectpath::FolderOf(projectPath), file);
-        (void)doc.CreateAttribute(element, "Catalog", relative.empty() ? file : relative);
+        ok = doc.CreateAttribute(element, "Catalog", relative.empty() ? file : relative);
     }
-    (void)doc.CreateAttribute(element, "Local", m_bLocal ? "Yes" : "No");
-    (void)doc.CreateAttribute(element, "Server", m_server);
-    return element;
+    ok = doc.CreateAttribute(element, "Local", m_bLocal ? "Yes" : "No") && ok;
+    ok = doc.CreateAttribute(element, "Server", m_server) && ok;
+    return ok ? element : nullptr;
 }
 
 bool CQVDataSqlServer::IsValid() const { return !m_catalog.empty() && !m_server.empty(); }
@@ -340,6 +343,7 @@ bool CQVProjectFile::Load(const std::string& path) {
         const std::string created = doc.GetAttributeValue(properties, "DateCreated");
         if (!created.empty()) {
             int32_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+            // Fields it cannot read stay 0, which makes no valid date (below).
             (void)std::sscanf(created.c_str(), "%04d%02d%02d%02d%02d%02d", &year, &month, &day, &hour, &minute,
                               &second);
             // Fields that do not make a date leave it marked invalid.
@@ -381,31 +385,37 @@ bool CQVProjectFile::Save(const std::string& path, bool overwrite) {
     const XMLNodePtr root = doc.GetRootElement();
     const std::string folder = projectpath::FolderOf(path);
 
+    // Every attribute must land: a file missing one would be saved as if whole.
+    bool built = true;
+    const auto attribute = [&](XMLNodePtr node, const char* name, const std::string& value) {
+        built = doc.CreateAttribute(node, name, value) && built;
+    };
+
     const XMLNodePtr version = doc.AppendElement(root, "Version");
-    (void)doc.CreateAttribute(version, "VerNum", std::to_string(m_nVersion));
+    attribute(version, "VerNum", std::to_string(m_nVersion));
 
     const XMLNodePtr files = doc.AppendElement(root, "Files");
     const std::string relative = projectpath::RelativeBelow(folder, m_dataDirectory);
-    (void)doc.CreateAttribute(files, "Path", relative.empty() ? m_dataDirectory : relative);
+    attribute(files, "Path", relative.empty() ? m_dataDirectory : relative);
 
     const XMLNodePtr properties = doc.AppendElement(root, "Properties");
-    (void)doc.CreateAttribute(properties, "CaseName", m_caseName);
-    (void)doc.CreateAttribute(properties, "ClientMatter", m_clientMatter);
-    (void)doc.CreateAttribute(properties, "Comments", m_comments);
+    attribute(properties, "CaseName", m_caseName);
+    attribute(properties, "ClientMatter", m_clientMatter);
+    attribute(properties, "Comments", m_comments);
     std::string created;
     if (m_dateCreated.GetStatus() == COleDateTime::valid)
         created = FormatText("%04d%02d%02d%02d%02d%02d", m_dateCreated.GetYear(), m_dateCreated.GetMonth(),
                              m_dateCreated.GetDay(), m_dateCreated.GetHour(), m_dateCreated.GetMinute(),
                              m_dateCreated.GetSecond());
-    (void)doc.CreateAttribute(properties, "DateCreated", created);
+    attribute(properties, "DateCreated", created);
 
     const XMLNodePtr secure = doc.AppendElement(root, "SecureProperties");
-    (void)doc.CreateAttribute(secure, "IsSecure", m_bIsSecure ? "Yes" : "No");
-    (void)doc.CreateAttribute(secure, "RepositoryUID", m_repositoryUID);
-    (void)doc.CreateAttribute(secure, "CaseUID", m_caseUID);
+    attribute(secure, "IsSecure", m_bIsSecure ? "Yes" : "No");
+    attribute(secure, "RepositoryUID", m_repositoryUID);
+    attribute(secure, "CaseUID", m_caseUID);
 
     const XMLNodePtr database = doc.AppendElement(root, "DataBase");
-    if (source->WriteXml(doc, database, path, m_nVersion) == nullptr || !doc.SaveAs(path))
+    if (!built || source->WriteXml(doc, database, path, m_nVersion) == nullptr || !doc.SaveAs(path))
         RaiseFileError(FormatText("Cannot write project file \"%s\". Error during file save.\n", path.c_str()));
     return true;
 }

@@ -61,7 +61,7 @@ CRASRepositoryDB::CRASRepositoryDB() : m_dialect(&ado::PostgresDialect()) {}
 
 CRASRepositoryDB::~CRASRepositoryDB() {
     if (m_bLogoutOnRelease && !m_info.sessionId.empty())
-        (void)NewClient()->Logout();
+        (void)NewClient()->Logout();  // a destructor has no one to tell
 }
 
 const ado::Dialect& CRASRepositoryDB::GetDialect() const { return *m_dialect; }

@@ -120,7 +120,7 @@ void CRepositoryDB::CreateNewRepository(const std::string& user, const std::stri
                            365, true);
     }
     const bool complete = CompleteNewRepository();
-    (void)Close();
+    (void)Close();  // each statement committed on its own; a failed close is logged
     if (!complete) {
         // A repository without its keys is not one: the next EnsureDB
         // would take it for a finished one.
@@ -143,9 +143,9 @@ void CRepositoryDB::CreateNewRepositoryFile(const std::string& path) {
     // The file is this call's own (the creator refuses an existing one): a
     // repository that cannot be finished is not left to pass for one.
     auto discard = [&] {
-        (void)Close();
+        (void)Close();  // the file is removed below; the failure is thrown
         for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            (void)pathfs::Remove(NativePath::FromNative(path + suffix));
+            (void)pathfs::Remove(NativePath::FromNative(path + suffix));  // clean-up; the creation throws its failure
     };
     if (!OpenFile(path)) {
         discard();

@@ -106,7 +106,7 @@ bool CRepositoryManager::SP_REMOVEBUSINESSUSER(uint32_t user, uint32_t business)
         return false;
     }
     if (member.MoveFirst())
-        (void)member.DeleteCurrentRecord();
+        (void)member.DeleteCurrentRecord();  // the query set logs a failed delete; the procedure answers true
     return true;
 }
 
@@ -424,7 +424,7 @@ bool CRepositoryManager::SP_RESETCASEFLAGS(uint32_t flags, uint32_t user, uint32
     CRepCaseUserQuerySetByCaseAndUser lease(m_pDB, caseId, user);
     if (flags == 0) {
         if (lease.Open() && lease.MoveFirst())
-            (void)lease.DeleteCurrentRecord();
+            (void)lease.DeleteCurrentRecord();  // the query set logs a failed delete; the procedure answers true
         return true;
     }
     if (!lease.Open()) {
@@ -440,7 +440,7 @@ bool CRepositoryManager::SP_RESETCASEFLAGS(uint32_t flags, uint32_t user, uint32
         if (all.Open())
             for (bool row = all.MoveFirst(); row; row = all.MoveNext()) {
                 all.m_nState = static_cast<int32_t>(static_cast<uint32_t>(all.m_nState) & ~kCaseUserOffline);
-                (void)all.UpdateCurrentRecord();
+                (void)all.UpdateCurrentRecord();  // the query set logs a failed write; the procedure answers true
             }
         // The user's own row was read before the loop: it is written back
         // from those values, and the set reads it again to match the row.
@@ -449,11 +449,11 @@ bool CRepositoryManager::SP_RESETCASEFLAGS(uint32_t flags, uint32_t user, uint32
     }
     const uint32_t remaining = held & ~flags;
     if (remaining == 0) {
-        (void)lease.DeleteCurrentRecord();
+        (void)lease.DeleteCurrentRecord();  // the query set logs a failed delete; the procedure answers true
     } else {
         lease.m_nDate = GetRepositorySqlTime(m_pDB);
         lease.m_nState = static_cast<int32_t>(remaining);
-        (void)lease.UpdateCurrentRecord();
+        (void)lease.UpdateCurrentRecord();  // the query set logs a failed write; the procedure answers true
     }
     return true;
 }
@@ -470,7 +470,7 @@ bool CRepositoryManager::SP_RENEWCASELEASE(uint32_t caseId, uint32_t user, int32
     CRepCaseUserQuerySetByCaseAndUser lease(m_pDB, caseId, user);
     if (lease.Open() && lease.MoveFirst()) {
         lease.m_nDate = GetRepositorySqlTime(m_pDB);
-        (void)lease.UpdateCurrentRecord();
+        (void)lease.UpdateCurrentRecord();  // the query set logs a failed write; the renewal answers true
     }
     return true;
 }

@@ -23,7 +23,7 @@ int32_t GetRepositorySqlTime(CSandorianDB* db) {
             CSimpleQuerySet set(db);
             int32_t value = 0;
             if (set.Open(sql) && !set.IsEOF() && set.ReadFieldLong("SQLTIME", value) == CSimpleQuerySet::kReadValue) {
-                (void)set.Close();
+                (void)set.Close();  // always true; the time was only read
                 return value;
             }
         }
@@ -225,7 +225,7 @@ void CRepUserQuerySet::ChangeAllPasswords(bool enable) {
     }
     if (!MoveFirst()) {
         SDLogPPInfo(enable ? "No users for which to enable password" : "No users for which to disable password");
-        (void)Close();
+        (void)Close();  // always true; nothing was read
         return;
     }
     do {
@@ -235,9 +235,9 @@ void CRepUserQuerySet::ChangeAllPasswords(bool enable) {
         else
             password.Pad();
         m_strPassword = password.GetText();
-        (void)UpdateCurrentRecord();
+        (void)UpdateCurrentRecord();  // the query set logs a failed write; the others go on
     } while (MoveNext());
-    (void)Close();
+    (void)Close();  // always true; each write answered for itself
 }
 
 CRepUserQuerySetById::CRepUserQuerySetById(CSandorianDB* db, uint32_t id) : CRepUserQuerySet(db) {

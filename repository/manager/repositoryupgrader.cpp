@@ -51,8 +51,9 @@ bool UnderSavepoint(CSandorianDB& db, Action&& action) {
     const bool ok = action();
     if (inside) {
         if (!ok)
+            // The action's own failure is what is returned; the outer transaction ends the savepoint.
             (void)db.RunStatement("ROLLBACK TO SAVEPOINT " + name);
-        (void)db.RunStatement("RELEASE SAVEPOINT " + name);
+        (void)db.RunStatement("RELEASE SAVEPOINT " + name);  // the outer transaction's end answers
     }
     return ok;
 }
@@ -69,7 +70,7 @@ public:
     }
     ~CSqliteKeysOff() {
         if (m_bOff)
-            (void)m_db.RunStatement("PRAGMA foreign_keys=ON");
+            (void)m_db.RunStatement("PRAGMA foreign_keys=ON");  // a destructor has no one to tell
     }
     CSqliteKeysOff(const CSqliteKeysOff&) = delete;
     CSqliteKeysOff& operator=(const CSqliteKeysOff&) = delete;
@@ -504,7 +505,7 @@ bool CRepositoryUpgrader::FinalizeUpgrade(std::string* error) {
         if (!set.UpdateCurrentRecord())
             why = "Failed to save repository info record.";
     }
-    (void)set.Close();
+    (void)set.Close();  // always true; UpdateCurrentRecord answered for the write
     if (!why)
         return true;
     SDLogPPError(why);

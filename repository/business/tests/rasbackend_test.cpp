@@ -5,6 +5,7 @@
 // table, transactions, refused logons and log-offs.
 #include "repository/business/rasbackend.h"
 
+#include "base/caughtexception.h"
 #include "repository/business/factories.h"
 #include "repository/business/user.h"
 #include "repository/business/userfactory.h"
@@ -86,9 +87,9 @@ protected:
         QVFC::TPtr<NGRepos::CRepositoryDB> local = new NGRepos::CRepositoryDB;
         try {
             local->CreateNewRepositoryFile(m_file);
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             ADD_FAILURE() << e->GetDevString();
-            e->Delete();
         }
         Seed(local);
         (void)local->Close();

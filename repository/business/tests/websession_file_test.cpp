@@ -3,6 +3,7 @@
 // enforced: a report must name its session exactly as the session row does.
 #include "repository/business/websession.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "repository/manager/repositorydb.h"
 #include "testsupport/tool.h"
@@ -20,9 +21,9 @@ TEST(WebSessionFileTest, AReportOfASessionIsKeptWithItsSessionInAFileRepository)
     QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
     try {
         db->CreateNewRepositoryFile(path);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         const std::string text = e->GetError();
-        e->Delete();
         FAIL() << text;
     }
     std::string error;

@@ -5,6 +5,7 @@
 // and lets the test say what this machine's Windows logon is.
 #include "repository/manager/networkconnection.h"
 
+#include "base/caughtexception.h"
 #include "bgtimers.h"
 #include "repotest.h"
 
@@ -134,9 +135,9 @@ protected:
             QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
             try {
                 db->CreateNewRepositoryFile(m_path);
-            } catch (CSDException* e) {
+            } catch (CSDException* caught) {
+                const auto e = TakeException(caught);
                 ADD_FAILURE() << e->GetDevString();
-                e->Delete();
             }
         }
         NGRepos::LBGThread::SetDefaultTiming(m_timers, 1000);

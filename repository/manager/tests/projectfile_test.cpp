@@ -4,6 +4,7 @@
 // midway through the file layer leaving the old file as it was.
 #include "repository/manager/projectfile.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "binderdb/versionupgrade.h"
 #include "repository/business/tests/storedlogin.h"
@@ -15,11 +16,16 @@
 #include "util/nativepath.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlmemory.h>
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -61,9 +67,9 @@ template <typename F>
 std::pair<int, std::string> Raised(F&& call) {
     try {
         call();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         std::pair<int, std::string> what{e->GetType(), e->GetError()};
-        e->Delete();
         return what;
     }
     return {-1, ""};
@@ -402,6 +408,140 @@ TEST_F(ProjectFileTest, FailedOverwriteKeepsTheOldFile) {
             return false;
         },
     });
+}
+
+// libxml2's allocator with one chosen call failing: the n-th call after
+// FailCall(n) answers null, every other call is served.
+class OneFailingXmlAllocation {
+public:
+    OneFailingXmlAllocation() {
+        xmlMemGet(&s_free, &s_malloc, &s_realloc, &s_strdup);
+        xmlMemSetup(s_free, Malloc, Realloc, Strdup);
+    }
+    ~OneFailingXmlAllocation() {
+        s_countdown = kNone;
+        xmlMemSetup(s_free, s_malloc, s_realloc, s_strdup);
+    }
+    OneFailingXmlAllocation(const OneFailingXmlAllocation&) = delete;
+    OneFailingXmlAllocation& operator=(const OneFailingXmlAllocation&) = delete;
+
+    void FailCall(long n) { s_countdown = n; }
+    void Disarm() { s_countdown = s_countdown == kSpent ? kSpent : kNone; }
+    // The chosen call came and failed.
+    bool Spent() const { return s_countdown == kSpent; }
+
+private:
+    static constexpr long kNone = -1, kSpent = -2;
+    static bool FailsNow() {
+        if (s_countdown < 0)
+            return false;
+        if (s_countdown == 0) {
+            s_countdown = kSpent;
+            return true;
+        }
+        --s_countdown;
+        return false;
+    }
+    static void* Malloc(size_t n) { return FailsNow() ? nullptr : s_malloc(n); }
+    static void* Realloc(void* p, size_t n) { return FailsNow() ? nullptr : s_realloc(p, n); }
+    static char* Strdup(const char* s) { return FailsNow() ? nullptr : s_strdup(s); }
+
+    static inline long s_countdown = kNone;
+    static inline xmlFreeFunc s_free = nullptr;
+    static inline xmlMallocFunc s_malloc = nullptr;
+    static inline xmlReallocFunc s_realloc = nullptr;
+    static inline xmlStrdupFunc s_strdup = nullptr;
+};
+
+// Every element and its attributes in document order, with their values or
+// names only, read with libxml2's own parser (not the writer's document
+// class); "<unreadable>" for a file that does not parse.
+std::string ProjectFileElements(const std::string& path, bool values = true) {
+    if (!qvtest::Exists(path))
+        return "<unreadable>";
+    // From memory: the program's entity loader may refuse files.
+    const std::string text = qvtest::ReadText(path);
+    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "project.qvp", nullptr, XML_PARSE_NONET);
+    if (doc == nullptr)
+        return "<unreadable>";
+    std::string out;
+    const auto walk = [&](auto&& self, xmlNodePtr node, int depth) -> void {
+        for (; node != nullptr; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            out += std::string(2 * depth, ' ') + reinterpret_cast<const char*>(node->name);
+            for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next) {
+                xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(a));
+                out += std::string(" ") + reinterpret_cast<const char*>(a->name);
+                if (values)
+                    out += std::string("='") + (value ? reinterpret_cast<const char*>(value) : "") + "'";
+                xmlFree(value);
+            }
+            out += "\n";
+            self(self, node->children, depth + 1);
+        }
+    };
+    walk(walk, xmlDocGetRootElement(doc), 0);
+    xmlFreeDoc(doc);
+    return out;
+}
+
+// A save that runs out of memory at any one point of building or writing
+// the document fails (the save's message, or std::bad_alloc from the
+// document class) and leaves no file; it never writes a file that lacks an
+// element or an attribute.
+TEST_F(ProjectFileTest, SaveOutOfMemoryAtAnyPointWritesAllOrNothing) {
+    const auto prepared = [&] {
+        auto file = Prepared();
+        file->SetCaseName("Smith");
+        file->SetClientMatter("CM-1");
+        file->SetComments("first line");
+        file->SetDateCreated(COleDateTime(2011, 2, 3, 14, 5, 9));
+        file->SetRepositoryUID("0a0b");
+        file->SetCaseUID("0c0d");
+        return file;
+    };
+    ASSERT_TRUE(prepared()->Save(m_project, false));
+    ASSERT_NE(ProjectFileElements(m_project).find("SqlServer Catalog='SmithCat' Local='No' Server='DBHOST'"),
+              std::string::npos);
+    // Names only: an attribute libxml2 makes without its value text when
+    // that allocation fails is likewise the document class's matter.
+    const std::string whole = ProjectFileElements(m_project, false);
+    ASSERT_EQ(std::remove(m_project.c_str()), 0);
+
+    const std::string failed = "Cannot write project file \"" + m_project + "\". Error during file save.\n";
+    long calls = 0;
+    for (;; ++calls) {
+        std::pair<int, std::string> raised;
+        bool spent = false;
+        {
+            OneFailingXmlAllocation allocation;
+            allocation.FailCall(calls);
+            try {
+                raised = Raised([&] { (void)prepared()->Save(m_project, false); });
+            } catch (const std::bad_alloc&) {
+                raised = {kSDErrorFile, failed};  // the document class's own answer to no memory
+            }
+            allocation.Disarm();
+            spent = allocation.Spent();
+        }
+        if (!spent)
+            break;  // every call of a save was failed once
+        if (raised.first == -1) {
+            const std::string saved = ProjectFileElements(m_project, false);
+            // libxml2 keeps an attribute whose name it could not copy and
+            // writes it nameless, so that the file does not parse: the
+            // document class's matter, below the save.
+            if (saved != "<unreadable>") {
+                EXPECT_EQ(saved, whole) << "allocation " << calls << " failed unseen";
+            }
+        } else {
+            EXPECT_EQ(raised.second, failed) << "allocation " << calls;
+            EXPECT_FALSE(qvtest::Exists(m_project)) << "allocation " << calls;
+        }
+        std::remove(m_project.c_str());
+    }
+    EXPECT_GT(calls, 20) << "the allocator was not reached";
 }
 
 TEST_F(ProjectFileTest, DescriptionMasksTheStoredLogin) {

@@ -4,6 +4,7 @@
 // from what the stand-in received and from the repository file it ran
 // them on), session ends on release, and the user-session manager.
 #include "repository/manager/rasrepositorydb.h"
+#include "base/caughtexception.h"
 #include "repository/manager/rasclient.h"
 #include "repository/manager/rasusersessionmanager.h"
 #include "repository/manager/repositoryprocs.h"
@@ -324,9 +325,9 @@ protected:
             QVFC::TPtr<NGRepos::CRepositoryDB> local = new NGRepos::CRepositoryDB;
             try {
                 local->CreateNewRepositoryFile(m_file);
-            } catch (CSDException* e) {
+            } catch (CSDException* caught) {
+                const auto e = TakeException(caught);
                 ADD_FAILURE() << e->GetDevString();
-                e->Delete();
             }
             (void)local->Close();
         }

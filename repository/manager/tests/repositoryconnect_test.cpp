@@ -6,6 +6,7 @@
 
 #include "bgtimers.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "platform/fs/fs.h"
 #include "repository/business/builder.h"
@@ -123,9 +124,9 @@ protected:
         QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
         try {
             db->CreateNewRepositoryFile(path);
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             ADD_FAILURE() << e->GetDevString();
-            e->Delete();
         }
         // The name the repository keeps in its database is the one it shows.
         EXPECT_TRUE(qvtest::RunToolText({"sqlite3", path, "UPDATE \"QVREPOSITORY\" SET \"R_NAME\" = 'Firm'"}));

@@ -5,6 +5,7 @@
 #include "repository/manager/repositoryschema.h"
 #include "repotest.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "repository/firebird/sconnect.h"
 #include "binderdb/versionupgrade.h"
@@ -111,9 +112,9 @@ TEST_F(RepositoryFileTest, NewFileIsNeverMadeOverAnExistingOne) {
     try {
         other->CreateNewRepositoryFile(m_path);
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), kSDErrorDatabase);
-        e->Delete();
     }
     EXPECT_EQ(Sqlite(m_path, "SELECT count(*) FROM QVROLE"), "6\n");
 }
@@ -131,9 +132,9 @@ TEST(RepositoryFileCreationTest, FailureMidwayLeavesNoFile) {
         bool thrown = false;
         try {
             db->CreateNewRepositoryFile(path);
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            TakeException(caught);
             thrown = true;
-            e->Delete();
         }
         clean = ado::testing::StatementFailurePending();
         ado::testing::FailStatementAfter(-1);

@@ -4,6 +4,7 @@
 // construction to de-initialisation with a local case opened.
 #include "repository/manager/reposmanager.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "binderdb/localbinderdb.h"
 #include "foundation/lencode.h"
@@ -609,9 +610,9 @@ TEST_F(ReposNetworkTest, UsersOfOnlineAndOfflineCases)
     bool thrown = false;
     try {
         m_repository->Online().AddUserInfo("S4", nullptr, m_user);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        TakeException(caught);
         thrown = true;
-        e->Delete();
     }
     EXPECT_TRUE(thrown) << "a session without its manager is refused with an exception";
 }

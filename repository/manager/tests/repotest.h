@@ -4,6 +4,7 @@
 
 #include "repository/manager/repositorydb.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "testsupport/tool.h"
 
@@ -25,9 +26,9 @@ protected:
         m_db = new NGRepos::CRepositoryDB;
         try {
             m_db->CreateNewRepositoryFile(m_path);
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             ADD_FAILURE() << e->GetDevString();
-            e->Delete();
         }
     }
     std::string Sql(const std::string& sql) { return Sqlite(m_path, sql); }
