@@ -1,6 +1,6 @@
 // PDF pages at 300 dpi: a process of ours (bench's image_decode_process:
-// the file opened through FreeImage's multi-page functions with our plug-in,
-// every page locked as a 24-bit bitmap) against `mutool draw -r 300
+// the file opened by the image core as an exhibit is, every page turned to
+// as a 24-bit bitmap) against `mutool draw -r 300
 // file.pdf` (the same renderer; with no output file named it renders every
 // page and writes nothing). Whole processes each, three repetitions, the
 // median and the spread (fastest-slowest) printed. The PDFs are made by
