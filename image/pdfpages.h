@@ -6,7 +6,9 @@
 //
 // The bitmap a page comes as is a FreeImage header over those pixels:
 // FreeImage_Unload frees the header only, so the pixels go with the
-// PdfPixels the load filled, after the bitmap (never before it).
+// PdfPixels the load filled, after the bitmap (never before it). Pixels
+// whose header is gone may be handed to the next load, which draws over
+// them rather than faulting in fresh memory for every page.
 //
 // Failures are reported as the plug-in reports them, through FreeImage's
 // message callback. Threads: the user-interface thread, as the plug-in.
@@ -14,12 +16,22 @@
 
 #include <FreeImage.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace QvImage {
 
-using PdfPixels = std::unique_ptr<uint8_t[]>;
+// Memory under a page: its bytes and their number.
+struct PdfPixels {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+    void reset()
+    {
+        bytes.reset();
+        size = 0;
+    }
+};
 
 class PdfPages {
 public:
@@ -34,8 +46,10 @@ public:
 
     int PageCount() const;
     // Page n (from 0) as a 24-bit bitmap, flags as the plug-in's load takes
-    // them (1: for display). *pixels receives the memory under it. Null on
-    // failure, the reason reported; *pixels is then empty.
+    // them (1: for display). *pixels receives the memory under it; memory
+    // it holds already (no header over it any more) is drawn over when it
+    // is large enough, else freed. Null on failure, the reason reported;
+    // *pixels is then empty.
     FIBITMAP* Load(int page, int flags, PdfPixels* pixels);
 
 private:

@@ -206,10 +206,12 @@ BOOL DLL_CALLCONV Validate(FreeImageIO* io, fi_handle handle) {
 
 
 // The page as a 24-bit bitmap. With pixels, the bitmap is a header over
-// memory of ours that was never cleared (FreeImage_Allocate zero-fills, and
-// the renderer paints the page white anyway); without, FreeImage's own.
+// memory of ours that is not cleared first (FreeImage_Allocate zero-fills,
+// and the renderer paints the page white anyway): the memory *pixels holds
+// when it fits, else new; without, FreeImage's own.
 FIBITMAP* RenderPage(FIPDF* pdf, int page, int flags, QvImage::PdfPixels* pixels = nullptr) {
-    if (pixels) pixels->reset();
+    QvImage::PdfPixels own;
+    if (pixels) own = std::exchange(*pixels, {});
     float scale = (flags & kLoadForDisplay) ? kDisplayScale : kPrintScale;
     SDLogPPDebugF("PluginPDF: fPDFScale = %f", scale);
     if (!pdf) {
@@ -245,17 +247,24 @@ FIBITMAP* RenderPage(FIPDF* pdf, int page, int flags, QvImage::PdfPixels* pixels
     }
 
     FIBITMAP* dib = nullptr;
-    QvImage::PdfPixels own;
     if (headerOnly) {
+        own.reset();
         dib = FreeImage_AllocateHeader(TRUE, width, height, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
                                        FI_RGBA_BLUE_MASK);
     } else if (pixels) {
         // FreeImage's own row length, as every reader of a page's DIB expects.
         const size_t pitch = (static_cast<size_t>(width) * 24 + 31) / 32 * 4;
-        own.reset(new (std::nothrow) uint8_t[pitch * static_cast<size_t>(height)]);  // left uncleared
-        if (own)
-            dib = FreeImage_ConvertFromRawBitsEx(FALSE, own.get(), FIT_BITMAP, width, height, static_cast<int>(pitch),
-                                                 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, FALSE);
+        const size_t size = pitch * static_cast<size_t>(height);
+        // A page much smaller than the one before does not keep its memory.
+        if (own.size < size || own.size / 2 > size) {
+            own.reset();
+            own.bytes.reset(new (std::nothrow) uint8_t[size]);  // left uncleared
+            own.size = own.bytes ? size : 0;
+        }
+        if (own.bytes)
+            dib = FreeImage_ConvertFromRawBitsEx(FALSE, own.bytes.get(), FIT_BITMAP, width, height,
+                                                 static_cast<int>(pitch), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                                 FI_RGBA_BLUE_MASK, FALSE);
     } else {
         dib = FreeImage_Allocate(width, height, 24);
     }
@@ -339,7 +348,6 @@ int QvImage::PdfPages::PageCount() const { return ::PageCount(nullptr, nullptr, 
 
 FIBITMAP* QvImage::PdfPages::Load(int page, int flags, PdfPixels* pixels) {
     SDLOG_DEBUG("PluginPDF Load (own pixels)");
-    pixels->reset();
     return Guarded("FreeImage Load() PDF plugin encountered an unknown exception.", static_cast<FIBITMAP*>(nullptr),
                    [&] { return RenderPage(static_cast<FIPDF*>(m_data), page, flags, pixels); });
 }

@@ -242,10 +242,16 @@ int CQvImageFIImpl::SetNewPage(int n)
             if (n >= 0 && n < m_pageCount)
                 SetBitmap(LoadTiffPage(n));
         } else if (m_pdf) {
-            ReleaseBitmap();
+            // The page before's pixels are drawn over by the next page
+            // rather than freed and faulted in again.
+            if (m_bitmap)
+                FreeImage_Unload(m_bitmap);
+            m_bitmap = nullptr;
             m_imageType = 0;
             if (n >= 0 && n < m_pageCount)
                 SetBitmap(m_pdf->Load(n, IsDisplay() ? 1 : 0, &m_pixels));
+            else
+                m_pixels.reset();
         } else if (m_multi) {
             if (m_bitmap) {
                 QV_IMAGE_TRACE("Unlocking multipage", kFISource);

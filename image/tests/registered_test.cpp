@@ -172,32 +172,38 @@ qvtest::RgbImage PageOf(CQvImageFIImpl& image)
     return out;
 }
 
-// The core renders a PDF's pages into pixels of its own, not FreeImage's:
-// each page turned to is painted white under its drawing (never left black
-// or showing the page before it), as mutool draws it, and the page still
+// The core renders a PDF's pages into pixels of its own, not FreeImage's,
+// and a page turned to is drawn over the memory of the page before when it
+// fits: each page is painted white under its drawing (never left black or
+// showing the page before it), as mutool draws it, and the page still
 // clones, saves and reloads as any FreeImage bitmap does.
 TEST_F(RegisteredPlugins, PdfPagesOfTheCoreMatchMutool)
 {
     if (!qvtest::ToolOrSkip("mutool"))
         return;
     const auto pdf = qvtest::MakePdf(m_dir, "letter.pdf",
-                                     {qvtest::kLetterPage, "%%MediaBox 0 0 200 100\n0 1 0 rg 0 0 100 100 re f\n"});
+                                     {qvtest::kLetterPage, "%%MediaBox 0 0 200 100\n0 1 0 rg 0 0 100 100 re f\n",
+                                      "%%MediaBox 0 0 612 792\n1 0 0 rg 72 72 200 200 re f\n"});
     ASSERT_TRUE(pdf);
-    std::optional<qvtest::RgbImage> drawn[2] = {qvtest::MutoolDraw300(m_dir, *pdf, 1),
-                                                qvtest::MutoolDraw300(m_dir, *pdf, 2)};
-    ASSERT_TRUE(drawn[0] && drawn[1]);
+    std::vector<qvtest::RgbImage> drawn;
+    for (int page = 1; page <= 3; ++page) {
+        auto image = qvtest::MutoolDraw300(m_dir, *pdf, page);
+        ASSERT_TRUE(image);
+        drawn.push_back(std::move(*image));
+    }
 
     CQvImageFIImpl image(false);
     ASSERT_EQ(image.Load(*pdf, 0), 1) << LastImageMessage();
     EXPECT_EQ(image.GetFormat(), g_pdfFormat);
-    EXPECT_EQ(image.GetPageCount(), 2);
-    for (int page : {0, 1, 0}) {
+    EXPECT_EQ(image.GetPageCount(), 3);
+    // Letter, smaller, letter again, and a letter page after a letter page.
+    for (int page : {0, 1, 0, 2}) {
         SCOPED_TRACE("page " + std::to_string(page + 1));
         image.SetPage(page);
         ASSERT_EQ(image.GetPage(), page);
         const qvtest::RgbImage ours = PageOf(image);
-        ASSERT_EQ(ours.width, page == 0 ? 2549 : 833);
-        EXPECT_LT(qvtest::ShareDiffering(ours, *drawn[page]), 0.002);
+        ASSERT_EQ(ours.width, page == 1 ? 833 : 2549);
+        EXPECT_LT(qvtest::ShareDiffering(ours, drawn[size_t(page)]), 0.002);
         EXPECT_EQ(std::memcmp(ours.At(ours.width - 1, 0), "\xff\xff\xff", 3), 0) << "unpainted is white";
         EXPECT_NEAR(image.GetOriginalRes().Width, 300, 0.01);
     }
