@@ -1,14 +1,16 @@
 // One whole process of the image library's decoding, for the benchmarks
-// that compare it with an outside tool's process: the file opened through
-// FreeImage's multi-page functions with our plug-in for its kind (as the
-// image library opens exhibits), every page locked at full resolution and
-// let go.
+// that compare it with an outside tool's process, every page decoded at full
+// resolution and let go, as the image library opens exhibits: a PDF through
+// the image core (CQvImageFIImpl, which renders its pages itself), a JBIG2
+// file through FreeImage's multi-page functions with our plug-in.
 //
 //   image_decode_process pdf|jbig2 FILE
 //
 // Exit 0 when every page decoded (the page count on standard output), 1
 // when one did not, 2 on a wrong call.
+#include "image/imagedefaults.h"
 #include "image/plugins.h"
+#include "image/qvimagefi.h"
 
 #include <FreeImage.h>
 
@@ -33,6 +35,24 @@ int main(int argc, char** argv) {
     }
     FreeImage_Initialise(FALSE);
     const bool pdf = std::strcmp(argv[1], "pdf") == 0;
+    if (pdf) {
+        QvImage::InstallImageLibrary();
+        bool ok = false;
+        int pages = 0;
+        {
+            CQvImageFIImpl image(false);
+            ok = image.Load(argv[2], 0) == 1;
+            pages = ok ? image.GetPageCount() : 0;
+            for (int page = 1; ok && page < pages; ++page) {
+                image.SetPage(page);
+                ok = image.GetPage() == page && image.GetBitmapBits() != nullptr;
+            }
+        }
+        QvImage::ShutdownImageLibrary();
+        FreeImage_DeInitialise();
+        std::printf("%d\n", pages);
+        return ok ? 0 : 1;
+    }
     const FREE_IMAGE_FORMAT fif = FreeImage_RegisterLocalPlugin(pdf ? PDFInit : JBig2Init);
     FILE* file = std::fopen(argv[2], "rb");
     if (fif == FIF_UNKNOWN || !file)

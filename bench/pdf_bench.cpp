@@ -1,9 +1,10 @@
 // PDF pages at 300 dpi: a process of ours (bench's image_decode_process:
-// the file opened through FreeImage's multi-page functions with our plug-in,
-// every page locked as a 24-bit bitmap) against `mutool draw -r 300
+// the file opened by the image core as an exhibit is, every page turned to
+// as a 24-bit bitmap) against `mutool draw -r 300
 // file.pdf` (the same renderer; with no output file named it renders every
-// page and writes nothing). Whole processes each, three repetitions, the
-// median and the spread (fastest-slowest) printed. The PDFs are made by
+// page and writes nothing). Whole processes each, three repetitions run
+// interleaved in random order (load from elsewhere falls on both sides
+// alike), the median and the spread (fastest-slowest) printed. The PDFs are made by
 // ghostscript (`ps2pdf`) from PostScript written here, not by our code:
 //   text:    12 letter pages of transcript text in Courier, numbered lines;
 //   picture: 4 letter pages, each a 1,200 x 1,500 colour picture (stored
@@ -188,5 +189,7 @@ void PrintSummary(const qvbench::SummaryReporter& r)
 
 int main(int argc, char** argv)
 {
-    return qvbench::RunWithSummary(argc, argv, qvbench::Median, PrintSummary, [] { Files(); });
+    int count = 0;
+    std::vector<char*> args = qvbench::WithInterleaving(argc, argv, count);
+    return qvbench::RunWithSummary(count, args.data(), qvbench::Median, PrintSummary, [] { Files(); });
 }

@@ -5,6 +5,7 @@
 // is ever written.
 #include "image/imagedefaults.h"
 #include "image/imagemanager.h"
+#include "image/pdfpages.h"
 #include "image/plugins.h"
 
 #include "base/caughtexception.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,7 +205,13 @@ BOOL DLL_CALLCONV Validate(FreeImageIO* io, fi_handle handle) {
 }
 
 
-FIBITMAP* RenderPage(FIPDF* pdf, int page, int flags) {
+// The page as a 24-bit bitmap. With pixels, the bitmap is a header over
+// memory of ours that is not cleared first (FreeImage_Allocate zero-fills,
+// and the renderer paints the page white anyway): the memory *pixels holds
+// when it fits, else new; without, FreeImage's own.
+FIBITMAP* RenderPage(FIPDF* pdf, int page, int flags, QvImage::PdfPixels* pixels = nullptr) {
+    QvImage::PdfPixels own;
+    if (pixels) own = std::exchange(*pixels, {});
     float scale = (flags & kLoadForDisplay) ? kDisplayScale : kPrintScale;
     SDLogPPDebugF("PluginPDF: fPDFScale = %f", scale);
     if (!pdf) {
@@ -238,15 +246,35 @@ FIBITMAP* RenderPage(FIPDF* pdf, int page, int flags) {
         return nullptr;
     }
 
-    FIBITMAP* dib = headerOnly ? FreeImage_AllocateHeader(TRUE, width, height, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK)
-                               : FreeImage_Allocate(width, height, 24);
+    FIBITMAP* dib = nullptr;
+    if (headerOnly) {
+        own.reset();
+        dib = FreeImage_AllocateHeader(TRUE, width, height, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                       FI_RGBA_BLUE_MASK);
+    } else if (pixels) {
+        // FreeImage's own row length, as every reader of a page's DIB expects.
+        const size_t pitch = (static_cast<size_t>(width) * 24 + 31) / 32 * 4;
+        const size_t size = pitch * static_cast<size_t>(height);
+        // A page much smaller than the one before does not keep its memory.
+        if (own.size < size || own.size / 2 > size) {
+            own.reset();
+            own.bytes.reset(new (std::nothrow) uint8_t[size]);  // left uncleared
+            own.size = own.bytes ? size : 0;
+        }
+        if (own.bytes)
+            dib = FreeImage_ConvertFromRawBitsEx(FALSE, own.bytes.get(), FIT_BITMAP, width, height,
+                                                 static_cast<int>(pitch), 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                                 FI_RGBA_BLUE_MASK, FALSE);
+    } else {
+        dib = FreeImage_Allocate(width, height, 24);
+    }
     if (!dib) {
         SDLogPPErrorF("FreeImage_Allocate( %d, %d, 24) failed.", width, height);
         Report(std::string(kFailResource) + "FreeImage Load() PDF plugin failed to create bitmap. FreeImage_Allocate failed.");
         return nullptr;
     }
     if (!headerOnly) {
-        // Drawn straight into FreeImage's rows: its top row is its last in
+        // Drawn straight into the bitmap's rows: its top row is its last in
         // memory, and its channel order is the platform's (B G R here).
         BYTE* top = FreeImage_GetScanLine(dib, height - 1);
         const ptrdiff_t upward = -static_cast<ptrdiff_t>(FreeImage_GetPitch(dib));
@@ -263,6 +291,7 @@ FIBITMAP* RenderPage(FIPDF* pdf, int page, int flags) {
     FreeImage_SetDotsPerMeterY(dib, static_cast<unsigned>(FreeImage_GetDotsPerMeterY(dib) * scale));
     QvImage::CImageManager::SetOriginalRes(dib, 300.0);
     SDLogPPDebug("PluginPDF: Calling FPDF_ClosePage");
+    if (pixels) *pixels = std::move(own);
     return dib;
 }
 
@@ -304,6 +333,24 @@ void ReadPixelLimit() {
 }  // namespace
 
 void QvImage::ReleaseKeptPdfDocument() { Keep(nullptr); }
+
+// The core's pages go through the plug-in's own entry points, so that the
+// open, the kept document and every message are the plug-in's.
+std::unique_ptr<QvImage::PdfPages> QvImage::PdfPages::Open(FreeImageIO* io, fi_handle handle) {
+    void* data = ::Open(io, handle, TRUE);
+    if (!data) return nullptr;
+    return std::unique_ptr<PdfPages>(new PdfPages(data));
+}
+
+QvImage::PdfPages::~PdfPages() { Close(nullptr, nullptr, m_data); }
+
+int QvImage::PdfPages::PageCount() const { return ::PageCount(nullptr, nullptr, m_data); }
+
+FIBITMAP* QvImage::PdfPages::Load(int page, int flags, PdfPixels* pixels) {
+    SDLOG_DEBUG("PluginPDF Load (own pixels)");
+    return Guarded("FreeImage Load() PDF plugin encountered an unknown exception.", static_cast<FIBITMAP*>(nullptr),
+                   [&] { return RenderPage(static_cast<FIPDF*>(m_data), page, flags, pixels); });
+}
 
 void PDFInit(Plugin* plugin, int format_id) {
     SDLOG_DEBUG("PDFInit");

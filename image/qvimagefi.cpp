@@ -76,7 +76,9 @@ void CQvImageFIImpl::Init(int close)
     m_multi = nullptr;
     m_bitmap = nullptr;
     m_bitmapLocked = false;
+    m_pixels.reset();
     m_tiff.reset();
+    m_pdf.reset();
     m_file.reset();
     m_pages.Clear();
 }
@@ -87,6 +89,7 @@ void CQvImageFIImpl::ReleaseBitmap()
         FreeImage_UnlockPage(m_multi, m_bitmap, FALSE);
     else if (m_bitmap)
         FreeImage_Unload(m_bitmap);
+    m_pixels.reset();  // only once the header over them is gone
     m_bitmap = nullptr;
     m_bitmapLocked = false;
 }
@@ -161,6 +164,10 @@ int CQvImageFIImpl::Load(std::string path, int page, ViewPropertiesPtr viewPrope
             return 0;
         }
         m_pageCount = m_tiff->Count();
+    } else if (f == g_pdfFormat && g_pdfFormat != FIF_UNKNOWN) {
+        m_pdf = PdfPages::Open(XFileIO(), m_file.get());
+        if (m_pdf)
+            m_pageCount = m_pdf->PageCount();
     } else if (m_multiPage) {
         if (PageTable::Checks(f)) {
             XFile scan;
@@ -234,6 +241,17 @@ int CQvImageFIImpl::SetNewPage(int n)
             m_imageType = 0;
             if (n >= 0 && n < m_pageCount)
                 SetBitmap(LoadTiffPage(n));
+        } else if (m_pdf) {
+            // The page before's pixels are drawn over by the next page
+            // rather than freed and faulted in again.
+            if (m_bitmap)
+                FreeImage_Unload(m_bitmap);
+            m_bitmap = nullptr;
+            m_imageType = 0;
+            if (n >= 0 && n < m_pageCount)
+                SetBitmap(m_pdf->Load(n, IsDisplay() ? 1 : 0, &m_pixels));
+            else
+                m_pixels.reset();
         } else if (m_multi) {
             if (m_bitmap) {
                 QV_IMAGE_TRACE("Unlocking multipage", kFISource);
@@ -332,6 +350,7 @@ int CQvImageFIImpl::LoadFromBitmap(const void* packedDib, size_t size)
         m_multi = nullptr;
     }
     m_tiff.reset();
+    m_pdf.reset();
     SetBitmap(b);
     m_imageType = FreeImage_GetImageType(b);
     return 1;

@@ -10,7 +10,8 @@
 //
 // Pages larger than QvImage::PagePixelsAllowed are refused from their sizes
 // (TIFF directories, header-only loads) before their pixels are made.
-// TIFF pages are read through QvImage::TiffPageReader. Every page is made
+// TIFF pages are read through QvImage::TiffPageReader, PDF pages through
+// QvImage::PdfPages. Every page is made
 // drawable (QvImage::MakeDrawable): 1, 8 or 24 bits, or 32 without alpha.
 //
 // A failed load or save leaves the process-wide last image message saying
@@ -19,6 +20,7 @@
 
 #include "image/bitmapio.h"
 #include "image/imagemanager.h"
+#include "image/pdfpages.h"
 #include "image/qvimage.h"
 #include "image/tiffpages.h"
 #include "util/xfile.h"
@@ -89,12 +91,17 @@ private:
     FIBITMAP* m_bitmap = nullptr;
     // Whether m_bitmap is lent by m_multi (else it is ours to free).
     bool m_bitmapLocked = false;
+    // The pixels under m_bitmap when it is a header over memory of ours (a
+    // PDF page): freed after it.
+    QvImage::PdfPixels m_pixels;
     std::string m_pdfQuestion;
     std::string m_tempCopy;
     bool m_pdfAnswer = false;
-    // The open file FreeImage reads through, a GIF's page table, and a
-    // TIFF's pages (read with libtiff, never through a multi-page handle).
+    // The open file FreeImage reads through, a GIF's page table, a TIFF's
+    // pages (read with libtiff, never through a multi-page handle) and a
+    // PDF's (rendered into pixels of ours, not through one either).
     std::unique_ptr<XFile> m_file;
     QvImage::PageTable m_pages;
     std::unique_ptr<QvImage::TiffPageReader> m_tiff;
+    std::unique_ptr<QvImage::PdfPages> m_pdf;
 };

@@ -21,6 +21,9 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <optional>
+
 using namespace QvImage;
 namespace reg = platform::registry;
 
@@ -144,6 +147,88 @@ TEST_F(RegisteredPlugins, PdfMemberOfAnExhibitIsCachedAndPaged)
     CQvImageFIImpl image(false);
     EXPECT_EQ(image.Load(Path("bad.pex"), 0), 0);
     EXPECT_FALSE(LastImageMessage().empty());
+}
+
+// A page of the core as an outside renderer draws it: rows from the top,
+// R G B, from the DIB the windows draw (its header and bits apart).
+qvtest::RgbImage PageOf(CQvImageFIImpl& image)
+{
+    qvtest::RgbImage out;
+    const BITMAPINFOHEADER* h = image.GetBitmapInfoHeader();
+    const uint8_t* bits = image.GetBitmapBits();
+    if (!h || !bits || h->biBitCount != 24)
+        return out;
+    out.width = h->biWidth;
+    out.height = h->biHeight;
+    const size_t pitch = (size_t(out.width) * 24 + 31) / 32 * 4;
+    out.pixels.resize(size_t(out.width) * out.height * 3);
+    for (int y = 0; y < out.height; ++y) {
+        const uint8_t* row = bits + size_t(out.height - 1 - y) * pitch;
+        for (int x = 0; x < out.width; ++x) {
+            uint8_t* p = &out.pixels[(size_t(y) * out.width + x) * 3];
+            p[0] = row[x * 3 + FI_RGBA_RED], p[1] = row[x * 3 + FI_RGBA_GREEN], p[2] = row[x * 3 + FI_RGBA_BLUE];
+        }
+    }
+    return out;
+}
+
+// The core renders a PDF's pages into pixels of its own, not FreeImage's,
+// and a page turned to is drawn over the memory of the page before when it
+// fits: each page is painted white under its drawing (never left black or
+// showing the page before it), as mutool draws it, and the page still
+// clones, saves and reloads as any FreeImage bitmap does.
+TEST_F(RegisteredPlugins, PdfPagesOfTheCoreMatchMutool)
+{
+    if (!qvtest::ToolOrSkip("mutool"))
+        return;
+    const auto pdf = qvtest::MakePdf(m_dir, "letter.pdf",
+                                     {qvtest::kLetterPage, "%%MediaBox 0 0 200 100\n0 1 0 rg 0 0 100 100 re f\n",
+                                      "%%MediaBox 0 0 612 792\n1 0 0 rg 72 72 200 200 re f\n"});
+    ASSERT_TRUE(pdf);
+    std::vector<qvtest::RgbImage> drawn;
+    for (int page = 1; page <= 3; ++page) {
+        auto image = qvtest::MutoolDraw300(m_dir, *pdf, page);
+        ASSERT_TRUE(image);
+        drawn.push_back(std::move(*image));
+    }
+
+    CQvImageFIImpl image(false);
+    ASSERT_EQ(image.Load(*pdf, 0), 1) << LastImageMessage();
+    EXPECT_EQ(image.GetFormat(), g_pdfFormat);
+    EXPECT_EQ(image.GetPageCount(), 3);
+    // Letter, smaller, letter again, and a letter page after a letter page.
+    for (int page : {0, 1, 0, 2}) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        image.SetPage(page);
+        ASSERT_EQ(image.GetPage(), page);
+        const qvtest::RgbImage ours = PageOf(image);
+        ASSERT_EQ(ours.width, page == 1 ? 833 : 2549);
+        EXPECT_LT(qvtest::ShareDiffering(ours, drawn[size_t(page)]), 0.002);
+        EXPECT_EQ(std::memcmp(ours.At(ours.width - 1, 0), "\xff\xff\xff", 3), 0) << "unpainted is white";
+        EXPECT_NEAR(image.GetOriginalRes().Width, 300, 0.01);
+    }
+
+    // Saved through a clone of the page, and read back by FreeImage itself.
+    ASSERT_EQ(image.Save(Path("page.png"), false), 1) << LastImageMessage();
+    FIBITMAP* back = FreeImage_Load(FIF_PNG, Path("page.png").c_str());
+    ASSERT_NE(back, nullptr);
+    const qvtest::RgbImage ours = PageOf(image);
+    ASSERT_EQ(FreeImage_GetWidth(back), unsigned(ours.width));
+    ASSERT_EQ(FreeImage_GetBPP(back), 24u);
+    for (int y : {0, 400, ours.height - 1}) {
+        const BYTE* row = FreeImage_GetScanLine(back, ours.height - 1 - y);
+        for (int x = 0; x < ours.width; x += 7)
+            ASSERT_TRUE(row[x * 3 + FI_RGBA_RED] == ours.At(x, y)[0] && row[x * 3 + FI_RGBA_BLUE] == ours.At(x, y)[2])
+                << x << "," << y;
+    }
+    FreeImage_Unload(back);
+
+    // For display: screen resolution, from the same pages.
+    CQvImageFIImpl shown(true);
+    ASSERT_EQ(shown.Load(*pdf, 1), 1) << LastImageMessage();
+    EXPECT_EQ(FreeImage_GetWidth(shown.GetFIBITMAP()), 266u);
+    shown.SetPage(0);
+    EXPECT_EQ(FreeImage_GetWidth(shown.GetFIBITMAP()), 816u);
 }
 
 TEST_F(RegisteredPlugins, SavePdfPageWritesTheOptionsFormat)
