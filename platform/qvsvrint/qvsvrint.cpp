@@ -665,10 +665,8 @@ public:
         }
         // Nothing goes out before the link is up (after a verified
         // handshake, under TLS).
-        // A blocking send fails only on a broken socket, whose reader then
-        // reports the lost connection.
         if (std::shared_ptr<Link> link = CurrentLink())
-            (void)link->Write(bytes);
+            (void)link->Write(bytes);  // fails only on a broken socket, whose reader reports the loss
     }
 
 private:
