@@ -53,15 +53,13 @@ void LRtm2Rx::OnLoggedOn()
         return;
     if (RTMonProxy* monitor = Monitor())
         (void)monitor->ServiceState(IRTMonitor::kMessaging, 4);  // the monitor only follows the road
-    // the handler acts on the event; its answer is a window message's
-    (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 3, 0);
+    (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 3, 0);  // handled inside; the answer is unread
 }
 
 void LRtm2Rx::OnLoggedOff()
 {
     if (m_manager)
-        // the handler acts on the event; its answer is a window message's
-        (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 4, 0);
+        (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 4, 0);  // handled inside; the answer is unread
 }
 
 void LRtm2Rx::OnUserJoined(const std::string& userId, const std::string& name)
@@ -76,7 +74,7 @@ void LRtm2Rx::OnUserJoined(const std::string& userId, const std::string& name)
         users.push_back(user);
     }
     user->m_flags |= kRtmUserPresent;
-    // the handler acts on the event; its answer is a window message's
+    // handled inside; the answer is unread
     (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 5, reinterpret_cast<intptr_t>(user));
 }
 
@@ -87,7 +85,7 @@ void LRtm2Rx::OnUserLeft(const std::string& userId)
     LRtmUser* user = FindUser(m_manager->GetUserList(), IdentOf(userId));
     if (user && (user->m_flags & kRtmUserPresent)) {
         user->m_flags &= ~kRtmUserPresent;
-        // the handler acts on the event; its answer is a window message's
+        // handled inside; the answer is unread
         (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 6, reinterpret_cast<intptr_t>(user));
     }
 }
@@ -238,7 +236,7 @@ intptr_t LRtMsgMgr::OnMessage(int32_t, int32_t code, intptr_t value)
         IRtCatConnection* cat = ctlr->GetCatMgr();
         if (cat && cat->HasCurrentFeed() && cat->GetCurrentTranscript()) {
             LServerMgr* server = ctlr->GetServerMgr();
-            // the handler acts on the event; its answer is a window message's
+            // handled inside; the answer is unread
             server->Post([server] { (void)server->OnMessage(LServerMgr::kMessagingEvent, 3, 0); });
             CRealTimeMessagingEvent event(33, 0);
             Fire(&event);

@@ -72,7 +72,7 @@ void LRtt1Rx::OnStreamAnnounced(const std::string& id, const std::string& name)
     if (!m_manager)
         return;
     m_manager->GetStreams().push_back({id, name});
-    // the handler acts on the event; its answer is a window message's
+    // handled inside; the answer is unread
     (void)m_manager->OnMessage(LRtTransMgr::kTranscriptEvent, 2, reinterpret_cast<intptr_t>(&id));
 }
 
@@ -87,7 +87,7 @@ void LRtt1Rx::OnStreamWithdrawn(const std::string& id)
             break;
         }
     }
-    // the handler acts on the event; its answer is a window message's
+    // handled inside; the answer is unread
     (void)m_manager->OnMessage(LRtTransMgr::kTranscriptEvent, 3, reinterpret_cast<intptr_t>(&id));
 }
 
@@ -96,8 +96,7 @@ void LRtt1Rx::OnStreamDescription(const std::string&, const std::string&, uint32
     if (CTranscriptFileQVRT* file = CurrentFeedFile()) {
         file->SetLinesPerPage(static_cast<int32_t>(linesPerPage));
         if (m_manager)
-            // the handler acts on the event; its answer is a window message's
-            (void)m_manager->OnMessage(LRtTransMgr::kTranscriptEvent, 0, 0);
+            (void)m_manager->OnMessage(LRtTransMgr::kTranscriptEvent, 0, 0);  // handled inside; the answer is unread
     }
 }
 
@@ -233,8 +232,7 @@ void LRtaRx::OnAudioStarted(const std::string& id)
             m_takenUp = id;
     if (m_player)
         (void)m_player->Start();  // a player that fails stays silent; the transcript goes on
-    // the handler acts on the event; its answer is a window message's
-    (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 0, 0);
+    (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 0, 0);  // handled inside; the answer is unread
 }
 
 void LRtaRx::OnAudioPaused(const std::string&)
@@ -242,15 +240,13 @@ void LRtaRx::OnAudioPaused(const std::string&)
     if (!m_manager)
         return;
     MonitorService(IRTMonitor::kAudio, 2);
-    // the handler acts on the event; its answer is a window message's
-    (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 1, 0);
+    (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 1, 0);  // handled inside; the answer is unread
 }
 
 void LRtaRx::OnAudioEnded(const std::string&)
 {
     if (m_manager)
-        // the handler acts on the event; its answer is a window message's
-        (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 7, 0);
+        (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 7, 0);  // handled inside; the answer is unread
     m_takenUp.clear();
 }
 
@@ -342,9 +338,10 @@ intptr_t LRtAudioMgr::OnMessage(int32_t, int32_t code, intptr_t)
 void LServerCb::OnConnect(int32_t code)
 {
     SDLOG_DEBUG("LServerCb::OnConnect");
-    if (LServerMgr* owner = m_owner)
-        // the handler acts on the event; its answer is a window message's
+    if (LServerMgr* owner = m_owner) {
+        // handled inside; the answer is unread
         owner->Post([owner, code] { (void)owner->OnMessage(LServerMgr::kServerEvent, code, 0); });
+    }
 }
 
 void LServerCb::OnPoll()
@@ -356,15 +353,13 @@ void LServerCb::OnPoll()
 void LUapRx::OnStatus(int32_t value)
 {
     if (m_manager)
-        // the handler acts on the event; its answer is a window message's
-        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 0, value);
+        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 0, value);  // handled inside; the answer is unread
 }
 
 void LUapRx::OnChannelOffered(int32_t kind, int32_t version)
 {
     if (m_manager)
-        // the handler acts on the event; its answer is a window message's
-        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 1,
+        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 1,  // handled inside; the answer is unread
                                    static_cast<intptr_t>((static_cast<uint32_t>(version) << 16) |
                                                          (static_cast<uint32_t>(kind) & 0xFFFF)));
 }
@@ -386,32 +381,28 @@ void LUapRx::OnOwnUserLoggedOn(const std::string& userId, const std::string& nam
         user->m_flags |= kRtmUserOwn | kRtmUserPresent;
         user->m_colour = m_manager->GetProfile().msgPadColour;
     }
-    // the handler acts on the event; its answer is a window message's
-    (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 2, 0);
+    (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 2, 0);  // handled inside; the answer is unread
 }
 
 void LUapRx::OnLogonRejected(int32_t reason)
 {
     if (m_manager)
-        // the handler acts on the event; its answer is a window message's
-        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 3, reason);
+        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 3, reason);  // handled inside; the answer is unread
 }
 
 void LUapRx::OnDisconnectedByServer(const std::string& reason)
 {
     if (!m_manager)
         return;
-    // the handler acts on the event; its answer is a window message's
-    (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 4, 0);
-    // the handler acts on the event; its answer is a window message's
+    (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 4, 0);  // handled inside; the answer is unread
+    // handled inside; the answer is unread
     (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 5, reinterpret_cast<intptr_t>(&reason));
 }
 
 void LUapRx::OnSessionList(int32_t marker)
 {
     if (m_manager)
-        // the handler acts on the event; its answer is a window message's
-        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 6, marker);
+        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 6, marker);  // handled inside; the answer is unread
 }
 
 void LUapRx::NoteSessions()
@@ -496,16 +487,16 @@ void LUapRx::OnSessionEntry(const qvsvr::SessionEntry& entry)
 
 void LUapRx::OnSessionJoined(const std::string& sessionId)
 {
-    if (m_manager)
-        // the handler acts on the event; its answer is a window message's
-        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 7, reinterpret_cast<intptr_t>(&sessionId));
+    if (!m_manager)
+        return;
+    // handled inside; the answer is unread
+    (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 7, reinterpret_cast<intptr_t>(&sessionId));
 }
 
 void LUapRx::OnSessionRefused()
 {
     if (m_manager)
-        // the handler acts on the event; its answer is a window message's
-        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 8, 0);
+        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 8, 0);  // handled inside; the answer is unread
 }
 
 // ---- the monitor ------------------------------------------------------------------
@@ -758,14 +749,13 @@ void LServerMgr::OnSvrPoll()
 {
     // The interface's thread: only the two flags are read here.
     if (m_reconnectShown && m_reconnectCancelled) {
-        // the handler acts on the event; its answer is a window message's
+        // handled inside; the answer is unread
         Post([this] { (void)OnMessage(kServerEvent, qvsvr::IQvServerIntCb::ecCancelConnection, 0); });
         return;
     }
     Post([] {
         if (IRtWindow* main = CQVRealTimeUICtlr::GetInstance()->GetMainWindow())
-            // the handler acts on the event; its answer is a window message's
-            (void)main->OnWindowMessage(kPollAnswer, 0, 0);
+            (void)main->OnWindowMessage(kPollAnswer, 0, 0);  // handled inside; the answer is unread
     });
 }
 

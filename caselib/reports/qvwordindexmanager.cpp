@@ -353,8 +353,7 @@ void CQVWordIndexManager::ConsumeRealtime(int32_t transcriptId, const std::strin
         break;
     case RtChange::kLine:
         if (m_options.UpdateIndexDuringRealtime)
-            // silent by design: it logs what fails, and the next line tries again
-            (void)UpdateIndexSilentlyForRealtime(file.c_str());
+            (void)UpdateIndexSilentlyForRealtime(file.c_str());  // logs what fails; the next line tries again
         break;
     case kRealtimeRegister:
     case kRealtimeRegisterAgain: {

@@ -368,13 +368,12 @@ void CReportCtlr::RefreshReport(const std::string& reportGuid, bool keepPosition
                 PutAutoTagPhrases(view->GetFilters());
             if (CReportOptionsEx* options = view->GetOptions())
                 options->display.bShowIssueNumbering = IssueNumberingSwitch();
-            // a refresh behind the user's back: a failed run is logged where it fails
+            // a refresh: a failed run is logged where it fails
             (void)RunReport(kind, reportGuid, view->GetOptions(), view->GetFilters());
             view->SetCurrentItemIndex(keepPosition ? FindRowIndex(view, kind, reportGuid, item) : -1);
         }
         if (kind == eReportSearchHits)
-            // a refresh behind the user's back: a failed run is logged where it fails
-            (void)RunReport(eReportSearchHits, reportGuid, view->GetOptions(), view->GetFilters());
+            (void)RunReport(eReportSearchHits, reportGuid, view->GetOptions(), view->GetFilters());  // logged inside
         view->Refresh();
     }
 }

@@ -228,22 +228,20 @@ bool CReportWriter::WriteResultItems(CXmlStore& store, uint32_t first, uint32_t 
             }
             SItem item(store, i, row);
             switch (type) {
-            case 1: (void)WriteTranscriptSearchItem(item); break;  // an item whose content cannot be loaded is left out
+            case 1: (void)WriteTranscriptSearchItem(item); break;  // left out when it cannot be loaded
             case 2: case 3: case 4: case 5: case 6: case 7: case 27: case 28:
-                (void)WriteDocumentSearchItem(item);  // an item whose content cannot be loaded is left out
+                (void)WriteDocumentSearchItem(item);  // left out when it cannot be loaded
                 break;
-            case 8: (void)WriteAnnotationNoteItem(item); break;  // an item whose content cannot be loaded is left out
-            // an item whose content cannot be loaded is left out
-            case 10: case 29: case 30: (void)WriteKeyFactItem(item, true); break;
-            // an item whose content cannot be loaded is left out
-            case 12: (void)WriteTranscriptAnnotationItem(item); break;
-            // an item whose content cannot be loaded is left out
+            case 8: (void)WriteAnnotationNoteItem(item); break;  // left out when it cannot be loaded
+            case 10: case 29: case 30: (void)WriteKeyFactItem(item, true); break;  // left out when it cannot be loaded
+            case 12: (void)WriteTranscriptAnnotationItem(item); break;  // left out when it cannot be loaded
+            // left out when it cannot be loaded
             case 13: case 14: case 15: case 16: (void)WriteDocumentAnnotationItem(item); break;
-            case 17: (void)WriteKeyFactItem(item, false); break;  // an item whose content cannot be loaded is left out
-            // an item whose content cannot be loaded is left out
+            case 17: (void)WriteKeyFactItem(item, false); break;  // left out when it cannot be loaded
+            // left out when it cannot be loaded
             case 18: case 19: case 20: case 21: case 22: case 23: (void)WriteCaseReportItem(item, withKeyFactIds); break;
-            case 24: (void)WriteTxSummaryItem(item, i); break;  // an item whose content cannot be loaded is left out
-            case 26: (void)WriteCharacterHitItem(item); break;  // an item whose content cannot be loaded is left out
+            case 24: (void)WriteTxSummaryItem(item, i); break;  // left out when it cannot be loaded
+            case 26: (void)WriteCharacterHitItem(item); break;  // left out when it cannot be loaded
             default: break;
             }
         }
