@@ -2,6 +2,7 @@
 // video synchronisation document, then writes its ".vid" bytes: whatever
 // loads makes a file that the exchange package's reader opens with the
 // same number of videos.
+#include "base/caughtexception.h"
 #include "bundlebuild/exports/caseexport.h"
 #include "bundlebuild/exports/casevideo.h"
 #include "transcript/videosync.h"
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!video.Load(doc, nullptr))
             return 0;
     } catch (CCaseExportException* caught) {
-        caught->Delete();
+        TakeException(caught);
         return 0;
     }
     const std::vector<uint8_t> bytes = CCaseExportVID::Build(video, "");

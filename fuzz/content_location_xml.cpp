@@ -4,6 +4,7 @@
 // and loaded again, and must come back with the same text and hilites.
 #include "binderdb/contentlocation.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "util/xmldoc.h"
 
@@ -31,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CContentLocation location;
     try {
         location.Load(doc, doc.GetRootElement());
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        TakeException(caught);
         return 0;
     }
     XMLDoc saved;
@@ -41,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CContentLocation again;
     try {
         again.Load(saved, saved.GetRootElement());
-    } catch (CSDException*) {
+    } catch (CSDException* caught) {
+        TakeException(caught);
         std::abort();
     }
     if (Describe(again) != Describe(location))

@@ -2,6 +2,7 @@
 // or throws the base kit's exception, nothing else.
 #include "import/converters/converters.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "fuzz/scratch_file.h"
 
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (a->text != nullptr && std::strlen(a->text) > 1024)
                 std::abort();
     } catch (CSDException* caught) {
-        delete caught;
+        TakeException(caught);
     }
     return 0;
 }

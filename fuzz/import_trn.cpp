@@ -4,6 +4,7 @@
 #include "import/converters/converters.h"
 #include "import/converters/ptfdata.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 
 #include <fcntl.h>
@@ -50,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 if (a->text != nullptr && std::string(a->text).size() > 1024)
                     std::abort();
             }
-        } catch (CSDException* e) {
-            delete e;
+        } catch (CSDException* caught) {
+            TakeException(caught);
         }
     }
     ReleaseTrnSplitFiles();

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as page XML to both of its readers, the page table
 // and the page information, and asks each the questions its users ask; a
 // page table that read pages must answer within them.
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "docviewer/viewertechpageinfo.h"
 #include "docviewer/viewertechpages.h"
@@ -21,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CViewerTechPages pages;
         try {
             pages.LoadPageXml(scratch.Path());
-        } catch (CSDException* e) {
-            e->Delete();  // a page without an ordinal
+        } catch (CSDException* caught) {
+            TakeException(caught);  // a page without an ordinal
         }
         for (const CViewerTechPageEntry& page : pages.GetPages()) {
             const SViewerTechOffsetRange main = page.GetMainRange();
@@ -49,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         try {
             (void)info.GetPageEntry(e.ordinal);
-        } catch (CSDException* ex) {
-            ex->Delete();
+        } catch (CSDException* caught) {
+            TakeException(caught);
             std::abort();  // every ordinal read is found
         }
     }

@@ -5,6 +5,7 @@
 // with the same data directory, flags, version and data source.
 #include "repository/manager/projectfile.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 
 #include <cstdint>
@@ -88,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     NGRepos::CQVProjectFile file;
     try {
         file.Load(path);
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        TakeException(caught);
         return 0;
     }
     const std::string copy = folder.Path() + "/Copy.qvp";
@@ -98,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!file.Save(copy, true))
             return 0;
         again.Load(copy);
-    } catch (CSDException*) {
+    } catch (CSDException* caught) {
+        TakeException(caught);
         std::abort();
     }
     if (Describe(again) != Describe(file))

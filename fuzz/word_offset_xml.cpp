@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes as word-offset XML to its reader, through the SAX
 // stream and through the document fallback, and asks the word information
 // for text and words at the offsets it read.
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "docviewer/viewertechpageinfo.h"
 #include "docviewer/viewertechwordinfo.h"
@@ -20,8 +21,8 @@ void Read(const std::string& path)
     try {
         if (!words.OpenOffsetXML(path, &pages, false))
             return;
-    } catch (CSDException* e) {
-        e->Delete();
+    } catch (CSDException* caught) {
+        TakeException(caught);
         return;
     }
     size_t total = 0;
@@ -39,8 +40,8 @@ void Read(const std::string& path)
                 words.GetText(o, o + 16, text, 0, true, true);
                 words.GetWord(o, word);
                 words.GetWordWithContext(o, 8, before, word, after);
-            } catch (CSDException* e) {
-                e->Delete();  // a position outside the text
+            } catch (CSDException* caught) {
+                TakeException(caught);  // a position outside the text
             }
             if (text.find(CViewerTechWordInfoParser::kFillerChar) != std::string::npos)
                 std::abort();

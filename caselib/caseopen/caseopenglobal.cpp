@@ -238,7 +238,7 @@ bool CloseCurrentProject(bool flag)
         return false;
     ctlr->SetActiveCase(nullptr);
     if (std::shared_ptr<ObjReg::CObjectRegistry> registry = ::GetObjectRegistry())
-        (void)registry->Unregister(ObjReg::TypeId(typeid(IBinderUserInfo)));
+        (void)registry->Unregister(ObjReg::TypeId(typeid(IBinderUserInfo)));  // the object taken out is unwanted
     return true;
 }
 
@@ -400,6 +400,7 @@ bool OpenCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgra
             return true;
         if (!CanCloseCurrentCase())
             return false;
+        // false also when no case is open; the open below stands alone
         (void)CloseCurrentProject(static_cast<bool>(context));
 
         const bool repositoryCase = IsRepositoryCase(theCase);
@@ -410,7 +411,8 @@ bool OpenCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgra
             ThrowSDExceptionFn(status == NGRepos::kOpenCaseFailed ? kSDErrorDatabase : kSDErrorSilent,
                                "User could not be created for this case.\n", nullptr, "NGGlobal", __LINE__);
         if (std::shared_ptr<ObjReg::CObjectRegistry> registry = ::GetObjectRegistry()) {
-            (void)registry->Unregister(ObjReg::TypeId(typeid(IBinderUserInfo)));
+            (void)registry->Unregister(ObjReg::TypeId(typeid(IBinderUserInfo)));  // the object taken out is not wanted
+            // the old one was taken out just above
             (void)registry->Register(std::make_shared<CCaseUserInfo>(user), false);
         }
         if (ctlr)
@@ -436,18 +438,18 @@ bool OpenCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgra
                 context->m_bOpenedFromCopy = true;
         }
     } catch (CSDException* caught) {
-        (void)ReportSDException(TakeException(caught).release(), nullptr, true);
+        (void)ReportSDException(TakeException(caught).release(), nullptr, true);  // an OK box: there is only one answer
         result = false;
     } catch (CException* caught) {
-        (void)ReportMFCException(TakeException(caught).release(), nullptr);
+        (void)ReportMFCException(TakeException(caught).release(), nullptr);  // an OK box: there is only one answer
         result = false;
     } catch (...) {
-        (void)ReportUnknownException(nullptr);
+        (void)ReportUnknownException(nullptr);  // an OK box: there is only one answer
         result = false;
     }
     wait.Restore();
     if (!result)
-        (void)CloseCurrentProject(false);
+        (void)CloseCurrentProject(false);  // the open already failed and said so; this only tidies up
     return result;
 }
 

@@ -198,6 +198,7 @@ void CCaseOpenWizard::Init()
     if (registry) {
         registry->Register(std::make_shared<CBinderDBInstExManager>(), false);
         registry->Register(std::make_shared<bnd::CDataGroupManager>(), false);
+        // a look-up only; VerifyDependencies below answers whether it is there
         (void)registry->GetRegisteredObject(typeid(IBinderDBManager));
     }
     if (!registry || !registry->VerifyDependencies())

@@ -75,7 +75,7 @@ void CCaseOpenState::SetSelectedCase(NGRepos::CCase* theCase)
         return;
     m_pSelectedCase = theCase;
     m_bSelectionChanged = true;
-    (void)GetAlreadyUpgradedCase(theCase);
+    (void)GetAlreadyUpgradedCase(theCase);  // false when the case has no upgraded copy, which is what this finds out
 }
 
 bool CCaseOpenState::GetAlreadyUpgradedCase(NGRepos::CCase* theCase)
@@ -113,7 +113,7 @@ CCaseOpenState::ContextPtr CCaseOpenState::MakeContext(NGRepos::CCase* theCase)
     if (remote)
         context->m_strDatabaseName = theCase->m_strCatalog;
     else
-        (void)project->Load(theCase->GetPath());
+        (void)project->Load(theCase->GetPath());  // an unread file leaves the project empty; the open fails and says so
     context->m_pCaseProjectFile = project;
     context->m_pCase = theCase;
     if (theCase->IsLocal()) {
@@ -154,7 +154,7 @@ CBinderDB* CCaseOpenState::GetOpenedCase()
                 if (auto* source = dynamic_cast<NGRepos::CQVDataSqlServer*>(context->m_pCaseProjectFile->GetDataSource()))
                     context->m_strDatabaseName = source->GetCatalog();
         }
-        (void)NGGlobal::CloseCurrentProject(false);
+        (void)NGGlobal::CloseCurrentProject(false);  // false also when no case is open; the open below stands alone
         bnd::CBinderProjectManager* manager = bnd::CBinderProjectManager::GetInstance();
         if (manager)
             manager->SetPromptParent(m_pSheet);
@@ -193,13 +193,13 @@ CBinderDB* CCaseOpenState::GetOpenedCase()
                 context->m_strCasePath = m_pOpenedDB->GetProjectPath();
         }
     } catch (CSDException* caught) {
-        (void)ReportSDException(TakeException(caught).release(), nullptr, true);
+        (void)ReportSDException(TakeException(caught).release(), nullptr, true);  // an OK box: there is only one answer
         m_pOpenedDB = nullptr;
     } catch (CException* caught) {
-        (void)ReportMFCException(TakeException(caught).release(), nullptr);
+        (void)ReportMFCException(TakeException(caught).release(), nullptr);  // an OK box: there is only one answer
         m_pOpenedDB = nullptr;
     } catch (...) {
-        (void)ReportUnknownException(nullptr);
+        (void)ReportUnknownException(nullptr);  // an OK box: there is only one answer
         m_pOpenedDB = nullptr;
     }
     return m_pOpenedDB;
@@ -212,9 +212,9 @@ void CCaseOpenState::DeleteUpgradedCopies()
         if (context->m_pCopyCaseHolder) {
             const std::string copy = context->m_pCopyCaseHolder->GetPath();
             if (manager && manager->CompareProjWithOpenProj(copy))
-                (void)NGGlobal::CloseCurrentProject(false);
+                (void)NGGlobal::CloseCurrentProject(false);  // the copy is deleted below either way
             if (manager)
-                (void)manager->DeleteQuovellaProject(copy);
+                (void)manager->DeleteQuovellaProject(copy);  // its folder is removed below either way
             RemoveCopyFolder(copy);
         }
         context->m_pCloner.reset();

@@ -677,7 +677,7 @@ int CManageReposDlg::CheckRepository(NGRepos::SRepositoryInfo& info, bool& remot
             break;
         }
     }
-    (void)builder->Close();
+    (void)builder->Close();  // the check only read the repository
     return result;
 }
 

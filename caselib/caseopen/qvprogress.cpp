@@ -53,6 +53,7 @@ void CQVProgress::SetPercentage(int32_t percent)
         return;
     const int64_t lower = Bar() ? Bar()->minimum() : 0;
     const int64_t upper = Bar() ? Bar()->maximum() : 100;
+    // a cancel is asked through Advance and the cancel flag
     (void)SetPos(static_cast<int32_t>(lower + (upper - lower) * percent / 100));
 }
 
@@ -68,7 +69,7 @@ bool CQVProgress::Advance(int32_t value)
 {
     if (m_bCancelled)
         return false;
-    (void)Step(value);
+    (void)Step(value);  // the cancel flag answers below
     return !m_bCancelled;
 }
 

@@ -92,9 +92,9 @@ CSecureCaseDBCloner::CSecureCaseDBCloner(std::shared_ptr<IVersionUpgrade::CDBUpg
 
 CSecureCaseDBCloner::~CSecureCaseDBCloner()
 {
-    (void)Cleanup();
+    (void)Cleanup();  // a destructor has no one to tell; Cleanup logs what it cannot remove
     if (m_pCaseFileDB)
-        (void)m_pCaseFileDB->Close();
+        (void)m_pCaseFileDB->Close();  // a destructor has no one to tell; each statement committed on its own
 }
 
 std::string CSecureCaseDBCloner::CopyName() const

@@ -63,7 +63,7 @@ void CLaunchOptions::ResetToDefaults()
 
 bool CLaunchOptions::Save(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only notes the location; the save below answers
     return SaveAndNotify(true);
 }
 

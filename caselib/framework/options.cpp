@@ -28,7 +28,7 @@ OptionFields CConfirmationOptions::Fields()
 
 bool CConfirmationOptions::Save(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only notes the location; the save below answers
     return SaveAndNotify(true);
 }
 
@@ -165,7 +165,7 @@ OptionFields CVideoDataOptions::StoredFields()
 
 bool CVideoDataOptions::Save(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only notes the location; the save below answers
     return SaveAndNotify(true);
 }
 
@@ -198,7 +198,7 @@ OptionFields CTXOptionsEx::BaseFields()
 
 bool CTXOptionsEx::Save(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only notes the location; the save below answers
     OptionFields fields = BaseFields();
     for (auto& field : OwnFields())
         fields.push_back(field);
@@ -363,7 +363,7 @@ OptionFields CCharacterOptions::Fields()
 
 bool CCharacterOptions::Save(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only notes the location; the save below answers
     return SaveAndNotify(true);
 }
 
@@ -400,7 +400,7 @@ OptionFields CCharacterViewOptions::Fields()
 
 bool CCharacterViewOptions::Save(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only notes the location; the save below answers
     return SaveAndNotify(true);
 }
 
@@ -423,7 +423,7 @@ bool CCharacterViewOptions::SaveAndNotify(bool notify)
 
 bool CBinderQuickSearchOpt::Save(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only notes the location; the save below answers
     return WriteFields({{"QAPairs", &QAPairs},
                         {"Lines", &Lines},
                         {"UseQA", &UseQA},

@@ -82,31 +82,31 @@ void COptionsController::SaveAll(bool notify)
 {
     // A failed save is logged by the object and leaves its stored values.
     if (m_pConfirmation)
-        (void)m_pConfirmation->SaveAndNotify(notify);
+        (void)m_pConfirmation->SaveAndNotify(notify);  // logged by the object, which keeps its stored values
     if (m_pVideo)
-        (void)m_pVideo->SaveAndNotify(notify);
+        (void)m_pVideo->SaveAndNotify(notify);  // logged by the object, which keeps its stored values
     if (m_pTranscript)
-        (void)m_pTranscript->SaveAndNotify(notify);
+        (void)m_pTranscript->SaveAndNotify(notify);  // logged by the object, which keeps its stored values
     if (m_pSearch)
-        (void)m_pSearch->SaveAndNotify(notify);
+        (void)m_pSearch->SaveAndNotify(notify);  // logged by the object, which keeps its stored values
     if (m_pScripting && IsCaseOpen())
-        (void)m_pScripting->SaveAndNotify(notify);
+        (void)m_pScripting->SaveAndNotify(notify);  // logged by the object, which keeps its stored values
     if (m_pSendAnnot)
-        (void)m_pSendAnnot->SaveAll();
+        (void)m_pSendAnnot->SaveAll();  // logged by the object, which keeps its stored values
     if (m_pGeneral)
-        (void)m_pGeneral->SaveAndNotify(notify);
+        (void)m_pGeneral->SaveAndNotify(notify);  // logged by the object, which keeps its stored values
     if (m_pWordIndexDisplay)
-        (void)m_pWordIndexDisplay->SaveAndNotify(notify);
+        (void)m_pWordIndexDisplay->SaveAndNotify(notify);  // logged by the object, which keeps its stored values
     if (m_pTranscriptDisplay)
-        (void)m_pTranscriptDisplay->SaveAndNotify(notify);
+        (void)m_pTranscriptDisplay->SaveAndNotify(notify);  // logged by the object, which keeps its stored values
     if (m_pLaunch)
-        (void)m_pLaunch->SaveAndNotify(notify);
+        (void)m_pLaunch->SaveAndNotify(notify);  // logged by the object, which keeps its stored values
     if (m_pSpelling)
-        (void)m_pSpelling->SaveAndNotify(notify);
+        (void)m_pSpelling->SaveAndNotify(notify);  // logged by the object, which keeps its stored values
     if (m_pCharacter)
-        (void)m_pCharacter->SaveAndNotify(notify);
+        (void)m_pCharacter->SaveAndNotify(notify);  // logged by the object, which keeps its stored values
     if (m_pCharacterView)
-        (void)m_pCharacterView->SaveAndNotify(notify);
+        (void)m_pCharacterView->SaveAndNotify(notify);  // logged by the object, which keeps its stored values
 }
 
 CConfirmationOptions* COptionsController::GetConfirmationOptions()

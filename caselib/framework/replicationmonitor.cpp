@@ -165,10 +165,17 @@ void CReplicationMonitor::MarkDeleted(int32_t eventClass, int32_t type, int32_t 
         if (existing.Open()) {
             for (bool more = existing.MoveFirst(); more; more = existing.MoveNext()) {
                 wasNew = wasNew || existing.m_nReplicateAuxNum == ReplicateState::kNew;
-                (void)existing.DeleteCurrentRecord();
-                SDLOG_DEBUG(Format("Replication Monitor: Item (Type:%d Id:%d) removed from add list.", type, id));
+                if (existing.DeleteCurrentRecord())
+                    SDLOG_DEBUG(Format("Replication Monitor: Item (Type:%d Id:%d) removed from add list.", type, id));
+                else
+                    SDLOG_ERROR(Format("Replication Monitor: Attempt to remove (Type:%d Id:%d) "
+                                       "from replication data failed!",
+                                       type, id));
                 CCaseEventQuerySet events(m_pDB);
-                (void)events.RemoveObjectEvents(eventClass, id);
+                if (!events.RemoveObjectEvents(eventClass, id))
+                    SDLOG_ERROR(Format("Replication Monitor: Attempt to remove the case events of (Type:%d Id:%d) "
+                                       "failed!",
+                                       type, id));
             }
         }
     }

@@ -65,7 +65,7 @@ bool CScriptingOptions::Load(const char* location)
 
 bool CScriptingOptions::Save(const char* location)
 {
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only notes the location; the save below answers
     return SaveAndNotify(true);
 }
 

@@ -94,11 +94,20 @@ LCatSystem::~LCatSystem()
 {
     // A feed deleted while open gives the process's serial port back.
     if (m_open && m_inputKind == kSerialInput && GetSerialPort().IsOpen())
-        (void)GetSerialPort().Close();
+        (void)GetSerialPort().Close();  // false only when not open, checked above
     if (m_inputFd >= 0)
         ::close(m_inputFd);
     if (m_logFd >= 0)
-        (void)platform::fs::Current().Close(m_logFd);
+        CloseLog();
+}
+
+void LCatSystem::CloseLog()
+{
+    // The log's bytes went out unbuffered; a close that fails may still
+    // have lost them, and is told as a failed write is.
+    if (platform::fs::Current().Close(m_logFd) != 0)
+        SDLOG_ERROR(std::string("Could not close the serial log: ") + std::strerror(errno));
+    m_logFd = -1;
 }
 
 bool LCatSystem::Open(LConnectProfile* profile, CTranscriptFileQVRT* transcript)
@@ -155,7 +164,7 @@ bool LCatSystem::OpenSerial(LConnectProfile* profile)
         platform::fs::FileSystem& files = platform::fs::Current();
         m_logFd = files.Open(log.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
         if (m_logFd >= 0 && files.Lock(m_logFd, LOCK_EX | LOCK_NB) != 0) {
-            (void)files.Close(m_logFd);
+            (void)files.Close(m_logFd);  // nothing was written: another writer holds the log
             m_logFd = -1;
         }
         if (m_logFd < 0) {
@@ -215,10 +224,8 @@ void LCatSystem::CloseInput()
     if (m_inputKind == kSerialInput) {
         if (!GetSerialPort().Close())
             SDLOG_WARN("The serial port was not open");
-        if (m_logFd >= 0) {
-            (void)platform::fs::Current().Close(m_logFd);
-            m_logFd = -1;
-        }
+        if (m_logFd >= 0)
+            CloseLog();
     } else if (m_inputFd >= 0) {
         ::close(m_inputFd);
         m_inputFd = -1;

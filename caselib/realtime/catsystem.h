@@ -114,6 +114,7 @@ private:
     bool OpenSimulation(LConnectProfile* profile);
     bool OpenTextFile(LConnectProfile* profile);
     void CloseInput();
+    void CloseLog();
 };
 
 // The serial-line feeds: bytes 249, 250, 251 and 255 are control bytes.

@@ -65,7 +65,7 @@ void LConnectProfile::Load(const char* keyPath)
     }
     Values values;
     key.ReadAllValues(values);
-    (void)key.Close();
+    (void)key.Close();  // the key was only read
     Read(values);
 }
 
@@ -82,11 +82,11 @@ void LConnectProfile::Save()
     for (const auto& [name, text] : Write()) {
         if (!key.WriteString(name.c_str(), text.c_str())) {
             SDLOG_ERROR("Cannot write the connection profile value " + name + " below '" + m_keyPath + "'");
-            (void)key.Close();
+            (void)key.Close();  // the save already failed and says so; the transaction rolls back
             return;
         }
     }
-    (void)key.Close();
+    (void)key.Close();  // the transaction's Commit answers for every write
     if (transaction.Commit() != reg::ERROR_SUCCESS)
         SDLOG_ERROR("Cannot store the connection profile below '" + m_keyPath + "'");
 }
@@ -226,7 +226,7 @@ bool LConnectProfileSet::LoadCurrentKind()
         return false;
     QVFC::LString text;
     key.ReadString("Current", text, "");
-    (void)key.Close();
+    (void)key.Close();  // the key was only read
     if (text == "Serial")
         m_currentKind = LConnectProfile::kSerial;
     else if (text == "Internet")

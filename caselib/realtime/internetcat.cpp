@@ -262,7 +262,7 @@ void InternetCatSystemClass::CloseSocket()
     // The reader stops before its descriptor is closed (and reused).
     m_drain.reset();
     if (m_socket.GetHandle() >= 0)
-        (void)m_socket.Close();
+        (void)m_socket.Close();  // a datagram socket: each send was whole or failed when made
 }
 
 void InternetCatSystemClass::StartDrain(bool keepAll)

@@ -34,6 +34,7 @@ public:
     void SetButtonText(const std::string& text) override { m_dialog.SetCancelText(text); }
     void ShowButton(bool show) override { m_dialog.ShowCancelButton(show); }
     void SetProgress(const std::string& title, int32_t range) override { m_dialog.Start(title, range); }
+    // The feed asks Cancelled() for the user's cancel, not the step's answer.
     void StepProgress(int32_t amount) override { (void)m_dialog.Advance(amount); }
     bool Cancelled() override { return m_dialog.IsCancelled(); }
 
@@ -84,7 +85,7 @@ void InstallFeedHost()
     if (!net.monitorLink)
         net.monitorLink = [](int32_t state) {
             if (LServerMgr* road = CQVRealTimeUICtlr::GetInstance()->FindServerMgr())
-                (void)road->GetMonitor().LinkState(state);
+                (void)road->GetMonitor().LinkState(state);  // the monitor only follows the link
         };
     if (!net.notifyRealtimeChange)
         net.notifyRealtimeChange = [](int32_t code, int32_t kind) {
@@ -105,8 +106,8 @@ InternetCatSystemClass* InternetFeedOf(CatSystemMgrClass& manager)
 
 CRtCatConnection::CRtCatConnection() : m_profiles(std::make_unique<LConnectProfileSet>())
 {
-    (void)m_profiles->NewSerialProfile();
-    (void)m_profiles->Load(kRtConnectionKey);
+    (void)m_profiles->NewSerialProfile();  // the set owns it
+    (void)m_profiles->Load(kRtConnectionKey);  // profiles it cannot read keep their defaults
     m_manager = std::make_unique<CatSystemMgrClass>(m_profiles.get());
     InstallFeedHost();
 }

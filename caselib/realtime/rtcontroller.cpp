@@ -46,7 +46,7 @@ bool CanOpenExclusively(const std::string& path)
 {
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0)
-        (void)::chmod(path.c_str(), st.st_mode | S_IWUSR);
+        (void)::chmod(path.c_str(), st.st_mode | S_IWUSR);  // the open below answers for it
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -78,7 +78,7 @@ CQVRealTimeUICtlr* CQVRealTimeUICtlr::GetInstance()
 {
     if (!g_controller) {
         g_controller = new CQVRealTimeUICtlr();
-        (void)g_controller->Initialize();
+        (void)g_controller->Initialize();  // always true
     }
     return g_controller;
 }
@@ -96,14 +96,15 @@ void CQVRealTimeUICtlr::DestroyInstance()
 
 CQVRealTimeUICtlr::CQVRealTimeUICtlr() = default;
 
+// A destructor has no one to tell.
 CQVRealTimeUICtlr::~CQVRealTimeUICtlr() { (void)DeInitialize(); }
 
 bool CQVRealTimeUICtlr::Initialize()
 {
     SDLogPPInfo("CQVRealTimeUICtlr Initialized");
     for (int32_t code : {CRealTimeEvent::kRegistered, CRealTimeEvent::kSessionEnded, CRealTimeEvent::kChange})
-        (void)RegisterEvent(CRealTimeEvent::kType, code);
-    (void)Subscribe(kCaseEventSource, kCaseOpened);
+        (void)RegisterEvent(CRealTimeEvent::kType, code);  // always true
+    (void)Subscribe(kCaseEventSource, kCaseOpened);  // always true
     return true;
 }
 
@@ -193,7 +194,7 @@ IRtCatConnection* CQVRealTimeUICtlr::GetCatMgr()
     if (!m_catMgr) {
         m_catMgr = m_catFactory ? m_catFactory() : std::make_unique<CRtCatConnection>();
         if (m_catMgr)
-            (void)m_catMgr->Init();
+            (void)m_catMgr->Init();  // whoever needs the feeds open asks Init again
     }
     return m_catMgr.get();
 }
@@ -381,7 +382,7 @@ bool CQVRealTimeUICtlr::DisconnectCurrentRealtimeSession(bool ask, bool defaultY
         event.m_text = m_current.guid;
         event.m_changeKind = RtChange::kDisconnecting;
         Fire(&event);
-        (void)CloseRealtimeSession();
+        (void)CloseRealtimeSession();  // always true; a failed conversion is logged inside
     } else {
         SDLOG_ERROR("CQVRealTimeUICtlr::DisconnectCurrentRealtimeSession CatMgr does not think we are connected!");
     }
@@ -410,7 +411,7 @@ void CQVRealTimeUICtlr::ConvertAllRealtimeTranscripts()
     do {
         ids.push_back(static_cast<int32_t>(set.GetCurrentRowId()));
     } while (set.MoveNext());
-    (void)set.Close();
+    (void)set.Close();  // the set was only read
 
     int32_t converted = 0;
     for (int32_t id : ids) {
@@ -421,7 +422,7 @@ void CQVRealTimeUICtlr::ConvertAllRealtimeTranscripts()
         if (path.empty())
             continue;
         if (!sessions->FindSession(path))
-            (void)sessions->CreateRtSession(path, id);
+            (void)sessions->CreateRtSession(path, id);  // logs its failure; the conversion then finds no session
         int32_t rowId = id;
         converted += ConvertRealtimeTranscript(nullptr, rowId, &info);
     }
@@ -495,7 +496,7 @@ void CQVRealTimeUICtlr::ConvertCurrentTranscript()
     if (!LoadInfo(m_current.id, info))
         return;
     int32_t id = m_current.id;
-    (void)ConvertRealtimeTranscript(nullptr, id, &info);
+    (void)ConvertRealtimeTranscript(nullptr, id, &info);  // logs what fails; the row stays realtime
 }
 
 bool CQVRealTimeUICtlr::CloseRealtimeSession()
@@ -532,7 +533,7 @@ bool CQVRealTimeUICtlr::CloseRealtimeSession()
 void CQVRealTimeUICtlr::EndRealtimeSession()
 {
     if (IsConnected())
-        (void)CloseRealtimeSession();
+        (void)CloseRealtimeSession();  // always true; a failed conversion is logged inside
     else
         ConvertCurrentTranscript();
     NotifySessionEnded();

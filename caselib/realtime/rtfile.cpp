@@ -103,7 +103,7 @@ void CTranscriptFileRT::SendToWindows(uint32_t message, uintptr_t wParam, intptr
     const std::vector<IRtWindow*> windows = m_windows;
     for (IRtWindow* window : windows)
         if (std::find(m_windows.begin(), m_windows.end(), window) != m_windows.end())
-            (void)window->OnWindowMessage(message, wParam, lParam);
+            (void)window->OnWindowMessage(message, wParam, lParam);  // a window's answer to a broadcast has no reader
 }
 
 void CTranscriptFileRT::SetChangeNotifier(RealtimeChangeNotifier notifier)

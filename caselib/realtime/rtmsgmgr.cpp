@@ -52,14 +52,14 @@ void LRtm2Rx::OnLoggedOn()
     if (!m_manager)
         return;
     if (RTMonProxy* monitor = Monitor())
-        (void)monitor->ServiceState(IRTMonitor::kMessaging, 4);
-    (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 3, 0);
+        (void)monitor->ServiceState(IRTMonitor::kMessaging, 4);  // the monitor only follows the road
+    (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 3, 0);  // handled inside; the answer is unread
 }
 
 void LRtm2Rx::OnLoggedOff()
 {
     if (m_manager)
-        (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 4, 0);
+        (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 4, 0);  // handled inside; the answer is unread
 }
 
 void LRtm2Rx::OnUserJoined(const std::string& userId, const std::string& name)
@@ -74,6 +74,7 @@ void LRtm2Rx::OnUserJoined(const std::string& userId, const std::string& name)
         users.push_back(user);
     }
     user->m_flags |= kRtmUserPresent;
+    // handled inside; the answer is unread
     (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 5, reinterpret_cast<intptr_t>(user));
 }
 
@@ -84,6 +85,7 @@ void LRtm2Rx::OnUserLeft(const std::string& userId)
     LRtmUser* user = FindUser(m_manager->GetUserList(), IdentOf(userId));
     if (user && (user->m_flags & kRtmUserPresent)) {
         user->m_flags &= ~kRtmUserPresent;
+        // handled inside; the answer is unread
         (void)m_manager->OnMessage(LRtMsgMgr::kMessagingEvent, 6, reinterpret_cast<intptr_t>(user));
     }
 }
@@ -126,6 +128,7 @@ void LRtm2Rx::OnData(const qvsvr::MessageRecord& record, const qvsvr::AnnoRecord
 
 // ---- the manager ------------------------------------------------------------
 
+// always true
 LRtMsgMgr::LRtMsgMgr() { (void)RegisterEvent(CRealTimeMessagingEvent::kType, CRealTimeMessagingEvent::kCode); }
 
 LRtMsgMgr::~LRtMsgMgr() { ClearUsers(); }
@@ -178,7 +181,7 @@ void LRtMsgMgr::MessagingDisconnect()
     if (!m_connected)
         return;
     if (RTMonProxy* monitor = Monitor()) {
-        (void)monitor->ServiceState(IRTMonitor::kMessaging, 2);
+        (void)monitor->ServiceState(IRTMonitor::kMessaging, 2);  // the monitor only follows the road
         monitor->Status("Messaging disconnect");
     }
     if (m_tx256)
@@ -233,6 +236,7 @@ intptr_t LRtMsgMgr::OnMessage(int32_t, int32_t code, intptr_t value)
         IRtCatConnection* cat = ctlr->GetCatMgr();
         if (cat && cat->HasCurrentFeed() && cat->GetCurrentTranscript()) {
             LServerMgr* server = ctlr->GetServerMgr();
+            // handled inside; the answer is unread
             server->Post([server] { (void)server->OnMessage(LServerMgr::kMessagingEvent, 3, 0); });
             CRealTimeMessagingEvent event(33, 0);
             Fire(&event);

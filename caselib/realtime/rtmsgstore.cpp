@@ -301,7 +301,7 @@ bool CRtMessageStore::ReadFile(std::vector<uint8_t>& bytes, uint32_t& headerLeng
         got += static_cast<size_t>(n);
     }
     bytes.resize(got);
-    (void)file.Close();
+    (void)file.Close();  // the store was only read
 
     StoreReader in(bytes, 0);
     std::string magic;

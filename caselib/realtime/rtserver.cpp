@@ -24,7 +24,7 @@ RTMonProxy* Monitor()
 void MonitorService(int32_t service, int32_t state)
 {
     if (RTMonProxy* monitor = Monitor())
-        (void)monitor->ServiceState(service, state);
+        (void)monitor->ServiceState(service, state);  // the monitor only follows the road
 }
 
 void MonitorStatus(const std::string& text)
@@ -72,6 +72,7 @@ void LRtt1Rx::OnStreamAnnounced(const std::string& id, const std::string& name)
     if (!m_manager)
         return;
     m_manager->GetStreams().push_back({id, name});
+    // handled inside; the answer is unread
     (void)m_manager->OnMessage(LRtTransMgr::kTranscriptEvent, 2, reinterpret_cast<intptr_t>(&id));
 }
 
@@ -86,6 +87,7 @@ void LRtt1Rx::OnStreamWithdrawn(const std::string& id)
             break;
         }
     }
+    // handled inside; the answer is unread
     (void)m_manager->OnMessage(LRtTransMgr::kTranscriptEvent, 3, reinterpret_cast<intptr_t>(&id));
 }
 
@@ -94,7 +96,7 @@ void LRtt1Rx::OnStreamDescription(const std::string&, const std::string&, uint32
     if (CTranscriptFileQVRT* file = CurrentFeedFile()) {
         file->SetLinesPerPage(static_cast<int32_t>(linesPerPage));
         if (m_manager)
-            (void)m_manager->OnMessage(LRtTransMgr::kTranscriptEvent, 0, 0);
+            (void)m_manager->OnMessage(LRtTransMgr::kTranscriptEvent, 0, 0);  // handled inside; the answer is unread
     }
 }
 
@@ -229,8 +231,8 @@ void LRtaRx::OnAudioStarted(const std::string& id)
         if (s.id == id)
             m_takenUp = id;
     if (m_player)
-        (void)m_player->Start();
-    (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 0, 0);
+        (void)m_player->Start();  // a player that fails stays silent; the transcript goes on
+    (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 0, 0);  // handled inside; the answer is unread
 }
 
 void LRtaRx::OnAudioPaused(const std::string&)
@@ -238,13 +240,13 @@ void LRtaRx::OnAudioPaused(const std::string&)
     if (!m_manager)
         return;
     MonitorService(IRTMonitor::kAudio, 2);
-    (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 1, 0);
+    (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 1, 0);  // handled inside; the answer is unread
 }
 
 void LRtaRx::OnAudioEnded(const std::string&)
 {
     if (m_manager)
-        (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 7, 0);
+        (void)m_manager->OnMessage(LRtAudioMgr::kAudioEvent, 7, 0);  // handled inside; the answer is unread
     m_takenUp.clear();
 }
 
@@ -336,8 +338,10 @@ intptr_t LRtAudioMgr::OnMessage(int32_t, int32_t code, intptr_t)
 void LServerCb::OnConnect(int32_t code)
 {
     SDLOG_DEBUG("LServerCb::OnConnect");
-    if (LServerMgr* owner = m_owner)
+    if (LServerMgr* owner = m_owner) {
+        // handled inside; the answer is unread
         owner->Post([owner, code] { (void)owner->OnMessage(LServerMgr::kServerEvent, code, 0); });
+    }
 }
 
 void LServerCb::OnPoll()
@@ -349,13 +353,13 @@ void LServerCb::OnPoll()
 void LUapRx::OnStatus(int32_t value)
 {
     if (m_manager)
-        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 0, value);
+        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 0, value);  // handled inside; the answer is unread
 }
 
 void LUapRx::OnChannelOffered(int32_t kind, int32_t version)
 {
     if (m_manager)
-        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 1,
+        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 1,  // handled inside; the answer is unread
                                    static_cast<intptr_t>((static_cast<uint32_t>(version) << 16) |
                                                          (static_cast<uint32_t>(kind) & 0xFFFF)));
 }
@@ -377,27 +381,28 @@ void LUapRx::OnOwnUserLoggedOn(const std::string& userId, const std::string& nam
         user->m_flags |= kRtmUserOwn | kRtmUserPresent;
         user->m_colour = m_manager->GetProfile().msgPadColour;
     }
-    (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 2, 0);
+    (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 2, 0);  // handled inside; the answer is unread
 }
 
 void LUapRx::OnLogonRejected(int32_t reason)
 {
     if (m_manager)
-        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 3, reason);
+        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 3, reason);  // handled inside; the answer is unread
 }
 
 void LUapRx::OnDisconnectedByServer(const std::string& reason)
 {
     if (!m_manager)
         return;
-    (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 4, 0);
+    (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 4, 0);  // handled inside; the answer is unread
+    // handled inside; the answer is unread
     (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 5, reinterpret_cast<intptr_t>(&reason));
 }
 
 void LUapRx::OnSessionList(int32_t marker)
 {
     if (m_manager)
-        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 6, marker);
+        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 6, marker);  // handled inside; the answer is unread
 }
 
 void LUapRx::NoteSessions()
@@ -482,14 +487,16 @@ void LUapRx::OnSessionEntry(const qvsvr::SessionEntry& entry)
 
 void LUapRx::OnSessionJoined(const std::string& sessionId)
 {
-    if (m_manager)
-        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 7, reinterpret_cast<intptr_t>(&sessionId));
+    if (!m_manager)
+        return;
+    // handled inside; the answer is unread
+    (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 7, reinterpret_cast<intptr_t>(&sessionId));
 }
 
 void LUapRx::OnSessionRefused()
 {
     if (m_manager)
-        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 8, 0);
+        (void)m_manager->OnMessage(LServerMgr::kUserAccessEvent, 8, 0);  // handled inside; the answer is unread
 }
 
 // ---- the monitor ------------------------------------------------------------------
@@ -497,15 +504,15 @@ void LUapRx::OnSessionRefused()
 void RTMonProxy::Attach(std::unique_ptr<IRTMonitor> monitor)
 {
     if (m_monitor)
-        (void)m_monitor->Release(0);
+        (void)m_monitor->Release(0);  // the monitor only follows the road
     m_monitor = std::move(monitor);
 }
 
 void RTMonProxy::Status(const std::string& text)
 {
     SDLogPPDebugF("%s", text.c_str());
-    (void)StatusString(QVFC::LString(text.c_str()));
-    (void)StatusText(text.c_str());
+    (void)StatusString(QVFC::LString(text.c_str()));  // the monitor only follows the road
+    (void)StatusText(text.c_str());  // the monitor only follows the road
 }
 
 // ---- the server road ----------------------------------------------------------
@@ -585,7 +592,7 @@ void LServerMgr::ReconnectTimer::OnTimer()
         if (!owner->m_timerRunning)
             return;
         owner->m_state = ecReconnecting;
-        (void)owner->Connect(false);
+        (void)owner->Connect(false);  // a failed reconnect disconnects the road itself
     });
 }
 
@@ -636,13 +643,13 @@ bool LServerMgr::Connect(bool simulation)
         return false;
     }
     SDLOG_DEBUG("Cat Mgr IS OPEN");
-    (void)cat->GetServerProfile(m_profile);
+    (void)cat->GetServerProfile(m_profile);  // false: the connection keeps none, and the road keeps what it had
     if (!m_server) {
         m_server = qvsvr::GetQvServerInt(true);
         if (const CQVRealTimeUICtlr::UiRunner& runner = Ctlr()->GetUiRunner())
             m_server->SetDispatcher(runner);
     }
-    (void)m_monitor.ConnectStep(2);
+    (void)m_monitor.ConnectStep(2);  // the monitor only follows the road
 
     if (m_profile.address.useProxy && m_profile.useConfigFile && m_state != ecReconnecting &&
         ServerPathExists(m_profile.configFile))
@@ -673,7 +680,7 @@ void LServerMgr::Disconnect(bool final)
 {
     SDLOG_DEBUG("void __thiscall LServerMgr::Disconnect(bool)");
     StopReconnectTimer();
-    (void)m_monitor.Session({});
+    (void)m_monitor.Session({});  // the monitor only follows the road
     if (!m_server || m_state == ecDisconnected)
         return;
     if (m_state == ecConnectPending) {
@@ -710,7 +717,7 @@ void LServerMgr::Disconnect(bool final)
     ctlr->GetAudioMgr()->Detach();
     ctlr->GetMsgMgr()->Detach();
     if (!(m_state == ecReconnecting && !final)) {
-        (void)m_monitor.Session({});
+        (void)m_monitor.Session({});  // the monitor only follows the road
         trans->ClearTranscriptService();
         m_sessionId.clear();
     }
@@ -742,12 +749,13 @@ void LServerMgr::OnSvrPoll()
 {
     // The interface's thread: only the two flags are read here.
     if (m_reconnectShown && m_reconnectCancelled) {
+        // handled inside; the answer is unread
         Post([this] { (void)OnMessage(kServerEvent, qvsvr::IQvServerIntCb::ecCancelConnection, 0); });
         return;
     }
     Post([] {
         if (IRtWindow* main = CQVRealTimeUICtlr::GetInstance()->GetMainWindow())
-            (void)main->OnWindowMessage(kPollAnswer, 0, 0);
+            (void)main->OnWindowMessage(kPollAnswer, 0, 0);  // handled inside; the answer is unread
     });
 }
 
@@ -793,13 +801,14 @@ void LServerMgr::OnSvrEvent(int32_t code)
         } else {
             m_state = ecConnectCancelled;
             OnSvrReconnect();
+            // unasked, false only when no feed was connected (logged inside)
             (void)ctlr->DisconnectAndNotify(false, true);
             ctlr->GetMsgMgr()->ClearUsers();
         }
         break;
     case qvsvr::IQvServerIntCb::ecCancelConnection:
         SDLOG_DEBUG("IQvServerIntCb::ecCancelConnection");
-        (void)ctlr->DisconnectAndNotify(false, true);
+        (void)ctlr->DisconnectAndNotify(false, true);  // unasked, false only when no feed was connected (logged inside)
         CloseReconnectProgress();
         // A connection that never came up answers nothing more while the
         // interface keeps trying: the user's cancel ends it here.
@@ -832,6 +841,7 @@ void LServerMgr::OnSvrConnect(int32_t status)
         IRealtimeConnectPrompts* prompts = ctlr->GetConnectPrompts();
         if (!prompts || !prompts->ConfirmLogon(m_profile, m_logonFlag)) {
             m_state = ecConnectCancelled;
+            // unasked, false only when no feed was connected (logged inside)
             (void)ctlr->DisconnectAndNotify(false, true);
             return;
         }
@@ -841,8 +851,8 @@ void LServerMgr::OnSvrConnect(int32_t status)
         return;
     }
     if (status != 0) {
-        (void)m_monitor.ServiceState(IRTMonitor::kMessaging, 0);
-        (void)m_monitor.ServiceState(IRTMonitor::kAudio, 0);
+        (void)m_monitor.ServiceState(IRTMonitor::kMessaging, 0);  // the monitor only follows the road
+        (void)m_monitor.ServiceState(IRTMonitor::kAudio, 0);  // the monitor only follows the road
         StartInternetFeed();
         if (m_state != ecDisconnected && m_state != ecConnectCancelled)
             StartReconnectTimer();
@@ -945,7 +955,7 @@ bool LServerMgr::ReconnectPrompt(const std::string& text, bool offerReconnect)
     else
         ctlr->Tell(message, Icon::kQuestion);
     for (int32_t service : {IRTMonitor::kTranscript, IRTMonitor::kMessaging, IRTMonitor::kAudio})
-        (void)m_monitor.ServiceState(service, yes ? 1 : 0);
+        (void)m_monitor.ServiceState(service, yes ? 1 : 0);  // the monitor only follows the road
     if (yes) {
         StartReconnectTimer();
         m_state = ecReconnecting;
@@ -970,7 +980,7 @@ void LServerMgr::OnUapEvent(int32_t code, intptr_t value)
     }
     case 2:
         if (m_uapTx) {
-            (void)m_monitor.ConnectStep(5);
+            (void)m_monitor.ConnectStep(5);  // the monitor only follows the road
             m_state = ecUapLogon;
             m_uapTx->RequestSessions();
         }
@@ -980,6 +990,7 @@ void LServerMgr::OnUapEvent(int32_t code, intptr_t value)
         break;
     case 5: {
         const auto* text = reinterpret_cast<const std::string*>(value);
+        // only tells: without the offer there is no answer to read
         (void)ReconnectPrompt(text ? *text : std::string(), false);
         break;
     }
@@ -1033,7 +1044,7 @@ void LServerMgr::OnLogonRejected(int32_t code)
     if (current.id != 0 && cat && sessions) {
         const std::string path = CQVRealTimeUICtlr::RealtimePathOf(current.guid);
         if (CTranscriptFileQVRT* file = path.empty() ? nullptr : sessions->GetRealTimeFile(path)) {
-            (void)cat->OpenConnection(file);
+            (void)cat->OpenConnection(file);  // a feed that cannot open tells the user itself
             sessions->ReleaseRealTimeFile(path);
         }
     }
@@ -1067,6 +1078,7 @@ void LServerMgr::OnSessionList(int32_t marker)
     } else if (IRealtimeConnectPrompts* prompts = ctlr->GetConnectPrompts()) {
         const int32_t index = prompts->ChooseSession();
         if (index < 0) {
+            // unasked, false only when no feed was connected (logged inside)
             (void)ctlr->DisconnectAndNotify(false, true);
             return;
         }
@@ -1095,7 +1107,7 @@ void LServerMgr::OnJoinSession(const std::string& sessionId)
         EndSessionQuietly();
         return;
     }
-    (void)m_monitor.Session(session->id);
+    (void)m_monitor.Session(session->id);  // the monitor only follows the road
     LRtTransMgr* trans = ctlr->GetTransMgr();
     trans->SetJoinedSessionId(session->id);
     bool transcript = false;
@@ -1106,12 +1118,14 @@ void LServerMgr::OnJoinSession(const std::string& sessionId)
         // Each service until a feed offers it; a feed without it says 1.
         if (!transcript) {
             transcript = feed.Offers("RT");
+            // the monitor only follows the road
             (void)m_monitor.ServiceState(IRTMonitor::kTranscript, transcript ? 2 : 1);
             if (transcript)
                 trans->TransmitConnect(session->id);
         }
         if (!messaging) {
             messaging = feed.Offers("IM");
+            // the monitor only follows the road
             (void)m_monitor.ServiceState(IRTMonitor::kMessaging, messaging ? 2 : 1);
             if (messaging)
                 ctlr->GetMsgMgr()->MessagingConnect(session->id);
@@ -1119,6 +1133,7 @@ void LServerMgr::OnJoinSession(const std::string& sessionId)
         if (!audio) {
             audio = feed.Offers("AU");
             const bool offered = audio && audioMgr->IsAudioOffered();
+            // the monitor only follows the road
             (void)m_monitor.ServiceState(IRTMonitor::kAudio, audio ? (offered ? 3 : 2) : 1);
             if (offered && m_profile.audioAutoConnect)
                 audioMgr->AudioConnect(session->id);

@@ -180,7 +180,7 @@ int32_t CRTSessionManager::CreateRtSession(const std::string& path, int32_t tran
         }
         ::close(fd);
     }
-    (void)session->m_file->SetFileName(path);
+    (void)session->m_file->SetFileName(path);  // always true: a new session's file takes the name
     session->m_file->SetSessionPath(path);
     CQVRealTimeUICtlr::GetInstance()->InstallFileHooks(*session->m_file);
     if (m_newFileHook)
@@ -212,7 +212,7 @@ void CRTSessionManager::ReleaseRealTimeFile(const std::string& path, bool spareT
     if (session->m_refCount != 0)
         return;
     const std::string own = session->m_path;
-    (void)DestroyRtSession(own);
+    (void)DestroyRtSession(own);  // the count is zero here, so the session goes
     if (!spareTextFile && std::remove(own.c_str()) != 0 && errno != ENOENT)
         SDLOG_ERROR("Could not delete the realtime text file: " + own);
 }

@@ -77,7 +77,7 @@ bool CRTSessOptions::Load(const char* location)
 bool CRTSessOptions::Save(const char* location)
 {
     UseIniFile(false, nullptr);
-    (void)CDrxSettings::Save(location);
+    (void)CDrxSettings::Save(location);  // the base only notes the location; the batch below answers
     UseIniFile(false, nullptr);
 
     std::string sealed;

@@ -25,6 +25,6 @@ bool CCharacterDataHandler::SetCharacter(uint32_t characterId)
 
 CCharacterBasicInfo CCharacterDataHandler::GetCharacterInfo(uint32_t characterId)
 {
-    (void)SetCharacter(characterId);
+    (void)SetCharacter(characterId);  // a character not found is logged inside; the info before it stays
     return m_info;
 }

@@ -77,11 +77,11 @@ bool CDgstPrintSettings::Save(const char* location)
         return false;
     for (const DigestValue& v : kValues) {
         if (v.number != nullptr)
-            (void)WriteInt(v.key, this->*v.number);
+            (void)WriteInt(v.key, this->*v.number);  // the batch's Commit answers for every write
         else if (v.flag != nullptr)
-            (void)WriteInt(v.key, this->*v.flag ? 1 : 0);
+            (void)WriteInt(v.key, this->*v.flag ? 1 : 0);  // the batch's Commit answers for every write
         else
-            (void)WriteString(v.key, this->*v.text);
+            (void)WriteString(v.key, this->*v.text);  // the batch's Commit answers for every write
     }
     return batch.Commit();
 }

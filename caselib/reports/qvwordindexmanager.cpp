@@ -274,7 +274,7 @@ void CQVWordIndexManager::RegisterRealtimeFileForInstantIndexing(CTranscriptFile
         SDLogPPWarnF("RegisterRealtimeFileForInstantIndexing: Unable to register realtime file %s.", file.c_str());
         return;
     }
-    (void)GetSearchClient();
+    (void)GetSearchClient();  // opened once so the index is ready; the update reports its own failures
     CBinderDB* db = GetBinderDB();
     m_pRealtimeLock =
         std::make_shared<CContentDataLock>(CContentDataLock::CaseDatabases(db, ::GetObjectRegistry()), localId, 0, 60, 5);
@@ -353,7 +353,7 @@ void CQVWordIndexManager::ConsumeRealtime(int32_t transcriptId, const std::strin
         break;
     case RtChange::kLine:
         if (m_options.UpdateIndexDuringRealtime)
-            (void)UpdateIndexSilentlyForRealtime(file.c_str());
+            (void)UpdateIndexSilentlyForRealtime(file.c_str());  // logs what fails; the next line tries again
         break;
     case kRealtimeRegister:
     case kRealtimeRegisterAgain: {

@@ -36,7 +36,7 @@ void InstallRASReportFiles()
 {
     // Lives as long as the process: clients of any thread may ask it.
     static CRASReportFiles files;
-    (void)SetRASReportFiles(&files);
+    (void)SetRASReportFiles(&files);  // the one set the process has: there were none before
 }
 
 }  // namespace bnd

@@ -50,9 +50,9 @@ bool CReportResultsCleanupINI::SaveReports()
     SettingsBatch batch;
     for (const auto& entry : m_reports) {
         m_strKeyName = std::string(kKeyName) + "\\" + entry->ReportGUID;
-        (void)WriteInt("CaseID", entry->CaseID);
-        (void)WriteString("CaseDBConnection", entry->CaseDBConnection);
-        (void)WriteString("CaseFolder", entry->CaseFolder);
+        (void)WriteInt("CaseID", entry->CaseID);  // the batch's Commit answers for every write
+        (void)WriteString("CaseDBConnection", entry->CaseDBConnection);  // the batch's Commit answers for every write
+        (void)WriteString("CaseFolder", entry->CaseFolder);  // the batch's Commit answers for every write
     }
     m_strKeyName = kKeyName;
     return batch.Commit();

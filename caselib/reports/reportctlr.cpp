@@ -325,7 +325,7 @@ void CReportCtlr::PutAutoTagPhrases(CReportFilters* filters)
         set.GetFieldString("Phrase", phrase);
         text += phrase + " ";
     }
-    (void)set.Close();
+    (void)set.Close();  // the set was only read
     filters->strSearchText = text;
 }
 
@@ -368,11 +368,12 @@ void CReportCtlr::RefreshReport(const std::string& reportGuid, bool keepPosition
                 PutAutoTagPhrases(view->GetFilters());
             if (CReportOptionsEx* options = view->GetOptions())
                 options->display.bShowIssueNumbering = IssueNumberingSwitch();
+            // a refresh: a failed run is logged where it fails
             (void)RunReport(kind, reportGuid, view->GetOptions(), view->GetFilters());
             view->SetCurrentItemIndex(keepPosition ? FindRowIndex(view, kind, reportGuid, item) : -1);
         }
         if (kind == eReportSearchHits)
-            (void)RunReport(eReportSearchHits, reportGuid, view->GetOptions(), view->GetFilters());
+            (void)RunReport(eReportSearchHits, reportGuid, view->GetOptions(), view->GetFilters());  // logged inside
         view->Refresh();
     }
 }
@@ -474,6 +475,7 @@ void CReportCtlr::FireSearchEvent(int32_t code) { FireSimple(ReportHostEvent::kF
 std::string CReportCtlr::ReportFolder(const std::string& reportGuid)
 {
     CReportEngineEx engine(CaseDb(), reportGuid, nullptr, CReportEngineEx::GetProgramXmlFolder().c_str(), nullptr, false);
+    // only the folder's name is wanted; a folder not made is logged and fails its first write
     (void)engine.SetupReportDirectories();
     return engine.GetReportFolder();
 }

@@ -656,7 +656,7 @@ bool CReportEngineEx::CreateIssuesReport(const std::string& guid, CReportOptions
         }
         for (bool more = issues.MoveFirst(); more && !issues.IsEOF(); more = issues.MoveNext())
             issueIds.push_back(issues.GetFieldLong("IssueId"));
-        (void)issues.Close();
+        (void)issues.Close();  // the set was only read
     }
     const bool restriction = !filters->bAllIssuesSelected;
     SGroupScope scope{*this};
@@ -849,7 +849,7 @@ bool CReportEngineEx::CreateCharactersReport(const std::string& guid, CReportOpt
         if (set.Open(sql, bound.params)) {
             for (bool more = set.MoveFirst(); more && !set.IsEOF(); more = set.MoveNext())
                 characters.push_back(set.GetFieldLong("CharacterId"));
-            (void)set.Close();
+            (void)set.Close();  // the set was only read
         } else {
             SDLOG_WARN("Error in running character query in Character report");
         }

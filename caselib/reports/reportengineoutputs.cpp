@@ -71,7 +71,7 @@ bool CReportEngineEx::AppendReportOutput(const std::string& destination, const s
                           destination.c_str());
             return false;
         }
-        (void)existing.Close();
+        (void)existing.Close();  // opened only to prove it can be had; the replacement below writes it
     }
     // The destination is replaced by its bytes and the source's, so that a
     // failed append leaves it as it was.

@@ -276,7 +276,7 @@ bool CReportEngineEx::GenerateReportXML(const SReportXmlRequest& request) {
     writer.SetImageURLPrefix("./TempImages/");
     writer.bEmbedImagesAsHex = request.imagesAsHex;
     writer.bNoImageSlices = request.noImageSlices;
-    (void)SetupReportDirectories();
+    (void)SetupReportDirectories();  // a folder not made is logged inside, and the XML's save below fails without it
 
     CBinData buffer(kXmlGrowth);
     CXmlMemoryStore store(buffer);

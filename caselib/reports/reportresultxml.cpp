@@ -95,27 +95,27 @@ bool WriteHexDigits(CXmlStore& store, const std::string& path)
         line += kDigits[bytes[i] & 0xF];
         if (int32_t(line.size()) == kHexDigitsPerLine) {
             line += kEol;
-            (void)store.WriteText(line);
+            (void)store.WriteText(line);  // the store keeps its first failure; Ok() answers for the run
             line.clear();
         }
     }
     if (!line.empty()) {
         line += kEol;
-        (void)store.WriteText(line);
+        (void)store.WriteText(line);  // the store keeps its first failure; Ok() answers for the run
     }
     return store.Ok();
 }
 
 CXmlOut& CXmlOut::Raw(std::string_view text)
 {
-    (void)m_store.Write(text.data(), text.size());
+    (void)m_store.Write(text.data(), text.size());  // the store keeps its first failure; Ok() answers for the run
     return *this;
 }
 
 CXmlOut& CXmlOut::Indent(int32_t blanks)
 {
     if (blanks > 0)
-        (void)WriteIndent(m_store, blanks);
+        (void)WriteIndent(m_store, blanks);  // the store keeps its first failure; Ok() answers for the run
     return *this;
 }
 

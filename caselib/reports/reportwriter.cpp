@@ -190,6 +190,7 @@ bool CReportWriter::WriteXML(CXmlStore& store, uint32_t first, uint32_t count, b
     out.Indent(2).Raw("<Report").Attr("PID", "0").Raw("/>").Eol();
     out.Indent(2).Raw("<ResultDescription></ResultDescription>").Eol();
     out.Indent(2).Raw("<ResultSet>").Eol();
+    // a range with no rows writes an empty result set
     (void)WriteResultItems(store, first, count, withKeyFactIds, anyRange, progress);
     out.Indent(2).Raw("</ResultSet>").Eol();
     out.Raw("</ReportResult>").Eol();
@@ -227,18 +228,20 @@ bool CReportWriter::WriteResultItems(CXmlStore& store, uint32_t first, uint32_t 
             }
             SItem item(store, i, row);
             switch (type) {
-            case 1: (void)WriteTranscriptSearchItem(item); break;
+            case 1: (void)WriteTranscriptSearchItem(item); break;  // left out when it cannot be loaded
             case 2: case 3: case 4: case 5: case 6: case 7: case 27: case 28:
-                (void)WriteDocumentSearchItem(item);
+                (void)WriteDocumentSearchItem(item);  // left out when it cannot be loaded
                 break;
-            case 8: (void)WriteAnnotationNoteItem(item); break;
-            case 10: case 29: case 30: (void)WriteKeyFactItem(item, true); break;
-            case 12: (void)WriteTranscriptAnnotationItem(item); break;
+            case 8: (void)WriteAnnotationNoteItem(item); break;  // left out when it cannot be loaded
+            case 10: case 29: case 30: (void)WriteKeyFactItem(item, true); break;  // left out when it cannot be loaded
+            case 12: (void)WriteTranscriptAnnotationItem(item); break;  // left out when it cannot be loaded
+            // left out when it cannot be loaded
             case 13: case 14: case 15: case 16: (void)WriteDocumentAnnotationItem(item); break;
-            case 17: (void)WriteKeyFactItem(item, false); break;
+            case 17: (void)WriteKeyFactItem(item, false); break;  // left out when it cannot be loaded
+            // left out when it cannot be loaded
             case 18: case 19: case 20: case 21: case 22: case 23: (void)WriteCaseReportItem(item, withKeyFactIds); break;
-            case 24: (void)WriteTxSummaryItem(item, i); break;
-            case 26: (void)WriteCharacterHitItem(item); break;
+            case 24: (void)WriteTxSummaryItem(item, i); break;  // left out when it cannot be loaded
+            case 26: (void)WriteCharacterHitItem(item); break;  // left out when it cannot be loaded
             default: break;
             }
         }
@@ -257,7 +260,7 @@ void CReportWriter::WriteGroupData(CXmlStore& store, const SResultSetRow& groupR
     if (IsGrouped())
         out.AttrText("Name", GetGroupNameForRow(groupRow));
     out.Raw(">").Eol();
-    (void)WriteCharacterXML(store, ItemId(groupRow));
+    (void)WriteCharacterXML(store, ItemId(groupRow));  // a character not found writes an empty group
     out.Indent(4).Raw("</GroupData>").Eol();
 }
 
@@ -416,6 +419,7 @@ bool CReportWriter::OpenTranscript(uint32_t transcriptId)
     CloseTranscript();
     t.id = transcriptId;
     t.handler = std::make_unique<CTranscriptDataHandler>(t.db);
+    // false only without a session manager; SetTranscript below answers for the open
     (void)t.handler->UseSessionManager(m_pSessions);
     const bool open = t.handler->SetTranscript(transcriptId);
     t.file = open ? t.handler->GetTranscriptFile() : nullptr;
@@ -461,6 +465,7 @@ void CReportWriter::WriteTranscriptText(SItem& item, CTranscriptPoint start, CTr
     if (!m_pTranscript->file)
         return;
     CReportTextWriter writer(item.prefix);
+    // the store keeps its first failure; Ok() answers for the run
     (void)writer.WriteBody(item.store, 8, *m_pTranscript->file, start, end);
 }
 
@@ -519,7 +524,7 @@ void CReportWriter::WriteSearchHit(SItem& item, const SResultSetRow& row)
     }
     SReportLinePos s{start.GetPage(), 0, start.GetColumn()}, e = s;
     if (file)
-        (void)HitLinePosition(*file, start, endColumn, s, e);
+        (void)HitLinePosition(*file, start, endColumn, s, e);  // a page not read keeps the hit's own positions
     CXmlOut& out = item.out;
     out.Indent(6).Raw("<SearchHit").AttrText("Term", term).Attr("TranscriptHits", "1").Raw(">").Eol();
     out.Indent(8).Raw("<TranscriptRange>").Eol();
@@ -538,6 +543,7 @@ bool CReportWriter::WriteTranscriptSearchItem(SItem& item)
         return false;
     CXmlOut& out = item.out;
     out.Indent(4).Raw("<ResultItem").Attr("ID", item.id).Attr("ContentType", "Transcript").Attr("Type", "Search");
+    // false: not the first item of its kind, so no total is due
     (void)m_pTotals->Write(item.store, m_nCurrentGroup, Type(item.row));
     out.Raw(">").Eol();
     WriteSearchHit(item, item.row);
@@ -584,11 +590,12 @@ bool CReportWriter::WriteCharacterHitItem(SItem& item)
         return false;
     const CTranscriptPoint start(Location(item.row, 1)), end(Location(item.row, 2));
     SReportLinePos s{start.GetPage(), 0, start.GetColumn()}, e{end.GetPage(), 0, end.GetColumn()};
-    (void)AdjustLinePositions(*m_pTranscript->file, start, end, s, e);
+    (void)AdjustLinePositions(*m_pTranscript->file, start, end, s, e);  // a page not read keeps the hit's own positions
     CXmlOut& out = item.out;
     out.Indent(4).Raw("<ResultItem").Attr("ID", item.id).Attr("ContentType", "Transcript").Attr("Type", "Search");
     if (IsGrouped())
         out.AttrText("GroupName", GetGroupNameForRow(item.row));
+    // false: not the first item of its kind, so no total is due
     (void)m_pTotals->Write(item.store, m_nCurrentGroup, Type(item.row));
     out.Raw(">").Eol();
     out.Indent(6).Raw("<SearchHit").Attr("Term", "").Attr("TranscriptHits", "1").Raw(">").Eol();
@@ -692,12 +699,13 @@ bool CReportWriter::WriteTranscriptAnnotationItem(SItem& item)
     const CTranscriptPoint start(Location(item.row, 1));
     const CTranscriptPoint end = a.quickMark ? start : CTranscriptPoint(Location(item.row, 2));
     SReportLinePos s{start.GetPage(), 0, start.GetColumn()}, e{end.GetPage(), 0, end.GetColumn()};
-    (void)AdjustLinePositions(file, start, end, s, e);
+    (void)AdjustLinePositions(file, start, end, s, e);  // a page not read keeps the hit's own positions
 
     CXmlOut& out = item.out;
     out.Indent(4).Raw("<ResultItem").Attr("ID", item.id).Attr("ContentType", "Transcript").Attr("Type", "Annotation");
     if (IsGrouped())
         out.AttrText("GroupName", GetGroupNameByIndex());
+    // false: not the first item of its kind, so no total is due
     (void)m_pTotals->Write(item.store, m_nCurrentGroup, Type(item.row));
     out.Raw(">").Eol();
     out.Indent(6).Raw("<Annotation").Attr("PID", SubItemId(item.row)).AttrBool("QuickMark", a.quickMark).Raw(">").Eol();

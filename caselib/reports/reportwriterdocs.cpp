@@ -133,7 +133,7 @@ bool CReportWriter::LoadContent(int kind, uint32_t id)
         if (!set.Open() || !set.MoveFirst() || set.IsEOF())
             return false;
         CResearchData data;
-        (void)set.GetResearchData(data);
+        (void)set.GetResearchData(data);  // always true
         c.guid = data.GUID;
         c.title = data.Title;
         c.type = data.Type;
@@ -243,6 +243,7 @@ void CReportWriter::WriteImageSlice(SItem& item, const SResultSetRow& row, uint3
     WriteImageAnnotation(item, upperLeft, lowerRight, sliceUL);
     if (bEmbedImagesAsHex) {
         out.Indent(9).Raw("<HexImage>").Eol();
+        // an image not read leaves the element empty; the store keeps its first failure; Ok() answers for the run
         (void)rptxml::WriteHexDigits(item.store, GetImageDataHandler().GetAbsolutePath());
         out.Indent(9).Raw("</HexImage>").Eol();
     }
@@ -271,6 +272,7 @@ void CReportWriter::WriteSearchImageSlice(SItem& item, const SResultSetRow& row,
     }
     if (bEmbedImagesAsHex) {
         out.Indent(9).Raw("<HexImage>").Eol();
+        // an image not read leaves the element empty; the store keeps its first failure; Ok() answers for the run
         (void)rptxml::WriteHexDigits(item.store, GetImageDataHandler().GetAbsolutePath());
         out.Indent(9).Raw("</HexImage>").Eol();
     }
@@ -393,6 +395,7 @@ bool CReportWriter::WriteDocumentSearchItem(SItem& item)
     out.Attr("Type", "DocumentSearchHit");
     if (IsGrouped())
         out.AttrText("GroupName", GetGroupNameForRow(row));
+    // false: not the first item of its kind, so no total is due
     (void)m_pTotals->Write(item.store, m_nCurrentGroup, type);
     out.Raw(">").Eol();
 
@@ -423,15 +426,15 @@ bool CReportWriter::WriteDocumentSearchItem(SItem& item)
             hit = *next;
         }
         if (conflated)
-            (void)m_pRows->FirstInSet();
+            (void)m_pRows->FirstInSet();  // rewinds the set for the walk after; its row is not wanted here
     }
-    (void)WriteContentElement(item, kind);
+    (void)WriteContentElement(item, kind);  // the store keeps its first failure; Ok() answers for the run
     if (!image) {
         if (type == 27 || type == 28) {
-            (void)WriteVTTextXML(item, row, true);
+            (void)WriteVTTextXML(item, row, true);  // the store keeps its first failure; Ok() answers for the run
         } else {
             rptrow::SetLocation(row, 2, GetVTHitEnd(row));
-            (void)WriteVTTextXML(item, row, false);
+            (void)WriteVTTextXML(item, row, false);  // the store keeps its first failure; Ok() answers for the run
         }
     } else if (sliced) {
         // Only a slice prepared for this item: a kind that prepares none
@@ -471,6 +474,7 @@ bool CReportWriter::WriteDocumentAnnotationItem(SItem& item)
     if (IsGrouped())
         out.AttrText("GroupName", GetGroupNameByIndex());
     out.Attr("Type", typeText);
+    // false: not the first item of its kind, so no total is due
     (void)m_pTotals->Write(item.store, m_nCurrentGroup, type);
     out.Raw(">").Eol();
     out.Indent(6).Raw("<DocumentAnnotation").Attr("PID", SubItemId(row)).Raw(">").Eol();
@@ -485,9 +489,9 @@ bool CReportWriter::WriteDocumentAnnotationItem(SItem& item)
     out.Indent(8).Raw("</DocumentLocation>").Eol();
     out.Indent(6).Raw("</DocumentAnnotation>").Eol();
     out.Raw("<Group").AttrText("Name", a.issues.empty() ? std::string() : a.issues.back().name).Raw("/>").Eol();
-    (void)WriteContentElement(item, kind);
+    (void)WriteContentElement(item, kind);  // the store keeps its first failure; Ok() answers for the run
     if (!imageAnnotation)
-        (void)WriteVTTextXML(item, row, true);
+        (void)WriteVTTextXML(item, row, true);  // the store keeps its first failure; Ok() answers for the run
     else if (!bNoImageSlices && m_options.context.imageDocs.bShowAnnot)
         WriteImageSlice(item, row, upperLeft, lowerRight, sliceUL, sliceLR);
     out.Indent(6).Raw("</Document>").Eol();
@@ -548,7 +552,7 @@ void CReportWriter::WriteKeyFactSearchHits(SItem& item, const SResultSetRow& row
         hit = *next;
     }
     if (conflated)
-        (void)m_pRows->FirstInSet();
+        (void)m_pRows->FirstInSet();  // rewinds the set for the walk after; its row is not wanted here
 }
 
 bool CReportWriter::GetKeyFactTranscriptText(uint32_t transcriptId, const CTranscriptRange& range,
@@ -596,6 +600,7 @@ void CReportWriter::WriteKeyFactSources(SItem& item, const SResultSetRow& row)
                                                       : "";
         std::string leading, display, trailing;
         if (source.ContentType == 0) {
+            // a range not read leaves the texts empty
             (void)GetKeyFactTranscriptText(SourceContentId(m_pDB, source), source.GetTranscriptRange(), leading,
                                            display, trailing);
         } else if (source.IsImage) {
@@ -627,7 +632,7 @@ void CReportWriter::WriteKeyFactSources(SItem& item, const SResultSetRow& row)
 bool CReportWriter::WriteKeyFactXML(SItem& item, const SResultSetRow& row, bool withIds)
 {
     SDLOG_DEBUG("CReportWriter::WriteKeyFactXML");
-    (void)LoadKeyFact(ItemId(row));
+    (void)LoadKeyFact(ItemId(row));  // a key fact not found writes its empty fields
     if (Type(row) == 10)
         WriteKeyFactSearchHits(item, row);
     const SKeyFact& k = *m_pKeyFact;
@@ -678,9 +683,10 @@ bool CReportWriter::WriteKeyFactItem(SItem& item, bool search)
             out.AttrText("GroupName", GetGroupNameByIndex());
         out.Attr("Type", "KeyFactAnnotation");
     }
+    // false: not the first item of its kind, so no total is due
     (void)m_pTotals->Write(item.store, m_nCurrentGroup, Type(item.row));
     out.Raw(">").Eol();
-    (void)WriteKeyFactXML(item, item.row, false);
+    (void)WriteKeyFactXML(item, item.row, false);  // the store keeps its first failure; Ok() answers for the run
     out.Indent(4).Raw("</ResultItem>").Eol();
     return true;
 }
@@ -693,6 +699,7 @@ bool CReportWriter::WriteAnnotationNoteItem(SItem& item)
     CXmlOut& out = item.out;
     out.Indent(4).Raw("<ResultItem").Attr("ID", item.id).Attr("ContentType", "Annotation");
     out.Attr("Type", "AnnotationNoteSearchHit");
+    // false: not the first item of its kind, so no total is due
     (void)m_pTotals->Write(item.store, m_nCurrentGroup, Type(item.row));
     out.Raw(">").Eol();
 
@@ -730,7 +737,7 @@ bool CReportWriter::WriteAnnotationNoteItem(SItem& item)
             hit = *next;
         }
         if (conflated)
-            (void)m_pRows->FirstInSet();
+            (void)m_pRows->FirstInSet();  // rewinds the set for the walk after; its row is not wanted here
         std::string title, type;
         switch (set.m_nContentDataType) {
         case 0:
@@ -765,12 +772,13 @@ bool CReportWriter::WriteCaseReportItem(SItem& item, bool withKeyFactIds)
     out.Attr("Type", "CaseReportItem");
     if (IsGrouped())
         out.AttrText("GroupName", GetGroupNameForRow(row));
+    // false: not the first item of its kind, so no total is due
     (void)m_pTotals->Write(item.store, m_nCurrentGroup, type);
     out.Raw(">").Eol();
     bool loaded = true;
     switch (type) {
     case 18:
-        (void)OpenTranscript(ItemId(row));
+        (void)OpenTranscript(ItemId(row));  // the item says whether it loaded
         loaded = m_pTranscript->loaded;
         if (loaded) {
             WriteTranscriptElement(item, row, false);
@@ -781,7 +789,7 @@ bool CReportWriter::WriteCaseReportItem(SItem& item, bool withKeyFactIds)
         const int kind = type == 19 ? 12 : type == 20 ? 19 : 20;
         loaded = LoadContent(kind, ItemId(row));
         if (loaded) {
-            (void)WriteContentElement(item, kind);
+            (void)WriteContentElement(item, kind);  // the store keeps its first failure; Ok() answers for the run
             out.Indent(6).Raw("</Document>").Eol();
         }
         break;
@@ -811,7 +819,7 @@ void CReportWriter::WriteTxSummaryExhibits(SItem& item, uint32_t transcriptId)
             continue;
         if (!LoadContent(12, uint32_t(entry.m_nDocumentId)))
             break;
-        (void)WriteContentElement(item, 12);
+        (void)WriteContentElement(item, 12);  // the store keeps its first failure; Ok() answers for the run
         out.Raw("<PageNumber>")
             .Raw(std::to_string(CTranscriptPoint(uint32_t(entry.m_nTopPos)).GetPage()))
             .Raw("</PageNumber>");
@@ -822,7 +830,7 @@ void CReportWriter::WriteTxSummaryExhibits(SItem& item, uint32_t transcriptId)
 bool CReportWriter::WriteTxSummaryItem(SItem& item, uint32_t& index)
 {
     const uint32_t transcriptId = ItemId(item.row);
-    (void)OpenTranscript(transcriptId);
+    (void)OpenTranscript(transcriptId);  // the summary writes what the handler holds
     CXmlOut& out = item.out;
     out.Indent(4).Raw("<TxSumResultItem").Attr("ContentType", "TxSummary").Attr("Type", "TxSummaryHit").Raw(">").Eol();
     WriteTranscriptElement(item, item.row, false);
@@ -842,7 +850,7 @@ bool CReportWriter::WriteTxSummaryItem(SItem& item, uint32_t& index)
             return false;
         }
         CTranscriptSummaryData data;
-        (void)summary.GetSummaryData(data);
+        (void)summary.GetSummaryData(data);  // always true
         const CTranscriptPoint from(data.StartLocation), to(data.EndLocation);
         out.Raw("<TxSummary").Attr("ID", rptxml::ItemId(index)).Attr("ContentType", "TxSummary").Raw("> ");
         out.Raw("  <Subject> ").Text(data.Subject).Raw("</Subject> ").Eol();

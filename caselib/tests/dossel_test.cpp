@@ -1,5 +1,6 @@
 // libdossel.so as a host meets it: the test links the shared library alone
 // and goes through the host's calling order with nothing but its exports.
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/datagroup.h"
@@ -101,9 +102,9 @@ TEST(DosselLibrary, AHostWorksOnTheOpenedCaseAndItsDataGroup)
     bool refused = false;
     try {
         twin.Save(&db, nullptr, false);
-    } catch (CSDException* exception) {
+    } catch (CSDException* caught) {
+        TakeException(caught);
         refused = true;
-        delete exception;
     }
     EXPECT_TRUE(refused);
     ASSERT_NO_THROW(stored.Delete(&db, &events));

@@ -2,6 +2,7 @@
 
 #include "testsupport/dosselhost/userscript.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/datagroup.h"
@@ -55,11 +56,11 @@ WizardOutcome RunWizard(const std::string& applicationName, UserScript* script,
     wizard = std::make_unique<CCaseOpenWizard>(applicationName);
     try {
         wizard->Init();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        TakeException(caught);
         // The library has shown its reason; the host only learns that it failed.
         WizardOutcome failed;
         failed.failure = "Init threw: the case library cannot open a case";
-        delete e;
         return failed;
     }
     if (script != nullptr)

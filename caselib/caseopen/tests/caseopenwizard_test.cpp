@@ -4,6 +4,7 @@
 // opened case read back; and the wizard's own answers outside the run.
 #include "caselib/caseopen/caseopenwizard.h"
 
+#include "base/caughtexception.h"
 #include "base/objectregistry.h"
 #include "binderdb/annotationsets.h"
 #include "binderdb/binderdb.h"
@@ -550,11 +551,11 @@ TEST_F(CaseOpenWizardTest, InitRefusesARegistryItCannotVerify)
     std::string details;
     try {
         wizard.Init();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         type = e->GetType();
         text = e->GetError();
         details = e->GetDetails();
-        e->Delete();
     }
     EXPECT_EQ(type, 3);
     EXPECT_EQ(text, "Unable to open Case");

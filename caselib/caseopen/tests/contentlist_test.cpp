@@ -3,6 +3,7 @@
 // content set the list is bound to.
 #include "caselib/caseopen/contentlist.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "binderdb/datagroup.h"
 #include "caselib/caseopen/contentsources.h"
@@ -254,10 +255,10 @@ TEST_F(ContentListTest, ClosedCaseFailsWithTheTablesText)
         try {
             m_list->SetDataSource(row.source, true);
             ADD_FAILURE() << "no exception";
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             EXPECT_EQ(e->GetType(), 3);
             EXPECT_EQ(e->GetError(), row.text);
-            e->Delete();
         }
     }
     m_list->SetDataSource(nullptr, false);

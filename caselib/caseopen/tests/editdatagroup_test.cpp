@@ -2,6 +2,7 @@
 // from the template; what was stored is read back with sqlite3.
 #include "caselib/caseopen/editdatagroup.h"
 
+#include "base/caughtexception.h"
 #include "caselib/caseopen/tests/dialogdriver.h"
 #include "caselib/framework/datagroupmanager.h"
 #include "caselib/framework/tests/casefixture.h"
@@ -215,10 +216,10 @@ TEST_F(EditDataGroupTest, UncountableItemsFailTheSetUp)
     try {
         editor.OnInitDialog();
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), 0);
         EXPECT_EQ(e->GetError(), "Failed to get transcript count.");
-        e->Delete();
     }
 }
 

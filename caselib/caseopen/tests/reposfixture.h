@@ -6,6 +6,7 @@
 
 #include "caselib/caseopen/repositoryui.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "repository/business/builder.h"
 #include "repository/business/tests/storedlogin.h"
@@ -60,9 +61,9 @@ inline void MakeRepositoryFile(const std::string& path, const std::string& name,
     QVFC::TPtr<NGRepos::CRepositoryDB> db = new NGRepos::CRepositoryDB;
     try {
         db->CreateNewRepositoryFile(path);
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         ADD_FAILURE() << e->GetDevString();
-        e->Delete();
     }
     EXPECT_TRUE(qvtest::RunToolText({"sqlite3", path,
                                      "UPDATE \"QVREPOSITORY\" SET \"R_NAME\" = '" + name + "', \"R_UID\" = " +

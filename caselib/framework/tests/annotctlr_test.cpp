@@ -3,6 +3,7 @@
 // back with sqlite3) and the annotation and key-fact events they send.
 #include "caselib/framework/annotctlr.h"
 
+#include "base/caughtexception.h"
 #include "binderdb/annotupdatebatches.h"
 
 #include "base/sdexception.h"
@@ -72,10 +73,10 @@ std::string Thrown(F&& call, int& type)
 {
     try {
         call();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         type = e->GetType();
         const std::string text = e->GetError();
-        e->Delete();
         return text;
     }
     return "no exception";

@@ -4,6 +4,7 @@
 // low access may not see.
 #include "caselib/framework/datagroupmanager.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "binderdb/datagroup.h"
 #include "caselib/framework/tests/casefixture.h"
@@ -65,9 +66,9 @@ std::string Thrown(F f)
 {
     try {
         f();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         const std::string text = std::to_string(e->GetType()) + ":" + e->GetError();
-        e->Delete();
         return text;
     }
     return "none";

@@ -3,6 +3,7 @@
 // they store (read back with sqlite3).
 #include "caselib/framework/domainctlrs.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/casequeryset.h"
@@ -158,19 +159,19 @@ TEST_F(DomainCtlrTest, UpdateUserExRefusals)
     try {
         users->UpdateUserEx(&local, nullptr);
         FAIL() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), 3);
         EXPECT_EQ(e->GetError(), "Secure cases may not be opened by a local user.\n");
-        e->Delete();
     }
     Exec({"DELETE FROM CaseInfo"});
     try {
         users->UpdateUserEx(&local, nullptr);
         FAIL() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), 3);
         EXPECT_EQ(e->GetError(), "Status of the case could not be determined.\n");
-        e->Delete();
     }
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM QvUser;").value_or("?"), "1\n");
 }

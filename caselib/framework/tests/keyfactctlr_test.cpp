@@ -3,6 +3,7 @@
 // the permission refusals.
 #include "caselib/framework/keyfactctlr.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "caselib/framework/tests/casefixture.h"
 #include "testsupport/logwatch.h"
@@ -110,10 +111,10 @@ TEST_F(KeyFactCtlrTest, AddRefusals)
     try {
         m_ctlr->AddKeyFact(info, &unknown, nullptr, nullptr);
         FAIL() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), 7);
         EXPECT_EQ(e->GetError(), "An internal error occurred while adding a key fact.");
-        e->Delete();
     }
     EXPECT_EQ(events.seen, std::vector<std::string>{"10/-1/0/-1"});
     EXPECT_EQ(Sql("SELECT COUNT(*) FROM KeyFact;").value_or("?"), "2\n");

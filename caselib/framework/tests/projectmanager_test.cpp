@@ -4,6 +4,7 @@
 // permission questions and the default colours.
 #include "caselib/framework/projectmanager.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 
 #include "caselib/framework/bndctrlevent.h"
@@ -344,10 +345,10 @@ TEST_F(ProjectManagerTest, OpenFailuresAreReportedAsTheInstanceManagerTellsThem)
         try {
             Open();
             ADD_FAILURE() << "no exception for " << row.answer;
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             EXPECT_EQ(e->GetType(), kSDErrorDatabase);
             EXPECT_EQ(e->GetUserString(), row.text);
-            delete e;
         }
     }
 }
@@ -358,11 +359,11 @@ TEST_F(ProjectManagerTest, ResultsFolderThatCannotBeMadeIsAFileErrorAfterTheOpen
     try {
         Open();
         ADD_FAILURE();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), kSDErrorFile);
         EXPECT_EQ(e->GetUserString().rfind("Unable to create Report Results folder", 0), 0u);
         EXPECT_NE(e->GetUserString().find(m_dir.Path() + "/Smith.dir/Results"), std::string::npos);
-        delete e;
     }
     EXPECT_TRUE(m_manager->IsProjectOpen());
 }
@@ -373,18 +374,18 @@ TEST_F(ProjectManagerTest, MissingCallbackOrInstanceManagerIsAnInternalError)
     try {
         m_manager->OpenBinderProject(Requirements(), nullptr, &m_upgrade, &m_progress, info);
         ADD_FAILURE();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), kSDErrorGeneral);
         EXPECT_EQ(e->GetUserString(), "Internal Error.");
-        delete e;
     }
     GetObjectRegistry()->Unregister(ObjReg::TypeId(typeid(IBinderDBManager)));
     try {
         Open();
         ADD_FAILURE();
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetUserString(), "Failed to retrieve the DB connection manager.");
-        delete e;
     }
 }
 

@@ -122,6 +122,28 @@ TEST_F(ReplicationMonitorTest, AddedThenDeletedLeavesNoRowAndDropsItsCaseEvents)
     EXPECT_EQ(Sql("SELECT EventClass, ObjectId FROM CaseEvent ORDER BY EventId;"), "8300|5\n1100|4\n");
 }
 
+// A row or case event the database refuses to remove stays, and the
+// failure is logged.
+TEST_F(ReplicationMonitorTest, ARefusedRemovalIsLogged)
+{
+    Exec({"INSERT INTO CaseEvent (ClientID, EventClass, Event, ObjectId, ContentID, ContentType, GUID, Text, "
+          "RawLocation1, RawLocation2, RawLocation3, RawLocation4, DisplayLocation, Color, Flags, TimeStamp) VALUES "
+          "('c', 8300, 11, 4, 0, 0, '', '', 0, 0, 0, 0, 0, 0, 0, '2020-01-01')",
+          "CREATE TRIGGER KeepReplicateInfo BEFORE DELETE ON ReplicateInfo BEGIN SELECT RAISE(ABORT, 'kept'); END",
+          "CREATE TRIGGER KeepCaseEvent BEFORE DELETE ON CaseEvent BEGIN SELECT RAISE(ABORT, 'kept'); END"});
+    CReplicationMonitor monitor(true, m_db.get());
+    CGroupEvent added(CGroupEvent::kAdded, 4), deleted(CGroupEvent::kDeleted, 4);
+    m_sender.Send(added);
+    const std::string rows = Rows();
+    ASSERT_NE(rows, "");
+    qvtest::LogWatch log;
+    m_sender.Send(deleted);
+    EXPECT_EQ(Rows(), rows);
+    EXPECT_EQ(Sql("SELECT EventClass, ObjectId FROM CaseEvent;"), "8300|4\n");
+    EXPECT_NE(log.Text().find("Attempt to remove (Type:"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("Attempt to remove the case events of (Type:"), std::string::npos) << log.Text();
+}
+
 TEST_F(ReplicationMonitorTest, UpdatedThenDeletedLeavesOneDeletedRow)
 {
     CReplicationMonitor monitor(true, m_db.get());

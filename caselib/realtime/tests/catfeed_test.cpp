@@ -457,3 +457,20 @@ TEST_F(SerialFeedTest, AFailedLogWriteIsToldAndKeepsTheLogAndTheFeed)
     mgr.CloseConnection();
     EXPECT_EQ(qvtest::ReadText(m_logPath), "x\rz\r");
 }
+
+// The log's last bytes may be lost with a close that fails: it is told as
+// a failed write is, and the connection still closes.
+TEST_F(SerialFeedTest, AFailedLogCloseIsTold)
+{
+    CatSystemMgrClass& mgr = Manager();
+    ASSERT_TRUE(mgr.OpenConnection(&m_file));
+    Send("x\r");
+    ASSERT_TRUE(TickUntil({"x"}));
+    ASSERT_TRUE(TickUntilLogged(2));
+    platform::fs::FaultyFileSystem faults;
+    faults.FailNth(platform::fs::Op::Close, 1, EIO, "cat.log");
+    qvtest::LogWatch log;
+    mgr.CloseConnection();
+    EXPECT_FALSE(mgr.IsConnected());
+    EXPECT_NE(log.Text().find("Could not close the serial log: Input/output error"), std::string::npos);
+}

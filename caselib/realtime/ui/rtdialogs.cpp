@@ -107,7 +107,7 @@ void CRealtimeDialogs::ShowMessage(const std::string& text, Icon icon)
 {
     QMessageBox box(IconOf(icon), QApplication::applicationDisplayName(), ToQString(text), QMessageBox::Ok,
                     MainWindow());
-    (void)box.exec();
+    (void)box.exec();  // an Ok box: there is only one answer
 }
 
 std::string CRealtimeDialogs::LoadString(int32_t) { return {}; }
@@ -280,6 +280,7 @@ intptr_t CRealtimeMainWindow::OnWindowMessage(uint32_t message, uintptr_t wParam
     };
     QCoreApplication* app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
+        // posted: the poster has left, and no one reads the answer
         CRealtimeDialogs::QtUiRunner()([deliver] { (void)deliver(); });
         return 0;
     }

@@ -1,6 +1,7 @@
 // The build queue and thread with a host and a build of the test's own.
 #include "caselib/reports/buildqueue.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 
 #include <gtest/gtest.h>
@@ -97,9 +98,9 @@ TEST(BuildQueueTest, AJobHeldByAnotherUserIsRetriedUntilTheThreadStops) {
     bool refused = false;
     try {
         rig.queue.Queue(false, false, nullptr, nullptr, false);
-    } catch (CSDException* exception) {
+    } catch (CSDException* caught) {
+        const auto exception = TakeException(caught);
         refused = exception->GetError() == "The build thread is shutting down.";
-        delete exception;
     }
     EXPECT_TRUE(refused);
 }

@@ -4,6 +4,7 @@
 // waits for the build.
 #include "caselib/reports/qvraswordindexmanager.h"
 
+#include "base/caughtexception.h"
 #include "binderdb/binderschema.h"
 #include "binderdb/schemaddl.h"
 #include "binderdb/rasbinderdb.h"
@@ -81,9 +82,9 @@ TEST_F(RASWordIndexManagerTest, AServerThatRefusesTheBuildEndsTheJobAsFailed) {
     ESCResult code = ESCR_OK;
     try {
         manager.UpdateIndex(false, false, true, false);
-    } catch (CSCException* exception) {
+    } catch (CSCException* caught) {
+        const auto exception = TakeException(caught);
         code = exception->GetResult();
-        delete exception;
     }
     EXPECT_EQ(code, ESCR_FILE_ERROR);
     EXPECT_EQ(m_server->CountRequests("UpdateSearchIndex UpdateSearchIndex"), 1u);

@@ -3,6 +3,7 @@
 // read with python3's struct module, navigation in the database mode.
 #include "caselib/reports/searchresultsetfromdb.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "caselib/reports/tests/reportdata.h"
 #include "caselib/reports/tests/reportfixture.h"
@@ -286,10 +287,10 @@ TEST_F(ResultSetFromDBTest, ARefusedMoveRaises) {
     try {
         set.Next();  // past it
         ADD_FAILURE() << "no exception";
-    } catch (CSDException* e) {
+    } catch (CSDException* caught) {
+        const auto e = TakeException(caught);
         EXPECT_EQ(e->GetType(), kSDErrorDatabase);
         EXPECT_NE(e->GetError().find("Failed to MoveNext in CSearchResultSetFromDB"), std::string::npos);
-        e->Delete();
     }
 }
 

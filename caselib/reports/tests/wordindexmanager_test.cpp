@@ -6,6 +6,7 @@
 #include "caselib/reports/qvraswordindexmanager.h"
 #include "caselib/reports/qvwordindexmanager.h"
 
+#include "base/caughtexception.h"
 #include "binderdb/contentfiles.h"
 #include "binderdb/datagroup.h"
 #include "caselib/framework/annotevent.h"
@@ -594,10 +595,10 @@ TEST_F(WordIndexManagerTest, AFailedBuildIsReportedAndLeavesThePreviousIndex) {
     bool raised = false;
     try {
         m_manager->UpdateIndex(false, false, true, false);
-    } catch (CSCException* exception) {
+    } catch (CSCException* caught) {
+        const auto exception = TakeException(caught);
         raised = true;
         EXPECT_NE(exception->GetResult(), ESCR_OK);
-        delete exception;
     }
     EXPECT_TRUE(raised);
     m_owner.window.PumpPending();
@@ -635,9 +636,9 @@ TEST_F(WordIndexManagerTest, ClosingWhileABuildRunsStopsItAndEndsTheThread) {
     bool refused = false;
     try {
         m_manager->UpdateIndex(false, false, false, false);
-    } catch (CSDException* exception) {
+    } catch (CSDException* caught) {
+        const auto exception = TakeException(caught);
         refused = exception->GetError() == "The build thread is shutting down.";
-        delete exception;
     }
     EXPECT_TRUE(refused);
     // The closed manager has let the index go; the case's index, opened
@@ -751,11 +752,11 @@ TEST_F(WordIndexSearchClientTest, AnOlderIndexRaisesCode37AndLeavesTheManagerClo
     std::string text;
     try {
         clients.GetSearchClient();
-    } catch (CSCException* exception) {
+    } catch (CSCException* caught) {
+        const auto exception = TakeException(caught);
         code = exception->GetResult();
         text = exception->GetError();
         EXPECT_EQ(exception->GetType(), kSDErrorInvalidData);
-        delete exception;
     }
     EXPECT_EQ(code, ESCR_INDEX_TOO_OLD);
     EXPECT_EQ(text, "Word index needs upgraded");
@@ -764,9 +765,9 @@ TEST_F(WordIndexSearchClientTest, AnOlderIndexRaisesCode37AndLeavesTheManagerClo
     clients.SetOlderFormatFails(true);
     try {
         clients.GetSearchClient();
-    } catch (CSCException* exception) {
+    } catch (CSCException* caught) {
+        const auto exception = TakeException(caught);
         text = exception->GetError();
-        delete exception;
     }
     EXPECT_EQ(text, "Failed to open the word index.");
     // The upgrade brings the version table to 2.2 and opens the index.

@@ -54,6 +54,7 @@
 #include "repository/manager/repositorydb.h"
 #include "util/db/sandoriandb.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 
 #include <sqlite3.h>
@@ -378,9 +379,9 @@ bool Seed(const Options& options)
     } else {
         try {
             db->CreateNewRepositoryFile(options.database);
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             const std::string reason = e->GetDevString();
-            e->Delete();
             return Fail("the repository file " + options.database + " was not made: " + reason);
         }
     }

@@ -16,6 +16,7 @@
 #include "testsupport/dosselhost/userscript.h"
 #include "testsupport/rascase.h"
 
+#include "base/caughtexception.h"
 #include "base/sdexception.h"
 #include "binderdb/binderdb.h"
 #include "binderdb/contentexcerpt.h"
@@ -425,9 +426,9 @@ TEST_F(DosselHostRAS, TheUserOpensAnOnlineCaseAndTheHostReadsItThroughTheServer)
         std::unique_ptr<CPEXFile> package;
         try {
             package = CPEXFileFactory::OpenPEXFile(marker);
-        } catch (CSDException* e) {
+        } catch (CSDException* caught) {
+            const auto e = TakeException(caught);
             ADD_FAILURE() << e->GetDevString();
-            e->Delete();
         }
         ASSERT_NE(package, nullptr);
         CPexAuxData aux;
