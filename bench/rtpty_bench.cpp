@@ -1,5 +1,5 @@
 // A serial CAT feed from a pseudo-terminal at the parser's ceiling: 300
-// bytes each half second, sent evenly (the feed's tick reads at most 300),
+// bytes each half second, sent evenly (the feed's tick reads 300 at a time),
 // in lines of at most 50 bytes, for a long session (RTPTY_BENCH_SECONDS, 600 by
 // default), the feed ticked every half second as the feed manager does.
 // Figures: lines lost (a line written that never reached the realtime text
@@ -54,6 +54,10 @@ struct Figures {
     long lost = 0;
     double maxLatencyMs = 0;
     double medianLatencyMs = 0;
+    // Where a late line's time went: the worst wake-up after a tick was due,
+    // and the worst tick's own work (the reads, the parse and the file writes).
+    double maxLateWakeMs = 0;
+    double maxTickMs = 0;
 };
 std::vector<Figures>& Runs()
 {
@@ -120,9 +124,12 @@ Figures RunSession(int seconds)
     int quiet = 0;
     for (auto next = start + kTick; writing || quiet < 4; next += kTick) {
         std::this_thread::sleep_until(next);
+        const auto woke = Clock::now();
         if (!feed->ProcessInput() && !writing)
             ++quiet;
         const auto now = Clock::now();
+        figures.maxLateWakeMs = std::max(figures.maxLateWakeMs, std::chrono::duration<double, std::milli>(woke - next).count());
+        figures.maxTickMs = std::max(figures.maxTickMs, std::chrono::duration<double, std::milli>(now - woke).count());
         std::ifstream in(text, std::ios::binary);
         in.seekg(static_cast<std::streamoff>(offset));
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -186,8 +193,10 @@ std::string MedianAndSpread(std::vector<double> v)
 int main(int argc, char** argv)
 {
     return qvbench::RunWithSummary(argc, argv, qvbench::Median, [](const qvbench::SummaryReporter&) {
-        std::vector<double> lines, lost, maxLatency, medianLatency;
+        std::vector<double> lines, lost, maxLatency, medianLatency, lateWake, tick;
         for (const Figures& f : Runs()) {
+            lateWake.push_back(f.maxLateWakeMs);
+            tick.push_back(f.maxTickMs);
             lines.push_back(static_cast<double>(f.written));
             lost.push_back(static_cast<double>(f.lost));
             maxLatency.push_back(f.maxLatencyMs);
@@ -199,5 +208,7 @@ int main(int argc, char** argv)
         std::printf("  lines written %s, lost %s\n", MedianAndSpread(lines).c_str(), MedianAndSpread(lost).c_str());
         std::printf("  latency, last byte to the file: median %s ms, worst %s ms (target <= 600)\n",
                     MedianAndSpread(medianLatency).c_str(), MedianAndSpread(maxLatency).c_str());
+        std::printf("  worst wake-up after a tick was due %s ms; worst tick's own work %s ms\n",
+                    MedianAndSpread(lateWake).c_str(), MedianAndSpread(tick).c_str());
     });
 }

@@ -3,6 +3,7 @@
 #include "base/lascii.h"
 #include "base/lfiletest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,7 +20,9 @@ constexpr size_t kMaxErrorText = 255;
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsAlnum(char c) { return IsAlpha(c) || (c >= '0' && c <= '9'); }
-constexpr int kPendingWaitMs = 500;
+// The port's read time-out: a read that found nothing is over this long
+// after it began, with nothing.
+constexpr auto kReadTimeOut = std::chrono::milliseconds(100);
 
 bool ExactBaud(uint32_t baud, speed_t& out)
 {
@@ -222,9 +225,18 @@ bool SerialPortClass::Read(void* buffer, uint32_t& count)
     }
     bool nothing = false;
     if (m_readPending) {
+        // Wait only for what is left of the pending read's time-out: a tick
+        // that comes later finds it over and is not held.
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            m_pendingSince + kReadTimeOut - std::chrono::steady_clock::now());
         pollfd p{m_fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, kPendingWaitMs);
-        if (ready == 0 || (ready < 0 && errno == EINTR)) {
+        const int ready = ::poll(&p, 1, static_cast<int>(std::max<int64_t>(0, left.count())));
+        if (ready == 0) {
+            m_readPending = 0;
+            count = 0;
+            return true;
+        }
+        if (ready < 0 && errno == EINTR) {
             count = 0;
             return true;
         }
@@ -238,8 +250,10 @@ bool SerialPortClass::Read(void* buffer, uint32_t& count)
         return ok;
     }
     const bool ok = ReadNow(buffer, count, nothing);
-    if (ok && nothing)
+    if (ok && nothing) {
         m_readPending = 1;
+        m_pendingSince = std::chrono::steady_clock::now();
+    }
     return ok;
 }
 

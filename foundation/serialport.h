@@ -2,8 +2,9 @@
 // the same module.
 //
 // SerialPortClass: one process-wide object (GetSerialPort) that the serial
-// feeds share. Reads never wait longer than half a second: a read that finds
-// nothing stays pending and the next read waits for it at most 500 ms.
+// feeds share. A read that finds nothing stays pending until the port's read
+// time-out (100 ms after it began) or until bytes arrive; the next read waits
+// only for what is left of that, so a read never holds its caller long.
 // Every failure answers false with the reason in GetErrorText; nothing
 // throws but std::bad_alloc. Used from one thread; it holds no lock.
 //
@@ -13,6 +14,7 @@
 
 #include "foundation/lstring.h"
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -63,6 +65,7 @@ private:
     int m_fd = -1;
     uint8_t m_open = 0;
     uint8_t m_readPending = 0;
+    std::chrono::steady_clock::time_point m_pendingSince;
     uint8_t* m_buffer = nullptr;
     uint32_t m_bufferSize = 0;
 };

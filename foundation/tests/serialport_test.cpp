@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/stat.h>
@@ -34,12 +35,12 @@ protected:
     {
         ASSERT_EQ(::write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
-    // Reads until something arrives (each pending read waits at most half a
-    // second); a generous bound on the number of tries.
+    // Reads until something arrives (a pending read waits at most the port's
+    // 100 ms read time-out); a generous bound on the number of tries.
     std::string ReadSome(uint32_t want)
     {
         char buffer[512];
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 200; ++i) {
             uint32_t count = want;
             EXPECT_TRUE(m_port.Read(buffer, count)) << m_port.GetErrorText();
             if (count > 0)
@@ -110,22 +111,38 @@ TEST_F(SerialPortTest, ReadErrorsAndBufferLimit)
     EXPECT_TRUE(m_port.GetErrorText().empty());
 }
 
-// A read that finds nothing stays pending; the next one waits for it about
-// half a second and returns nothing; a byte sent then arrives.
-TEST_F(SerialPortTest, PendingReadWaitsHalfASecond)
+// A read that finds nothing stays pending until the port's read time-out,
+// 100 ms after it began: a read just after waits out the rest and returns
+// nothing, a read a tick later is not held at all, and a byte sent then
+// arrives. An idle line never holds the feed's tick.
+TEST_F(SerialPortTest, APendingReadEndsOnThePortsReadTimeOut)
 {
+    using std::chrono::milliseconds;
+    using std::chrono::steady_clock;
     ASSERT_TRUE(m_port.SetBufferSize(16));
     ASSERT_TRUE(m_port.Open(m_path.c_str(), 9600, 8, 1, 0));
     char buffer[16];
-    uint32_t count = 16;
-    ASSERT_TRUE(m_port.Read(buffer, count));
-    EXPECT_EQ(count, 0u);
-    EXPECT_TRUE(m_port.IsReadPending());
-    const auto start = std::chrono::steady_clock::now();
-    count = 16;
-    ASSERT_TRUE(m_port.Read(buffer, count));
-    EXPECT_EQ(count, 0u);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450));
+    for (const int tickMs : {0, 500}) {
+        SCOPED_TRACE(tickMs);
+        uint32_t count = 16;
+        ASSERT_TRUE(m_port.Read(buffer, count));
+        EXPECT_EQ(count, 0u);
+        EXPECT_TRUE(m_port.IsReadPending());
+        const auto began = steady_clock::now();
+        std::this_thread::sleep_for(milliseconds(tickMs));
+        const auto start = steady_clock::now();
+        count = 16;
+        ASSERT_TRUE(m_port.Read(buffer, count));
+        const auto held = steady_clock::now() - start;
+        EXPECT_EQ(count, 0u);
+        EXPECT_FALSE(m_port.IsReadPending());
+        if (tickMs == 0) {
+            EXPECT_GE(steady_clock::now() - began, milliseconds(90));
+            EXPECT_LT(held, milliseconds(400));
+        } else {
+            EXPECT_LT(held, milliseconds(50));
+        }
+    }
     Send("A");
     EXPECT_EQ(ReadSome(16), "A");
     EXPECT_FALSE(m_port.IsReadPending());

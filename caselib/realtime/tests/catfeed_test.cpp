@@ -14,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <pty.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -257,22 +260,24 @@ protected:
     {
         ASSERT_EQ(::write(m_master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
-    // Ticks until the transcript shows the lines (each read waits at most
-    // half a second for bytes).
+    // Ticks until the transcript shows the lines, for at most 20 s.
     bool TickUntil(const Lines& lines)
     {
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 0; i < 400; ++i) {
             m_tick();
             if (TranscriptLines(m_file) == lines)
                 return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
     }
-    // Ticks until the log holds n bytes.
+    // Ticks until the log holds n bytes, for at most 20 s.
     bool TickUntilLogged(size_t n)
     {
-        for (int i = 0; i < 40 && qvtest::ReadText(m_logPath).size() < n; ++i)
+        for (int i = 0; i < 400 && qvtest::ReadText(m_logPath).size() < n; ++i) {
             m_tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         return qvtest::ReadText(m_logPath).size() >= n;
     }
 
@@ -304,6 +309,26 @@ TEST_F(SerialFeedTest, LineIsParsedAndLogged)
     ASSERT_TRUE(mgr.OpenConnection(&m_file));
     m_manager.reset();
     EXPECT_FALSE(GetSerialPort().IsOpen());
+}
+
+// An idle line never holds the tick, which runs on the user-interface
+// thread: ten ticks half a second apart, each over in a blink, and a line
+// sent after them still arrives.
+TEST_F(SerialFeedTest, AnIdleLineDoesNotHoldTheTick)
+{
+    CatSystemMgrClass& mgr = Manager();
+    ASSERT_TRUE(mgr.OpenConnection(&m_file)) << (m_messages.empty() ? "" : m_messages[0]);
+    auto longest = std::chrono::steady_clock::duration::zero();
+    for (int i = 0; i < 10; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        m_tick();
+        longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        std::this_thread::sleep_for(std::chrono::milliseconds(i % 2 ? 500 : 20));
+    }
+    EXPECT_LT(longest, std::chrono::milliseconds(250));
+    Send("A: Here\r");
+    EXPECT_TRUE(TickUntil({"A: Here"})) << testing::PrintToString(TranscriptLines(m_file));
+    mgr.CloseConnection();
 }
 
 TEST_F(SerialFeedTest, OldLogIsDeletedOnlyWhenTheUserSaysSo)
