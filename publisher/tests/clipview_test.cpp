@@ -19,6 +19,7 @@
 #include "testsupport/env.h"
 #include "testsupport/files.h"
 #include "testsupport/qtevents.h"
+#include "publisher/tests/mediasuppressions.h"
 #include "testsupport/sanitizers.h"
 #include "testsupport/tool.h"
 #include "txcontrol/txwindow.h"
@@ -41,14 +42,6 @@
 #include <string>
 #include <vector>
 
-#if QV_HAS_ASAN
-// Qt Multimedia's media integration lives for the process (see
-// video_test.cpp): its libraries' allocations are not this program's.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libpulse.so\nleak:libglib-2.0.so\nleak:__vasprintf_internal\n";
-}
-#endif
 
 namespace {
 
@@ -113,17 +106,8 @@ TEST(ProgramClipView, ViewingASavedClipWithNoProgramIsTold)
     ASSERT_NE(frame, nullptr);
 
     // The filmed deposition, opened from the tree as a reader does.
-    CTxNavTreeCtrl* tree = qvprogramtest::TranscriptTree(*frame);
-    ASSERT_NE(tree, nullptr);
-    HTREEITEM item = tree->GetRootItem();
-    for (; item != nullptr; item = tree->GetNextSiblingItem(item)) {
-        const CContentId* content = tree->GetItemObject(item)->GetContentId();
-        if (content != nullptr && content->GetIdText() == kSampleVideoTranscriptGuid)
-            break;
-    }
-    ASSERT_NE(item, nullptr) << "the tree lacks the filmed deposition";
-    ASSERT_TRUE(tree->GetItemObject(item)->OnDoubleClick());
-    qvtest::Settle(3);
+    ASSERT_TRUE(qvprogramtest::OpenTranscriptFromTree(*frame, kSampleVideoTranscriptGuid))
+        << "the tree lacks the filmed deposition, or it does not open";
     CContentId id;
     ASSERT_TRUE(frame->GetActiveTranscriptId(id));
     ASSERT_EQ(id.GetIdText(), kSampleVideoTranscriptGuid);

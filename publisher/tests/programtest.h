@@ -120,4 +120,24 @@ inline bool OpenFirstTranscript(CViewerMainFrame& frame)
     return true;
 }
 
+// Opens the transcript with this content id from the tree as a double click
+// does and lets the windows settle; false when the tree lacks it or it does
+// not open.
+inline bool OpenTranscriptFromTree(CViewerMainFrame& frame, const std::string& idText)
+{
+    CTxNavTreeCtrl* tree = TranscriptTree(frame);
+    if (tree == nullptr)
+        return false;
+    for (HTREEITEM item = tree->GetRootItem(); item != nullptr; item = tree->GetNextSiblingItem(item)) {
+        const CContentId* content = tree->GetItemObject(item)->GetContentId();
+        if (content == nullptr || content->GetIdText() != idText)
+            continue;
+        if (!tree->GetItemObject(item)->OnDoubleClick())
+            return false;
+        qvtest::Settle(3);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace qvprogramtest

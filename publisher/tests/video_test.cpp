@@ -19,6 +19,7 @@
 #include "shell/txnavpane.h"
 #include "testsupport/files.h"
 #include "testsupport/qtevents.h"
+#include "publisher/tests/mediasuppressions.h"
 #include "testsupport/sanitizers.h"
 #include "testsupport/tool.h"
 #include "util/nativepath.h"
@@ -43,16 +44,6 @@
 
 #include <sstream>
 
-#if QV_HAS_ASAN
-// Qt Multimedia's media integration lives for the process: the GStreamer
-// device monitor it starts keeps its PulseAudio and Vulkan providers, and
-// GLib keeps what its constructors allocate. The sanitizer's quick stacks
-// end in those libraries, so they are named here, for this program alone.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libpulse.so\nleak:libglib-2.0.so\nleak:__vasprintf_internal\n";
-}
-#endif
 
 namespace {
 
