@@ -3,6 +3,11 @@
 // its repository and case identifiers when it is a secure copy of a network
 // case, and how to reach its database.
 //
+// The document: root "QuovellaProject" holding "Version", "Files" (the
+// data directory), "Properties" (name, client matter, comments, creation
+// date), "SecureProperties" (a secure copy's repository and case ids) and
+// "DataBase" with its "SqlServer" element.
+//
 // Paths: every path is a stored path (util/storedpath.h: backslashes, drives
 // or native "/" paths) and reaches the file system through NativePath. A
 // relative path read from a file is taken below the project file's folder

@@ -76,7 +76,8 @@ public:
                             const QVDB::SLoginRequirements* requirements) override;
     // Parses the URL into the record and locates the server, first ending a
     // session of another server; true at once for the same URL while a
-    // session is held.
+    // session is held. A port without a path gets the base path "/hqvras";
+    // trailing "/" and "\\" are dropped.
     bool PreOpen(const std::string& serverUrl);
 
     // Not for a remote repository: logged, and answered as shown.
