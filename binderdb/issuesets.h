@@ -166,7 +166,8 @@ public:
     bool LoadCurrentRecord() override;
     virtual void GetIssueDataWithParent(CIssueData& out, uint32_t& parentId) const;
     // Loads every issue (in the set's order); with buildTree each issue gets
-    // its parent record (an unknown parent is logged and leaves a root).
+    // its parent record (an unknown parent is logged and leaves a root, and
+    // so does a parent that would close a loop).
     bool GetIssues(CCIssueDataVector& list, bool buildTree);
 
     uint32_t m_nParentId = 0;
