@@ -34,7 +34,9 @@ public:
 
     // Takes the stored database login of the record's server, reads the
     // configuration file when one is named, connects and loads the
-    // repository object. The result is the connection's.
+    // repository object. The result is the connection's. The file's section
+    // "DB" ("Host", "Port") is used only when the record lacks database or
+    // user.
     bool Init(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback, const char* configFile,
               bool flag) override;
     // Forgets the factories and closes the database (which stays in the

@@ -31,6 +31,8 @@ public:
     void Reserved8(intptr_t) override {}
     void Reserved9(intptr_t) override {}
     void Reserved10(intptr_t) override {}
+    // From the option "auth_mode", read by Init: "insecure", "negotiate"
+    // and "kerberos" in any case; anything else is the password mode.
     int32_t GetAuthMode() override { return m_nAuthMode; }
     void Reserved12(intptr_t) override {}
     void Reserved13(intptr_t) override {}
