@@ -20,7 +20,8 @@ public:
     // No objects: an empty pointer.
     QVFC::TPtr<IEntity> Create() override;
     int32_t Count() override;
-    // Mask 0: the whole catalogue.
+    // Mask 0: the whole catalogue; else the rows whose state flags share a
+    // bit with it (BIN_And).
     void GetPermissions(std::vector<SPermissionEntry>& list, int32_t mask) override;
     void GetServicePerms(QVFC::LString serviceId, std::vector<SPermissionEntry>& list) override;
     // Writes the three texts; the state is the schema's default.

@@ -25,6 +25,9 @@ public:
     explicit LFactoryBuilderImpl(const SConnect* connect);
     ~LFactoryBuilderImpl() override;
 
+    // The configuration file's section "DB" ("Host", "Port") is read only
+    // when the record lacks database or user; a missing file is not made.
+    // A repository refused for its version is refused again by a later Init.
     bool Init(std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback, const char* configFile,
               bool flag) override;
     [[nodiscard]] bool Close() override;
