@@ -33,6 +33,9 @@ CREATE TABLE QVRepOptions (
   CONSTRAINT PK_QVREPOPTIONS PRIMARY KEY (ro_key)
 );
 
+/* u_prompt, u_answer, u_message, u_language and u_variant are selected by
+   the back end and never read; they are here so that its statements
+   prepare. */
 CREATE TABLE QVUser (
   u_uid        QV_IDENT NOT NULL,
   u_lastname   VARCHAR(100),
