@@ -60,7 +60,8 @@ public:
     bool IsAvailable();
     // The SID of the person account of exactly this name (matched without
     // regard to case, as the directory does); an empty SID when there is
-    // none.
+    // none. The name is escaped before it enters the filter, so "ann*" or
+    // "x)(|(sAMAccountName=*" finds only an account of that very name.
     QVFC::LSid FindAccountSid(const std::string& accountName);
 
     // The directory settings of this machine from the registry (above).

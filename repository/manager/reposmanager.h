@@ -59,10 +59,17 @@ public:
     CReposManager(const CReposManager&) = delete;
     CReposManager& operator=(const CReposManager&) = delete;
 
+    // Lists the local repository, copies a machine-wide entry into the
+    // user's list when its "Host", "Alias", "Port" or "Server" differ (every
+    // value then, "Name" too), lists the user's entries and, with connect,
+    // connects the automatic ones.
     bool Initialize(std::shared_ptr<IUpgradeCallbackManager> callbacks, bool connect);
+    // Stops the background thread and waits for it.
     bool DeInitialize();
     bool AddLocalRepository();
     bool AddNetworkRepositories(bool connect, std::shared_ptr<IUpgradeCallbackManager> callbacks);
+    // A repository already listed is answered without writing; otherwise a
+    // new one is made and saved.
     CRepository* AddRepository(const SRepositoryInfo& info, int32_t& result);
     bool RemoveRepository(CRepository* repository, bool deleteEntry);
     CRepository* FindRepository(const QVFC::LIdent& id, bool remoteAccess, const std::string& server) const;

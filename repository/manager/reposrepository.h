@@ -51,7 +51,10 @@ public:
     CRepository& operator=(const CRepository&) = delete;
 
     // ---- connect and logon ----
-    // True when a user is logged on and the cases are loaded.
+    // True when a user is logged on and the cases are loaded. Suspends the
+    // host's network-error handling for its whole run: both connections,
+    // the directory check, the logon prompt, the online and the offline
+    // logon with each result's message, the password change, the case list.
     bool Connect(bool showMessages, IUpgradeCallbackManager* callbacks, const QVDB::SLoginRequirements* requirements,
                  bool promptAllowed, intptr_t promptExtra, std::string* onlineSessionId = nullptr,
                  std::string* offlineSessionId = nullptr);
@@ -81,19 +84,32 @@ public:
     // True when the key was deleted; a machine-wide entry is refused.
     bool RemoveSettings();
     bool ReadSettings(CDrxSettingsKey& settings);
+    // One settings batch: a write that fails leaves the earlier entry. The
+    // password is stored only for an automatic repository without Active
+    // Directory.
     [[nodiscard]] bool WriteSettings(CDrxSettingsKey& settings);
 
     // ---- cases ----
     bool LoadCases(QVFC::TPtr<QVDB::IUser> onlineUser, QVFC::TPtr<QVDB::IUser> offlineUser, bool keepExisting);
     bool _LoadNetworkCases(QVFC::TPtr<QVDB::IUser> onlineUser, QVFC::TPtr<QVDB::IUser> offlineUser);
+    // Each listed case gets its offline and my-cases marks afresh, so a case
+    // no longer taken offline loses its mark on the next load.
     void MergeCases(const std::vector<QVDB::SCaseEntry>& records, const std::vector<QVDB::SCaseEntry>& offline,
                     const std::vector<QVFC::LIdent>& myCases);
     CCase* FindCase(const QVFC::LIdent& id) const;
     CCase* FindCaseById(const std::string& idText) const;
+    // A local case's list entry is written whole or not at all; a network
+    // case's name, client reference and comment go to the repository, then
+    // to every listing of the same repository. error tells the refusal (an
+    // over-long comment for an older repository, a name that exists).
     [[nodiscard]] bool SaveCase(CCase* theCase, const CUpdatableCaseInfo* info, std::string& error);
+    // The user's OpenCase result; a case opened online is registered with
+    // the background thread for its lease (an offline one is not).
     int32_t OpenRepositoryCase(CCase* theCase, QVFC::TPtr<QVDB::IUser> user, QVFC::TPtr<QVDB::ICase> repositoryCase);
+    // Hands the registration back and closes the case for the user.
     void CloseRepositoryCase(CCase* theCase, const std::string& sessionId);
     QVFC::TPtr<QVDB::ICase> GetRepositoryCase(const CCase* theCase, const std::string& sessionId);
+    // The session's case folder is the case's path with the extension ".DIR".
     bool SetSessionCase(const CCase* theCase, const std::string& sessionId, bool offline);
     // Appends a case (the local list load); the repository owns it.
     void AddCase(std::unique_ptr<CCase> theCase);
