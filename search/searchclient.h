@@ -188,8 +188,9 @@ public:
     // build, and a build that fails, is cancelled or dies leaves the old
     // build, its word wheel and the statuses as they were. A rebuild writes
     // its wheel into "wheel.<new id>\" and exchanges it with "wheel\"
-    // after the commit; otherwise the wheel files are staged and moved in
-    // after the commit. The new folder reaches the disk before the commit.
+    // after the commit; otherwise the wheel files are staged in
+    // "wheelstage.<new id>\" and moved in after the commit (a failed build
+    // drops the staging). The new folder reaches the disk before the commit.
     int32_t BuildIndex(CBuildProgress* progress, uint32_t folderCount, const CDocumentDir* folders,
                        const std::string& noiseWordFile, int32_t rebuildAll,
                        TLookupTable<SSortWordIndexRow>* sortKeys);
