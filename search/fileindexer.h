@@ -15,7 +15,8 @@
 //
 // Index words are bytes of Windows-1252 letters and digits (wordchars.h),
 // ASCII letters lower-cased; at most the first 256 characters of a
-// delivered text are scanned.
+// delivered text are scanned. Lines after a page's 255th are not indexed:
+// a packed point has 8 bits of line.
 //
 // Failures are the passes' result codes; a pass writes no messages.
 // Threads: one thread at a time per indexer.

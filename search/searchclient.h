@@ -80,6 +80,12 @@ public:
     CSearchClient& operator=(const CSearchClient&) = delete;
 
     // --- the engine interface ---
+    // A query's tree is evaluated into hits: AND and BUT NOT per document,
+    // /n, +n and phrases by pairing the two sides' hits in each document;
+    // PHRASE and PRECEDES check the order in transcripts and native
+    // documents, not in images. Every offset, range, document number and
+    // word id read from an index file is bounded first: a bad one gives no
+    // hit, never a read outside the file.
     int32_t Search(const std::string& query, CSearchResultSet& results, int32_t scopeGroup,
                    int32_t scopeFlags) override;
     int32_t SearchCount(const std::string& query, uint32_t& count, int32_t scopeGroup, int32_t scopeFlags) override;
@@ -114,6 +120,11 @@ public:
     uint32_t SetMaxResults(uint32_t count) override { return m_nMaxResults = count; }
     std::string GetIndexFolder() const override { return m_strBaseFolder; }
     void SetDocumentType(uint16_t docType) override { m_pDelegate->SetDocumentType(docType); }
+    // Holds the build lock through the copy. The wheel and the active build
+    // are copied beside the target's folders ("replica.wheel\",
+    // "replica.<id>\") and exchanged whole, the build first and put back
+    // when the wheel's exchange fails: a failure removes only the staging,
+    // and the target keeps its own build and wheel together.
     int32_t Replicate(CSearchSD* target, bool lockRequired, bool first, bool second,
                       ISDCloneProgress* progress) override;
     bool ForceActiveBuildID(uint32_t buildId, bool flag, uint32_t buildStatus) override;
@@ -177,8 +188,9 @@ public:
     // build, and a build that fails, is cancelled or dies leaves the old
     // build, its word wheel and the statuses as they were. A rebuild writes
     // its wheel into "wheel.<new id>\" and exchanges it with "wheel\"
-    // after the commit; otherwise the wheel files are staged and moved in
-    // after the commit. The new folder reaches the disk before the commit.
+    // after the commit; otherwise the wheel files are staged in
+    // "wheelstage.<new id>\" and moved in after the commit (a failed build
+    // drops the staging). The new folder reaches the disk before the commit.
     int32_t BuildIndex(CBuildProgress* progress, uint32_t folderCount, const CDocumentDir* folders,
                        const std::string& noiseWordFile, int32_t rebuildAll,
                        TLookupTable<SSortWordIndexRow>* sortKeys);
@@ -361,8 +373,9 @@ protected:
     // older than the clock's coarsest step could hide.
     void CheckWheelFolder();
     // The word-index block of a word in the active folder, kept open for
-    // the next queries until CloseSearch (an empty table for an empty or
-    // missing block); null when it could not be opened.
+    // the next queries until CloseSearch, 64 at most, the one used longest
+    // ago closed first (an empty table for an empty or missing block); null
+    // when it could not be opened.
     std::shared_ptr<TLookupTable<SWordIndexRow>> QueryBlock(uint32_t wordId);
     // Opens a file of the active folder read-only (mapped or not), by the
     // folder's native form, made once, and the name as written; by the

@@ -35,13 +35,18 @@ public:
     std::string ConsumerName() const override { return "ReplicationMonitor"; }
 
     void MarkNew(int32_t type, int32_t id);
-    // Refused (logged) for a type that is not recorded as updated.
+    // Refused (logged) for a type that is not recorded as updated. An item
+    // that has a row already keeps it: an item is recorded once.
     void MarkUpdated(int32_t type, int32_t id);
     // eventClass: the source of the delete event, whose case events of the
-    // item go with it.
+    // item go with it. An item added since the last replication never
+    // reached the network case, so its rows go and none is written; any
+    // other item ends with one deleted row.
     void MarkDeleted(int32_t eventClass, int32_t type, int32_t id);
 
     bool IsActive() const { return m_bActive; }
+    // The data types an update is recorded for: 0, 3, 12, 16, 21, 26, 27,
+    // 30, 32 and 34.
     static bool IsUpdatableType(int32_t type);
 
 private:

@@ -192,6 +192,10 @@ public:
     bool IsConnected();
     void ConvertAllRealtimeTranscripts();
     // 1 when the transcript was saved as a draft and its row updated, else 0.
+    // The draft is the ".ptx" beside the ".rtx"; the row is marked draft
+    // and no longer realtime. A text file another program holds locked or
+    // a failed save leaves the transcript realtime, for the next case open
+    // to try again.
     int32_t ConvertRealtimeTranscript(CTranscriptFileQVRT* live, int32_t& transcriptId, const CTranscriptInfo* info);
     void ConvertCurrentTranscript();
     [[nodiscard]] bool CloseRealtimeSession();

@@ -122,6 +122,9 @@ public:
         kActionPrintReady = 6,
         kActionAboutToRun = 7,
     };
+    // Stale reports are re-run on the host's tick at most this often; the
+    // selected row is found again by its own columns (ItemID, SubItemID,
+    // ItemType or Location1), not by its place among the new rows.
     static constexpr int32_t kLocalRefreshSeconds = 5;
     static constexpr int32_t kOnlineRefreshSeconds = 15;
 

@@ -100,6 +100,16 @@ public:
     IWordIndexWindow* GetWindow() override { return m_pOwner ? m_pOwner->GetParentWindow() : nullptr; }
 
     // --- events ---
+    // Keeps the index's document list with the case: the content
+    // controllers' added, changed and deleted items (an image only while it
+    // has OCR text; "about to be deleted" takes the item's annotation notes
+    // out), key facts but the list's stand-in -1, items added at once,
+    // annotation comments, data groups, project open and close, the options,
+    // the full-text search's start and reopen requests. The updates they
+    // cause follow the options UpdateIndexAfterImportingFiles (and
+    // UpdateIndexAfterUpdatingFiles for the transcript window's updates).
+    // The OCR front end's end of a run asks for an update; its item events
+    // are not followed, since its event names no item.
     void Consume(CDrxEvent* event) override;
     std::string ConsumerName() const override { return Name(); }
     std::string ProducerName() const override { return Name(); }
