@@ -212,6 +212,8 @@ public:
     // The wizard's callbacks, as members.
     int32_t AuxDataReader(void* window, const std::string& path, const std::string& password, CTXAuxData& aux,
                           int32_t flag);
+    // Below the comparer's low match percentage the user is asked whether
+    // the new file really is a version of the old transcript.
     bool ValidateUpdate(void* window, const std::string& newPath, CTXAuxData* aux);
     int32_t AddTranscripts(void* window, CTxImportDataList& records);
     int32_t UpdateTranscripts(void* window, CTxImportDataList& records);
@@ -233,6 +235,8 @@ public:
                    const std::string& workFolder);
     bool _SyncVideo(const std::string& newPath, const CContentId& oldId, const CContentId& newId,
                     const std::string& outXml);
+    // A video line id is "Off-Line<page><line>-<n>"; n tells apart two
+    // offsets that land on one line of the new text.
     bool TranslateVideoLineId(std::string& id, int32_t index);
 
     // State, for the program and its tests.
