@@ -215,6 +215,9 @@ public:
     // Below the comparer's low match percentage the user is asked whether
     // the new file really is a version of the old transcript.
     bool ValidateUpdate(void* window, const std::string& newPath, CTXAuxData* aux);
+    // A record the wizard marked (a status and no output path: its
+    // transcript was not written) keeps its status and adds nothing; one
+    // with neither is refused as "XERR_FILEGENERIC". Updates alike.
     int32_t AddTranscripts(void* window, CTxImportDataList& records);
     int32_t UpdateTranscripts(void* window, CTxImportDataList& records);
     int32_t NotifyCallback(int32_t code);
