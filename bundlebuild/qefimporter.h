@@ -14,6 +14,8 @@
 // the title, path, id and reference names); records of
 // kind 11 count the exhibits and one of kind 13 says that the package has
 // video. Exhibit files are taken only from inside the unpacked package.
+// A video that is missing or cannot be read claims no media: the run adds
+// "Error importing video for %s" and still makes the links.
 //
 // Threads: the user-interface thread.
 #pragma once

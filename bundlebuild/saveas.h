@@ -237,10 +237,10 @@ public:
     ~CPub4BundleExporter() override;
 
     // False when a file of the target could not be written or an exhibit
-    // could not be rebuilt: the user is told why (through the prompts'
-    // message) and the target is as it was before, so nothing half made is
-    // left. A cancel answers true, with the target as far as it was
-    // written.
+    // could not be rebuilt: the user is told why ("Unable to save the bundle
+    // to %s." and the reason, through the prompts' message) and the target
+    // is as it was before, so nothing half made is left. A cancel answers
+    // true, with the target as far as it was written.
     bool Export(bool menuBar = true);
     // The callers' form: the path given here.
     bool Export(const std::string& chosenPath);

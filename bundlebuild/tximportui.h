@@ -212,7 +212,12 @@ public:
     // The wizard's callbacks, as members.
     int32_t AuxDataReader(void* window, const std::string& path, const std::string& password, CTXAuxData& aux,
                           int32_t flag);
+    // Below the comparer's low match percentage the user is asked whether
+    // the new file really is a version of the old transcript.
     bool ValidateUpdate(void* window, const std::string& newPath, CTXAuxData* aux);
+    // A record the wizard marked (a status and no output path: its
+    // transcript was not written) keeps its status and adds nothing; one
+    // with neither is refused as "XERR_FILEGENERIC". Updates alike.
     int32_t AddTranscripts(void* window, CTxImportDataList& records);
     int32_t UpdateTranscripts(void* window, CTxImportDataList& records);
     int32_t NotifyCallback(int32_t code);
@@ -233,6 +238,8 @@ public:
                    const std::string& workFolder);
     bool _SyncVideo(const std::string& newPath, const CContentId& oldId, const CContentId& newId,
                     const std::string& outXml);
+    // A video line id is "Off-Line<page><line>-<n>"; n tells apart two
+    // offsets that land on one line of the new text.
     bool TranslateVideoLineId(std::string& id, int32_t index);
 
     // State, for the program and its tests.

@@ -8,7 +8,10 @@
 // holds: the text after a break goes in a one-cell table row, which word
 // processors do not number, and a page's lines and rows share its height.
 // The page after one with rows starts itself (\pagebb), since a page
-// break right after a table is lost by some readers.
+// break right after a table is lost by some readers. Line numbering is
+// not switched off with \noline (LibreOffice ignores it); a document whose
+// last line holds a break ends in an empty paragraph, since none may follow
+// a table, and that paragraph is numbered.
 //
 // The file is written through the one file replacement: a file that cannot
 // be written completely leaves the target as it was, and the answer is

@@ -44,6 +44,9 @@ std::string PluginExtensionList(int imageKind);
 }  // namespace QvImage
 
 // Init functions handed to FreeImage_RegisterLocalPlugin, in this order.
+// The display limits below the user's "Software\Quovella" (PIXEL_LIMIT, at
+// least 53,856; DPI_LIMIT for exhibits, at least 32) shrink only loads made
+// for display, and are read once, at registration.
 void JBig2Init(Plugin* plugin, int format_id);
 void PDFInit(Plugin* plugin, int format_id);
 void PEXInit(Plugin* plugin, int format_id);

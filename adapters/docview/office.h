@@ -12,8 +12,9 @@ enum class Import {
     Writer,       // its own detection, Writer's PDF export
     Calc,         // its own detection, Calc's PDF export
     Html,         // Writer's HTML import
-    TextUtf8,     // plain text in UTF-8
-    TextWindows,  // plain text in Windows-1252
+    TextUtf8,     // plain text in UTF-8 (a file that is valid UTF-8)
+    TextWindows,  // plain text in Windows-1252 (anything else, or forced by
+                  // the input character set option)
 };
 
 struct Job {
@@ -30,7 +31,9 @@ struct Job {
 // errno.
 int PrepareProfile(const std::string& folder);
 
-// Converts job.input into a PDF in job.outdir. kKitOk and *pdf, or the kit's
+// Converts job.input into a PDF in job.outdir, tagged (the text stream
+// tells headers and footers by the tags) and with bookmarks as named
+// destinations. kKitOk and *pdf, or the kit's
 // code: kKitTimedOut past the limit (the whole process group is ended),
 // kKitFilterLoadFailed when LibreOffice fails or writes no PDF.
 uint32_t Convert(const Job& job, std::string* pdf);

@@ -73,7 +73,9 @@ private:
     // Asked now (a command query); 0 lets the kit run the command.
     intptr_t Ask(uint32_t notification, uintptr_t wParam, intptr_t lParam);
 
-    // Layout: each page's rectangle in the content's pixels.
+    // Layout: each page's rectangle in the content's pixels. A page's side
+    // and the whole layout are capped, since sizes come from the file; a
+    // page above 24 M pixels on screen is drawn smaller and stretched.
     void Relayout();
     double BaseScale() const;
     QPoint ContentOrigin() const;

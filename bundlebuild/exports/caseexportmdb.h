@@ -7,6 +7,9 @@
 // the tables, fields, indexes and rows the presentation program reads; the
 // import library's Sanction reading takes them back through mdbtools. No
 // SQL is made: values from the bundle go to the writer as values.
+// DOCUMENTS.ID has a unique index, whose duplicate-key error drops a
+// second exhibit of the same base name; exhibit files are named in UTF-8
+// in the case folder and their rows name them so.
 //
 // Nothing is left half-written: the transcript database is built in a
 // temporary beside the target and put in its place by the one file

@@ -48,7 +48,8 @@ private:
     std::string m_strFingerPrint;
     std::string m_strEntries;
     std::map<std::string, bool> m_listedLinks;
-    // Member names taken (lower case).
+    // Member names taken (lower case); a second exhibit of one name gets
+    // "<name>_2" and so on, one without a name takes its id.
     std::set<std::string> m_usedNames;
     // Exhibits whose files could not be written, by name.
     std::vector<std::string> m_leftOut;
@@ -56,11 +57,16 @@ private:
 
 // The SHA-1 digest of the file (read in blocks of 10240 bytes); an empty
 // identifier when it cannot be read.
+// The package's fingerprint (index and header) is its ToCode() text: a
+// hyphen after every fourth symbol, 40 characters ending in a hyphen, kept
+// so because that is the text readers compare.
 QVFC::LIdent ComputeEexFingerprint(const std::string& path);
 // Form 16: lower-case hexadecimal; 32: the 32-symbol text; 64: Base64 (no
 // line breaks); other forms empty. With encipher the content is padded with
 // blanks to a multiple of 8 bytes (at least 16) and enciphered with the
-// index key keyNumber (1 to 3) first.
+// index key keyNumber (1 to 3) first, Blowfish in ECB. The keys are the
+// settings "ExhibitIndexKey1" to "3" under "CaseExport" (16 hexadecimal
+// digits), defaulting to the ones every reader knows.
 std::string EncodeEexText(const std::string& content, int32_t form, bool encipher, int32_t keyNumber);
 // The stored form (encipher) or the content as is, through the one file
 // replacement; raises kFileIO.

@@ -39,7 +39,8 @@ public:
     // A local case found through its project file.
     void SetImplicitLocal(const std::shared_ptr<ISearchSDProvider>& search, int32_t caseNumber,
                           const std::string& caseName, const std::string& projectPath);
-    // A case database named on a server.
+    // A case database named on a server ("host,port"; the repository's
+    // default port 3050 is left out).
     void SetExplicitLocal(const std::shared_ptr<ISearchSDProvider>& search, int32_t caseNumber,
                           const std::string& caseName, const std::string& projectPath,
                           const std::string& databaseName, const std::string& server);

@@ -55,6 +55,9 @@ std::string LockFilePathOf(const std::string& casePath);
 // Closes what is open, makes the case user and opens the case; the context
 // (may be empty) carries an upgrade on a copy. Failures are reported here.
 bool OpenCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::CDBUpgradeContext> context, QWidget* parent);
+// A case path on the network ("\\..." to a ".qvp" file) is refused before
+// anything is locked. The lock file is held exclusively by the project
+// manager until the project closes and is never deleted.
 bool OpenLocalCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
 bool OpenOnlineCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);
 bool OpenOfflineCase(NGRepos::CCase* theCase, std::shared_ptr<IVersionUpgrade::IVersionUpgradeCallback> callback);

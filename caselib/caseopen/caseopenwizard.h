@@ -50,6 +50,10 @@ class DOSSEL_EXPORT CCaseOpenWizard : public NGRepos::IDBExceptionHandler,
                                       public caseopen::IContentSelectionHost {
 public:
     explicit CCaseOpenWizard(const std::string& applicationName, QWidget* parent = nullptr);
+    // Closes the case and deletes the upgraded copies, then takes the case
+    // application down in dependency order: the annotation and key-fact UI
+    // controllers first, the realtime controller after the application
+    // manager, the case database's event sender after the case database.
     ~CCaseOpenWizard() override;
 
     // Throws a CSDException* of type 3 ("Unable to open Case") when the

@@ -92,8 +92,10 @@ public:
     // Collect into the host's lists; true when done. Throw CSDException*.
     bool GetDocuments();
     bool GetTranscripts();
-    // Writes or extends the transcript's link file; true when the
-    // transcript has exhibit links (and the file was written).
+    // Writes or extends the transcript's link file, "<temporary
+    // folder><GUID>.xml" (a link of action 1 "Marked", else "Referenced");
+    // true when the transcript has exhibit links and the file was written.
+    // A GUID that is not one file name gets no file.
     bool CreateLinkFile(const CContentId& transcript);
     // The link file of the transcript in the host's link map, or empty.
     std::string GetLinkFile(const CContentId& transcript);

@@ -45,7 +45,8 @@ public:
     bool SaveGroups();
     // The selected row goes; its group is the caller's (null without one).
     std::unique_ptr<CDataGroup> TakeSelectedGroup();
-    // The selected row goes and its group is queued for deletion.
+    // The selected row goes and its group is queued for deletion; a group
+    // made and deleted again before OK is never stored.
     void DeleteSelectedGroup();
 
     CDataGroup* SelectedGroup() const;

@@ -93,6 +93,10 @@ public:
     // first category when asked; throws as UpdateCategoryStates.
     virtual bool OnInitDialog();
     void SetGroup(const CDataGroup& group);
+    // A type whose selection names all of the case's items comes back as
+    // select-all, so items added later belong to the group; a type the
+    // case has no items of is cleared. Key facts and notes are chosen as a
+    // whole (their list stays empty).
     CDataGroup& GetGroup(bool clearDisabled);
     // The editor's group as it stands (for callers that bind its name).
     CDataGroup& Group() { return m_group; }

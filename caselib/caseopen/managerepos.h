@@ -115,6 +115,8 @@ public:
     void EditRepository();
 
     // ---- adding and locating
+    // A repository whose identifier the list already holds (from another
+    // server) is refused with a message, by Add and by Locate alike.
     bool AddRepository(const std::string& server);
     int CheckRepository(NGRepos::SRepositoryInfo& info, bool& remoteAccess, bool secondary, bool fallback);
     void ShowConnectError(int code, const std::string& server);

@@ -25,11 +25,13 @@ public:
 
     void Reset() override;
     void SetMessage(const std::string& text) override;
+    // On the bar's range; above 100 is ignored.
     void SetPercentage(int32_t percent) override;
     void HideBar() override;
     void Start(const std::string& caption, int32_t range) override;
     bool Advance(int32_t value) override;
     void SetPumpFilter(uint32_t flags) override;
+    // The dialog's top-left corner goes to the centre of the main window.
     void ShowDialog() override;
     void CloseDialog() override;
     void ShowCancelButton(bool show) override;

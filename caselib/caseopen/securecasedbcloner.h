@@ -64,6 +64,8 @@ public:
     std::string GetErrorText() const override { return m_strErrorText; }
     // folders: the data and the log folder, joined by "|".
     bool GetDataAndLogFolders(std::string& folders) override;
+    // Drops the copy, then deletes the backup; a failed drop keeps the
+    // backup so the copy can still be restored by hand.
     bool Cleanup() override;
 
     void SetCopyName(const std::string& name) { m_strCopyName = name; }

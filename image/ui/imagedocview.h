@@ -418,6 +418,8 @@ private:
     // with the percentage as item data, the zoom in force selected; made
     // again only when the zoom changed. Emptied when nothing is loaded.
     void ShowZoomInForce();
+    // The zoomed picture; one above 120 million pixels is refused with the
+    // out-of-memory status rather than allocated.
     int RebuildPicture();
     // OnDraw's printing road: the page laid out in the printer's dots.
     void DrawOnPrinter(QPainter& painter, qvprint::CDC& dc);

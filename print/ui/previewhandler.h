@@ -224,7 +224,9 @@ void DrawBorderSides(CDC* output, const CDC* attribute, bool draw, SRect& rect, 
 void GetPaperRect(const CDC* output, const CDC* attribute, float zoom, SRect& rect, QPoint* offset);
 // One run of text placed character by character where the attribute
 // context puts it. widths: the attribute font's 256 advances; clipWidth:
-// shorten with "..." to fit (0: no clip).
+// shorten with "..." to fit (0: no clip). Runs under 160 characters on
+// another context (or with extra spacing) go character by character; longer
+// ones are drawn whole.
 void DrawTextScaled(CDC* output, const CDC* attribute, const int* widths, int x, int y, float zoom,
                     const std::string& text, int length, double extraSpacing, int clipWidth, uint32_t option);
 // The bitmap drawn as one-row runs of solid colour (a printer cannot blit

@@ -99,6 +99,9 @@ private:
     struct SFit;
     bool FontTooBig(const SFit& fit, int height);
     struct SAnchor;
+    // A signature without a stored placement goes on the default signature
+    // page, five lines above its highest line, at column 37; the seal goes
+    // beside the first signature, kept inside the cell.
     void DrawSigImageAndSeal(const std::vector<SAnchor>& anchors, const SRect& cell);
     std::string PageFontFace(int kind, bool fullSize) const;
 
