@@ -31,7 +31,9 @@ public:
     // failed flag). Without copy the object adopts source: it will delete it.
     // A copy is flushed to the disk unless the caller says it is scratch:
     // read back by this run alone and gone with the object (Rename still
-    // flushes it before it takes a lasting name).
+    // flushes it before it takes a lasting name). A scratch copy is written
+    // at its own temporary name, not renamed over one: ext4 pushes a file
+    // renamed over another to the disk, and it is then slow to remove.
     enum class Copy { Durable, Scratch };
     CTempFile(const std::string& source, bool copy, Copy kind = Copy::Durable);
     CTempFile(const CTempFile&) = delete;

@@ -229,6 +229,10 @@ protected:
 private:
     [[nodiscard]] bool SaveTranscriptCopy(const std::string& source, const std::string& target, QWidget* parent);
     [[nodiscard]] bool SaveTranscriptText(const std::string& source, const std::string& target, QWidget* parent);
+    // Puts the definitions ("trnx2001_02_12.dtd", and "bndr2001_02_12.dtd"
+    // for the transcript information) beside the file unless files of those
+    // names are there, so other readers can check it where it lies; a failed
+    // save takes back the ones it brought.
     [[nodiscard]] bool SaveTranscriptXml(const std::string& source, const std::string& target, QWidget* parent);
     [[nodiscard]] bool SaveTranscriptRtf(const std::string& source, const std::string& target, QWidget* parent);
     [[nodiscard]] bool WriteTranscriptForm(const std::string& source, const std::string& target, QWidget* parent,

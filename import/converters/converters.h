@@ -277,7 +277,9 @@ protected:
 // line -> page index * 256 + line position; an existing key is kept).
 // False with "XERR_PTFPARSE" pending on a format error (shown when a wizard
 // is set and the user did not cancel); false without a message after
-// Cancel (WasCancelled).
+// Cancel (WasCancelled). Sections may come in any order; one the reader
+// does not know is passed over to its own end line. Files before version
+// 1.3 also end a page at its page length.
 class CPtfData;
 class CTranscriptPage;
 struct SPtfReadState;

@@ -16,6 +16,17 @@
 // wizard nor its subclasses handle goes on to the owner window when it is a
 // command target (adapters/ui), else to the unhandled-command hook.
 //
+// Keys: an application event filter gives the page, then the wizard, every
+// key of the window first (PreTranslateMessage). A key taken at the
+// shortcut-override stage runs before any mnemonic of a page control, as an
+// accelerator table does, and its key press is dropped, even while a box
+// the step showed is up. Keys bound for a control of a page the wizard has
+// left are dropped and the focus goes to the current page; keys for the
+// window's focus control count as the wizard's even while the application
+// has no focus control (the window not yet active again after a box).
+// Enter is a new line in a multi-line box and Next elsewhere; Esc is Cancel;
+// Tab follows Qt's focus chain from the frame's buttons through the page.
+//
 // Threads: the user-interface thread.
 #pragma once
 

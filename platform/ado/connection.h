@@ -14,6 +14,10 @@
 //       A SQLite file keeps its journal mode. A statement (the open's first
 //       read too) waits up to kSqliteLockWaitMs for another connection's
 //       lock before it fails ("database is locked").
+//       "Text Encoding=UTF-8" keeps a SQLite file's texts as UTF-8: bound
+//       values and SQL are converted from the system's Windows-1252 form on
+//       the way in and back on the way out (a text the page cannot hold
+//       stays UTF-8); without it texts are stored byte for byte.
 //   Provider=SQLOLEDB (or SQLNCLI*, MSOLEDBSQL, PostgreSQL): PostgreSQL.
 //       "Data Source" is the host (a path: a Unix socket folder; "host,port"
 //       or "host:port" gives the port; a "Port" entry too), "Initial Catalog"

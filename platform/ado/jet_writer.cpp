@@ -1,7 +1,7 @@
 // The Jet 4.0 writer: layout of a whole new file.
 //
 // Decisions where mdbtools' description of the format (HACKING.md) is
-// silent, kept here and in the README:
+// silent:
 // - The header page's bytes from 0x18 (128 of them) are scrambled with RC4
 //   under the 4-byte key c7 da 39 6b, the key mdbtools unscrambles with: a
 //   header scrambled so reads back with database key 0 (no encryption),

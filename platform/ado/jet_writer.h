@@ -16,7 +16,7 @@
 // the native number and leaves the table as it was.
 //
 // Layout choices the published description of the format leaves open are
-// stated in jet_writer.cpp and the README.
+// stated in jet_writer.cpp.
 //
 // Threads: one writer belongs to one thread.
 #pragma once

@@ -18,6 +18,12 @@
 // a connection, the error is also added to the connection's Errors().
 // Field reads without a current row (BOF, EOF, a deleted row) throw
 // adErrNoCurrentRecord. Threads: as the connection.
+//
+// Value types: SQLite values by the column's declared type (INTEGER-like
+// VT_I4, VT_I8 when the value does not fit; BOOL/BIT/YESNO VT_BOOL;
+// DATE/TIME VT_DATE; REAL-like VT_R8; BLOB bytes; else the stored value's
+// type); PostgreSQL values by type OID (int8 VT_I8, numeric VT_R8, bytea
+// bytes, uuid and unknown types text).
 #pragma once
 
 #include "platform/ado/comerror.h"
