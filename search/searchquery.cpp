@@ -1678,6 +1678,85 @@ private:
         return made;
     }
 
+    // A side's places for PairByPlaces: each hit's, and in a transcript its
+    // passage.
+    struct SSidePlaces {
+        const SRank* ranks = nullptr;
+        const uint32_t* passages = nullptr;
+    };
+    // Places gathered for a side of hits made, and the kept places they
+    // came from, held while the pairing reads them.
+    struct SGathered {
+        std::vector<SRank> ranks;
+        std::vector<uint32_t> passages;
+        std::vector<std::pair<uint32_t, std::shared_ptr<const CSearchClient::SWordPlaces>>> held;
+    };
+    // A side of one word's rows: its kept places (placed whole now when not
+    // yet) once they were asked for before.
+    bool SidePlaces(uint32_t doc, const SBlockRows& rows, size_t count, bool asked, const SSpeechIndexRow* speech,
+                    size_t speechCount, std::shared_ptr<const CSearchClient::SWordPlaces>& kept, SGathered&,
+                    SSidePlaces& places)
+    {
+        if (!asked || !(kept = KeptPlaces(doc, rows, count, speech, speechCount)))
+            return false;
+        places = {kept->places.data(), kept->passages.data()};
+        return true;
+    }
+    // A side of hits made: each hit's place read from the places kept for
+    // its word, where every word's are kept and good (the document's wheel,
+    // the word's block table the one the engine holds open, the passages
+    // in a transcript) and the places rise as the hits' positions do.
+    // Nothing is placed here: a side without them is placed otherwise.
+    bool SidePlaces(uint32_t doc, const SHitRefs& refs, size_t count, bool, const SSpeechIndexRow* speech, size_t,
+                    std::shared_ptr<const CSearchClient::SWordPlaces>&, SGathered& gathered, SSidePlaces& places)
+    {
+        const bool transcript = speech != nullptr;
+        gathered.held.clear();
+        gathered.ranks.resize(count);
+        gathered.passages.resize(transcript ? count : 0);
+        auto same = [](const auto& weak, const auto& shared) {
+            return !weak.owner_before(shared) && !shared.owner_before(weak);
+        };
+        CEngineHold hold(m_engine.m_lock);
+        const CSearchClient::SWordPlaces* w = nullptr;
+        uint32_t wordId = 0;
+        SRank before{0, 0};
+        for (size_t j = 0; j < count; ++j) {
+            const SQueryHit& h = *refs.hits[j];
+            if (w == nullptr || h.wordId != wordId) {
+                w = nullptr;
+                wordId = h.wordId;
+                for (const auto& [id, held] : gathered.held)
+                    if (id == wordId)
+                        w = held.get();
+                if (w == nullptr) {
+                    auto it = m_engine.m_wordPlaces.find({doc, wordId});
+                    if (it == m_engine.m_wordPlaces.end())
+                        return false;
+                    const CSearchClient::SWordPlaces& k = *it->second;
+                    const TLookupTable<SWordIndexRow>* block = m_engine.OpenQueryBlock(wordId);
+                    if (block == nullptr || k.block.lock().get() != block || !same(k.wheel, m_wheel) ||
+                        (transcript && k.passages.size() != k.places.size()))
+                        return false;
+                    gathered.held.emplace_back(wordId, it->second);
+                    w = &k;
+                }
+            }
+            if (h.row < w->firstRow || h.row - w->firstRow >= w->places.size())
+                return false;
+            const size_t k = h.row - w->firstRow;
+            const SRank r = w->places[k];
+            if (r.lower < before.lower || r.upper < before.upper)
+                return false;
+            before = r;
+            gathered.ranks[j] = r;
+            if (transcript)
+                gathered.passages[j] = w->passages[k];
+        }
+        places = {gathered.ranks.data(), transcript ? gathered.passages.data() : nullptr};
+        return true;
+    }
+
     // A side's places from its blocks' places files (one row a hit, at out:
     // in the file, or gathered), when each fits: the file made from the
     // block, the passages and the document's wheel there now, and the rows
@@ -1834,8 +1913,8 @@ private:
     // a transcript), or ones decoded from the places files (passages looked
     // up as the pairing needs them).
     struct SKeptPlaces {
-        const CSearchClient::SWordPlaces& w;
-        SRank Rank(size_t k) const { return w.places[k]; }
+        const SRank* places;
+        SRank Rank(size_t k) const { return places[k]; }
     };
     struct SFilePlaces {
         const SRank* ranks;
@@ -1844,12 +1923,12 @@ private:
     // A pairing's passages: whether drive hit k has one, and the gap from
     // it to other hit j's (kNotFound: j has none).
     struct SKeptPassages {
-        const CSearchClient::SWordPlaces& d;
-        const CSearchClient::SWordPlaces& o;
-        bool DriveIn(size_t k) const { return d.passages[k] != CSearchClient::kNoPassage; }
+        const uint32_t* d;
+        const uint32_t* o;
+        bool DriveIn(size_t k) const { return d[k] != CSearchClient::kNoPassage; }
         int64_t Gap(size_t k, size_t j, uint32_t, uint32_t) const
         {
-            const uint32_t x = d.passages[k], y = o.passages[j];
+            const uint32_t x = d[k], y = o[j];
             return y == CSearchClient::kNoPassage ? kNotFound : x > y ? int64_t(x - y) : int64_t(y - x);
         }
     };
@@ -1983,6 +2062,10 @@ private:
                 return x.upper < y.lower;
             return y.upper > y.lower || xpos < ypos();
         };
+        // The drive hits that pair written in place, cut to those at the end.
+        const size_t base = out.size();
+        out.resize(base + driveCount);
+        SQueryHit* written = out.data() + base;
         size_t from = 0, to = 0;
         for (size_t k = 0; k < driveCount; ++k) {
             const SRank dk = d.Rank(k);
@@ -2031,8 +2114,9 @@ private:
                 m_matched[j] = 1;
             }
             if (matched)
-                out.push_back(drive.Hit(k));
+                *written++ = drive.Hit(k);
         }
+        out.resize(size_t(written - out.data()));
     }
 
     // The pairs of a text or native document, n > 0: each hit of the drive
@@ -2098,17 +2182,30 @@ private:
         // needs.
         const bool askedD = ranked && AskedBefore(doc, drive);
         const bool askedO = ranked && AskedBefore(doc, other);
-        if (askedD && askedO) {
-            m_keptD = KeptPlaces(doc, drive, driveCount, speech, speechCount);
-            m_keptO = m_keptD ? KeptPlaces(doc, other, otherCount, speech, speechCount) : nullptr;
-            if (m_keptD && m_keptO) {
-                SKeptPassages passages{*m_keptD, *m_keptO};
-                PairByPlaces(SKeptPlaces{*m_keptD}, SKeptPlaces{*m_keptO}, passages, drive, driveCount, other,
-                             otherCount, driveX, n, p, ordered, transcript, out);
-                m_keptD.reset();
-                m_keptO.reset();
-                return;
+        // A side of hits made takes the places kept for the words its hits
+        // came from (a phrase's inner pair placed its words so), looked at
+        // before the other side is placed whole.
+        if (ranked) {
+            SSidePlaces placesD, placesO;
+            auto drivePlaces = [&] {
+                return SidePlaces(doc, drive, driveCount, askedD, speech, speechCount, m_keptD, m_gatheredD, placesD);
+            };
+            auto otherPlaces = [&] {
+                return SidePlaces(doc, other, otherCount, askedO, speech, speechCount, m_keptO, m_gatheredO, placesO);
+            };
+            const bool placed =
+                std::is_same_v<Other, SHitRefs> ? otherPlaces() && drivePlaces() : drivePlaces() && otherPlaces();
+            if (placed) {
+                SKeptPassages passages{placesD.passages, placesO.passages};
+                PairByPlaces(SKeptPlaces{placesD.ranks}, SKeptPlaces{placesO.ranks}, passages, drive, driveCount,
+                             other, otherCount, driveX, n, p, ordered, transcript, out);
             }
+            m_keptD.reset();
+            m_keptO.reset();
+            m_gatheredD.held.clear();
+            m_gatheredO.held.clear();
+            if (placed)
+                return;
         }
         const SRank* rankD = nullptr;
         const SRank* rankO = nullptr;
@@ -2500,6 +2597,7 @@ private:
     std::vector<size_t> m_near;
     std::vector<SRank> m_rankD, m_rankO;
     std::shared_ptr<const CSearchClient::SWordPlaces> m_keptD, m_keptO;
+    SGathered m_gatheredD, m_gatheredO;
     // Places gathered from the places files for hits made, and the files a
     // pairing reads held until it is done.
     std::vector<SRank> m_filePlacesD, m_filePlacesO;
