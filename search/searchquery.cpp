@@ -772,10 +772,11 @@ public:
         }
     }
 
-    // The hits of a term or operator, ordered by word and row, each once.
-    // The vector comes from the thread's kept ones: give it back (GiveHits)
-    // when done.
-    std::vector<SQueryHit> Evaluate(const CSearchTree* term)
+    // The hits of a term or operator, ordered by word and row, each once;
+    // with byPlace, a proximity's may come by document, page and position
+    // instead (as its result rows stand), each once. The vector comes from
+    // the thread's kept ones: give it back (GiveHits) when done.
+    std::vector<SQueryHit> Evaluate(const CSearchTree* term, bool byPlace = false)
     {
         std::vector<SQueryHit> out = TakeHits();
         if (term == nullptr)
@@ -786,7 +787,7 @@ public:
         }
         if ((term->type == kTermWithin || term->type == kTermPrecedes || term->type == kTermPhrase) &&
             term->distance > 0) {
-            EvaluateProximity(*term, out);
+            EvaluateProximity(*term, out, std::nullopt, std::nullopt, byPlace);
             return out;
         }
         std::vector<SQueryHit> l = Evaluate(term->left);
@@ -821,7 +822,7 @@ public:
     // engine's); passage-only pairing takes the hits l and r when given.
     void EvaluateProximity(const CSearchTree& term, std::vector<SQueryHit>& out,
                            std::optional<std::vector<SQueryHit>> l = std::nullopt,
-                           std::optional<std::vector<SQueryHit>> r = std::nullopt)
+                           std::optional<std::vector<SQueryHit>> r = std::nullopt, bool byPlace = false)
     {
         // Sides of their own: a side may hold a proximity of its own.
         SSide x, y;
@@ -835,10 +836,28 @@ public:
         if (!yInPlace)
             y.hits = r ? std::move(*r) : Evaluate(term.right);
         Proximity(x, y, term.distance, term.passageDistance, term.type != kTermWithin);
+        // Each side's pairing hits stand by document and position: merged so
+        // when every hit becomes a row (past the bound on rows, which rows
+        // are kept follows the word order), and the rows then need no
+        // sorting.
+        if (byPlace && x.matched.size() + y.matched.size() <= m_engine.m_nMaxResults &&
+            MergeByPlace(x.matched, y.matched, out)) {
+            GiveHits(std::move(x.matched));
+            GiveHits(std::move(y.matched));
+            GiveHits(std::move(x.hits));
+            GiveHits(std::move(y.hits));
+            return;
+        }
         // Each side's pairing hits stand in its order: a side of one word
-        // is in word and row order already.
-        out.swap(x.matched);
-        out.insert(out.end(), y.matched.begin(), y.matched.end());
+        // is in word and row order already, and put first when its word
+        // comes first, the two stand in order together.
+        const bool yFirst = !x.matched.empty() && !y.matched.empty() &&
+                            (y.matched.back().wordId != x.matched.front().wordId
+                                 ? y.matched.back().wordId < x.matched.front().wordId
+                                 : y.matched.back().row < x.matched.front().row);
+        out.swap(yFirst ? y.matched : x.matched);
+        const std::vector<SQueryHit>& second = yFirst ? x.matched : y.matched;
+        out.insert(out.end(), second.begin(), second.end());
         GiveHits(std::move(x.matched));
         GiveHits(std::move(y.matched));
         GiveHits(std::move(x.hits));
@@ -847,6 +866,50 @@ public:
     }
 
 private:
+    // Two sides' hits, each by document, page and position, merged so into
+    // out, each hit once: hits at one place by word and row, as a stable
+    // sort of the word order by place puts them. False (out untouched) when
+    // a side does not stand so.
+    static bool MergeByPlace(const std::vector<SQueryHit>& x, const std::vector<SQueryHit>& y,
+                             std::vector<SQueryHit>& out)
+    {
+        auto before = [](const SQueryHit& a, const SQueryHit& b) {
+            if (a.occ.docNumber != b.occ.docNumber)
+                return a.occ.docNumber < b.occ.docNumber;
+            if (a.occ.page != b.occ.page)
+                return a.occ.page < b.occ.page;
+            return a.occ.position < b.occ.position;
+        };
+        if (!std::is_sorted(x.begin(), x.end(), before) || !std::is_sorted(y.begin(), y.end(), before))
+            return false;
+        auto byWordRow = [](const SQueryHit& a, const SQueryHit& b) {
+            return a.wordId != b.wordId ? a.wordId < b.wordId : a.row < b.row;
+        };
+        out.clear();
+        out.resize(x.size() + y.size());
+        SQueryHit* to = out.data();
+        size_t i = 0, j = 0;
+        const size_t nx = x.size(), ny = y.size();
+        while (i < nx || j < ny) {
+            // The first place either side is at, and every hit there, by
+            // word and row, a hit both sides paired once.
+            const SQueryHit at = j == ny || (i < nx && !before(y[j], x[i])) ? x[i] : y[j];
+            SQueryHit* const from = to;
+            while (i < nx && !before(at, x[i]))
+                *to++ = x[i++];
+            while (j < ny && !before(at, y[j]))
+                *to++ = y[j++];
+            if (to - from > 1) {
+                std::sort(from, to, byWordRow);
+                to = std::unique(from, to, [](const SQueryHit& a, const SQueryHit& b) {
+                    return a.wordId == b.wordId && a.row == b.row;
+                });
+            }
+        }
+        out.resize(size_t(to - out.data()));
+        return true;
+    }
+
     static void Normalise(std::vector<SQueryHit>& hits)
     {
         auto byWordRow = [](const SQueryHit& a, const SQueryHit& b) {
@@ -1687,9 +1750,17 @@ private:
     // Places gathered for a side of hits made, and the kept places they
     // came from, held while the pairing reads them.
     struct SGathered {
+        struct SWord {
+            uint32_t id;
+            uint32_t firstRow;
+            uint32_t count;
+            const SRank* places;
+            const uint32_t* passages;
+        };
         std::vector<SRank> ranks;
         std::vector<uint32_t> passages;
-        std::vector<std::pair<uint32_t, std::shared_ptr<const CSearchClient::SWordPlaces>>> held;
+        std::vector<SWord> words;
+        std::vector<std::shared_ptr<const CSearchClient::SWordPlaces>> held;
     };
     // A side of one word's rows: its kept places (placed whole now when not
     // yet) once they were asked for before.
@@ -1712,39 +1783,50 @@ private:
     {
         const bool transcript = speech != nullptr;
         gathered.held.clear();
+        gathered.words.clear();
         gathered.ranks.resize(count);
         gathered.passages.resize(transcript ? count : 0);
         auto same = [](const auto& weak, const auto& shared) {
             return !weak.owner_before(shared) && !shared.owner_before(weak);
         };
         CEngineHold hold(m_engine.m_lock);
-        const CSearchClient::SWordPlaces* w = nullptr;
-        uint32_t wordId = 0;
+        // The word's places, looked up once a query side.
+        auto wordOf = [&](uint32_t id) -> const SGathered::SWord* {
+            for (const SGathered::SWord& w : gathered.words)
+                if (w.id == id)
+                    return &w;
+            auto it = m_engine.m_wordPlaces.find({doc, id});
+            if (it == m_engine.m_wordPlaces.end())
+                return nullptr;
+            const CSearchClient::SWordPlaces& k = *it->second;
+            const TLookupTable<SWordIndexRow>* block = m_engine.OpenQueryBlock(id);
+            if (block == nullptr || k.block.lock().get() != block || !same(k.wheel, m_wheel) ||
+                (transcript && k.passages.size() != k.places.size()) || k.places.size() > UINT32_MAX)
+                return nullptr;
+            gathered.held.push_back(it->second);
+            gathered.words.push_back({id, k.firstRow, uint32_t(k.places.size()), k.places.data(), k.passages.data()});
+            return &gathered.words.back();
+        };
+        gathered.words.reserve(8);  // pointers to them stay good while few
+        const SGathered::SWord* w = nullptr;
+        const SGathered::SWord* other = nullptr;  // the word before, as a phrase's sides take turns
         SRank before{0, 0};
         for (size_t j = 0; j < count; ++j) {
             const SQueryHit& h = *refs.hits[j];
-            if (w == nullptr || h.wordId != wordId) {
-                w = nullptr;
-                wordId = h.wordId;
-                for (const auto& [id, held] : gathered.held)
-                    if (id == wordId)
-                        w = held.get();
-                if (w == nullptr) {
-                    auto it = m_engine.m_wordPlaces.find({doc, wordId});
-                    if (it == m_engine.m_wordPlaces.end())
+            if (w == nullptr || h.wordId != w->id) {
+                if (other != nullptr && other->id == h.wordId) {
+                    std::swap(w, other);
+                } else {
+                    if (gathered.words.size() == gathered.words.capacity())
+                        return false;  // more words than kept apart here
+                    other = w;
+                    if ((w = wordOf(h.wordId)) == nullptr)
                         return false;
-                    const CSearchClient::SWordPlaces& k = *it->second;
-                    const TLookupTable<SWordIndexRow>* block = m_engine.OpenQueryBlock(wordId);
-                    if (block == nullptr || k.block.lock().get() != block || !same(k.wheel, m_wheel) ||
-                        (transcript && k.passages.size() != k.places.size()))
-                        return false;
-                    gathered.held.emplace_back(wordId, it->second);
-                    w = &k;
                 }
             }
-            if (h.row < w->firstRow || h.row - w->firstRow >= w->places.size())
+            if (h.row < w->firstRow || h.row - w->firstRow >= w->count)
                 return false;
-            const size_t k = h.row - w->firstRow;
+            const uint32_t k = h.row - w->firstRow;
             const SRank r = w->places[k];
             if (r.lower < before.lower || r.upper < before.upper)
                 return false;
@@ -2662,7 +2744,7 @@ public:
             scope->swap(eval.m_filter);
             return ESCR_OK;
         }
-        hits = eval.Evaluate(root);
+        hits = eval.Evaluate(root, true);
         return ESCR_OK;
     }
 };
