@@ -868,43 +868,63 @@ public:
 private:
     // Two sides' hits, each by document, page and position, merged so into
     // out, each hit once: hits at one place by word and row, as a stable
-    // sort of the word order by place puts them. False (out untouched) when
-    // a side does not stand so.
+    // sort of the word order by place puts them. False when a side does not
+    // stand so (out then holds nothing of worth).
     static bool MergeByPlace(const std::vector<SQueryHit>& x, const std::vector<SQueryHit>& y,
                              std::vector<SQueryHit>& out)
     {
-        auto before = [](const SQueryHit& a, const SQueryHit& b) {
-            if (a.occ.docNumber != b.occ.docNumber)
-                return a.occ.docNumber < b.occ.docNumber;
-            if (a.occ.page != b.occ.page)
-                return a.occ.page < b.occ.page;
-            return a.occ.position < b.occ.position;
+        // A hit's place as one number: document, page, position.
+        using Place = unsigned __int128;
+        constexpr Place kPast = ~Place(0);  // past every place
+        auto placeOf = [](const SQueryHit& h) {
+            return Place(h.occ.docNumber) << 48 | Place(h.occ.page) << 32 | Place(h.occ.position);
         };
-        if (!std::is_sorted(x.begin(), x.end(), before) || !std::is_sorted(y.begin(), y.end(), before))
-            return false;
+        const size_t nx = x.size(), ny = y.size();
+        auto at = [&](const std::vector<SQueryHit>& side, size_t n, size_t k) {
+            return k < n ? placeOf(side[k]) : kPast;
+        };
         auto byWordRow = [](const SQueryHit& a, const SQueryHit& b) {
             return a.wordId != b.wordId ? a.wordId < b.wordId : a.row < b.row;
         };
-        out.clear();
-        out.resize(x.size() + y.size());
+        out.resize(nx + ny);
         SQueryHit* to = out.data();
         size_t i = 0, j = 0;
-        const size_t nx = x.size(), ny = y.size();
-        while (i < nx || j < ny) {
-            // The first place either side is at, and every hit there, by
-            // word and row, a hit both sides paired once.
-            const SQueryHit at = j == ny || (i < nx && !before(y[j], x[i])) ? x[i] : y[j];
-            SQueryHit* const from = to;
-            while (i < nx && !before(at, x[i]))
-                *to++ = x[i++];
-            while (j < ny && !before(at, y[j]))
-                *to++ = y[j++];
-            if (to - from > 1) {
-                std::sort(from, to, byWordRow);
-                to = std::unique(from, to, [](const SQueryHit& a, const SQueryHit& b) {
-                    return a.wordId == b.wordId && a.row == b.row;
-                });
+        Place px = at(x, nx, 0), py = at(y, ny, 0);
+        while (px != kPast || py != kPast) {
+            // A hit alone at its place goes as it is.
+            if (px < py) {
+                const Place next = at(x, nx, i + 1);
+                if (next != px) {
+                    if (next < px)
+                        return false;
+                    *to++ = x[i++];
+                    px = next;
+                    continue;
+                }
+            } else if (py < px) {
+                const Place next = at(y, ny, j + 1);
+                if (next != py) {
+                    if (next < py)
+                        return false;
+                    *to++ = y[j++];
+                    py = next;
+                    continue;
+                }
             }
+            // Every hit at the first place either side is at, by word and
+            // row, a hit both sides paired once.
+            const Place place = std::min(px, py);
+            SQueryHit* const from = to;
+            for (; px == place; px = at(x, nx, ++i))
+                *to++ = x[i];
+            for (; py == place; py = at(y, ny, ++j))
+                *to++ = y[j];
+            if (px < place || py < place)
+                return false;
+            std::sort(from, to, byWordRow);
+            to = std::unique(from, to, [](const SQueryHit& a, const SQueryHit& b) {
+                return a.wordId == b.wordId && a.row == b.row;
+            });
         }
         out.resize(size_t(to - out.data()));
         return true;
@@ -2008,7 +2028,8 @@ private:
         const uint32_t* d;
         const uint32_t* o;
         bool DriveIn(size_t k) const { return d[k] != CSearchClient::kNoPassage; }
-        int64_t Gap(size_t k, size_t j, uint32_t, uint32_t) const
+        template <class DrivePosition, class Position>
+        int64_t Gap(size_t k, size_t j, DrivePosition, Position) const
         {
             const uint32_t x = d[k], y = o[j];
             return y == CSearchClient::kNoPassage ? kNotFound : x > y ? int64_t(x - y) : int64_t(y - x);
@@ -2080,8 +2101,10 @@ private:
         static constexpr size_t kNearSteps = 8;
         static constexpr uint32_t kLine = 0x100, kLineOfPage = 0xFF00;
         bool DriveIn(size_t k) const { return (dMarks[k] & wordplaces::kNoPassage) == 0; }
-        int64_t Gap(size_t k, size_t j, uint32_t drivePosition, uint32_t position)
+        template <class DrivePosition, class Position>
+        int64_t Gap(size_t k, size_t j, DrivePosition drivePositionOf, Position positionOf)
         {
+            const uint32_t drivePosition = drivePositionOf(), position = positionOf();
             const uint32_t om = oMarks[j];
             if ((om & wordplaces::kNoPassage) != 0)
                 return kNotFound;
@@ -2138,12 +2161,15 @@ private:
             m_passages.assign(otherCount, kUnknown);
         // x before y: its upper bound below y's lower; at y's lower when y's
         // position is a wheel word's (else the two may stand at one place
-        // that no wheel word holds: their positions tell).
-        auto before = [](const SRank& x, const SRank& y, uint32_t xpos, auto ypos) {
+        // that no wheel word holds: their positions tell, read only then).
+        auto before = [](const SRank& x, const SRank& y, auto xpos, auto ypos) {
             if (x.upper != y.lower)
                 return x.upper < y.lower;
-            return y.upper > y.lower || xpos < ypos();
+            return y.upper > y.lower || xpos() < ypos();
         };
+        // The rows' positions, read only where the places leave a question.
+        auto drivePosition = [&](size_t k) { return [&drive, k] { return drive.Occ(k).position; }; };
+        auto otherPosition = [&](size_t j) { return [&other, j] { return other.Occ(j).position; }; };
         // The drive hits that pair written in place, cut to those at the end.
         const size_t base = out.size();
         out.resize(base + driveCount);
@@ -2165,9 +2191,8 @@ private:
             for (size_t j = from; j < to; ++j) {
                 if (ordered) {
                     const SRank oj = o.Rank(j);
-                    const bool inOrder =
-                        driveX ? before(dk, oj, drive.Occ(k).position, [&] { return other.Occ(j).position; })
-                               : before(oj, dk, other.Occ(j).position, [&] { return drive.Occ(k).position; });
+                    const bool inOrder = driveX ? before(dk, oj, drivePosition(k), otherPosition(j))
+                                                : before(oj, dk, otherPosition(j), drivePosition(k));
                     if (!inOrder)
                         continue;
                 }
@@ -2180,7 +2205,7 @@ private:
                             break;
                         dPassage = 0;
                     }
-                    gap = passages.Gap(k, j, drive.Occ(k).position, other.Occ(j).position);
+                    gap = passages.Gap(k, j, drivePosition(k), otherPosition(j));
                 } else {
                     if (dPassage == kUnknown && PassageOf(drive.Occ(k), dPassage) == kNotFound)
                         break;
