@@ -1731,6 +1731,8 @@ private:
         made->block = *rows.block;
         made->firstRow = rows.firstRow;
         PlaceAmongWords(*m_wheel, rows, count, made->places);
+        made->oneWordEach = std::all_of(made->places.begin(), made->places.end(),
+                                        [](const SRank& r) { return uint64_t(r.lower) + 1 == r.upper; });
         if (speech != nullptr) {
             // As a drive hit's passage is found: the first ending at or
             // after its line, when it starts at or before it.
@@ -1766,6 +1768,7 @@ private:
     struct SSidePlaces {
         const SRank* ranks = nullptr;
         const uint32_t* passages = nullptr;
+        bool oneWordEach = false;  // every hit one wheel word's place
     };
     // Places gathered for a side of hits made, and the kept places they
     // came from, held while the pairing reads them.
@@ -1790,7 +1793,7 @@ private:
     {
         if (!asked || !(kept = KeptPlaces(doc, rows, count, speech, speechCount)))
             return false;
-        places = {kept->places.data(), kept->passages.data()};
+        places = {kept->places.data(), kept->passages.data(), kept->oneWordEach};
         return true;
     }
     // A side of hits made: each hit's place read from the places kept for
@@ -1831,6 +1834,7 @@ private:
         const SGathered::SWord* w = nullptr;
         const SGathered::SWord* other = nullptr;  // the word before, as a phrase's sides take turns
         SRank before{0, 0};
+        bool oneWordEach = true;
         for (size_t j = 0; j < count; ++j) {
             const SQueryHit& h = *refs.hits[j];
             if (w == nullptr || h.wordId != w->id) {
@@ -1851,11 +1855,12 @@ private:
             if (r.lower < before.lower || r.upper < before.upper)
                 return false;
             before = r;
+            oneWordEach = oneWordEach && uint64_t(r.lower) + 1 == r.upper;
             gathered.ranks[j] = r;
             if (transcript)
                 gathered.passages[j] = w->passages[k];
         }
-        places = {gathered.ranks.data(), transcript ? gathered.passages.data() : nullptr};
+        places = {gathered.ranks.data(), transcript ? gathered.passages.data() : nullptr, oneWordEach};
         return true;
     }
 
@@ -2226,6 +2231,39 @@ private:
         out.resize(size_t(written - out.data()));
     }
 
+    // PairByPlaces of a phrase's two words in a transcript (n 1, x before
+    // y) where every hit on both sides is one wheel word's place: y's hit
+    // pairs with the x hit of the word right before it, in the same or a
+    // passage within p, so the two sides' places are walked together once.
+    template <class Drive>
+    void PairNextWords(const SSidePlaces& d, const SSidePlaces& o, const Drive& drive, size_t driveCount,
+                       size_t otherCount, bool driveX, uint32_t p, std::vector<SQueryHit>& out)
+    {
+        const size_t base = out.size();
+        out.resize(base + driveCount);
+        SQueryHit* written = out.data() + base;
+        size_t j = 0;
+        for (size_t k = 0; k < driveCount; ++k) {
+            // The other side's word next to this one: after it (the drive
+            // side is x), or before it.
+            const uint32_t lower = d.ranks[k].lower;
+            if (!driveX && lower == 0)
+                continue;
+            const uint32_t sought = driveX ? lower + 1 : lower - 1;
+            j = GallopIndex(j, otherCount, [&](size_t i) { return o.ranks[i].lower < sought; });
+            if (j == otherCount)
+                break;
+            if (o.ranks[j].lower != sought)
+                continue;
+            const uint32_t x = d.passages[k], y = o.passages[j];
+            if (x == CSearchClient::kNoPassage || y == CSearchClient::kNoPassage || (x > y ? x - y : y - x) > p)
+                continue;
+            m_matched[j] = 1;
+            *written++ = drive.Hit(k);
+        }
+        out.resize(size_t(written - out.data()));
+    }
+
     // The pairs of a text or native document, n > 0: each hit of the drive
     // side (the smaller) looks for partners among the other side's hits in the window of
     // the position-ordered wheel that can be fewer than n words away (in a
@@ -2303,9 +2341,13 @@ private:
             const bool placed =
                 std::is_same_v<Other, SHitRefs> ? otherPlaces() && drivePlaces() : drivePlaces() && otherPlaces();
             if (placed) {
-                SKeptPassages passages{placesD.passages, placesO.passages};
-                PairByPlaces(SKeptPlaces{placesD.ranks}, SKeptPlaces{placesO.ranks}, passages, drive, driveCount,
-                             other, otherCount, driveX, n, p, ordered, transcript, out);
+                if (transcript && n == 1 && ordered && placesD.oneWordEach && placesO.oneWordEach) {
+                    PairNextWords(placesD, placesO, drive, driveCount, otherCount, driveX, p, out);
+                } else {
+                    SKeptPassages passages{placesD.passages, placesO.passages};
+                    PairByPlaces(SKeptPlaces{placesD.ranks}, SKeptPlaces{placesO.ranks}, passages, drive, driveCount,
+                                 other, otherCount, driveX, n, p, ordered, transcript, out);
+                }
             }
             m_keptD.reset();
             m_keptO.reset();
@@ -2704,7 +2746,14 @@ private:
     std::vector<size_t> m_near;
     std::vector<SRank> m_rankD, m_rankO;
     std::shared_ptr<const CSearchClient::SWordPlaces> m_keptD, m_keptO;
-    SGathered m_gatheredD, m_gatheredO;
+    // Kept by the thread from one query to the next, as the hit vectors.
+    static SGathered& Gathered(int which)
+    {
+        thread_local SGathered gathered[2];
+        return gathered[which];
+    }
+    SGathered& m_gatheredD = Gathered(0);
+    SGathered& m_gatheredO = Gathered(1);
     // Places gathered from the places files for hits made, and the files a
     // pairing reads held until it is done.
     std::vector<SRank> m_filePlacesD, m_filePlacesO;
