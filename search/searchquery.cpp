@@ -858,11 +858,15 @@ public:
         out.swap(yFirst ? y.matched : x.matched);
         const std::vector<SQueryHit>& second = yFirst ? x.matched : y.matched;
         out.insert(out.end(), second.begin(), second.end());
+        // Two words read in place: their rows ordered so, and none of one
+        // the other's.
+        const bool ordered = x.InPlace() && y.InPlace() && x.rows.wordId != y.rows.wordId;
         GiveHits(std::move(x.matched));
         GiveHits(std::move(y.matched));
         GiveHits(std::move(x.hits));
         GiveHits(std::move(y.hits));
-        Normalise(out);
+        if (!ordered)
+            Normalise(out);
     }
 
 private:
@@ -1409,11 +1413,26 @@ private:
         }
         runStarts.insert(runStarts.begin(), 0);
         runStarts.push_back(out.size());
+        // Merged through a buffer kept by the thread: an in-place merge
+        // takes and frees one of its own each time.
+        thread_local std::vector<const SQueryHit*> buffer;
         while (runStarts.size() > 2) {
             size_t kept = 0;
             for (size_t k = 0; k + 2 < runStarts.size(); k += 2) {
-                std::inplace_merge(out.begin() + ptrdiff_t(runStarts[k]), out.begin() + ptrdiff_t(runStarts[k + 1]),
-                                   out.begin() + ptrdiff_t(runStarts[k + 2]), byPlace);
+                const SQueryHit** const first = out.data() + runStarts[k];
+                const SQueryHit** const mid = out.data() + runStarts[k + 1];
+                const SQueryHit** const last = out.data() + runStarts[k + 2];
+                // The left run copied aside and merged back with the right
+                // one where it stands (the merged hits never pass it); ties
+                // take the left first, as inplace_merge.
+                buffer.assign(first, mid);
+                const SQueryHit* const* left = buffer.data();
+                const SQueryHit* const* const leftEnd = left + buffer.size();
+                const SQueryHit** right = mid;
+                const SQueryHit** to = first;
+                while (left != leftEnd && right != last)
+                    *to++ = byPlace(*right, *left) ? *right++ : *left++;
+                std::copy(left, leftEnd, to);
                 runStarts[kept++] = runStarts[k];
             }
             if ((runStarts.size() - 1) % 2 == 1)
