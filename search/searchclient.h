@@ -319,6 +319,8 @@ protected:
         std::weak_ptr<const TLookupTable<SWordIndexRow>> block;
         uint32_t firstRow = 0;
         std::vector<SWheelPlace> places;
+        // Every row one wheel word's place (upper one above lower).
+        bool oneWordEach = false;
         // In a transcript: each row's passage among the document's (its
         // index in the document's run of "para.idx"), kNoPassage for none.
         std::vector<uint32_t> passages;

@@ -772,10 +772,11 @@ public:
         }
     }
 
-    // The hits of a term or operator, ordered by word and row, each once.
-    // The vector comes from the thread's kept ones: give it back (GiveHits)
-    // when done.
-    std::vector<SQueryHit> Evaluate(const CSearchTree* term)
+    // The hits of a term or operator, ordered by word and row, each once;
+    // with byPlace, a proximity's may come by document, page and position
+    // instead (as its result rows stand), each once. The vector comes from
+    // the thread's kept ones: give it back (GiveHits) when done.
+    std::vector<SQueryHit> Evaluate(const CSearchTree* term, bool byPlace = false)
     {
         std::vector<SQueryHit> out = TakeHits();
         if (term == nullptr)
@@ -786,7 +787,7 @@ public:
         }
         if ((term->type == kTermWithin || term->type == kTermPrecedes || term->type == kTermPhrase) &&
             term->distance > 0) {
-            EvaluateProximity(*term, out);
+            EvaluateProximity(*term, out, std::nullopt, std::nullopt, byPlace);
             return out;
         }
         std::vector<SQueryHit> l = Evaluate(term->left);
@@ -821,7 +822,7 @@ public:
     // engine's); passage-only pairing takes the hits l and r when given.
     void EvaluateProximity(const CSearchTree& term, std::vector<SQueryHit>& out,
                            std::optional<std::vector<SQueryHit>> l = std::nullopt,
-                           std::optional<std::vector<SQueryHit>> r = std::nullopt)
+                           std::optional<std::vector<SQueryHit>> r = std::nullopt, bool byPlace = false)
     {
         // Sides of their own: a side may hold a proximity of its own.
         SSide x, y;
@@ -835,18 +836,104 @@ public:
         if (!yInPlace)
             y.hits = r ? std::move(*r) : Evaluate(term.right);
         Proximity(x, y, term.distance, term.passageDistance, term.type != kTermWithin);
+        // Each side's pairing hits stand by document and position: merged so
+        // when every hit becomes a row (past the bound on rows, which rows
+        // are kept follows the word order), and the rows then need no
+        // sorting.
+        if (byPlace && x.matched.size() + y.matched.size() <= m_engine.m_nMaxResults &&
+            MergeByPlace(x.matched, y.matched, out)) {
+            GiveHits(std::move(x.matched));
+            GiveHits(std::move(y.matched));
+            GiveHits(std::move(x.hits));
+            GiveHits(std::move(y.hits));
+            return;
+        }
         // Each side's pairing hits stand in its order: a side of one word
-        // is in word and row order already.
-        out.swap(x.matched);
-        out.insert(out.end(), y.matched.begin(), y.matched.end());
+        // is in word and row order already, and put first when its word
+        // comes first, the two stand in order together.
+        const bool yFirst = !x.matched.empty() && !y.matched.empty() &&
+                            (y.matched.back().wordId != x.matched.front().wordId
+                                 ? y.matched.back().wordId < x.matched.front().wordId
+                                 : y.matched.back().row < x.matched.front().row);
+        out.swap(yFirst ? y.matched : x.matched);
+        const std::vector<SQueryHit>& second = yFirst ? x.matched : y.matched;
+        out.insert(out.end(), second.begin(), second.end());
+        // Two words read in place: their rows ordered so, and none of one
+        // the other's.
+        const bool ordered = x.InPlace() && y.InPlace() && x.rows.wordId != y.rows.wordId;
         GiveHits(std::move(x.matched));
         GiveHits(std::move(y.matched));
         GiveHits(std::move(x.hits));
         GiveHits(std::move(y.hits));
-        Normalise(out);
+        if (!ordered)
+            Normalise(out);
     }
 
 private:
+    // Two sides' hits, each by document, page and position, merged so into
+    // out, each hit once: hits at one place by word and row, as a stable
+    // sort of the word order by place puts them. False when a side does not
+    // stand so (out then holds nothing of worth).
+    static bool MergeByPlace(const std::vector<SQueryHit>& x, const std::vector<SQueryHit>& y,
+                             std::vector<SQueryHit>& out)
+    {
+        // A hit's place as one number: document, page, position.
+        using Place = unsigned __int128;
+        constexpr Place kPast = ~Place(0);  // past every place
+        auto placeOf = [](const SQueryHit& h) {
+            return Place(h.occ.docNumber) << 48 | Place(h.occ.page) << 32 | Place(h.occ.position);
+        };
+        const size_t nx = x.size(), ny = y.size();
+        auto at = [&](const std::vector<SQueryHit>& side, size_t n, size_t k) {
+            return k < n ? placeOf(side[k]) : kPast;
+        };
+        auto byWordRow = [](const SQueryHit& a, const SQueryHit& b) {
+            return a.wordId != b.wordId ? a.wordId < b.wordId : a.row < b.row;
+        };
+        out.resize(nx + ny);
+        SQueryHit* to = out.data();
+        size_t i = 0, j = 0;
+        Place px = at(x, nx, 0), py = at(y, ny, 0);
+        while (px != kPast || py != kPast) {
+            // A hit alone at its place goes as it is.
+            if (px < py) {
+                const Place next = at(x, nx, i + 1);
+                if (next != px) {
+                    if (next < px)
+                        return false;
+                    *to++ = x[i++];
+                    px = next;
+                    continue;
+                }
+            } else if (py < px) {
+                const Place next = at(y, ny, j + 1);
+                if (next != py) {
+                    if (next < py)
+                        return false;
+                    *to++ = y[j++];
+                    py = next;
+                    continue;
+                }
+            }
+            // Every hit at the first place either side is at, by word and
+            // row, a hit both sides paired once.
+            const Place place = std::min(px, py);
+            SQueryHit* const from = to;
+            for (; px == place; px = at(x, nx, ++i))
+                *to++ = x[i];
+            for (; py == place; py = at(y, ny, ++j))
+                *to++ = y[j];
+            if (px < place || py < place)
+                return false;
+            std::sort(from, to, byWordRow);
+            to = std::unique(from, to, [](const SQueryHit& a, const SQueryHit& b) {
+                return a.wordId == b.wordId && a.row == b.row;
+            });
+        }
+        out.resize(size_t(to - out.data()));
+        return true;
+    }
+
     static void Normalise(std::vector<SQueryHit>& hits)
     {
         auto byWordRow = [](const SQueryHit& a, const SQueryHit& b) {
@@ -1326,11 +1413,26 @@ private:
         }
         runStarts.insert(runStarts.begin(), 0);
         runStarts.push_back(out.size());
+        // Merged through a buffer kept by the thread: an in-place merge
+        // takes and frees one of its own each time.
+        thread_local std::vector<const SQueryHit*> buffer;
         while (runStarts.size() > 2) {
             size_t kept = 0;
             for (size_t k = 0; k + 2 < runStarts.size(); k += 2) {
-                std::inplace_merge(out.begin() + ptrdiff_t(runStarts[k]), out.begin() + ptrdiff_t(runStarts[k + 1]),
-                                   out.begin() + ptrdiff_t(runStarts[k + 2]), byPlace);
+                const SQueryHit** const first = out.data() + runStarts[k];
+                const SQueryHit** const mid = out.data() + runStarts[k + 1];
+                const SQueryHit** const last = out.data() + runStarts[k + 2];
+                // The left run copied aside and merged back with the right
+                // one where it stands (the merged hits never pass it); ties
+                // take the left first, as inplace_merge.
+                buffer.assign(first, mid);
+                const SQueryHit* const* left = buffer.data();
+                const SQueryHit* const* const leftEnd = left + buffer.size();
+                const SQueryHit** right = mid;
+                const SQueryHit** to = first;
+                while (left != leftEnd && right != last)
+                    *to++ = byPlace(*right, *left) ? *right++ : *left++;
+                std::copy(left, leftEnd, to);
                 runStarts[kept++] = runStarts[k];
             }
             if ((runStarts.size() - 1) % 2 == 1)
@@ -1648,6 +1750,8 @@ private:
         made->block = *rows.block;
         made->firstRow = rows.firstRow;
         PlaceAmongWords(*m_wheel, rows, count, made->places);
+        made->oneWordEach = std::all_of(made->places.begin(), made->places.end(),
+                                        [](const SRank& r) { return uint64_t(r.lower) + 1 == r.upper; });
         if (speech != nullptr) {
             // As a drive hit's passage is found: the first ending at or
             // after its line, when it starts at or before it.
@@ -1676,6 +1780,107 @@ private:
         m_engine.m_nWordPlaceRows += count;
         kept[key] = made;
         return made;
+    }
+
+    // A side's places for PairByPlaces: each hit's, and in a transcript its
+    // passage.
+    struct SSidePlaces {
+        const SRank* ranks = nullptr;
+        const uint32_t* passages = nullptr;
+        bool oneWordEach = false;  // every hit one wheel word's place
+    };
+    // Places gathered for a side of hits made, and the kept places they
+    // came from, held while the pairing reads them.
+    struct SGathered {
+        struct SWord {
+            uint32_t id;
+            uint32_t firstRow;
+            uint32_t count;
+            const SRank* places;
+            const uint32_t* passages;
+        };
+        std::vector<SRank> ranks;
+        std::vector<uint32_t> passages;
+        std::vector<SWord> words;
+        std::vector<std::shared_ptr<const CSearchClient::SWordPlaces>> held;
+    };
+    // A side of one word's rows: its kept places (placed whole now when not
+    // yet) once they were asked for before.
+    bool SidePlaces(uint32_t doc, const SBlockRows& rows, size_t count, bool asked, const SSpeechIndexRow* speech,
+                    size_t speechCount, std::shared_ptr<const CSearchClient::SWordPlaces>& kept, SGathered&,
+                    SSidePlaces& places)
+    {
+        if (!asked || !(kept = KeptPlaces(doc, rows, count, speech, speechCount)))
+            return false;
+        places = {kept->places.data(), kept->passages.data(), kept->oneWordEach};
+        return true;
+    }
+    // A side of hits made: each hit's place read from the places kept for
+    // its word, where every word's are kept and good (the document's wheel,
+    // the word's block table the one the engine holds open, the passages
+    // in a transcript) and the places rise as the hits' positions do.
+    // Nothing is placed here: a side without them is placed otherwise.
+    bool SidePlaces(uint32_t doc, const SHitRefs& refs, size_t count, bool, const SSpeechIndexRow* speech, size_t,
+                    std::shared_ptr<const CSearchClient::SWordPlaces>&, SGathered& gathered, SSidePlaces& places)
+    {
+        const bool transcript = speech != nullptr;
+        gathered.held.clear();
+        gathered.words.clear();
+        gathered.ranks.resize(count);
+        gathered.passages.resize(transcript ? count : 0);
+        auto same = [](const auto& weak, const auto& shared) {
+            return !weak.owner_before(shared) && !shared.owner_before(weak);
+        };
+        CEngineHold hold(m_engine.m_lock);
+        // The word's places, looked up once a query side.
+        auto wordOf = [&](uint32_t id) -> const SGathered::SWord* {
+            for (const SGathered::SWord& w : gathered.words)
+                if (w.id == id)
+                    return &w;
+            auto it = m_engine.m_wordPlaces.find({doc, id});
+            if (it == m_engine.m_wordPlaces.end())
+                return nullptr;
+            const CSearchClient::SWordPlaces& k = *it->second;
+            const TLookupTable<SWordIndexRow>* block = m_engine.OpenQueryBlock(id);
+            if (block == nullptr || k.block.lock().get() != block || !same(k.wheel, m_wheel) ||
+                (transcript && k.passages.size() != k.places.size()) || k.places.size() > UINT32_MAX)
+                return nullptr;
+            gathered.held.push_back(it->second);
+            gathered.words.push_back({id, k.firstRow, uint32_t(k.places.size()), k.places.data(), k.passages.data()});
+            return &gathered.words.back();
+        };
+        gathered.words.reserve(8);  // pointers to them stay good while few
+        const SGathered::SWord* w = nullptr;
+        const SGathered::SWord* other = nullptr;  // the word before, as a phrase's sides take turns
+        SRank before{0, 0};
+        bool oneWordEach = true;
+        for (size_t j = 0; j < count; ++j) {
+            const SQueryHit& h = *refs.hits[j];
+            if (w == nullptr || h.wordId != w->id) {
+                if (other != nullptr && other->id == h.wordId) {
+                    std::swap(w, other);
+                } else {
+                    if (gathered.words.size() == gathered.words.capacity())
+                        return false;  // more words than kept apart here
+                    other = w;
+                    if ((w = wordOf(h.wordId)) == nullptr)
+                        return false;
+                }
+            }
+            if (h.row < w->firstRow || h.row - w->firstRow >= w->count)
+                return false;
+            const uint32_t k = h.row - w->firstRow;
+            const SRank r = w->places[k];
+            if (r.lower < before.lower || r.upper < before.upper)
+                return false;
+            before = r;
+            oneWordEach = oneWordEach && uint64_t(r.lower) + 1 == r.upper;
+            gathered.ranks[j] = r;
+            if (transcript)
+                gathered.passages[j] = w->passages[k];
+        }
+        places = {gathered.ranks.data(), transcript ? gathered.passages.data() : nullptr, oneWordEach};
+        return true;
     }
 
     // A side's places from its blocks' places files (one row a hit, at out:
@@ -1834,8 +2039,8 @@ private:
     // a transcript), or ones decoded from the places files (passages looked
     // up as the pairing needs them).
     struct SKeptPlaces {
-        const CSearchClient::SWordPlaces& w;
-        SRank Rank(size_t k) const { return w.places[k]; }
+        const SRank* places;
+        SRank Rank(size_t k) const { return places[k]; }
     };
     struct SFilePlaces {
         const SRank* ranks;
@@ -1844,12 +2049,13 @@ private:
     // A pairing's passages: whether drive hit k has one, and the gap from
     // it to other hit j's (kNotFound: j has none).
     struct SKeptPassages {
-        const CSearchClient::SWordPlaces& d;
-        const CSearchClient::SWordPlaces& o;
-        bool DriveIn(size_t k) const { return d.passages[k] != CSearchClient::kNoPassage; }
-        int64_t Gap(size_t k, size_t j, uint32_t, uint32_t) const
+        const uint32_t* d;
+        const uint32_t* o;
+        bool DriveIn(size_t k) const { return d[k] != CSearchClient::kNoPassage; }
+        template <class DrivePosition, class Position>
+        int64_t Gap(size_t k, size_t j, DrivePosition, Position) const
         {
-            const uint32_t x = d.passages[k], y = o.passages[j];
+            const uint32_t x = d[k], y = o[j];
             return y == CSearchClient::kNoPassage ? kNotFound : x > y ? int64_t(x - y) : int64_t(y - x);
         }
     };
@@ -1919,8 +2125,10 @@ private:
         static constexpr size_t kNearSteps = 8;
         static constexpr uint32_t kLine = 0x100, kLineOfPage = 0xFF00;
         bool DriveIn(size_t k) const { return (dMarks[k] & wordplaces::kNoPassage) == 0; }
-        int64_t Gap(size_t k, size_t j, uint32_t drivePosition, uint32_t position)
+        template <class DrivePosition, class Position>
+        int64_t Gap(size_t k, size_t j, DrivePosition drivePositionOf, Position positionOf)
         {
+            const uint32_t drivePosition = drivePositionOf(), position = positionOf();
             const uint32_t om = oMarks[j];
             if ((om & wordplaces::kNoPassage) != 0)
                 return kNotFound;
@@ -1977,12 +2185,19 @@ private:
             m_passages.assign(otherCount, kUnknown);
         // x before y: its upper bound below y's lower; at y's lower when y's
         // position is a wheel word's (else the two may stand at one place
-        // that no wheel word holds: their positions tell).
-        auto before = [](const SRank& x, const SRank& y, uint32_t xpos, auto ypos) {
+        // that no wheel word holds: their positions tell, read only then).
+        auto before = [](const SRank& x, const SRank& y, auto xpos, auto ypos) {
             if (x.upper != y.lower)
                 return x.upper < y.lower;
-            return y.upper > y.lower || xpos < ypos();
+            return y.upper > y.lower || xpos() < ypos();
         };
+        // The rows' positions, read only where the places leave a question.
+        auto drivePosition = [&](size_t k) { return [&drive, k] { return drive.Occ(k).position; }; };
+        auto otherPosition = [&](size_t j) { return [&other, j] { return other.Occ(j).position; }; };
+        // The drive hits that pair written in place, cut to those at the end.
+        const size_t base = out.size();
+        out.resize(base + driveCount);
+        SQueryHit* written = out.data() + base;
         size_t from = 0, to = 0;
         for (size_t k = 0; k < driveCount; ++k) {
             const SRank dk = d.Rank(k);
@@ -2000,9 +2215,8 @@ private:
             for (size_t j = from; j < to; ++j) {
                 if (ordered) {
                     const SRank oj = o.Rank(j);
-                    const bool inOrder =
-                        driveX ? before(dk, oj, drive.Occ(k).position, [&] { return other.Occ(j).position; })
-                               : before(oj, dk, other.Occ(j).position, [&] { return drive.Occ(k).position; });
+                    const bool inOrder = driveX ? before(dk, oj, drivePosition(k), otherPosition(j))
+                                                : before(oj, dk, otherPosition(j), drivePosition(k));
                     if (!inOrder)
                         continue;
                 }
@@ -2015,7 +2229,7 @@ private:
                             break;
                         dPassage = 0;
                     }
-                    gap = passages.Gap(k, j, drive.Occ(k).position, other.Occ(j).position);
+                    gap = passages.Gap(k, j, drivePosition(k), otherPosition(j));
                 } else {
                     if (dPassage == kUnknown && PassageOf(drive.Occ(k), dPassage) == kNotFound)
                         break;
@@ -2031,8 +2245,42 @@ private:
                 m_matched[j] = 1;
             }
             if (matched)
-                out.push_back(drive.Hit(k));
+                *written++ = drive.Hit(k);
         }
+        out.resize(size_t(written - out.data()));
+    }
+
+    // PairByPlaces of a phrase's two words in a transcript (n 1, x before
+    // y) where every hit on both sides is one wheel word's place: y's hit
+    // pairs with the x hit of the word right before it, in the same or a
+    // passage within p, so the two sides' places are walked together once.
+    template <class Drive>
+    void PairNextWords(const SSidePlaces& d, const SSidePlaces& o, const Drive& drive, size_t driveCount,
+                       size_t otherCount, bool driveX, uint32_t p, std::vector<SQueryHit>& out)
+    {
+        const size_t base = out.size();
+        out.resize(base + driveCount);
+        SQueryHit* written = out.data() + base;
+        size_t j = 0;
+        for (size_t k = 0; k < driveCount; ++k) {
+            // The other side's word next to this one: after it (the drive
+            // side is x), or before it.
+            const uint32_t lower = d.ranks[k].lower;
+            if (!driveX && lower == 0)
+                continue;
+            const uint32_t sought = driveX ? lower + 1 : lower - 1;
+            j = GallopIndex(j, otherCount, [&](size_t i) { return o.ranks[i].lower < sought; });
+            if (j == otherCount)
+                break;
+            if (o.ranks[j].lower != sought)
+                continue;
+            const uint32_t x = d.passages[k], y = o.passages[j];
+            if (x == CSearchClient::kNoPassage || y == CSearchClient::kNoPassage || (x > y ? x - y : y - x) > p)
+                continue;
+            m_matched[j] = 1;
+            *written++ = drive.Hit(k);
+        }
+        out.resize(size_t(written - out.data()));
     }
 
     // The pairs of a text or native document, n > 0: each hit of the drive
@@ -2098,17 +2346,34 @@ private:
         // needs.
         const bool askedD = ranked && AskedBefore(doc, drive);
         const bool askedO = ranked && AskedBefore(doc, other);
-        if (askedD && askedO) {
-            m_keptD = KeptPlaces(doc, drive, driveCount, speech, speechCount);
-            m_keptO = m_keptD ? KeptPlaces(doc, other, otherCount, speech, speechCount) : nullptr;
-            if (m_keptD && m_keptO) {
-                SKeptPassages passages{*m_keptD, *m_keptO};
-                PairByPlaces(SKeptPlaces{*m_keptD}, SKeptPlaces{*m_keptO}, passages, drive, driveCount, other,
-                             otherCount, driveX, n, p, ordered, transcript, out);
-                m_keptD.reset();
-                m_keptO.reset();
-                return;
+        // A side of hits made takes the places kept for the words its hits
+        // came from (a phrase's inner pair placed its words so), looked at
+        // before the other side is placed whole.
+        if (ranked) {
+            SSidePlaces placesD, placesO;
+            auto drivePlaces = [&] {
+                return SidePlaces(doc, drive, driveCount, askedD, speech, speechCount, m_keptD, m_gatheredD, placesD);
+            };
+            auto otherPlaces = [&] {
+                return SidePlaces(doc, other, otherCount, askedO, speech, speechCount, m_keptO, m_gatheredO, placesO);
+            };
+            const bool placed =
+                std::is_same_v<Other, SHitRefs> ? otherPlaces() && drivePlaces() : drivePlaces() && otherPlaces();
+            if (placed) {
+                if (transcript && n == 1 && ordered && placesD.oneWordEach && placesO.oneWordEach) {
+                    PairNextWords(placesD, placesO, drive, driveCount, otherCount, driveX, p, out);
+                } else {
+                    SKeptPassages passages{placesD.passages, placesO.passages};
+                    PairByPlaces(SKeptPlaces{placesD.ranks}, SKeptPlaces{placesO.ranks}, passages, drive, driveCount,
+                                 other, otherCount, driveX, n, p, ordered, transcript, out);
+                }
             }
+            m_keptD.reset();
+            m_keptO.reset();
+            m_gatheredD.held.clear();
+            m_gatheredO.held.clear();
+            if (placed)
+                return;
         }
         const SRank* rankD = nullptr;
         const SRank* rankO = nullptr;
@@ -2500,6 +2765,14 @@ private:
     std::vector<size_t> m_near;
     std::vector<SRank> m_rankD, m_rankO;
     std::shared_ptr<const CSearchClient::SWordPlaces> m_keptD, m_keptO;
+    // Kept by the thread from one query to the next, as the hit vectors.
+    static SGathered& Gathered(int which)
+    {
+        thread_local SGathered gathered[2];
+        return gathered[which];
+    }
+    SGathered& m_gatheredD = Gathered(0);
+    SGathered& m_gatheredO = Gathered(1);
     // Places gathered from the places files for hits made, and the files a
     // pairing reads held until it is done.
     std::vector<SRank> m_filePlacesD, m_filePlacesO;
@@ -2564,7 +2837,7 @@ public:
             scope->swap(eval.m_filter);
             return ESCR_OK;
         }
-        hits = eval.Evaluate(root);
+        hits = eval.Evaluate(root, true);
         return ESCR_OK;
     }
 };

@@ -29,6 +29,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
+#include <set>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -304,6 +306,97 @@ TEST_F(WordIndexManagerTest, WordsAcrossADashAreFound)
             EXPECT_EQ(uint32_t(row.contextStart) >> 8, 1u);
         }
     }
+}
+
+// Phrases of the most frequent words, asked three times so that they are
+// paired by the sweep, then by places placed and kept, then by those kept,
+// find what a plain scan of the transcript's lines finds: an inner pair of
+// the last two words next to each other, and the first word right before
+// a word of such a pair. Every line holds words, so neighbouring words
+// always stand in the same or neighbouring passages.
+TEST_F(WordIndexManagerTest, PhrasesOfFrequentWordsEqualAPlainScanOfTheLines)
+{
+    using namespace ptxfixture;
+    const char* const vocabulary[] = {"alpha", "beta", "gamma", "delta"};
+    std::mt19937 random(2027);
+    struct Token {
+        std::string word;
+        uint32_t position;
+    };
+    std::vector<Token> tokens;
+    Spec spec;
+    for (uint32_t p = 1; p <= 30; ++p) {
+        Record record;
+        for (uint16_t l = 1; l <= 25; ++l) {
+            std::string text;
+            for (uint32_t k = 0, count = 1 + random() % 12; k < count; ++k) {
+                // alpha the most frequent, delta seldom
+                const uint32_t r = random() % 16;
+                const char* w = vocabulary[r < 7 ? 0 : r < 11 ? 1 : r < 15 ? 2 : 3];
+                if (!text.empty())
+                    text += ' ';
+                tokens.push_back({w, (p - 1) << 16 | uint32_t(l) << 8 | uint32_t(text.size())});
+                text += w;
+            }
+            record.lines.push_back({l, text, {}});
+            record.classes.push_back(int16_t(l % 2 ? 0x1002 : 0x1004));
+        }
+        spec.pages.push_back({p, EncodeRecord(record), {}, 0});
+    }
+    const std::string path = dir.Path() + "/dense.ptx";
+    ASSERT_TRUE(WriteFile(path, Build(spec, dir.Path())));
+    const std::shared_ptr<CSearchSD> engine =
+        user.GetSearchClientForItem(folder, "dense", 1, NativePath::FromNative(path));
+    ASSERT_TRUE(engine);
+
+    auto ours = [&](const std::string& query, std::set<uint32_t>& hits) {
+        TLookupTable<SResultSetRow> rows;
+        ASSERT_EQ(engine->Search(query, rows, 0, 0), ESCR_OK);
+        hits.clear();
+        for (size_t i = 0; rows.Seek(i); ++i)
+            hits.insert(uint32_t(rows.Current().position));
+        EXPECT_EQ(hits.size(), rows.GetRowCount()) << "a hit written twice";
+    };
+    // The scan's places agree with the index's for each word alone.
+    for (const char* w : vocabulary) {
+        std::set<uint32_t> expected, hits;
+        for (const Token& t : tokens)
+            if (t.word == w)
+                expected.insert(t.position);
+        ours(w, hits);
+        ASSERT_EQ(hits, expected) << w;
+    }
+    struct Case {
+        const char* a;
+        const char* b;
+        const char* c;
+    };
+    const Case cases[] = {
+        {"alpha", "alpha", "alpha"}, {"alpha", "beta", "gamma"}, {"gamma", "alpha", "alpha"},
+        {"alpha", "alpha", "beta"},  {"beta", "gamma", "alpha"}, {"delta", "alpha", "gamma"},
+        {"alpha", "delta", "alpha"}, {"gamma", "gamma", "delta"},
+    };
+    size_t found = 0;
+    for (int ask = 0; ask < 3; ++ask)
+        for (const Case& c : cases) {
+            const std::string phrase = std::string("\"") + c.a + " " + c.b + " " + c.c + "\"";
+            SCOPED_TRACE(phrase + " ask " + std::to_string(ask));
+            std::vector<bool> inner(tokens.size() + 1, false);
+            for (size_t i = 0; i + 1 < tokens.size(); ++i)
+                if (tokens[i].word == c.b && tokens[i + 1].word == c.c)
+                    inner[i] = inner[i + 1] = true;
+            std::set<uint32_t> expected, hits;
+            for (size_t j = 0; j + 1 < tokens.size(); ++j)
+                if (tokens[j].word == c.a && inner[j + 1]) {
+                    expected.insert(tokens[j].position);
+                    expected.insert(tokens[j + 1].position);
+                }
+            ours(phrase, hits);
+            EXPECT_EQ(hits, expected);
+            found += hits.size();
+        }
+    EXPECT_GT(found, 1000u);
+    user.ReleaseSearchClientForItem("dense");
 }
 
 // A transcript's index requested with a poster is built off the caller's

@@ -1247,6 +1247,20 @@ protected:
                         std::vector<Hit> hits;
                         ASSERT_EQ(Run(query, hits), ESCR_OK) << query;
                         EXPECT_EQ(hits, expected) << query;
+                        // Row for row (scores, contexts, order, and which
+                        // rows a bound on them keeps) as the same hits give
+                        // when the pairing is not the whole query.
+                        for (uint32_t limit : {100000u, uint32_t(expected.size() / 2)}) {
+                            engine.SetMaxResults(limit);
+                            const std::vector<SResultSetRow> rows = Rows(query),
+                                                             within = Rows(query + " % nosuchword");
+                            ASSERT_EQ(rows.size(), within.size()) << query << " limit " << limit;
+                            for (size_t k = 0; k < rows.size(); ++k)
+                                ASSERT_TRUE(std::equal(std::begin(rows[k].nField), std::end(rows[k].nField),
+                                                       std::begin(within[k].nField)))
+                                    << query << " limit " << limit << " row " << k;
+                        }
+                        engine.SetMaxResults(100000);
                     }
                 }
         EXPECT_GT(found, 0u);
