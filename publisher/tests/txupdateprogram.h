@@ -108,6 +108,25 @@ inline std::vector<SReadLine> ReadTranscriptLines(const std::string& path, std::
     return read;
 }
 
+// Fails the test at each line, the first ten, that reads other than it did
+// before, and on any "large differences" box the update raised.
+inline void ExpectSameLinesAndNoLargeDifferences(const std::vector<SReadLine>& after,
+                                                 const std::vector<SReadLine>& before,
+                                                 const std::vector<std::string>& boxes)
+{
+    ASSERT_EQ(after.size(), before.size());
+    int wrong = 0;
+    for (size_t i = 0; i < after.size() && wrong < 10; ++i) {
+        if (after[i] == before[i])
+            continue;
+        ++wrong;
+        ADD_FAILURE() << i << ": read " << after[i].page << ":" << after[i].line << " \"" << after[i].text
+                      << "\", was " << before[i].page << ":" << before[i].line << " \"" << before[i].text << "\"";
+    }
+    for (const std::string& box : boxes)
+        EXPECT_EQ(box.find("large differences"), std::string::npos) << box;
+}
+
 class CTxUpdateProgram {
 public:
     explicit CTxUpdateProgram(const char* prefix)

@@ -142,17 +142,9 @@ TEST(ProgramTxUpdateRoundTrip, TheProgramsOwnTextComesBackWhole)
     ASSERT_FALSE(replaced.empty());
     const std::vector<qvprogramtest::SReadLine> after = Folded(qvprogramtest::ReadTranscriptLines(
         program.bundles->GetTranscriptNativeFile(CContentId(0, replaced)).native()));
-    ASSERT_EQ(after.size(), before.size());
-    int wrong = 0;
-    for (size_t i = 0; i < after.size() && wrong < 10; ++i) {
-        if (after[i] == before[i])
-            continue;
-        ++wrong;
-        ADD_FAILURE() << i << ": read " << after[i].page << ":" << after[i].line << " \"" << after[i].text
-                      << "\", was " << before[i].page << ":" << before[i].line << " \"" << before[i].text << "\"";
-    }
-    for (const std::string& box : program.boxes)
-        EXPECT_EQ(box.find("large differences"), std::string::npos) << box;
+    qvprogramtest::ExpectSameLinesAndNoLargeDifferences(after, before, program.boxes);
+    if (HasFatalFailure())
+        return;
 
     program.Finish();
 }
