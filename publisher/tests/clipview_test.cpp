@@ -108,9 +108,6 @@ TEST(ProgramClipView, ViewingASavedClipWithNoProgramIsTold)
     // The filmed deposition, opened from the tree as a reader does.
     ASSERT_TRUE(qvprogramtest::OpenTranscriptFromTree(*frame, kSampleVideoTranscriptGuid))
         << "the tree lacks the filmed deposition, or it does not open";
-    CContentId id;
-    ASSERT_TRUE(frame->GetActiveTranscriptId(id));
-    ASSERT_EQ(id.GetIdText(), kSampleVideoTranscriptGuid);
 
     ASSERT_TRUE(qvprogramtest::PickFromMenu(*frame, kVideoPlayerCommand)) << "Video Player is not offered";
     qvtest::Settle(3);

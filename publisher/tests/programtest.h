@@ -122,7 +122,7 @@ inline bool OpenFirstTranscript(CViewerMainFrame& frame)
 
 // Opens the transcript with this content id from the tree as a double click
 // does and lets the windows settle; false when the tree lacks it or it does
-// not open.
+// not become the active transcript.
 inline bool OpenTranscriptFromTree(CViewerMainFrame& frame, const std::string& idText)
 {
     CTxNavTreeCtrl* tree = TranscriptTree(frame);
@@ -135,7 +135,8 @@ inline bool OpenTranscriptFromTree(CViewerMainFrame& frame, const std::string& i
         if (!tree->GetItemObject(item)->OnDoubleClick())
             return false;
         qvtest::Settle(3);
-        return true;
+        CContentId active;
+        return frame.GetActiveTranscriptId(active) && active.GetIdText() == idText;
     }
     return false;
 }
