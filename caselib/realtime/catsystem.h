@@ -144,6 +144,9 @@ struct CatLineRules {
 // The two-state line machine most CAT systems share.
 class LLineCatSystem : public LCatSystemTID {
 public:
+    // One tick: reads 300 bytes at a time and, while the reads come back full,
+    // up to four reads, so a tick that came late catches up; the line being
+    // edited reaches the transcript once, after the last read.
     bool ProcessInput() override;
     void Reset() override { m_state = kBetween; }
     // One byte through the machine (ProcessInput's loop; fuzzing drives it).
