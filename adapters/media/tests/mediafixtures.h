@@ -17,38 +17,37 @@ namespace mediatest {
 // up to one such group early.
 inline constexpr double kGopSeconds = 15.0 / 25.0;
 
-// An MPEG-2 program stream (MPEG-2 video, MPEG-1 layer II sound) of the
-// given length.
-inline bool MakeMpeg2(const std::string& path, int seconds, const std::string& size = "160x120")
+// A file of the given length from ffmpeg's test card and a tone, in the
+// codecs and container named.
+inline bool MakeTestMedia(const std::string& path, int seconds, const std::string& size, const char* sampleRate,
+                          const char* videoCodec, const char* audioCodec, const char* container)
 {
     const std::string d = std::to_string(seconds);
     return qvtest::RunTool({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
                             "testsrc=size=" + size + ":rate=25:duration=" + d, "-f", "lavfi", "-i",
-                            "sine=frequency=440:sample_rate=48000:duration=" + d, "-c:v", "mpeg2video", "-g",
-                            "15", "-b:v", "200k", "-c:a", "mp2", "-b:a", "64k", "-f", "vob", path})
+                            std::string("sine=frequency=440:sample_rate=") + sampleRate + ":duration=" + d,
+                            "-c:v", videoCodec, "-g", "15", "-b:v", "200k", "-c:a", audioCodec, "-b:a", "64k",
+                            "-f", container, path})
         .has_value();
+}
+
+// An MPEG-2 program stream (MPEG-2 video, MPEG-1 layer II sound) of the
+// given length.
+inline bool MakeMpeg2(const std::string& path, int seconds, const std::string& size = "160x120")
+{
+    return MakeTestMedia(path, seconds, size, "48000", "mpeg2video", "mp2", "vob");
 }
 
 // An MPEG-1 system stream (MPEG-1 video, layer II sound at 44.1 kHz).
 inline bool MakeMpeg1(const std::string& path, int seconds, const std::string& size = "160x120")
 {
-    const std::string d = std::to_string(seconds);
-    return qvtest::RunTool({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                            "testsrc=size=" + size + ":rate=25:duration=" + d, "-f", "lavfi", "-i",
-                            "sine=frequency=440:sample_rate=44100:duration=" + d, "-c:v", "mpeg1video", "-g",
-                            "15", "-b:v", "200k", "-c:a", "mp2", "-b:a", "64k", "-f", "mpeg", path})
-        .has_value();
+    return MakeTestMedia(path, seconds, size, "44100", "mpeg1video", "mp2", "mpeg");
 }
 
 // WMV2 video and WMA sound in ASF.
 inline bool MakeWmv(const std::string& path, int seconds, const std::string& size = "160x120")
 {
-    const std::string d = std::to_string(seconds);
-    return qvtest::RunTool({"ffmpeg", "-nostdin", "-y", "-loglevel", "error", "-f", "lavfi", "-i",
-                            "testsrc=size=" + size + ":rate=25:duration=" + d, "-f", "lavfi", "-i",
-                            "sine=frequency=440:sample_rate=44100:duration=" + d, "-c:v", "wmv2", "-g", "15",
-                            "-b:v", "200k", "-c:a", "wmav2", "-b:a", "64k", "-f", "asf", path})
-        .has_value();
+    return MakeTestMedia(path, seconds, size, "44100", "wmv2", "wmav2", "asf");
 }
 
 struct Probe {
